@@ -1,0 +1,14 @@
+// The generated file "EndFil.asm" and the one helper through which every generator writes its lines.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Creates "EndFil.asm" (an existing file is overwritten); false when it cannot be created.
+bool CreateAsmFile();
+void CloseAsmFile();
+
+// Writes one line of the listing: its bytes as they stand, then CR LF.
+void Emit(std::string_view line);
+
+// Turns a fixed text written here in UTF-8 into the code page 866 bytes of the listing.
+std::string Cp866(std::string_view text);

@@ -1,0 +1,4 @@
+// The FOR statement.
+#pragma once
+
+void CompileFor();

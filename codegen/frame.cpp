@@ -1,0 +1,135 @@
+#include "codegen/frame.h"
+
+#include "codegen/asmfile.h"
+#include "codegen/routines.h"
+#include "lexer/nametable.h"
+#include "parser/declarations.h"
+
+#include <cstdint>
+#include <string>
+
+RoutineUse RoutineFlags;
+
+static const char *const kHeadStart[] = {
+    "\tpage 60,132",
+    "\tTITLE EndFil - результат работы компилятора",
+    "\tSTSG    SEGMENT PARA STACK",
+    "\t\tdw        128        dup(?)",
+    "\tSTSG    ENDS",
+    ";----------------------------------------",
+    "\tDATASG  SEGMENT",
+    "\t\t$Error\tdb\t'Ошибка !!!','$'",
+    "\t\t$ln\tdb\t13,10,'$'",
+};
+
+static const char *const kHeadEnd[] = {
+    "\t\t@@SchPu dw     0",
+    "\tDATASG  ENDS",
+    ";----------------------------------------",
+    "\tCODESG  SEGMENT",
+    "\tMAIN    PROC      FAR",
+    "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+    "",
+    "\t\tpush    ds          ;сохраняем вход PSP",
+    "\t\tmov     ax,0",
+    "\t\tpush    ax",
+    "\t\tmov     ax,DATASG",
+    "\t\tmov     ds,ax       ;установка сегмента данных",
+    "\t\tmov     es,ax       ;установка сегмента данных",
+    "",
+    "\t\tpush    ax",
+    "\t\tpush    bx",
+    "\t\tpush    cx",
+    "\t\tpush    dx",
+    "\t\tpush    di",
+    "\t\tpush    si",
+    "\t\tpush    bp",
+    "\t\tpush    sp",
+};
+
+static const char *const kTailMain[] = {
+    "\t\tmov    ax,0h",
+    "endo:",
+    "\t\tcmp    ax,0h",
+    "\t\tje     endo1",
+    "\t\tmov     cx,@@SchPu",
+    "EnCik:",
+    "\t\tpop     bx",
+    "\t\tloop    EnCik",
+    "\t\tmov     ah,09",
+    "\t\tlea     dx,$ln",
+    "\t\tint     21h",
+    "\t\tmov     ah,09",
+    "\t\tlea     dx,$Error",
+    "\t\tint     21h",
+    "endo1:",
+    "",
+    "\t\tpop    sp",
+    "\t\tpop    bp",
+    "\t\tpop    si",
+    "\t\tpop    di",
+    "\t\tpop    dx",
+    "\t\tpop    cx",
+    "\t\tpop    bx",
+    "\t\tpop    ax",
+    "",
+    "\t\tRET",
+    "\tMAIN    ENDP",
+};
+
+static const char *const kTailEnd[] = {
+    "\tCODESG  ENDS",
+    "\t\tEND  MAIN",
+};
+
+static void EmitAll(const char *const *lines, size_t count) {
+    for (size_t i = 0; i < count; ++i) Emit(Cp866(lines[i]));
+}
+
+// One data item per variable, chosen by the first letters of its type name.
+static void EmitVariableItem(const VarRecord &v) {
+    const std::string &t = v.TypeName;
+    char first = t.empty() ? 0 : t[0];
+    char second = t.size() < 2 ? 0 : t[1];
+    if (first == 'C' || (first == 'B' && second == 'Y')) {
+        Emit("\t\t" + v.Name + "\tdb\t?");
+    } else if (first == 'I' || first == 'W' || (first == 'B' && second == 'O')) {
+        Emit("\t\t" + v.Name + "\tdw\t?");
+    } else if (first == 'S') {
+        Emit("\t\t" + v.Name + "\tdb\t256\tdup(?)");
+    } else if (first == '@') {
+        const std::string &e = v.ElemTypeName;
+        char elem = e.empty() ? 0 : e[0];
+        std::string count = std::to_string(v.ElemCount);
+        if (elem == 'B' || elem == 'C')
+            Emit("\t\t" + v.Name + "\tdb\t" + count + "\tdup(0)");
+        else if (elem == 'I')
+            Emit("\t\t" + v.Name + "\tdw\t" + count + "\tdup(0)");
+        else if (elem == 'S')
+            Emit("\t\t" + v.Name + "\tdb\t" + count + "\tdup ( " + std::to_string(v.ElemSize) + " dup(0) )");
+    }
+}
+
+void WriteAsmHead() {
+    EmitAll(kHeadStart, std::size(kHeadStart));
+    // Literal k is the item "$k"; the item after the last literal marks where it ends.
+    uint8_t k = 1;
+    for (const NameEntry *e = LiteralTable.First; e; e = e->Next) {
+        Emit("\t\t$" + std::to_string(k) + "\tdb\t" + e->Text + ",'$'");
+        if (e->Next) ++k;
+    }
+    ++k;
+    Emit("\t\t$" + std::to_string(k) + "\tdb\t?");
+    for (int i = 1; i <= VarCount; ++i) EmitVariableItem(VarTable[i]);
+    EmitAll(kHeadEnd, std::size(kHeadEnd));
+}
+
+void WriteAsmTail() {
+    EmitAll(kTailMain, std::size(kTailMain));
+    if (RoutineFlags.Del) WriteDelRoutine();
+    if (RoutineFlags.Copy) WriteCopyRoutine();
+    if (RoutineFlags.Ins) WriteInsRoutine();
+    if (RoutineFlags.Clear) WriteClearRoutine();
+    if (RoutineFlags.Press) WritePressRoutine();
+    EmitAll(kTailEnd, std::size(kTailEnd));
+}

@@ -1,0 +1,4 @@
+// The IF statement.
+#pragma once
+
+void CompileIf();

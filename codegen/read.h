@@ -1,0 +1,4 @@
+// READ.
+#pragma once
+
+void CompileRead();

@@ -1,0 +1,5 @@
+// CLEAR and PRESS.
+#pragma once
+
+void CompileClear();
+void CompilePress();

@@ -1,0 +1,4 @@
+// WRITE and WRITELN.
+#pragma once
+
+void CompileWrite();

@@ -1,0 +1,75 @@
+// pas86: compiles a program of the source language into "EndFil.asm".
+//
+//   pas86              the dialogue: asks for the source file name, waits for keys
+//   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
+//   pas86 --run FILE   compiles quietly, assembles with asm86 and runs the program with dos86
+#include "driver/driver.h"
+#include "driver/errors.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+static const char kUsage[] =
+    "usage: pas86 [FILE | --run FILE | --help | --version]\n"
+    "\n"
+    "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
+    "  (no argument)  ask for the source file name and wait for a key after each phase\n"
+    "  FILE           compile FILE: the same messages and files, without the prompt and the key waits\n"
+    "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe with asm86 and run it\n"
+    "                 with dos86, the keyboard and screen being this terminal or these streams\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text.\n"
+    "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
+    "with --run, the exit code of dos86 (the program's own code) after a successful compile.\n";
+
+static const char kAsmName[] = "EndFil.asm";
+static const char kExeName[] = "EndFil.exe";
+
+// Finds a tool installed beside pas86, or else on the PATH.
+static std::string ToolPath(const char *name) {
+    std::string folder = ExecutableFolder();
+    if (!folder.empty() && access((folder + name).c_str(), X_OK) == 0) return folder + name;
+    return name;
+}
+
+static int AssembleAndRun() {
+    int rc = RunProgram(ToolPath("asm86"), {"-o", kExeName, kAsmName});
+    if (rc < 0) FailIo("cannot start asm86");
+    if (rc != 0) return rc;
+    rc = RunProgram(ToolPath("dos86"), {kExeName});
+    if (rc < 0) FailIo("cannot start dos86");
+    return rc;
+}
+
+int main(int argc, char **argv) {
+    ConsoleInit();
+    if (argc == 1) {
+        CompileProgram(DialogueMode::Interactive, "");
+        EndProcess(0);
+    }
+    std::string first = argv[1];
+    if (argc == 2 && first == "--help") {
+        std::fputs(kUsage, stdout);
+        EndProcess(0);
+    }
+    if (argc == 2 && first == "--version") {
+        std::puts("pas86 " PAS86_VERSION);
+        EndProcess(0);
+    }
+    if (argc == 3 && first == "--run") {
+        CompileProgram(DialogueMode::Quiet, argv[2]);
+        EndProcess(AssembleAndRun());
+    }
+    if (argc == 2 && (first.empty() || first[0] != '-')) {
+        CompileProgram(DialogueMode::Batch, first);
+        EndProcess(0);
+    }
+    std::fputs(kUsage, stderr);
+    EndProcess(kIoFailureExit);
+}

@@ -1,0 +1,176 @@
+#include "lexer/scanner.h"
+
+#include "driver/errors.h"
+#include "lexer/nametable.h"
+#include "lexer/tokens.h"
+
+TextFile SourceFile;
+std::string SourceLine;
+int SourceLineNo;
+std::string Lexeme;
+bool DeclarationMode;
+
+static size_t ScanPos; // from 1, as the character positions of the line are counted
+
+static const size_t kMaxWordLength = 8;
+
+static char At(size_t pos) {
+    return SourceLine[pos - 1];
+}
+static bool WithinLine(size_t pos) {
+    return pos <= SourceLine.size();
+}
+static bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+static bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+static void LookupKeyword() {
+    LookupState = NewIdent;
+    KeywordMatch.Number = 0;
+    std::string upper = Lexeme.substr(0, 15);
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (int k = 1; k <= kKeywordCount; ++k)
+        if (upper == KeywordTable[k - 1]) {
+            LookupState = Keyword;
+            KeywordMatch.Number = static_cast<uint16_t>(k);
+            return;
+        }
+}
+
+static void LookupSeparator() {
+    SeparatorMatch.Number = 0;
+    for (int k = 1; k <= kSeparatorCount; ++k)
+        if (Lexeme[0] == SeparatorTable[k - 1]) {
+            LookupState = Found;
+            SeparatorMatch.Number = static_cast<uint16_t>(k);
+            return;
+        }
+}
+
+// Writes the token of a table entry found again.
+static void WriteFoundToken(const NameTable &table) {
+    WriteToken(table.ClassLetter + std::to_string(table.FoundNumber));
+}
+
+static void ScanWord() {
+    Lexeme += At(ScanPos);
+    ++ScanPos;
+    bool hasDigit = false;
+    while (WithinLine(ScanPos) && (IsLetter(At(ScanPos)) || IsDigit(At(ScanPos)))) {
+        hasDigit = hasDigit || IsDigit(At(ScanPos));
+        Lexeme += At(ScanPos);
+        ++ScanPos;
+    }
+    if (Lexeme.size() > kMaxWordLength) ReportError(10);
+    --ScanPos;
+    if (hasDigit)
+        LookupState = NewIdent;
+    else
+        LookupKeyword();
+    if (LookupState == Keyword) {
+        WriteKeywordToken();
+    } else {
+        if (IdentTable.HasEntries) SearchEntry(IdentTable, NewIdent);
+        if (LookupState == NewIdent) {
+            ++IdentTable.Count;
+            AddEntry(IdentTable);
+        } else if (DeclarationMode) {
+            ReportError(14);
+        } else {
+            WriteFoundToken(IdentTable);
+        }
+    }
+    Lexeme.clear();
+}
+
+static void ScanNumber() {
+    LookupState = NewNumber;
+    Lexeme += At(ScanPos);
+    while (WithinLine(ScanPos + 1) && IsDigit(At(ScanPos + 1))) {
+        ++ScanPos;
+        Lexeme += At(ScanPos);
+    }
+    if (NumberTable.HasEntries) SearchEntry(NumberTable, NewNumber);
+    if (LookupState == NewNumber) {
+        ++NumberTable.Count;
+        AddEntry(NumberTable);
+    } else {
+        WriteFoundToken(NumberTable);
+    }
+    Lexeme.clear();
+}
+
+static void ScanLiteral() {
+    LookupState = NewLiteral;
+    Lexeme += At(ScanPos);
+    ++ScanPos;
+    while (WithinLine(ScanPos) && At(ScanPos) != '\'') {
+        Lexeme += At(ScanPos);
+        ++ScanPos;
+    }
+    if (!WithinLine(ScanPos)) ReportError(9);
+    Lexeme += '\'';
+    if (LiteralTable.HasEntries) SearchEntry(LiteralTable, NewLiteral);
+    if (LookupState == NewLiteral) {
+        ++LiteralTable.Count;
+        AddEntry(LiteralTable);
+    } else {
+        WriteFoundToken(LiteralTable);
+    }
+    Lexeme.clear();
+}
+
+// A comment "/* ... */" closes on its own line; otherwise the character is one of the separators.
+static void ScanSeparator() {
+    LookupState = NoSeparator;
+    if (At(ScanPos) == '/' && WithinLine(ScanPos + 1) && At(ScanPos + 1) == '*') {
+        for (size_t star = ScanPos + 2; WithinLine(star + 1); ++star)
+            if (At(star) == '*' && At(star + 1) == '/') {
+                ScanPos = star + 1;
+                return;
+            }
+        ReportError(11);
+    }
+    Lexeme = std::string(1, At(ScanPos));
+    LookupSeparator();
+    if (LookupState == Found)
+        WriteSeparatorToken();
+    else
+        ReportError(12);
+    Lexeme.clear();
+}
+
+void RunLexicalPhase() {
+    CreateTokenFile();
+    while (!AtEnd(SourceFile)) {
+        ++SourceLineNo;
+        SourceLine = ReadLine(SourceFile);
+        if (!SourceLine.empty()) {
+            ScanPos = 1;
+            for (;;) {
+                char c = At(ScanPos);
+                if (IsBlank(c)) {
+                } else if (IsLetter(c)) {
+                    ScanWord();
+                } else if (IsDigit(c)) {
+                    ScanNumber();
+                } else if (c == '\'') {
+                    ScanLiteral();
+                } else {
+                    ScanSeparator();
+                }
+                if (ScanPos >= SourceLine.size()) break;
+                ++ScanPos;
+            }
+        }
+        WriteToken("#");
+    }
+    FinishTokenFile();
+}

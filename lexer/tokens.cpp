@@ -1,0 +1,122 @@
+#include "lexer/tokens.h"
+
+#include "driver/errors.h"
+#include "lexer/scanner.h"
+#include "platform/textfile.h"
+
+#include <cctype>
+
+const char *const KeywordTable[kKeywordCount] = {
+    "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
+    "WORD",    "REAL",   "LONGINT", "SHORTINT",  "LENGTH",   "DEL",    "INS",  "COPY",  "SET",
+    "ARRAY",   "STRING", "BOOLEAN", "PROCEDURE", "FUNCTION", "BEGIN",  "END",  "FOR",   "TO",
+    "DOWNTO",  "DO",     "IF",      "THEN",      "ELSE",     "CASE",   "OF",   "WHILE", "REPEAT",
+    "UNTIL",   "WITH",   "WRITE",   "WRITELN",   "READ",     "READLN", "INC",  "DEC",   "ORD",
+    "CHR",     "SUCC",   "PRED",    "DIV",       "PRESS",    "CLEAR"};
+
+const char SeparatorTable[kSeparatorCount + 1] = "<>=*/+-,.();:^[]";
+
+MatchRecord KeywordMatch;
+MatchRecord SeparatorMatch;
+bool TokenFileOpen;
+
+std::string CurrentToken;
+uint32_t TokenLineNo;
+
+static const char kTokenFileName[] = "String.txt";
+static TextFile TokenFile;
+static bool LookaheadValid;
+static int LookaheadChar;
+
+void CreateTokenFile() {
+    if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(13);
+    TokenFileOpen = true;
+}
+
+void FinishTokenFile() {
+    CloseFile(TokenFile);
+}
+
+// The file stays open for the whole lexical phase; it is flushed on every way out of the process, so it
+// always holds exactly the tokens written so far.
+void WriteToken(const std::string &text) {
+    if (!TokenFileOpen) CreateTokenFile();
+    WriteText(TokenFile, text);
+}
+
+void WriteKeywordToken() {
+    std::string text = KeywordMatch.ClassLetter + std::to_string(KeywordMatch.Number);
+    if (text == "S24") DeclarationMode = false;
+    WriteToken(text);
+}
+
+void WriteSeparatorToken() {
+    WriteToken(SeparatorMatch.ClassLetter + std::to_string(SeparatorMatch.Number));
+}
+
+bool OpenTokenFile() {
+    return OpenForReading(TokenFile, kTokenFileName);
+}
+
+void CloseTokenFile() {
+    CloseFile(TokenFile);
+}
+
+static bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+static bool IsClassLetter(int c) {
+    return c == 'H' || c == 'I' || c == 'L' || c == 'R' || c == 'S';
+}
+
+// Reads one token; the number after the class letter has at most two digits.
+void NextToken() {
+    CurrentToken.clear();
+    int c;
+    if (LookaheadValid) {
+        c = LookaheadChar;
+        LookaheadValid = false;
+    } else {
+        c = ReadChar(TokenFile);
+    }
+    while (c == '#') {
+        ++TokenLineNo;
+        c = ReadChar(TokenFile);
+    }
+    if (!IsClassLetter(c)) return;
+    CurrentToken += static_cast<char>(c);
+    c = ReadChar(TokenFile);
+    if (!IsDigit(c)) return;
+    CurrentToken += static_cast<char>(c);
+    c = ReadChar(TokenFile);
+    if (IsDigit(c)) {
+        CurrentToken += static_cast<char>(c);
+        return;
+    }
+    LookaheadChar = c;
+    LookaheadValid = true;
+}
+
+char TokenClass() {
+    return CurrentToken.empty() ? 0 : CurrentToken[0];
+}
+
+static int DigitsValue(const std::string &digits) {
+    if (digits.empty()) return 0;
+    int value = 0;
+    for (char c : digits) {
+        if (!IsDigit(static_cast<unsigned char>(c))) return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+int StripTokenClass() {
+    if (!CurrentToken.empty()) CurrentToken.erase(0, 1);
+    return DigitsValue(CurrentToken);
+}
+
+int TokenNumber() {
+    return CurrentToken.empty() ? 0 : DigitsValue(CurrentToken.substr(1));
+}

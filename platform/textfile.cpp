@@ -1,0 +1,80 @@
+#include "platform/textfile.h"
+
+#include "platform/process.h"
+
+#include <sys/stat.h>
+
+static const int kCtrlZ = 26;
+static const size_t kMaxLine = 255;
+
+bool OpenForReading(TextFile &file, const std::string &name) {
+    std::FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    // A directory opens on Linux but cannot be read as a text file.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return false;
+    }
+    file.handle = f;
+    file.name = name;
+    return true;
+}
+
+bool CreateForWriting(TextFile &file, const std::string &name) {
+    std::FILE *f = std::fopen(name.c_str(), "wb");
+    if (!f) return false;
+    file.handle = f;
+    file.name = name;
+    return true;
+}
+
+static int Peek(TextFile &file) {
+    int c = std::getc(file.handle);
+    if (c == EOF) {
+        if (std::ferror(file.handle)) FailIo("reading " + file.name);
+        return EOF;
+    }
+    std::ungetc(c, file.handle);
+    return c;
+}
+
+bool AtEnd(TextFile &file) {
+    int c = Peek(file);
+    return c == EOF || c == kCtrlZ;
+}
+
+std::string ReadLine(TextFile &file) {
+    std::string line;
+    for (;;) {
+        int c = Peek(file);
+        if (c == EOF || c == kCtrlZ) break;
+        std::getc(file.handle);
+        if (c == '\r') {
+            if (Peek(file) == '\n') std::getc(file.handle);
+            break;
+        }
+        if (line.size() < kMaxLine) line += static_cast<char>(c);
+    }
+    return line;
+}
+
+int ReadChar(TextFile &file) {
+    int c = std::getc(file.handle);
+    if (c == EOF) {
+        if (std::ferror(file.handle)) FailIo("reading " + file.name);
+        return -1;
+    }
+    return c;
+}
+
+void WriteText(TextFile &file, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file.handle) != text.size()) FailIo("writing " + file.name);
+}
+
+void CloseFile(TextFile &file) {
+    if (!file.handle) return;
+    std::FILE *f = file.handle;
+    file.handle = nullptr;
+    if (std::fclose(f) != 0) FailIo("writing " + file.name);
+}
