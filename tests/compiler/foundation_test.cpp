@@ -1,0 +1,177 @@
+// The dialogue, the lexical phase, the declarations and the frame of the listing.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    std::string source;                 // UTF-8 with "\n" line ends, written as CR LF code page 866
+    std::optional<std::string> console; // the whole expected console, UTF-8
+    int exitCode;
+    std::optional<std::string> tokens; // the whole expected String.txt
+};
+
+std::string Lex(const std::string &message) {
+    return LexicalFailure(message);
+}
+std::string Syn(const std::string &message) {
+    return SyntaxFailure(message);
+}
+
+const std::string kDemo = "PROGRAM demo;\n"
+                          "VAR a, b : INTEGER;\n"
+                          "BEGIN /* start */\n"
+                          "  a := 25;\n"
+                          "  b := a + 25;\n"
+                          "  WRITELN('Sum', b);\n"
+                          "END.\n";
+
+const Case kCases[] = {
+    // Token file
+    {"TokenFileOfTheDemoProgram", kDemo, std::nullopt, -1,
+     "S1I1R12#S6I2R8I3R13S9R12#S24#I2R13R3H1R12#I3R13R3I2R6H1R12#S40R10L1R8I3R11R12#S25R9#"},
+    {"ThreeEmptyLinesGiveThreeLineMarks", "\n\n\n", Syn("Ошибка 2  ! PROGRAM отсутствует ! 4"), 1, "###"},
+    {"EmptySourceLeavesAnEmptyTokenFile", "", Syn("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1, ""},
+    {"BlankAndCommentLinesGiveOnlyTheMark", "   \t\n/* note */\nPROGRAM p; BEGIN END.\n", Success(true), 0,
+     "##S1I1R12S24S25R9#"},
+    {"NoBlankNeededBetweenLexemes", "PROGRAM p; VAR a,b:INTEGER; BEGIN a:=b", std::nullopt, -1,
+     "S1I1R12S6I2R8I3R13S9R12S24I2R13R3I3#"},
+    {"KeywordsInAnyLetterCase", "program p; begin End.\n", Success(true), 0, "S1I1R12S24S25R9#"},
+    {"WordsWithDigitsAreIdentifiers", "PROGRAM p; VAR X1, BEGIN1 : CHAR; BEGIN END.", std::nullopt, 0,
+     "S1I1R12S6I2R8I3R13S7R12S24S25R9#"},
+    {"NumberFollowedByLetters", "PROGRAM p; 12ab BEGIN", std::nullopt, -1, "S1I1R12H1I2S24#"},
+    {"NumbersAreComparedAsWritten", "PROGRAM p; BEGIN END. 5 05 5", std::nullopt, 0,
+     "S1I1R12S24S25R9H1H2H1#"},
+    {"LiteralsAreComparedExactly", "PROGRAM p; BEGIN END. 'abc' 'ABC' 'abc'", std::nullopt, 0,
+     "S1I1R12S24S25R9L1L2L1#"},
+    {"TwoApostrophesEndOneLiteralAndBeginTheNext", "PROGRAM p; BEGIN END. 'it''s'", std::nullopt, 0,
+     "S1I1R12S24S25R9L1L2#"},
+    {"IdentifiersIgnoreLetterCase", "PROGRAM p; VAR Total : INTEGER; BEGIN TOTAL", std::nullopt, -1,
+     "S1I1R12S6I2R13S9R12S24I2#"},
+    {"EmptyCommentAndSlashAtLineEnd", "PROGRAM p; /**/ BEGIN END. /\n", std::nullopt, 0,
+     "S1I1R12S24S25R9R5#"},
+    {"CommentsDoNotNestAndCommentCloseIsTwoSeparators", "PROGRAM p; /* a /* b */ BEGIN END. */", std::nullopt,
+     0, "S1I1R12S24S25R9R4R5#"},
+    {"TwoSlashesAreTwoSeparators", "PROGRAM p; BEGIN END. //", std::nullopt, 0, "S1I1R12S24S25R9R5R5#"},
+    {"FirstIdentifierIsEnteredEvenAfterBegin", "BEGIN x", Syn("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
+     "S24I1#"},
+
+    // Lexical errors, with the line being scanned
+    {"RepeatedDeclarationIsError14", "PROGRAM p;\nVAR x, y : INTEGER;\nVAR x : BYTE;\n",
+     Lex("Ошибка 14 ! Повторный идентификатор ! 3"), 1, "S1I1R12#S6I2R8I3R13S9R12#S6"},
+    {"UnknownIdentifierIsError15", "PROGRAM p;\nVAR x, y : INTEGER;\nBEGIN x := z; END.\n",
+     Lex("Ошибка 15 ! Неизвестный идентификатор ! 3"), 1, "S1I1R12#S6I2R8I3R13S9R12#S24I2R13R3"},
+    {"UnderscoreIsError12", "PROGRAM p;\nVAR x, y : INTEGER;\nBEGIN y := x_1; END.\n",
+     Lex("Ошибка 12 ! Недопустимый символ ! 3"), 1, "S1I1R12#S6I2R8I3R13S9R12#S24I3R13R3I2"},
+    {"ProgramNameCountsAsAName", "PROGRAM test;\nVAR test : INTEGER;\n",
+     Lex("Ошибка 14 ! Повторный идентификатор ! 2"), 1, "S1I1R12#S6"},
+    {"NineLetterWordIsError10", "PROGRAM p;\nVAR abcdefghi : INTEGER;\n",
+     Lex("Ошибка 10 ! Слишком длинное имя ! 2"), 1, "S1I1R12#S6"},
+    {"EightLetterWordIsAccepted", "PROGRAM p; VAR abcdefgh : INTEGER; BEGIN END.", std::nullopt, 0,
+     "S1I1R12S6I2R13S9R12S24S25R9#"},
+    {"ProcedureIsTooLong", "PROGRAM p;\nPROCEDURE", Lex("Ошибка 10 ! Слишком длинное имя ! 2"), 1,
+     "S1I1R12#"},
+    {"UnclosedLiteralIsError9", "PROGRAM p;\nBEGIN WRITE('abc);\n", Lex("Ошибка 9  ! Незакрытый литерал ! 2"),
+     1, "S1I1R12#S24S39R10"},
+    {"CommentClosedOnALaterLineIsError11", "PROGRAM p; /* open\n*/\n",
+     Lex("Ошибка 11 ! Незакрытый комментарий ! 1"), 1, "S1I1R12"},
+    {"SlashStarSlashIsAnUnclosedComment", "/*/", Lex("Ошибка 11 ! Незакрытый комментарий ! 1"), 1, ""},
+    {"CyrillicOutsideLiteralsIsError12", "PROGRAM п;", Lex("Ошибка 12 ! Недопустимый символ ! 1"), 1, "S1"},
+
+    // Header and declarations
+    {"MissingProgramIsError2", "VAR a : INTEGER; BEGIN END.", Syn("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
+     std::nullopt},
+    {"ProgramNameMustBeAnIdentifierError5", "PROGRAM 5; BEGIN END.",
+     Syn("Ошибка 5  ! Имя программы неверно ! 1"), 1, std::nullopt},
+    {"ForgottenSemicolonBeforeVarIsError4", "PROGRAM p\nVAR a : INTEGER;",
+     Syn("Ошибка 4  ! Отсутствует разделитель ! 2"), 1, std::nullopt},
+    {"CommaAfterProgramNameIsError3", "PROGRAM p, VAR a : INTEGER;",
+     Syn("Ошибка 3  ! Неверный разделитель ! 1"), 1, std::nullopt},
+    {"OneTokenBeforeBeginIsPassedOver", "PROGRAM p; LABEL BEGIN END.", Success(true), 0, std::nullopt},
+    {"TwoTokensBeforeBeginAreError6", "PROGRAM p; LABEL x; BEGIN END.",
+     Syn("Ошибка 6  ! Объявление переменных отсутствует ! 1"), 1, std::nullopt},
+    {"VarWithoutNameIsError8", "PROGRAM p; VAR BEGIN END.", Syn("Ошибка 8  ! Отсутствует идентификатор ! 1"),
+     1, std::nullopt},
+    {"TypeThatIsNoKeywordIsError1", "PROGRAM p; VAR a : 5;", Syn("Ошибка 1  ! Неверный тип ! 1"), 1,
+     std::nullopt},
+    {"ArrayWithParenthesisIsError3", "PROGRAM p; VAR a : ARRAY(5) OF CHAR;",
+     Syn("Ошибка 3  ! Неверный разделитель ! 1"), 1, std::nullopt},
+    {"ArrayWithoutBracketIsError4", "PROGRAM p; VAR a : ARRAY 5] OF CHAR;",
+     Syn("Ошибка 4  ! Отсутствует разделитель ! 1"), 1, std::nullopt},
+    {"ArrayOfArrayIsError1", "PROGRAM p; VAR a : ARRAY[5] OF ARRAY;", Syn("Ошибка 1  ! Неверный тип ! 1"), 1,
+     std::nullopt},
+    {"ArrayWithoutOfIsError1", "PROGRAM p; VAR a : ARRAY[5] CHAR;", Syn("Ошибка 1  ! Неверный тип ! 1"), 1,
+     std::nullopt},
+    {"ArrayOfInsIsError1", "PROGRAM p; VAR a : ARRAY[5] OF INS;", Syn("Ошибка 1  ! Неверный тип ! 1"), 1,
+     std::nullopt},
+    {"ArrayBoundZeroIsError1", "PROGRAM p; VAR a : ARRAY[0] OF CHAR;", Syn("Ошибка 1  ! Неверный тип ! 1"), 1,
+     std::nullopt},
+    {"ArrayBoundAbove65535IsError1", "PROGRAM p; VAR a : ARRAY[65536] OF CHAR;",
+     Syn("Ошибка 1  ! Неверный тип ! 1"), 1, std::nullopt},
+    {"ArrayBoundThatIsANameIsError1", "PROGRAM p; VAR a : ARRAY[CHAR] OF CHAR;",
+     Syn("Ошибка 1  ! Неверный тип ! 1"), 1, std::nullopt},
+    {"NameWithoutColonIsError4", "PROGRAM p; VAR a INTEGER;", Syn("Ошибка 4  ! Отсутствует разделитель ! 1"),
+     1, std::nullopt},
+    {"NameWithEqualsIsError3", "PROGRAM p; VAR a = INTEGER;", Syn("Ошибка 3  ! Неверный разделитель ! 1"), 1,
+     std::nullopt},
+    {"TypeWithoutSemicolonIsError4", "PROGRAM p; VAR a : INTEGER\nBEGIN END.",
+     Syn("Ошибка 4  ! Отсутствует разделитель ! 2"), 1, std::nullopt},
+    {"SyntaxErrorsCountLinesOfCommentsAndBlanks", "PROGRAM p;\n\n/* c */\nVAR a : 7;",
+     Syn("Ошибка 1  ! Неверный тип ! 4"), 1, std::nullopt},
+
+    // Program body
+    {"EndOfFileAfterBeginIsError25", "PROGRAM p; BEGIN",
+     SyntaxFailure("Ошибка 25 ! Конец файла отсутствует ! ", true), 1, std::nullopt},
+    {"EndOfFileInVarSectionIsError25", "PROGRAM p; VAR a, ", Syn("Ошибка 25 ! Конец файла отсутствует ! "), 1,
+     std::nullopt},
+    {"EndFollowedBySemicolonIsError3", "PROGRAM p; BEGIN END;",
+     SyntaxFailure("Ошибка 3  ! Неверный разделитель ! 1", true), 1, std::nullopt},
+    {"EndAtEndOfFileIsError4", "PROGRAM p; BEGIN END",
+     SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 2", true), 1, std::nullopt},
+    {"BeginAsStatementIsError22", "PROGRAM p; BEGIN BEGIN END.",
+     SyntaxFailure("Ошибка 22 ! Отсутствует идентификатор или служебное слово! 1", true), 1, std::nullopt},
+    {"KeywordThatIsNoStatementIsError22", "PROGRAM p;\nBEGIN\nWHILE",
+     SyntaxFailure("Ошибка 22 ! Отсутствует идентификатор или служебное слово! 3", true), 1, std::nullopt},
+    {"NumberStartingAStatementIsError17", "PROGRAM p; BEGIN 5 := 1; END.",
+     SyntaxFailure("Ошибка 17 ! Присутствует разделитель ! 1", true), 1, std::nullopt},
+    {"LiteralStartingAStatementIsError17", "PROGRAM p; BEGIN 'a'; END.",
+     SyntaxFailure("Ошибка 17 ! Присутствует разделитель ! 1", true), 1, std::nullopt},
+    {"ProgramNameStartingAStatementIsError16", "PROGRAM p; BEGIN p := 1; END.",
+     SyntaxFailure("Ошибка 16 ! Это же имя программы ! 1", true), 1, std::nullopt},
+    {"VariableWithoutGeneratorIsError1", "PROGRAM p; VAR r : REAL; BEGIN r := 1; END.",
+     Syn("Ошибка 1  ! Неверный тип ! 1"), 1, std::nullopt},
+    {"ArrayOfWordStatementIsError1", "PROGRAM p; VAR w : ARRAY[2] OF WORD; BEGIN w[1] := 1; END.",
+     Syn("Ошибка 1  ! Неверный тип ! 1"), 1, std::nullopt},
+    {"NameLeftWithoutTypeIsError1", "PROGRAM p; VAR a, BEGIN a := 1; END.",
+     Syn("Ошибка 1  ! Неверный тип ! 1"), 1, std::nullopt},
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class FoundationCase : public testing::TestWithParam<Case> {};
+
+TEST_P(FoundationCase, Compiles) {
+    const Case &c = GetParam();
+    CompileResult r = Compile(DosText(c.source));
+    if (c.console) {
+        EXPECT_EQ(r.console, *c.console);
+    }
+    if (c.exitCode >= 0) {
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+    if (c.tokens) {
+        ASSERT_TRUE(r.tokens.has_value());
+        EXPECT_EQ(*r.tokens, *c.tokens);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FoundationCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
