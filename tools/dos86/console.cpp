@@ -1,0 +1,215 @@
+#include "console.h"
+
+#include "cp866_table.h"
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+static constexpr uint8_t kEnter = 0x0D;
+static constexpr uint8_t kLineFeed = 0x0A;
+static constexpr size_t kFlushThreshold = 4096;
+static constexpr unsigned kScreenRows = 25;
+static constexpr unsigned kScreenColumns = 80;
+
+static bool screen_utf8 = false;
+static bool screen_is_terminal = false;
+static bool keyboard_is_terminal = false;
+static std::string pending_output;
+static std::string console_error;
+
+// The keyboard's state between key reads.
+static bool input_ended = false;
+static bool enter_was_cr = false;
+
+// The terminal's own settings, given back on every way out, and the raw ones used while running.
+static bool terminal_raw = false;
+static struct termios saved_terminal;
+static struct termios raw_terminal;
+
+static constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+static void GiveTerminalBack() {
+    if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+}
+
+static void OnEndingSignal(int signal_number) {
+    GiveTerminalBack();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Ctrl-Z: the shell gets its terminal back while the program is stopped, and raw mode returns with it.
+static void OnStopSignal(int) {
+    int saved_errno = errno;
+    GiveTerminalBack();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop_set;
+    sigemptyset(&stop_set);
+    sigaddset(&stop_set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
+    std::raise(SIGTSTP);
+    std::signal(SIGTSTP, OnStopSignal);
+    if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal);
+    errno = saved_errno;
+}
+
+// Keys one at a time, without the terminal's echo or line editing; Ctrl-C still ends the program.
+static void MakeTerminalRaw() {
+    if (terminal_raw || tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
+    raw_terminal = saved_terminal;
+    raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw_terminal.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw_terminal.c_cc[VMIN] = 1;
+    raw_terminal.c_cc[VTIME] = 0;
+    for (int signal_number : kEndingSignals) std::signal(signal_number, OnEndingSignal);
+    std::signal(SIGTSTP, OnStopSignal);
+    terminal_raw = true;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) != 0) terminal_raw = false;
+}
+
+static bool LocaleIsUtf8() {
+    if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+void ConsoleStart(ScreenForm form) {
+    screen_is_terminal = isatty(STDOUT_FILENO) == 1;
+    keyboard_is_terminal = isatty(STDIN_FILENO) == 1;
+    if (form == ScreenForm::kAuto)
+        form = screen_is_terminal && LocaleIsUtf8() ? ScreenForm::kUtf8 : ScreenForm::kRaw;
+    screen_utf8 = form == ScreenForm::kUtf8;
+    // A reader that went away is reported as a failed write, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool ScreenFlush() {
+    size_t done = 0;
+    while (done < pending_output.size()) {
+        ssize_t n = write(STDOUT_FILENO, pending_output.data() + done, pending_output.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            console_error = std::string("cannot write to standard output: ") + std::strerror(errno);
+            pending_output.clear();
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    pending_output.clear();
+    return true;
+}
+
+static bool Emit(std::string_view text) {
+    pending_output += text;
+    return pending_output.size() < kFlushThreshold || ScreenFlush();
+}
+
+bool ScreenWrite(std::string_view bytes) {
+    return Emit(screen_utf8 ? Cp866ToUtf8(bytes) : std::string(bytes));
+}
+
+static std::string CursorTo(unsigned row, unsigned column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines) {
+    if (!screen_is_terminal) return true;
+    if (bottom >= kScreenRows) bottom = kScreenRows - 1;
+    if (right >= kScreenColumns) right = kScreenColumns - 1;
+    if (top > bottom || left > right) return true;
+    unsigned height = bottom - top + 1;
+    bool whole_screen = top == 0 && left == 0 && bottom == kScreenRows - 1 && right == kScreenColumns - 1;
+    std::string text;
+    if ((lines == 0 || lines >= height) && whole_screen) {
+        text = "\x1b[2J";
+    } else if (lines == 0 || lines >= height) {
+        // Blank the window row by row, leaving the cursor where it was.
+        text = "\x1b"
+               "7";
+        for (unsigned row = top; row <= bottom; ++row) {
+            text += CursorTo(row, left) + "\x1b[" + std::to_string(right - left + 1) + "X";
+        }
+        text += "\x1b"
+                "8";
+    } else {
+        // A terminal scrolls whole rows: the rows of the window scroll across the full width.
+        text = "\x1b"
+               "7\x1b[" +
+               std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r\x1b[" + std::to_string(lines) +
+               "S\x1b[r\x1b"
+               "8";
+    }
+    return Emit(text);
+}
+
+bool ScreenSetCursor(unsigned row, unsigned column) {
+    return !screen_is_terminal || Emit(CursorTo(row, column));
+}
+
+// One byte of standard input: 1 when read, 0 at its end, -1 on failure.
+static int ReadByte(uint8_t &byte) {
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n == 1) return 1;
+        if (n == 0 || (n < 0 && errno == EBADF)) return 0;
+        if (errno == EINTR) continue;
+        console_error = std::string("cannot read standard input: ") + std::strerror(errno);
+        return -1;
+    }
+}
+
+// A UTF-8 terminal sends a Cyrillic key as several bytes; the program gets its one code page 866 byte.
+static int ReadTerminalCharacter(uint8_t &key) {
+    uint8_t first;
+    int got = ReadByte(first);
+    if (got <= 0 || first < 0xC0 || !screen_utf8) {
+        key = first;
+        return got;
+    }
+    unsigned following = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1;
+    char32_t code_point = first & (0x3F >> following);
+    for (unsigned i = 0; i < following; ++i) {
+        uint8_t next;
+        got = ReadByte(next);
+        if (got <= 0) return got;
+        code_point = (code_point << 6) | (next & 0x3F);
+    }
+    key = Cp866FromCodePoint(code_point);
+    return 1;
+}
+
+KeyRead KeyboardRead(uint8_t &key) {
+    if (!ScreenFlush()) return KeyRead::kFailed;
+    if (keyboard_is_terminal) MakeTerminalRaw();
+    for (;;) {
+        if (input_ended) return KeyRead::kEndOfInput;
+        uint8_t byte = 0;
+        int got = keyboard_is_terminal ? ReadTerminalCharacter(byte) : ReadByte(byte);
+        if (got < 0) return KeyRead::kFailed;
+        if (got == 0) {
+            input_ended = true;
+            continue;
+        }
+        bool after_cr = enter_was_cr;
+        enter_was_cr = byte == kEnter;
+        // CR LF is one Enter: its CR was already delivered.
+        if (byte == kLineFeed && after_cr) continue;
+        key = byte == kLineFeed ? kEnter : byte;
+        return KeyRead::kKey;
+    }
+}
+
+const std::string &ConsoleError() {
+    return console_error;
+}
+
+void ConsoleFinish() {
+    GiveTerminalBack();
+    terminal_raw = false;
+}

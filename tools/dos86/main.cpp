@@ -1,0 +1,168 @@
+// dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
+#include "console.h"
+#include "machine.h"
+#include "mz_loader.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+static constexpr uint64_t kDefaultStepBudget = 2'000'000'000;
+static constexpr uint64_t kMaxStepBudget = 1'000'000'000'000'000;
+static constexpr std::string_view kScreenVariable = "DOS86_SCREEN";
+
+static constexpr std::string_view kHelp =
+    "Usage: dos86 [options] PROG.EXE\n"
+    "Runs a DOS MZ executable on an emulated 8086 with 1 MiB of memory. The keyboard is standard\n"
+    "input (Enter is LF or CR LF; after the end of input a key read gives 1Ah), the screen is\n"
+    "standard output. Services: INT 21h AH=01h, 09h, 4Ch; INT 20h; INT 10h AH=02h, 06h.\n"
+    "\n"
+    "Options:\n"
+    "  --screen=raw|utf8  write the screen's code page 866 bytes as they are, or as UTF-8\n"
+    "                     (default: UTF-8 on a terminal with a UTF-8 locale, raw otherwise;\n"
+    "                     the environment variable DOS86_SCREEN=raw|utf8 sets it too)\n"
+    "  --steps=N          stop the program after N instructions (default 2000000000)\n"
+    "  --stats            report the instructions run and their rate on standard error\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
+    "\n"
+    "Exit codes:\n"
+    "  0-255  the program's own exit code (INT 21h AH=4Ch, or 0 for INT 20h)\n"
+    "  124    the step budget ran out\n"
+    "  125    the program stopped on an emulator fault: an unsupported interrupt or function,\n"
+    "         an invalid opcode, a division fault, memory outside 1 MiB\n"
+    "  126    bad executable, bad usage, or a failure of standard input or output\n";
+
+struct Options {
+    ScreenForm screen = ScreenForm::kAuto;
+    uint64_t step_budget = kDefaultStepBudget;
+    bool stats = false;
+    std::string program;
+};
+
+static int UsageError(const std::string &what) {
+    std::fprintf(stderr, "dos86: %s\nTry 'dos86 --help'.\n", what.c_str());
+    return kExitHostError;
+}
+
+static bool ParseScreenForm(std::string_view text, ScreenForm &form) {
+    if (text == "raw")
+        form = ScreenForm::kRaw;
+    else if (text == "utf8")
+        form = ScreenForm::kUtf8;
+    else
+        return false;
+    return true;
+}
+
+static bool ParseSteps(std::string_view text, uint64_t &steps) {
+    if (text.empty() || text.size() > 16) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value == 0 || value > kMaxStepBudget) return false;
+    steps = value;
+    return true;
+}
+
+// Returns -1 when the program should run, otherwise the exit code to end with.
+static int ParseArguments(int argc, char **argv, Options &options) {
+    if (const char *variable = std::getenv(std::string(kScreenVariable).c_str())) {
+        if (!ParseScreenForm(variable, options.screen)) {
+            return UsageError(std::string(kScreenVariable) + " must be raw or utf8, not '" + variable + "'");
+        }
+    }
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg == "--help") {
+            std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitHostError;
+        } else if (!options_done && arg == "--version") {
+            std::printf("dos86 %s\n", PAS86_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : kExitHostError;
+        } else if (!options_done && arg == "--stats") {
+            options.stats = true;
+        } else if (!options_done && arg.substr(0, 9) == "--screen=") {
+            if (!ParseScreenForm(arg.substr(9), options.screen))
+                return UsageError("--screen must be raw or utf8");
+        } else if (!options_done && arg.substr(0, 8) == "--steps=") {
+            if (!ParseSteps(arg.substr(8), options.step_budget)) {
+                return UsageError("--steps needs a whole number of instructions from 1 to 10^15");
+            }
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        } else if (options.program.empty()) {
+            options.program = arg;
+        } else {
+            return UsageError("only one program can run, '" + std::string(arg) + "' is one too many");
+        }
+    }
+    if (options.program.empty()) return UsageError("no program given");
+    return -1;
+}
+
+// Reads as much of the file as an executable can use.
+static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "dos86: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bytes.resize(kMaxExecutableBytes);
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    bool failed = std::ferror(file) != 0;
+    int read_errno = errno;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "dos86: cannot read %s: %s\n", path.c_str(), std::strerror(read_errno));
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+int main(int argc, char **argv) {
+    Options options;
+    int early = ParseArguments(argc, argv, options);
+    if (early >= 0) return early;
+
+    std::vector<uint8_t> file;
+    if (!ReadExecutable(options.program, file)) return kExitHostError;
+    if (!MachineStart()) return kExitHostError;
+    LoadedProgram program{};
+    std::string error;
+    if (!LoadMzProgram(file, MachineMemory(), kMemorySize, program, error)) {
+        std::fprintf(stderr, "dos86: %s: %s\n", options.program.c_str(), error.c_str());
+        return kExitHostError;
+    }
+    file.clear();
+    file.shrink_to_fit();
+
+    ConsoleStart(options.screen);
+    auto started = std::chrono::steady_clock::now();
+    uint64_t steps = 0;
+    int code = MachineRun(program, options.step_budget, options.stats, steps);
+    bool flushed = ScreenFlush();
+    ConsoleFinish();
+    if (!flushed && code != kExitHostError) {
+        std::fprintf(stderr, "dos86: %s\n", ConsoleError().c_str());
+        code = kExitHostError;
+    }
+    if (options.stats) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "dos86: %llu instructions in %.3f s (%.1f million per second)\n",
+                     static_cast<unsigned long long>(steps), seconds,
+                     seconds > 0 ? static_cast<double>(steps) / seconds / 1e6 : 0.0);
+    }
+    return code;
+}

@@ -1,0 +1,27 @@
+// Loading a DOS MZ executable into the emulated address space.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where the loaded program starts: its segment registers and entry point.
+struct LoadedProgram {
+    uint16_t psp_segment;
+    uint16_t cs;
+    uint16_t ip;
+    uint16_t ss;
+    uint16_t sp;
+};
+
+// The most bytes of an executable that can matter: the largest image an MZ header can declare.
+// Anything after it is overlay data that DOS never loads.
+constexpr size_t kMaxExecutableBytes = 65535u * 512u;
+
+// Checks the executable `file` and, if it is sound, builds a program segment prefix in `memory`
+// (the whole address space of `memory_size` bytes), copies the load image after it and applies the
+// relocations. Returns false with a one-line reason in `error` when the file is not a usable
+// executable; `memory` may then be partly written.
+bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t memory_size,
+                   LoadedProgram &program, std::string &error);
