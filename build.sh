@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs pas86 on a fresh Debian machine.
+#   ./build.sh demo   install what is missing, build, then compile and run examples/hello.pas
+#   ./build.sh test   install what is missing, build, run every test (also under the sanitizers)
+#   ./build.sh build  install what is missing and build only
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Debian packages the build, the tools and the tests need.
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "build.sh: missing Debian packages: ${missing[*]} (run as root to install them)" >&2
+        exit 1
+    fi
+    echo "build.sh: installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+build() { # dir [cmake options...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DPAS86_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+case "${1:-demo}" in
+demo)
+    install_missing
+    build build
+    mkdir -p out
+    cd out
+    echo "--- pas86 --run examples/hello.pas"
+    printf 'Ann\n' | ../build/bin/pas86 --run ../examples/hello.pas
+    ;;
+test)
+    install_missing
+    build build
+    (cd build && ctest -j "$JOBS" --output-on-failure)
+    build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)
+    ;;
+build)
+    install_missing
+    build build
+    ;;
+*)
+    echo "usage: ./build.sh [demo|test|build]" >&2
+    exit 2
+    ;;
+esac
