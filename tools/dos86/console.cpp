@@ -185,8 +185,9 @@ static int ReadTerminalCharacter(uint8_t &key) {
 }
 
 KeyRead KeyboardRead(uint8_t &key) {
-    if (!ScreenFlush()) return KeyRead::kFailed;
+    // Raw mode comes first, so a key typed as soon as the prompt shows is neither echoed nor held back.
     if (keyboard_is_terminal) MakeTerminalRaw();
+    if (!ScreenFlush()) return KeyRead::kFailed;
     for (;;) {
         if (input_ended) return KeyRead::kEndOfInput;
         uint8_t byte = 0;

@@ -1,0 +1,165 @@
+// Programs run from start to end: the services, the keyboard from a pipe, the screen forms, the faults
+// and the step budget. Every fixture starts with the prologue of FixtureSource: the data segment is
+// one paragraph, so the code segment is 1011h and the code of a case starts at offset 0009h.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramCase {
+    const char *name;
+    const char *data;
+    const char *code;
+    const char *args;
+    std::string input;
+    std::string out;
+    std::string err;
+    int exit_code;
+    const char *environment = "";
+};
+
+// Programs that read one, two or three keys with INT 21h AH=01h and end with the last as exit code.
+constexpr const char *kReadOneKey = "        mov ah, 1\n"
+                                    "        int 21h\n"
+                                    "        mov ah, 4Ch\n"
+                                    "        int 21h";
+constexpr const char *kReadTwoKeys = "        mov cx, 2\n"
+                                     "next:   mov ah, 1\n"
+                                     "        int 21h\n"
+                                     "        loop next\n"
+                                     "        mov ah, 4Ch\n"
+                                     "        int 21h";
+constexpr const char *kReadThreeKeys = "        mov cx, 3\n"
+                                       "next:   mov ah, 1\n"
+                                       "        int 21h\n"
+                                       "        loop next\n"
+                                       "        mov ah, 4Ch\n"
+                                       "        int 21h";
+constexpr const char *kPrintMsg = "        mov dx, msg\n"
+                                  "        mov ah, 9\n"
+                                  "        int 21h\n"
+                                  "        retf";
+constexpr const char *kRussianMsg = "msg db 8Fh,0E0h,0A8h,0A2h,0A5h,0E2h,'$'"; // "Привет" in code page 866
+constexpr const char *kNoData = "db 0";
+
+const ProgramCase kCases[] = {
+    // INT 21h AH=09h, INT 20h, AH=4Ch and the far return to PSP:0
+    {"WriteText", "msg db 'Hello, world',13,10,'$'", kPrintMsg, "", "", "Hello, world\r\n", "", 0},
+    {"WriteStopsAtDollarAndSetsAl", "msg db 'ab$cd$'",
+     "        mov dx, msg\n        mov ah, 9\n        int 21h\n        mov dx, msg+3\n        int 21h\n"
+     "        mov ah, 4Ch\n        int 21h",
+     "", "", "abcd", "", 0x24},
+    {"ExitCode", kNoData, "        mov ax, 4C2Ah\n        int 21h", "", "", "", "", 42},
+    {"ExitCode255", kNoData, "        mov ax, 4CFFh\n        int 21h", "", "", "", "", 255},
+    {"Int20Ends", "a db 'A$'\nb db 'B$'",
+     "        mov dx, a\n        mov ah, 9\n        int 21h\n        int 20h\n        mov dx, b\n        int "
+     "21h",
+     "", "", "A", "", 0},
+    {"FarReturnToPspEnds", "b db 'B$'",
+     "        mov ax, 4C05h\n        retf\n        mov dx, b\n        mov ah, 9\n        int 21h\n"
+     "        mov ax, 4C01h\n        int 21h",
+     "", "", "", "", 0},
+    {"RelocatedSegmentReachesData", "db 'x'\nmsg db 'data found$'", kPrintMsg, "", "", "data found", "", 0},
+
+    // INT 21h AH=01h: echo, Enter from a pipe, end of input
+    {"ReadKeyEchoes", kNoData, kReadOneKey, "", "A", "A", "", 'A'},
+    {"LfIsEnter", kNoData, kReadOneKey, "", "\n", "\r", "", 0x0D},
+    {"CrLfIsOneEnter", kNoData, kReadTwoKeys, "", "\r\nx", "\rx", "", 'x'},
+    {"LoneCrIsEnter", kNoData, kReadTwoKeys, "", "\rx", "\rx", "", 'x'},
+    {"CrCrLfIsTwoEnters", kNoData, kReadThreeKeys, "", "\r\r\nz", "\r\rz", "", 'z'},
+    {"LfLfIsTwoEnters", kNoData, kReadThreeKeys, "", "\n\nq", "\r\rq", "", 'q'},
+    {"EndOfInputGives1Ah", kNoData, kReadOneKey, "", "", "", "", 0x1A},
+    {"EndOfInputStaysEnded", kNoData, kReadThreeKeys, "", "a", "a", "", 0x1A},
+    {"CrAtEndOfInput", kNoData, kReadTwoKeys, "", "\r", "\r", "", 0x1A},
+    {"HighByteKeyIsRaw", kNoData, kReadOneKey, "", "\xA0", "\xA0", "", 0xA0},
+
+    // INT 10h AH=06h and AH=02h write nothing when the screen is not a terminal
+    {"VideoSilentOffTerminal", "a db 'A$'\nb db 'B$'",
+     "        mov dx, a\n        mov ah, 9\n        int 21h\n"
+     "        mov ax, 0600h\n        mov bh, 07h\n        xor cx, cx\n        mov dx, 184Fh\n        int "
+     "10h\n"
+     "        mov ah, 2\n        xor bh, bh\n        xor dx, dx\n        int 10h\n"
+     "        mov dx, b\n        mov ah, 9\n        int 21h\n        retf",
+     "", "", "AB", "", 0},
+
+    // Screen forms
+    {"RawScreenByDefault", kRussianMsg, kPrintMsg, "", "", "\x8F\xE0\xA8\xA2\xA5\xE2", "", 0},
+    {"Utf8ScreenOption", kRussianMsg, kPrintMsg, "--screen=utf8", "", "Привет", "", 0},
+    {"Utf8ScreenFromEnvironment", kRussianMsg, kPrintMsg, "", "", "Привет", "", 0, "DOS86_SCREEN=utf8"},
+    {"RawOptionOverridesEnvironment", kRussianMsg, kPrintMsg, "--screen=raw", "", "\x8F\xE0\xA8\xA2\xA5\xE2",
+     "", 0, "DOS86_SCREEN=utf8"},
+    {"Utf8EchoOfKey", kNoData, kReadOneKey, "--screen=utf8", "\xA0", "а", "", 0xA0},
+    {"Utf8GraphicsAndLastRow", "msg db 0B0h,0C9h,0DBh,0F0h,0F1h,0FCh,0FFh,'$'", kPrintMsg, "--screen=utf8",
+     "", "░╔█Ёё№\u00A0", "", 0},
+
+    // Faults: one line naming the cause and CS:IP, output so far still written
+    {"UnsupportedDosFunction", "a db 'x$'",
+     "        mov dx, a\n        mov ah, 9\n        int 21h\n        mov ah, 3Dh\n        int 21h", "", "",
+     "x", "dos86: unsupported INT 21h AH=3Dh at 1011:0012\n", 125},
+    {"UnsupportedInterrupt", kNoData, "        int 16h", "", "", "",
+     "dos86: unsupported INT 16h at 1011:0009\n", 125},
+    {"UnsupportedVideoFunction", kNoData, "        mov ax, 0E41h\n        int 10h", "", "", "",
+     "dos86: unsupported INT 10h AH=0Eh at 1011:000C\n", 125},
+    {"Breakpoint", kNoData, "        int3", "", "", "", "dos86: unsupported INT 03h at 1011:0009\n", 125},
+    {"ExplicitInt0", kNoData, "        int 0", "", "", "", "dos86: unsupported INT 00h at 1011:0009\n", 125},
+    {"DivisionByZero", kNoData, "        mov ax, 5\n        xor cl, cl\n        div cl", "", "", "",
+     "dos86: division fault at 1011:000E\n", 125},
+    {"DivisionByZeroAfterCdBytes", kNoData, "        xor cx, cx\n        mov ax, 0CDh\n        div cx", "",
+     "", "", "dos86: division fault at 1011:000E\n", 125},
+    {"DivideOverflow", kNoData, "        mov ax, 0FFFFh\n        mov cl, 1\n        div cl", "", "", "",
+     "dos86: division fault at 1011:000E\n", 125},
+    {"InvalidOpcode", kNoData, "        nop\n        db 0Fh, 0Bh", "", "", "",
+     "dos86: invalid opcode at 1011:000A\n", 125},
+    {"MemoryOutside1MiB", kNoData,
+     "        mov ax, 0FFFFh\n        mov es, ax\n        mov bx, 0FFF0h\n        mov al, [es:bx]", "", "",
+     "", "dos86: memory access outside 1 MiB (address 10FFE0h) at 1011:0011\n", 125},
+    {"TextWithoutDollar", kNoData,
+     "        mov ax, 0B000h\n        mov ds, ax\n        mov dx, 0FF00h\n        mov ah, 9\n        int 21h",
+     "", "", "",
+     "dos86: INT 21h AH=09h text at B000:FF00 has no '$' before the end of its segment at 1011:0013\n", 125},
+    {"TextRunsOffMemory", kNoData,
+     "        mov ax, 0FFFFh\n        mov ds, ax\n        mov dx, 10h\n        mov ah, 9\n        int 21h",
+     "", "", "", "dos86: INT 21h AH=09h text at FFFF:0010 has no '$' before the end of memory at 1011:0013\n",
+     125},
+
+    // The step budget counts instructions exactly, also across the emulator's slices
+    {"StepBudgetStopsEndlessLoop", kNoData, "        jmp $", "--steps=1000", "", "",
+     "dos86: step budget of 1000 instructions used up at 1011:0009\n", 124},
+    {"StepBudgetJustEnough", kNoData, "        mov ax, 4C00h\n        int 21h", "--steps=7", "", "", "", 0},
+    {"StepBudgetOneShort", kNoData, "        mov ax, 4C00h\n        int 21h", "--steps=6", "", "",
+     "dos86: step budget of 6 instructions used up at 1011:000C\n", 124},
+    {"StepBudgetAcrossSlices", kNoData, "        jmp $", "--steps=25000001", "", "",
+     "dos86: step budget of 25000001 instructions used up at 1011:0009\n", 124},
+    {"LongRunAcrossSlices", "msg db 'done$'",
+     "        mov dx, 200\n"
+     "outer:  xor cx, cx\n"
+     "inner:  loop inner\n"
+     "        dec dx\n"
+     "        jnz outer\n"
+     "        mov dx, msg\n        mov ah, 9\n        int 21h\n        retf",
+     "", "", "done", "", 0},
+};
+
+void PrintTo(const ProgramCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ProgramRun : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramRun, OutputAndExitCode) {
+    const ProgramCase &c = GetParam();
+    ScratchDir dir;
+    std::string diagnostics;
+    std::string exe = Assemble(dir, "prog.exe", FixtureSource(c.data, c.code), diagnostics);
+    ASSERT_FALSE(exe.empty()) << diagnostics;
+    RunResult r = RunDos86(dir, std::string(c.args) + " prog.exe", c.input, c.environment);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos86, ProgramRun, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ProgramCase> &info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,158 @@
+// dos86 on a terminal: raw keys, UTF-8 screen and keyboard, escape sequences for the video services,
+// and the terminal's settings given back however the program ends.
+#include "harness.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct TerminalRun {
+    std::string screen;
+    int status = 0;
+    bool settings_given_back = false;
+};
+
+bool SameSettings(const termios &a, const termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Reads what the terminal shows until `wanted` appears, the program ends or 10 seconds pass.
+void ReadScreen(int master, std::string &screen, const std::string &wanted) {
+    for (int waited = 0; waited < 100 && (wanted.empty() || screen.find(wanted) == std::string::npos);
+         ++waited) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[512];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return;
+        screen.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Runs dos86 on prog.exe in `dir` with a terminal as standard input and output and a UTF-8 locale.
+// Once `prompt` is on the screen, types `keys`, or sends `signal_number` when it is not 0.
+TerminalRun RunOnTerminal(const ScratchDir &dir, const std::string &prompt, const std::string &keys,
+                          int signal_number = 0) {
+    TerminalRun run;
+    int probe_master, probe_slave;
+    termios initial{};
+    if (openpty(&probe_master, &probe_slave, nullptr, nullptr, nullptr) != 0) return run;
+    tcgetattr(probe_slave, &initial);
+    close(probe_master);
+    close(probe_slave);
+
+    int master;
+    pid_t child = forkpty(&master, nullptr, &initial, nullptr);
+    if (child < 0) return run;
+    if (child == 0) {
+        if (chdir(dir.Path().c_str()) != 0) _exit(127);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("DOS86_SCREEN");
+        execl(DOS86_PATH, "dos86", "prog.exe", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ReadScreen(master, run.screen, prompt);
+    if (signal_number != 0) {
+        kill(child, signal_number);
+    } else if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        kill(child, SIGKILL);
+    }
+    ReadScreen(master, run.screen, "");
+    waitpid(child, &run.status, 0);
+    termios after{};
+    run.settings_given_back = tcgetattr(master, &after) == 0 && SameSettings(initial, after);
+    close(master);
+    return run;
+}
+
+std::string BuildFixture(const ScratchDir &dir, const std::string &data, const std::string &code) {
+    std::string diagnostics;
+    std::string exe = Assemble(dir, "prog.exe", FixtureSource(data, code), diagnostics);
+    EXPECT_FALSE(exe.empty()) << diagnostics;
+    return exe;
+}
+
+// Prints "Привет?" (code page 866), reads one key and ends with it as exit code.
+constexpr const char *kPromptData = "msg db 8Fh,0E0h,0A8h,0A2h,0A5h,0E2h,'?$'";
+constexpr const char *kPromptThenKey =
+    "        mov dx, msg\n        mov ah, 9\n        int 21h\n"
+    "        mov ah, 1\n        int 21h\n        mov ah, 4Ch\n        int 21h";
+
+TEST(Terminal, SingleKeyWithoutEnterAndUtf8Screen) {
+    ScratchDir dir;
+    BuildFixture(dir, kPromptData, kPromptThenKey);
+    TerminalRun run = RunOnTerminal(dir, "Привет?", "x");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
+    EXPECT_EQ(WEXITSTATUS(run.status), 'x');
+    EXPECT_EQ(run.screen, "Привет?x");
+    EXPECT_TRUE(run.settings_given_back);
+}
+
+TEST(Terminal, EnterKeyIsCr) {
+    ScratchDir dir;
+    BuildFixture(dir, kPromptData, kPromptThenKey);
+    TerminalRun run = RunOnTerminal(dir, "Привет?", "\r");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0x0D);
+    EXPECT_TRUE(run.settings_given_back);
+}
+
+// A Cyrillic key arrives from a UTF-8 terminal as two bytes; the program gets its code page 866 byte.
+TEST(Terminal, Utf8KeyBecomesCodePageByte) {
+    ScratchDir dir;
+    BuildFixture(dir, kPromptData, kPromptThenKey);
+    TerminalRun run = RunOnTerminal(dir, "Привет?", "я");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0xEF);
+    EXPECT_EQ(run.screen, "Привет?я");
+}
+
+TEST(Terminal, VideoServicesBecomeEscapeSequences) {
+    ScratchDir dir;
+    BuildFixture(
+        dir, "db 0",
+        "        mov ax, 0600h\n        mov bh, 07h\n        xor cx, cx\n        mov dx, 184Fh\n"
+        "        int 10h\n        mov ah, 2\n        xor bh, bh\n        mov dx, 0205h\n        int 10h\n"
+        "        retf");
+    TerminalRun run = RunOnTerminal(dir, "", "");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.screen, "\x1b[2J\x1b[3;6H");
+}
+
+TEST(Terminal, SettingsGivenBackAfterFault) {
+    ScratchDir dir;
+    BuildFixture(
+        dir, kPromptData,
+        "        mov dx, msg\n        mov ah, 9\n        int 21h\n        mov ah, 1\n        int 21h\n"
+        "        mov ah, 3Dh\n        int 21h");
+    TerminalRun run = RunOnTerminal(dir, "Привет?", "k");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
+    EXPECT_EQ(WEXITSTATUS(run.status), 125);
+    EXPECT_TRUE(run.settings_given_back);
+}
+
+class TerminalSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, SettingsGivenBack) {
+    ScratchDir dir;
+    BuildFixture(dir, kPromptData, kPromptThenKey);
+    TerminalRun run = RunOnTerminal(dir, "Привет?", "", GetParam());
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.screen;
+    EXPECT_EQ(WTERMSIG(run.status), GetParam());
+    EXPECT_TRUE(run.settings_given_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos86, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+} // namespace
