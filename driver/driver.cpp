@@ -18,7 +18,7 @@ static const char kSuccess[] = "Компиляция завершена успе
 
 static bool gQuiet;
 
-static void Say(const char *text) {
+void Say(const char *text) {
     if (!gQuiet) ConsoleWriteLine(Utf8ToCp866(text));
 }
 

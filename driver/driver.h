@@ -9,6 +9,9 @@ extern bool InSyntaxPhase;
 // name from the command line; quiet use shows only an error message.
 enum class DialogueMode { Interactive, Batch, Quiet };
 
+// Writes one line of the dialogue (a fixed text in UTF-8), unless the compile is quiet.
+void Say(const char *text);
+
 // Compiles one program. In the interactive mode the name is asked for. Returns only on success; every
 // error ends the process.
 void CompileProgram(DialogueMode mode, const std::string &sourceName);

@@ -1,11 +1,10 @@
 #include "parser/declarations.h"
 
+#include "driver/driver.h"
 #include "driver/errors.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "parser/statements.h"
-#include "platform/console.h"
-#include "platform/cp866.h"
 
 VarRecord VarTable[kVarTableSize + 1];
 int16_t VarCount;
@@ -90,7 +89,7 @@ static void ParseDeclarations() {
         if (CurrentToken != "S24") ReportError(6);
     }
     if (CurrentToken == "S24") {
-        ConsoleWriteLine(Utf8ToCp866(kNoDataNotice));
+        Say(kNoDataNotice);
         return;
     }
     NextToken();

@@ -42,7 +42,8 @@ static void WriteAll(const fs::path &p, const std::string &bytes) {
     out << bytes;
 }
 
-CompileResult RunCompiler(const std::string &sourceBytes, const std::string &stdinBytes) {
+CompileResult RunPas86(const std::vector<std::string> &args, const std::string &sourceBytes,
+                       const std::string &stdinBytes) {
     std::string templ = (fs::temp_directory_path() / "pas86-test-XXXXXX").string();
     if (!mkdtemp(templ.data())) std::abort();
     fs::path dir = templ;
@@ -54,10 +55,14 @@ CompileResult RunCompiler(const std::string &sourceBytes, const std::string &std
     posix_spawn_file_actions_addopen(&actions, 0, (dir / ".stdin").c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    char *argv[] = {const_cast<char *>(PAS86_PATH), nullptr};
+    std::vector<char *> argv{const_cast<char *>(PAS86_PATH)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid;
-    int spawned = posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv, environ);
+    int spawned = posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
 
     CompileResult r;
@@ -67,10 +72,15 @@ CompileResult RunCompiler(const std::string &sourceBytes, const std::string &std
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     r.console = Cp866ToUtf8(ReadAll(dir / ".stdout"));
+    r.errors = ReadAll(dir / ".stderr");
     if (fs::exists(dir / "String.txt")) r.tokens = ReadAll(dir / "String.txt");
     if (fs::exists(dir / "EndFil.asm")) r.asmText = ReadAll(dir / "EndFil.asm");
     fs::remove_all(dir);
     return r;
+}
+
+CompileResult RunCompiler(const std::string &sourceBytes, const std::string &stdinBytes) {
+    return RunPas86({}, sourceBytes, stdinBytes);
 }
 
 CompileResult Compile(const std::string &sourceBytes) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 // Program text as written in the tests: UTF-8 with "\n" line ends. The file on disk is code page 866
 // with CR LF.
@@ -12,13 +13,18 @@ std::string Console(const std::string &utf8);
 
 struct CompileResult {
     std::string console; // standard output, turned from code page 866 into UTF-8 for comparison
+    std::string errors;  // standard error
     int exitCode = -1;
     std::optional<std::string> tokens;  // String.txt, when it exists
     std::optional<std::string> asmText; // EndFil.asm, when it exists
 };
 
 // Writes `sourceBytes` as "prog.pas" in a fresh scratch directory and runs pas86 there with the given
-// standard input (the dialogue reads the file name and the key presses from it).
+// arguments and standard input (the dialogue reads the file name and the key presses from it).
+CompileResult RunPas86(const std::vector<std::string> &args, const std::string &sourceBytes,
+                       const std::string &stdinBytes);
+
+// The dialogue: pas86 without arguments.
 CompileResult RunCompiler(const std::string &sourceBytes, const std::string &stdinBytes);
 
 // The dialogue for "prog.pas" with both key presses, the common case.

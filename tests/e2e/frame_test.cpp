@@ -1,0 +1,42 @@
+// Programs that run: the frame, the error exit and the run-time behaviour of each statement.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    std::string source; // UTF-8, "\n" line ends
+    std::string keys;   // keyboard input, "\n" for Enter
+    std::string screen; // what the program prints, UTF-8, CR LF shown as "\n"
+    int exitCode;
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const Case kCases[] = {
+    {"EmptyProgramEndsNormally", "PROGRAM p; BEGIN END.\n", "", "", 0},
+    {"ProgramWithVariablesEndsNormally",
+     "PROGRAM p; VAR c : CHAR; n : INTEGER; s : STRING; a : ARRAY[10] OF INTEGER; BEGIN END.\n", "", "", 0},
+    {"CompileErrorDoesNotRun", "PROGRAM p; BEGIN WHILE", "",
+     "Ошибка 22 ! Отсутствует идентификатор или служебное слово! 1\n", 1},
+};
+
+class RunCase : public testing::TestWithParam<Case> {};
+
+TEST_P(RunCase, Runs) {
+    const Case &c = GetParam();
+    RunResult r = RunProgram(c.source, c.keys);
+    EXPECT_EQ(r.screen, c.screen) << r.errors;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
