@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "cp866_table.h"
+#include "platform/cp866.h"
 
 #include <array>
 #include <cerrno>
@@ -172,15 +172,15 @@ static int ReadTerminalCharacter(uint8_t &key) {
         key = first;
         return got;
     }
-    unsigned following = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1;
-    char32_t code_point = first & (0x3F >> following);
-    for (unsigned i = 0; i < following; ++i) {
+    std::string sequence(1, static_cast<char>(first));
+    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    while (sequence.size() < length) {
         uint8_t next;
         got = ReadByte(next);
         if (got <= 0) return got;
-        code_point = (code_point << 6) | (next & 0x3F);
+        sequence += static_cast<char>(next);
     }
-    key = Cp866FromCodePoint(code_point);
+    key = static_cast<uint8_t>(Utf8ToCp866(sequence).front());
     return 1;
 }
 
