@@ -1,8 +1,70 @@
 #include "codegen/assign.h"
 
+#include "codegen/asmfile.h"
+#include "codegen/expression.h"
 #include "driver/errors.h"
+#include "lexer/tokens.h"
+#include "parser/declarations.h"
 
-// Not compiled yet: refused as a statement.
+#include <string>
+
+const char kAssignmentStartLine[] = ";------ начало присваивания ------------";
+static const char kAssignmentEndLine[] = ";------ конец присваивания ------------";
+
+static const char *const kPushOffset[] = {
+    "\t\tpush     si",
+    "\t\tadd      [@@SchPu],1",
+};
+static const char *const kPopOffset[] = {
+    "\t\tpop      si",
+    "\t\tsub      [@@SchPu],1",
+};
+static const char kArrayBase[] = "\t\tlea      bx,";
+static const char kStoreWordElement[] = "\t\tmov      [bx+si],ax";
+static const char kStoreByteElement[] = "\t\tmov      byte ptr [bx+si],al";
+static const char kStoreVariable[] = "\t\tmov\t ";
+static const char kFromAx[] = ",ax";
+static const char kFromAl[] = ",al";
+
+static void EmitText(const char *utf8) {
+    Emit(Cp866(utf8));
+}
+
+// target [ "[" index "]" ] ":" "=" expression ";"
 void CompileNumericAssignment() {
-    ReportError(22);
+    int n = TokenNumber();
+    EmitText(kAssignmentStartLine);
+    TargetType.clear();
+    TargetElementType.clear();
+    if (n == 1) ReportError(16);
+    const VarRecord &target = IdentRecord(n);
+    std::string name = IdentName(n);
+    bool element = target.TypeName == "@@arr@@";
+    if (element) {
+        // The index is compiled with no target; the element's offset waits on the stack.
+        LoadByteOperands = false;
+        CompileOperand();
+        for (const char *line : kPushOffset) EmitText(line);
+    } else {
+        NextToken();
+    }
+    if (CurrentToken != "R13") ReportError(18);
+    NextToken();
+    if (TokenClass() != 'R') ReportError(4);
+    if (CurrentToken != "R3") ReportError(18);
+    TargetType = target.TypeName;
+    TargetElementType = target.ElemTypeName;
+    NextToken();
+    LoadByteOperands = true;
+    CompileRightSide();
+    LoadByteOperands = false;
+    if (element) {
+        for (const char *line : kPopOffset) EmitText(line);
+        Emit(kArrayBase + name);
+        EmitText(target.ElemTypeName == "INTEGER" ? kStoreWordElement : kStoreByteElement);
+    } else {
+        Emit(kStoreVariable + name + (target.TypeName == "INTEGER" ? kFromAx : kFromAl));
+    }
+    EmitText(kAssignmentEndLine);
+    NextToken();
 }
