@@ -1,8 +1,127 @@
 #include "codegen/for.h"
 
+#include "codegen/asmfile.h"
+#include "codegen/expression.h"
 #include "driver/errors.h"
+#include "lexer/nametable.h"
+#include "lexer/tokens.h"
+#include "parser/declarations.h"
+#include "parser/statements.h"
 
-// Not compiled yet: refused as a statement.
+#include <string>
+
+// Advanced by 2 by every FOR; with c its new value the loop uses @@(c+1) for its head, @@noterr(c+1) for
+// its range check and in its banners, and @@(c+2) for its exit.
+static int ForLabelCounter;
+
+// The lines in which counting up and counting down differ. The pass count is the limit minus the start
+// (up) or the start minus the limit (down), plus one; a negative difference ends the program through the
+// error exit, which needs a non-zero AX: up it holds the difference, down it is set to 1.
+struct Direction {
+    const char *difference, *test, *errorCode, *count, *step;
+};
+static const Direction kUp = {
+    "\t\tsub      ax,bx",
+    "\t\tcmp      ax,0",
+    nullptr,
+    "\t\tmov      cx,ax",
+    "\t\tinc      ax     ;увеличиваем перем цикла",
+};
+static const Direction kDown = {
+    "\t\tsub      bx,ax",
+    "\t\tcmp      bx,0",
+    "\t\tmov    ax,1",
+    "\t\tmov      cx,bx",
+    "\t\tdec      ax     ;уменьшаем переменную цикла",
+};
+
+// The record of the identifier in CurrentToken; the program's name has the empty record 0.
+static const VarRecord &TokenVariable() {
+    int n = TokenNumber();
+    return n >= 2 && n - 1 <= kVarTableSize ? VarTable[n - 1] : VarTable[0];
+}
+
+// ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
+static void ExpectAssignmentPart(const char *token) {
+    NextToken();
+    if (TokenClass() != 'R') ReportError(4);
+    if (CurrentToken != token) ReportError(18);
+}
+
+// FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
 void CompileFor() {
-    ReportError(22);
+    ForLabelCounter += 2;
+    const std::string head = std::to_string(ForLabelCounter + 1);
+    const std::string exit = std::to_string(ForLabelCounter + 2);
+    Emit(";----------- for begin " + head + " ---------------");
+
+    NextToken();
+    if (TokenClass() != 'I') ReportError(27);
+    if (TokenNumber() == 1) ReportError(16);
+    std::string name;
+    FetchEntry(IdentTable, TokenNumber(), name);
+    // The loop variable moves as a word when it is an INTEGER and as a byte otherwise.
+    const bool word = TokenVariable().TypeName == "INTEGER";
+    ExpectAssignmentPart("R13");
+    ExpectAssignmentPart("R3");
+
+    NextToken();
+    if (TokenClass() == 'R') ReportError(22);
+    LoadByteOperands = true;
+    CompileExpression();
+    Emit("\t\tmov\t " + name + (word ? ",ax" : ",al"));
+    Emit(Cp866("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла"));
+    Emit("\t\tadd      [@@SchPu],1");
+
+    if (CurrentToken != "S27" && CurrentToken != "S28") ReportError(28);
+    const Direction &d = CurrentToken == "S27" ? kUp : kDown;
+    NextToken();
+    char limitClass = TokenClass();
+    if (limitClass != 'H' && limitClass != 'I' && limitClass != 'S') ReportError(29);
+    TargetType.clear();
+    // A limit that begins with an element of a BYTE array is used by the element's value.
+    LoadByteOperands = limitClass == 'I' && TokenVariable().ElemTypeName == "BYTE";
+    CompileExpression();
+    Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
+    Emit("\t\tsub      [@@SchPu],1");
+
+    Emit(d.difference);
+    Emit(d.test);
+    Emit("\t\tjge      @@noterr" + head + "       ; ");
+    if (d.errorCode) Emit(d.errorCode);
+    Emit(Cp866("\t\tjmp      endo   ; ошибка, т к д б >0"));
+    Emit("@@noterr" + head + ":");
+    Emit(d.count);
+    Emit(Cp866("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 "));
+    Emit("@@" + head + ":");
+    Emit("\t\tpush     cx");
+    Emit("\t\tadd      [@@SchPu],1");
+
+    if (CurrentToken != "S29") ReportError(30);
+    NextToken();
+    if (CurrentToken != "S24") ReportError(23);
+    NextToken();
+    while (CurrentToken != "S25" && !CurrentToken.empty()) CompileStatement();
+    if (CurrentToken.empty()) ReportError(24);
+    NextToken();
+    if (TokenClass() != 'R') ReportError(4);
+    if (CurrentToken != "R12") ReportError(26);
+
+    if (word) {
+        Emit("\t\tmov      ax," + name);
+    } else {
+        Emit("\t\txor      ax,ax");
+        Emit("\t\tmov      al," + name);
+    }
+    Emit(Cp866(d.step));
+    Emit("\t\tmov      " + name + (word ? ",ax" : ",al"));
+    Emit(Cp866("\t\tpop      cx           ;восстанавливаем сх"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit("\t\tdec      cx");
+    Emit("\t\tcmp      cx,0");
+    Emit("\t\tje       @@" + exit);
+    Emit("\t\tjmp      @@" + head);
+    Emit("@@" + exit + ":");
+    Emit(";----------- for end " + head + "---------------");
+    NextToken();
 }
