@@ -1,0 +1,769 @@
+// Black-box tests of asm86: every test writes its source into a scratch directory of its own, runs the
+// built asm86 there and looks at the exit code, the messages and the MZ executable it wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Helpers
+
+// UTF-8 to code page 866 for the texts of these tests (ASCII and Cyrillic letters).
+std::string ToCp866(const std::string& s) {
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            r += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+        i += 2;
+        unsigned char o = '?';
+        if (cp >= 0x410 && cp <= 0x42F) o = static_cast<unsigned char>(0x80 + (cp - 0x410));      // А..Я
+        else if (cp >= 0x430 && cp <= 0x43F) o = static_cast<unsigned char>(0xA0 + (cp - 0x430)); // а..п
+        else if (cp >= 0x440 && cp <= 0x44F) o = static_cast<unsigned char>(0xE0 + (cp - 0x440)); // р..я
+        else if (cp == 0x401) o = 0xF0;
+        else if (cp == 0x451) o = 0xF1;
+        r += static_cast<char>(o);
+    }
+    return r;
+}
+
+std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n") {
+    std::string r;
+    for (const auto& l : lines) r += ToCp866(l) + eol;
+    return r;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& data) {
+    std::ofstream out(p, std::ios::binary);
+    out << data;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string r;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, "%02X", static_cast<unsigned char>(bytes[i]));
+        if (i) r += ' ';
+        r += b;
+    }
+    return r;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string r;
+    std::string digits;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) r += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    return r;
+}
+
+// A scratch directory of one test, removed at its end.
+class Scratch {
+  public:
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "asm86test.XXXXXX").string();
+        if (!mkdtemp(t.data())) std::abort();
+        dir_ = t;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& Dir() const { return dir_; }
+    fs::path operator/(const std::string& name) const { return dir_ / name; }
+
+  private:
+    fs::path dir_;
+};
+
+struct RunResult {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE.
+RunResult RunAsm86(const fs::path& cwd, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {}) {
+    fs::path so = cwd / ".stdout", se = cwd / ".stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        int fo = open(so.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fe = open(se.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fi = open("/dev/null", O_RDONLY);
+        dup2(fi, 0);
+        dup2(fo, 1);
+        dup2(fe, 2);
+        for (const auto& e : env) {
+            size_t eq = e.find('=');
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<std::string> a = {ASM86_PATH};
+        a.insert(a.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(so);
+    r.err = ReadAll(se);
+    fs::remove(so);
+    fs::remove(se);
+    return r;
+}
+
+// The fields of an MZ header.
+struct Mz {
+    std::string file;
+    bool ok = false;
+    unsigned lastPage = 0, pages = 0, relocs = 0, headerParas = 0, minAlloc = 0, maxAlloc = 0;
+    unsigned ss = 0, sp = 0, ip = 0, cs = 0, relocOffset = 0;
+    std::vector<std::pair<unsigned, unsigned>> relocTable; // (offset, segment)
+
+    unsigned U16(size_t at) const {
+        return static_cast<unsigned char>(file[at]) | (static_cast<unsigned char>(file[at + 1]) << 8);
+    }
+    explicit Mz(std::string f) : file(std::move(f)) {
+        if (file.size() < 28 || file[0] != 'M' || file[1] != 'Z') return;
+        lastPage = U16(2);
+        pages = U16(4);
+        relocs = U16(6);
+        headerParas = U16(8);
+        minAlloc = U16(10);
+        maxAlloc = U16(12);
+        ss = U16(14);
+        sp = U16(16);
+        ip = U16(20);
+        cs = U16(22);
+        relocOffset = U16(24);
+        for (unsigned i = 0; i < relocs; ++i)
+            relocTable.push_back({U16(relocOffset + 4 * i), U16(relocOffset + 4 * i + 2)});
+        ok = true;
+    }
+    size_t ImageStart() const { return headerParas * 16u; }
+    size_t FileSizeFromHeader() const { return (pages - 1) * 512u + (lastPage ? lastPage : 512u); }
+    // Bytes of the load image at a segment (paragraph relative to the image) and offset.
+    std::string At(unsigned seg, unsigned off, size_t n) const {
+        size_t p = ImageStart() + seg * 16u + off;
+        return p <= file.size() ? file.substr(p, n) : std::string();
+    }
+    unsigned ImageWord(size_t imageOffset) const { return U16(ImageStart() + imageOffset); }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The frame in which the line forms are assembled: STSG of 256 bytes, DATASG with these offsets:
+// c 0000h (db), n 0001h (dw), s 0003h (256 bytes), a 0103h (10 words), t 0117h (3 x 256 bytes),
+// $1 0417h ('Hi$'), $2 041Ah, @@SchPu 041Bh (dw), $ln 041Dh; CODESG with MAIN PROC FAR.
+
+const std::vector<std::string> kFrameHead = {
+    "\tSTSG    SEGMENT PARA STACK",
+    "\t\tdw        128        dup(?)",
+    "\tSTSG    ENDS",
+    "\tDATASG  SEGMENT",
+    "\t\tc\tdb\t?",
+    "\t\tn\tdw\t?",
+    "\t\ts\tdb\t256\tdup(?)",
+    "\t\ta\tdw\t10\tdup(0)",
+    "\t\tt\tdb\t3\tdup ( 256 dup(0) )",
+    "\t\t$1\tdb\t'Hi','$'",
+    "\t\t$2\tdb\t?",
+    "\t\t@@SchPu dw     0",
+    "\t\t$ln\tdb\t13,10,'$'",
+    "\tDATASG  ENDS",
+    "\tCODESG  SEGMENT",
+    "\tMAIN    PROC      FAR",
+    "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+};
+const std::vector<std::string> kFrameTail = {"\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+
+std::vector<std::string> Framed(const std::vector<std::string>& body) {
+    std::vector<std::string> r = kFrameHead;
+    r.insert(r.end(), body.begin(), body.end());
+    r.insert(r.end(), kFrameTail.begin(), kFrameTail.end());
+    return r;
+}
+
+// The source line number of body line i (0-based) in the frame.
+int FramedLine(size_t i) { return static_cast<int>(kFrameHead.size() + i + 1); }
+
+// Assembles the framed body; returns the bytes of the code segment before the final RET (CBh).
+std::string CodeOf(const std::vector<std::string>& body, std::string* err = nullptr) {
+    Scratch s;
+    WriteAll(s / "t.asm", Join(Framed(body)));
+    RunResult r = RunAsm86(s.Dir(), {"t.asm"});
+    if (err) *err = r.err;
+    if (r.code != 0) return "exit " + std::to_string(r.code) + ": " + r.err;
+    Mz mz(ReadAll(s / "t.exe"));
+    if (!mz.ok) return "no MZ executable";
+    std::string code = mz.file.substr(mz.ImageStart() + mz.cs * 16u + mz.ip);
+    if (code.empty() || static_cast<unsigned char>(code.back()) != 0xCB) return "code does not end in RETF";
+    code.pop_back();
+    return Hex(code);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Each line form, against the bytes nasm gives for the equivalent Intel line
+
+struct FormCase {
+    std::vector<std::string> lines;
+    const char* hex;
+};
+
+const FormCase kFormCases[] = {
+#include "form_cases.inc"
+};
+
+// A line for a test's name: without its comment, blanks for TABs, runs of blanks as one.
+std::string Shown(const std::string& line) {
+    std::string r;
+    for (char ch : line.substr(0, line.find(';'))) {
+        if (ch == '\t') ch = ' ';
+        if (ch == ' ' && (r.empty() || r.back() == ' ')) continue;
+        r += ch;
+    }
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << '"' << Shown(c.lines.front()) << '"'; }
+
+class LineForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(LineForm, EncodesLikeNasm) {
+    const FormCase& c = GetParam();
+    EXPECT_EQ(CodeOf(c.lines), c.hex) << "line: " << c.lines.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Asm86, LineForm, ::testing::ValuesIn(kFormCases));
+
+// ---------------------------------------------------------------------------------------------------
+// Forms outside the dialect: exit code 1, "t.asm(line): error: ...", no executable left
+
+struct ErrorCase {
+    std::vector<std::string> lines; // framed body
+    size_t errorLine;               // index into lines of the line that must be reported
+    const char* message;            // part of the message
+};
+
+const ErrorCase kErrorCases[] = {
+    {{"\t\tmov     eax,1"}, 0, "386 register"},
+    {{"\t\tmov     ax,[ebx]"}, 0, "386 register"},
+    {{"\t\tmov     fs:[di],al"}, 0, "386 register"},
+    {{"\t\tmovzx   ax,bl"}, 0, "unknown instruction"},
+    {{"\t\tadc     ax,bx"}, 0, "not an instruction or directive of this dialect"},
+    {{"\t\tjz      @1", "@1:"}, 0, "not an instruction or directive of this dialect"},
+    {{"\t\tshl     ax,1"}, 0, "not an instruction or directive of this dialect"},
+    {{"\t\trep     stosb"}, 0, "not an instruction or directive of this dialect"},
+    {{"\t\tmovsb"}, 0, "rep movsb"},
+    {{"\t\tpush    5"}, 0, "push an immediate"},
+    {{"\t\tmov     ds,5"}, 0, "segment register with an immediate"},
+    {{"\t\tmov     cs,ax"}, 0, "CS cannot be loaded"},
+    {{"\t\tpop     cs"}, 0, "pop cs"},
+    {{"\t\tmov     es,ds"}, 0, "one segment register into another"},
+    {{"\t\tadd     ds,ax"}, 0, "segment register"},
+    {{"\t\tmov     n,c"}, 0, "memory-to-memory"},
+    {{"\t\tmov     al,n"}, 0, "operand sizes do not match"},
+    {{"\t\tmov     n,al"}, 0, "operand sizes do not match"},
+    {{"\t\tmov     ax,bl"}, 0, "operand sizes do not match"},
+    {{"\t\tmov     [di],byte ptr 300"}, 0, "does not fit in a byte"},
+    {{"\t\tmov     al,word ptr 1"}, 0, "operand sizes do not match"},
+    {{"\t\tmov     [di],1"}, 0, "operand size unknown"},
+    {{"\t\tinc     [di]"}, 0, "operand size unknown"},
+    {{"\t\tmov     al,256"}, 0, "does not fit in a byte"},
+    {{"\t\tmov     ax,70000"}, 0, "does not fit in a word"},
+    {{"\t\tmov     ax,-1"}, 0, "negative"},
+    {{"\t\tmov     ax,0xff"}, 0, "bad number"},
+    {{"\t\tmov     ax,12ab"}, 0, "bad number"},
+    {{"\t\tmov     ax,'ab'"}, 0, "one character"},
+    {{"\t\tmov     ax,\"a\""}, 0, "unexpected character"},
+    {{"\t\tmov     ax,$"}, 0, "location counter"},
+    {{"\t\tmov     ax,offset n"}, 0, "cannot stand in an operand"},
+    {{"\t\tmov     ax,[ax]"}, 0, "cannot address memory"},
+    {{"\t\tmov     ax,[bx+bp]"}, 0, "two base registers"},
+    {{"\t\tmov     ax,[si+di]"}, 0, "two index registers"},
+    {{"\t\tmov     ax,[bx"}, 0, "']' missing"},
+    {{"\t\tmov     ax,1,2"}, 0, "two operands"},
+    {{"\t\tmov     ax"}, 0, "two operands"},
+    {{"\t\tmov     ax,undefd"}, 0, "undefined symbol 'undefd'"},
+    {{"\t\tlea     ax,5"}, 0, "memory operand"},
+    {{"\t\tlea     al,n"}, 0, "word register"},
+    {{"\t\tint     256"}, 0, "0 to 255"},
+    {{"\t\tret     4"}, 0, "no operands"},
+    {{"\t\tjmp     n"}, 0, "data name, not a code label"},
+    {{"\t\tcall    c"}, 0, "data name, not a code label"},
+    {{"\t\tjl      nowhere"}, 0, "undefined symbol 'nowhere'"},
+    {{"\t\tmov     ax,endo", "endo:"}, 0, "not data"},
+    {{"\t\tmov     ds,DATASG"}, 0, "immediate"},
+    {{"\t\tmov     al,DATASG"}, 0, "word register"},
+    {{"\t\tmov     ax,byte ptr DATASG"}, 0, "used as memory"},
+    {{"\t\tmov     ax,bx", "\t.386"}, 1, "unexpected character '.'"},
+    {{"\t\tmov     ax,bx", "\t\tmov     al,'x"}, 1, "closing quote"},
+    {{"ax:"}, 0, "register and cannot be a label"},
+    {{"\t\tsi\tdb\t?"}, 0, "register and cannot be a name"},
+    {{"mov:"}, 0, "reserved word"},
+    {{"endo:", "\t\tnop", "endo:"}, 1, "not an instruction"},
+    {{"endo:", "endo:"}, 1, "already defined (line 18)"},
+    {{"\t\tdb      300"}, 0, "does not fit in a byte"},
+    {{"\t\tdw      'ab'"}, 0, "only stand in db"},
+    {{"\t\tdb      3 dup 0"}, 0, "'(' expected after dup"},
+    {{"\t\tdb      3 dup (0"}, 0, "')' expected"},
+    {{"\t\tdb      70000 dup (0)"}, 0, "too large"},
+    {{"\t\tdb      n"}, 0, "not a data item"},
+    // conditional jumps and loop are short and never widened; fasm's verdict comes back with the line
+    {{"\t\tjl      @1", "\t\tdb      200 dup(0)", "@1:"}, 0, "jump out of range"},
+    {{"\t\tje\tshort\t@1", "\t\tdb      200 dup(0)", "@1:"}, 0, "jump out of range"},
+    {{"\t\tloop    @1", "\t\tdb      130 dup(0)", "@1:"}, 0, "jump out of range"},
+    {{"@1:", "\t\tdb      200 dup(0)", "\t\tjne     @1"}, 2, "jump out of range"},
+    {{"\t\tmov     ax,bx", "\t\tjmp     short @1", "\t\tdb      200 dup(0)", "@1:"}, 1, "jump out of range"},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << '"' << Shown(c.lines[c.errorLine]) << '"'; }
+
+class OutsideDialect : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(OutsideDialect, IsAnErrorWithItsLine) {
+    const ErrorCase& c = GetParam();
+    Scratch s;
+    WriteAll(s / "t.asm", Join(Framed(c.lines)));
+    WriteAll(s / "t.exe", "stale"); // an old executable must not survive a failed run
+    RunResult r = RunAsm86(s.Dir(), {"t.asm"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    std::string where = "t.asm(" + std::to_string(FramedLine(c.errorLine)) + "): error: ";
+    size_t at = r.err.find(where);
+    ASSERT_NE(at, std::string::npos) << "expected " << where << " in: " << r.err;
+    size_t eol = r.err.find('\n', at);
+    EXPECT_NE(r.err.substr(at, eol - at).find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(s / "t.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Asm86, OutsideDialect, ::testing::ValuesIn(kErrorCases));
+
+// Errors of the program's structure: the whole text is given.
+struct StructureCase {
+    std::vector<std::string> lines;
+    int line; // 1-based
+    const char* message;
+};
+
+const StructureCase kStructureCases[] = {
+    {{"\tCODESG  SEGMENT", "\t\tmov ax,bx", "\tCODESG  ENDS", "\t\tEND  MAIN"}, 4, "'MAIN' is not defined"},
+    {{"\t\tmov ax,bx"}, 1, "outside a segment"},
+    {{"\t\tx db 1"}, 1, "outside a segment"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS"}, 3, "END missing"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)"}, 2, "not closed"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tT  ENDS", "\tS  ENDS", "\t\tEND S"}, 3, "ENDS of 'T'"},
+    {{"\tS  SEGMENT PARA STACK", "\tT  SEGMENT", "\tT  ENDS", "\tS  ENDS"}, 2, "cannot nest"},
+    {{"\tS  SEGMENT PUBLIC", "\tS  ENDS"}, 1, "not a SEGMENT option"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tret", "\tC  ENDS", "\t\tEND M"},
+     8, "ENDP missing"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tret", "\tN  ENDP", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     8, "ENDP of 'N'"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND"},
+     10, "END must name the start label"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS",
+      "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND x"},
+     13, "not a code label"},
+    {{"\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS", "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C",
+      "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     1, "no STACK segment"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS",
+      "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C", "\t\tmov ax,x", "\t\tret", "\tM  ENDP", "\tC  ENDS",
+      "\t\tEND M"},
+     10, "no segment register is assumed to segment 'D'"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME DS:C", "\t\tjmp M", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     7, "CS is not assumed"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C,XS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     6, "not a segment register"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tcall F", "\t\tret", "\tM  ENDP", "\tF  PROC FAR", "\t\tret", "\tF  ENDP",
+      "\tC  ENDS", "\t\tEND M"},
+     7, "FAR procedure"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tM  PROC", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     9, "already defined (line 5)"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     0, nullptr}, // the same frame assembles
+};
+
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << (c.message ? c.message : "assembles"); }
+
+class Structure : public ::testing::TestWithParam<StructureCase> {};
+
+TEST_P(Structure, IsCheckedWithItsLine) {
+    const StructureCase& c = GetParam();
+    Scratch s;
+    WriteAll(s / "t.asm", Join(c.lines));
+    RunResult r = RunAsm86(s.Dir(), {"t.asm"});
+    if (!c.message) {
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::exists(s / "t.exe"));
+        return;
+    }
+    EXPECT_EQ(r.code, 1) << r.err;
+    std::string want = "t.asm(" + std::to_string(c.line) + "): error: ";
+    size_t at = r.err.find(want);
+    ASSERT_NE(at, std::string::npos) << "expected " << want << " in: " << r.err;
+    EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(s / "t.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Asm86, Structure, ::testing::ValuesIn(kStructureCases));
+
+// ---------------------------------------------------------------------------------------------------
+// The worked example of the framing Part: 96 lines, CR LF, code page 866
+
+const std::vector<std::string> kWorkedExample = {
+    "\tpage 60,132",
+    "\tTITLE EndFil - результат работы компилятора",
+    "\tSTSG    SEGMENT PARA STACK",
+    "\t\tdw        128        dup(?)",
+    "\tSTSG    ENDS",
+    ";----------------------------------------",
+    "\tDATASG  SEGMENT",
+    "\t\t$Error\tdb\t'Ошибка !!!','$'",
+    "\t\t$ln\tdb\t13,10,'$'",
+    "\t\t$1\tdb\t'Hi','$'",
+    "\t\t$2\tdb\t?",
+    "\t\tc\tdb\t?",
+    "\t\tn\tdw\t?",
+    "\t\ts\tdb\t256\tdup(?)",
+    "\t\ta\tdw\t10\tdup(0)",
+    "\t\t@@SchPu dw     0",
+    "\tDATASG  ENDS",
+    ";----------------------------------------",
+    "\tCODESG  SEGMENT",
+    "\tMAIN    PROC      FAR",
+    "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+    "",
+    "\t\tpush    ds          ;сохраняем вход PSP",
+    "\t\tmov     ax,0",
+    "\t\tpush    ax",
+    "\t\tmov     ax,DATASG",
+    "\t\tmov     ds,ax       ;установка сегмента данных",
+    "\t\tmov     es,ax       ;установка сегмента данных",
+    "",
+    "\t\tpush    ax",
+    "\t\tpush    bx",
+    "\t\tpush    cx",
+    "\t\tpush    dx",
+    "\t\tpush    di",
+    "\t\tpush    si",
+    "\t\tpush    bp",
+    "\t\tpush    sp",
+    ";----------- Clear ---------------",
+    "\t\tcall    $Clear",
+    ";----------- End Clear ---------------",
+    ";----------- Write ---------------",
+    "\t\tpush     cx",
+    "\t\tadd      [@@SchPu],1",
+    "",
+    "\t\tmov     ah,09",
+    "\t\tlea     dx,$1",
+    "\t\tint     21h",
+    "",
+    "\t\tpop     cx",
+    "\t\tsub      [@@SchPu],1",
+    ";----------- End Write ---------------",
+    "\t\tmov    ax,0h",
+    "endo:",
+    "\t\tcmp    ax,0h",
+    "\t\tje     endo1",
+    "\t\tmov     cx,@@SchPu",
+    "EnCik:",
+    "\t\tpop     bx",
+    "\t\tloop    EnCik",
+    "\t\tmov     ah,09",
+    "\t\tlea     dx,$ln",
+    "\t\tint     21h",
+    "\t\tmov     ah,09",
+    "\t\tlea     dx,$Error",
+    "\t\tint     21h",
+    "endo1:",
+    "",
+    "\t\tpop    sp",
+    "\t\tpop    bp",
+    "\t\tpop    si",
+    "\t\tpop    di",
+    "\t\tpop    dx",
+    "\t\tpop    cx",
+    "\t\tpop    bx",
+    "\t\tpop    ax",
+    "",
+    "\t\tRET",
+    "\tMAIN    ENDP",
+    "$Clear    proc    near",
+    "\t\tpush     cx",
+    "\t\tadd      [@@SchPu],1",
+    "\t\tmov     ax,0600h         ;06 - прокр 00 - весь экр",
+    "\t\tmov     bh,07h",
+    "\t\tmov     cx,0000h         ;верхний левый",
+    "\t\tmov     dx,184Fh         ;нижний правый",
+    "\t\tint     10h",
+    "\t\tmov     ah,02h           ;установка курсора",
+    "\t\tmov     bh,00h           ;экран",
+    "\t\tmov     dx,00h           ;dh=str",
+    "\t\tint     10h",
+    "\t\tsub      [@@SchPu],1",
+    "\t\tpop     cx",
+    "\t\tret",
+    "$Clear   endp",
+    "\tCODESG  ENDS",
+    "\t\tEND  MAIN",
+};
+
+// Data and code of the worked example as nasm assembles the equivalent Intel text.
+const char* const kWorkedData = "8E E8 A8 A1 AA A0 20 21 21 21 24 0D 0A 24 48 69 24";
+const char* const kWorkedCode =
+    "1EB8000050B810008ED88EC05053515257565554E83C00518306290101B4098D160E00CD2159832E290101B80000"
+    "83F80074178B0E29015BE2FDB4098D160B00CD21B4098D160000CD215C5D5E5F5A595B58CB518306290101B80006"
+    "B707B90000BA4F18CD10B402B700BA0000CD10832E29010159C3";
+
+TEST(WorkedExample, HasNinetySixLines) { EXPECT_EQ(kWorkedExample.size(), 96u); }
+
+TEST(WorkedExample, AssemblesIntoTheExpectedMzExecutable) {
+    Scratch s;
+    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
+    RunResult r = RunAsm86(s.Dir(), {"EndFil.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(fs::exists(s / "EndFil.exe")); // the default name
+    Mz mz(ReadAll(s / "EndFil.exe"));
+    ASSERT_TRUE(mz.ok);
+    // header: size in pages, header size, image size
+    EXPECT_EQ(mz.FileSizeFromHeader(), mz.file.size());
+    EXPECT_GE(mz.headerParas * 16u, 28u + 4u * mz.relocs);
+    const size_t image = mz.file.size() - mz.ImageStart();
+    // STSG 256 bytes, DATASG 12Bh bytes padded to 130h, CODESG 76h bytes
+    EXPECT_EQ(image, 0x100u + 0x130u + 0x76u);
+    // SS:SP: the STACK segment (first, paragraph 0) with SP at its size
+    EXPECT_EQ(mz.ss, 0u);
+    EXPECT_EQ(mz.sp, 0x100u);
+    // CS:IP: MAIN, the label named by END, at the start of CODESG (paragraph 23h)
+    EXPECT_EQ(mz.cs, 0x23u);
+    EXPECT_EQ(mz.ip, 0u);
+    EXPECT_EQ(mz.maxAlloc, 0xFFFFu);
+    // one relocation: the word of "mov ax,DATASG", which holds DATASG's paragraph (10h)
+    ASSERT_EQ(mz.relocs, 1u);
+    unsigned fix = mz.relocTable[0].second * 16u + mz.relocTable[0].first;
+    EXPECT_EQ(fix, 0x230u + 6u);
+    EXPECT_EQ(static_cast<unsigned char>(mz.file[mz.ImageStart() + fix - 1]), 0xB8u);
+    EXPECT_EQ(mz.ImageWord(fix), 0x10u);
+    // contents of the segments
+    EXPECT_EQ(Hex(mz.At(0, 0, 256)), Hex(std::string(256, '\0')));
+    EXPECT_EQ(Hex(mz.At(0x10, 0, 17)), kWorkedData);
+    EXPECT_EQ(Hex(mz.At(0x10, 0x115, 22)), Hex(std::string(22, '\0'))); // a: 10 dup(0), @@SchPu 0
+    EXPECT_EQ(Hex(mz.At(0x23, 0, 0x76)), Hex(Unhex(kWorkedCode)));
+}
+
+TEST(WorkedExample, LoneLineFeedsAndCtrlZGiveTheSameExecutable) {
+    Scratch s;
+    WriteAll(s / "a.asm", Join(kWorkedExample));
+    WriteAll(s / "b.asm", Join(kWorkedExample, "\n"));
+    WriteAll(s / "c.asm", Join(kWorkedExample) + "\x1a garbage after Ctrl-Z \r\n");
+    for (const char* f : {"a.asm", "b.asm", "c.asm"}) ASSERT_EQ(RunAsm86(s.Dir(), {f}).code, 0) << f;
+    std::string a = ReadAll(s / "a.exe");
+    EXPECT_EQ(a, ReadAll(s / "b.exe"));
+    EXPECT_EQ(a, ReadAll(s / "c.exe"));
+}
+
+TEST(WorkedExample, ListingShowsOffsetsAndBytes) {
+    Scratch s;
+    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
+    RunResult r = RunAsm86(s.Dir(), {"-l", "EndFil.lst", "-o", "prog.exe", "EndFil.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(s / "prog.exe"));
+    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
+    std::string lst = ReadAll(s / "EndFil.lst");
+    EXPECT_NE(lst.find("   26  CODESG    0005    B8 10 00"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("   59  CODESG    0038    E2 FD"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("   16  DATASG    0129    00 00"), std::string::npos) << lst;
+    EXPECT_NE(lst.find(ToCp866("\t\tmov     ax,0600h         ;06 - прокр 00 - весь экр")), std::string::npos);
+    // the same executable with and without a listing
+    ASSERT_EQ(RunAsm86(s.Dir(), {"EndFil.asm"}).code, 0);
+    EXPECT_EQ(ReadAll(s / "prog.exe"), ReadAll(s / "EndFil.exe"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Relocations, ASSUME, names, data
+
+TEST(Relocations, OneEntryPerSegmentReference) {
+    std::vector<std::string> body = {"\t\tmov     ax,DATASG", "\t\tmov     bx,STSG", "\t\tmov     cx,CODESG",
+                                     "\t\tmov     dx,DATASG"};
+    Scratch s;
+    WriteAll(s / "t.asm", Join(Framed(body)));
+    ASSERT_EQ(RunAsm86(s.Dir(), {"t.asm"}).code, 0);
+    Mz mz(ReadAll(s / "t.exe"));
+    ASSERT_TRUE(mz.ok);
+    ASSERT_EQ(mz.relocs, 4u);
+    // STSG at paragraph 0, DATASG at 10h (size 41Fh, padded to 420h), CODESG at 52h
+    EXPECT_EQ(mz.cs, 0x52u);
+    const unsigned want[] = {0x10, 0x00, 0x52, 0x10};
+    std::vector<unsigned> fixes;
+    for (auto& [off, seg] : mz.relocTable) fixes.push_back(seg * 16u + off);
+    std::sort(fixes.begin(), fixes.end());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fixes[i], 0x520u + 1u + 3u * i);
+        EXPECT_EQ(mz.ImageWord(fixes[i]), want[i]) << i;
+    }
+}
+
+TEST(Assume, DataReachedOnlyThroughEsGetsAnOverride) {
+    std::vector<std::string> lines = {
+        "\tSTSG    SEGMENT PARA STACK", "\t\tdw 8 dup(?)", "\tSTSG    ENDS",
+        "\tD1  SEGMENT",     "\t\tx\tdw\t1234h", "\tD1  ENDS",
+        "\tD2  SEGMENT",     "\t\ty\tdb\t56h", "\tD2  ENDS",
+        "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR",
+        "\t\tASSUME    CS:CODESG,DS:D1,ES:D2,SS:STSG",
+        "\t\tmov     ax,x",        // DS: no prefix
+        "\t\tmov     al,y",        // ES: prefix 26h
+        "\t\tlea     si,y",        // lea too
+        "\t\tASSUME    ES:NOTHING,SS:D2",
+        "\t\tmov     al,y",        // now through SS: prefix 36h
+        "\t\tmov     al,ss:[bp+1]", // an override that is the default anyway: no prefix needed
+        "\t\tmov     al,es:[bp+1]", // one that is not
+        "\t\tRET",         "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+    Scratch s;
+    WriteAll(s / "t.asm", Join(lines));
+    RunResult r = RunAsm86(s.Dir(), {"t.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Mz mz(ReadAll(s / "t.exe"));
+    EXPECT_EQ(Hex(mz.At(mz.cs, 0, 16)), "A1 00 00 26 A0 00 00 26 8D 36 00 00 36 A0 00 00");
+    EXPECT_EQ(Hex(mz.At(mz.cs, 16, 8)), "8A 46 01 26 8A 46 01 CB");
+}
+
+TEST(Names, AreCaseInsensitiveAndMayHoldDollarAtAndUnderscore) {
+    std::vector<std::string> body = {"\t\tMOV     AX,N", "\t\tmov     ax,n", "\t\tLea     Dx,$LN",
+                                     "@@x_1:",          "\t\tjmp     @@X_1", "$a$:",
+                                     "_b@:",            "\t\tjne     $A$",   "\t\tje      _B@"};
+    EXPECT_EQ(CodeOf(body), "A1 01 00 A1 01 00 8D 16 1D 04 EB FE 75 FE 74 FC");
+}
+
+TEST(Data, DupNestsAndQuestionMarksAreZeroInTheImage) {
+    std::vector<std::string> lines = {
+        "\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS",
+        "\tDATASG  SEGMENT",
+        "\t\tx\tdb\t2\tdup ( 3 dup(7),'ab' )", // 7 7 7 a b 7 7 7 a b
+        "\t\ty\tdw\t1,0ffffh,?,2 dup(1234h)",
+        "\t\tz\tdb\t'it''s',?,0",
+        "\t\t$e\tdb\t'','$'", // the empty literal
+        "\tDATASG  ENDS",
+        "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+        "\t\tlea     dx,$e", "\t\tmov     ax,y", "\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+    Scratch s;
+    WriteAll(s / "t.asm", Join(lines));
+    RunResult r = RunAsm86(s.Dir(), {"t.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Mz mz(ReadAll(s / "t.exe"));
+    EXPECT_EQ(mz.sp, 8u);
+    EXPECT_EQ(Hex(mz.At(1, 0, 31)), "07 07 07 61 62 07 07 07 61 62 01 00 FF FF 00 00 34 12 34 12 "
+                                    "69 74 27 73 00 00 24 00 00 00 00");
+    EXPECT_EQ(Hex(mz.At(mz.cs, 0, 8)), "8D 16 1A 00 A1 0A 00 CB");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The command line
+
+TEST(CommandLine, VersionAndHelp) {
+    Scratch s;
+    RunResult v = RunAsm86(s.Dir(), {"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out.rfind("asm86 ", 0), 0u) << v.out;
+    RunResult h = RunAsm86(s.Dir(), {"--help"});
+    EXPECT_EQ(h.code, 0);
+    EXPECT_NE(h.out.find("usage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm"), std::string::npos);
+    EXPECT_NE(h.out.find("exit codes"), std::string::npos);
+    EXPECT_NE(h.out.find("ASM86_FASM"), std::string::npos);
+}
+
+TEST(CommandLine, WrongUseIsExitCodeTwo) {
+    Scratch s;
+    EXPECT_EQ(RunAsm86(s.Dir(), {}).code, 2);
+    EXPECT_EQ(RunAsm86(s.Dir(), {"-x", "a.asm"}).code, 2);
+    EXPECT_EQ(RunAsm86(s.Dir(), {"-o"}).code, 2);
+    EXPECT_EQ(RunAsm86(s.Dir(), {"a.asm", "b.asm"}).code, 2);
+    RunResult r = RunAsm86(s.Dir(), {"missing.asm"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("missing.asm"), std::string::npos);
+}
+
+TEST(CommandLine, DefaultOutputReplacesTheExtension) {
+    Scratch s;
+    fs::create_directory(s / "sub");
+    WriteAll(s / "sub" / "Prog.ASM", Join(kWorkedExample));
+    WriteAll(s / "plain", Join(kWorkedExample));
+    ASSERT_EQ(RunAsm86(s.Dir(), {"sub/Prog.ASM"}).code, 0);
+    EXPECT_TRUE(fs::exists(s / "sub" / "Prog.exe"));
+    ASSERT_EQ(RunAsm86(s.Dir(), {"plain"}).code, 0);
+    EXPECT_TRUE(fs::exists(s / "plain.exe"));
+}
+
+TEST(CommandLine, MissingFasmIsExitCodeTwoWithoutOutput) {
+    Scratch s;
+    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
+    RunResult r = RunAsm86(s.Dir(), {"EndFil.asm"}, {"ASM86_FASM=/nonexistent/fasm"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("/nonexistent/fasm"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
+    RunResult f = RunAsm86(s.Dir(), {"EndFil.asm"}, {"ASM86_FASM=/bin/false"});
+    EXPECT_EQ(f.code, 2) << f.err;
+    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
+}
+
+TEST(CommandLine, UnwritableOutputIsExitCodeTwo) {
+    Scratch s;
+    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
+    RunResult r = RunAsm86(s.Dir(), {"-o", "no/such/dir/x.exe", "EndFil.asm"});
+    EXPECT_EQ(r.code, 2);
+}
+
+TEST(CommandLine, TemporaryFilesAreRemovedOnEveryWayOut) {
+    Scratch s;
+    fs::create_directory(s / "tmp");
+    std::vector<std::string> env = {"TMPDIR=" + (s / "tmp").string()};
+    WriteAll(s / "good.asm", Join(kWorkedExample));
+    WriteAll(s / "far.asm", Join(Framed({"\t\tjl      @1", "\t\tdb      200 dup(0)", "@1:"})));
+    EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, env).code, 0);
+    EXPECT_EQ(RunAsm86(s.Dir(), {"-l", "good.lst", "good.asm"}, env).code, 0);
+    EXPECT_EQ(RunAsm86(s.Dir(), {"far.asm"}, env).code, 1);
+    EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, {env[0], "ASM86_FASM=/bin/false"}).code, 2);
+    EXPECT_TRUE(fs::is_empty(s / "tmp"));
+}
+
+} // namespace
