@@ -317,7 +317,7 @@ class Translator {
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
     std::vector<bool> segStack_;
-    std::string endLabel_;
+    std::string endLabel_, endLabelText_;
     int endLine_ = 0;
     bool sawEnd_ = false;
     OpenState open_;
@@ -683,6 +683,7 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
             Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
         } else {
             endLabel_ = a[0].lower;
+            endLabelText_ = a[0].text;
         }
         if (open_.segment >= 0) {
             Error(lineNo, "END inside segment '" + out_.segments[open_.segment].name + "' (ENDS missing)");
@@ -1402,7 +1403,7 @@ Translation Translator::Run() {
     if (sawEnd_ && !endLabel_.empty()) {
         auto it = syms_.find(endLabel_);
         if (it == syms_.end())
-            Error(endLine_, "start label '" + endLabel_ + "' is not defined");
+            Error(endLine_, "start label '" + endLabelText_ + "' is not defined");
         else if (it->second.kind != SymKind::Proc && it->second.kind != SymKind::Label)
             Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
                                 ", not a code label");
