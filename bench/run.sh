@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Benchmark: pas86 against the floor of its work and against Free Pascal, and dos86 against DOSBox.
+#
+#   bench/run.sh [REPS]
+#
+# REPS repetitions of every timed command (default 7), medians reported. The environment may set
+#   LINES=100000        length of the large program
+#   SMALL_LINES=10000   length of the second program, for the memory comparison
+#   BUILD_DIR=...       build folder (default build-bench beside this folder); it is configured as a
+#                       Release build and pas86, asm86 and dos86 are built in it
+#   BIN_DIR=...         take pas86, asm86 and dos86 from this folder instead and build nothing
+# Everything the benchmark writes goes to BUILD_DIR/bench-run.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BUILD_DIR:-$root/build-bench}
+reps=${1:-7}
+lines=${LINES:-100000}
+small=${SMALL_LINES:-10000}
+work=$build/bench-run
+
+need() {
+    command -v "$1" >/dev/null && return 0
+    echo "run.sh: $1 is missing; install it with: $2" >&2
+    exit 2
+}
+want() {
+    command -v "$1" >/dev/null && return 0
+    echo "run.sh: $1 is missing, so its part is skipped; install it with: $2" >&2
+    return 1
+}
+need python3 "apt-get install python3"
+need c++ "apt-get install g++"
+have_fpc=0 have_dosbox=0 have_fasm=0
+want fpc "apt-get install fpc" && have_fpc=1
+want dosbox "apt-get install dosbox" && have_dosbox=1
+if command -v "${ASM86_FASM:-fasm}" >/dev/null; then have_fasm=1; else
+    echo "run.sh: fasm (used by asm86) is missing, so the dos86 part is skipped; install it with: apt-get install fasm" >&2
+fi
+
+# ---- build ----
+if [ -n "${BIN_DIR:-}" ]; then
+    bin=$BIN_DIR
+else
+    need cmake "apt-get install cmake"
+    echo "building pas86, asm86 and dos86 (Release) in $build ..."
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target pas86 asm86 dos86 >/dev/null
+    bin=$build/bin
+fi
+mkdir -p "$work"
+floor=$work/floor
+c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/floor.cpp" -o "$floor"
+
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+field() { awk -v n="$1" -v f="$2" '$1 == n { print $f }' "$work/times.txt"; }
+
+# ---- the programs ----
+echo "generating programs of $lines and $small lines ..."
+for dir in big small floor fpc fpc-asm; do mkdir -p "$work/$dir"; done
+tables=$(python3 "$here/genprog.py" --lines "$lines" "$work/big/prog.pas" | sed 's/^[0-9]* lines, //')
+python3 "$here/genprog.py" --lines "$small" "$work/small/prog.pas" >/dev/null
+python3 "$here/genprog.py" --lines "$lines" --pascal "$work/fpc/prog.pas" >/dev/null
+cp "$work/fpc/prog.pas" "$work/fpc-asm/prog.pas"
+
+# Each program must compile before it is timed.
+for dir in big small; do
+    if ! (cd "$work/$dir" && PAS86_CONSOLE=utf8 "$bin/pas86" prog.pas >pas86.out 2>&1); then
+        echo "run.sh: pas86 does not compile $work/$dir/prog.pas:" >&2
+        tail -n 3 "$work/$dir/pas86.out" >&2
+        exit 1
+    fi
+done
+tokens=$(stat -c %s "$work/big/String.txt")
+asm=$(stat -c %s "$work/big/EndFil.asm")
+asm_lines=$(wc -l <"$work/big/EndFil.asm")
+source_bytes=$(stat -c %s "$work/big/prog.pas")
+
+# ---- the compilers ----
+jobs=("pas86@$work/big@$bin/pas86 prog.pas"
+    "floor@$work/floor@$floor $work/big/prog.pas $tokens $asm"
+    "pas86-small@$work/small@$bin/pas86 prog.pas")
+if [ $have_fpc = 1 ]; then
+    # -s stops after the assembly text, as pas86 does; the plain call also assembles and links.
+    jobs+=("fpc-asm@$work/fpc-asm@fpc -v0 -s prog.pas" "fpc@$work/fpc@fpc -v0 prog.pas")
+fi
+echo "timing the compilers, $reps repetitions each ..."
+python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
+
+echo
+echo "== pas86 on $lines lines: $(mb "$source_bytes") of source, String.txt $(mb "$tokens"), EndFil.asm $(mb "$asm") in $asm_lines lines"
+echo "   medians of $reps runs (min - max), wall clock"
+printf "   %-28s %8.3f s  (%s - %s)\n" "pas86" "$(field pas86 2)" "$(field pas86 3)" "$(field pas86 4)"
+printf "   %-28s %8.3f s  (%s - %s)\n" "floor (read, write, read, write)" "$(field floor 2)" "$(field floor 3)" "$(field floor 4)"
+if [ $have_fpc = 1 ]; then
+    printf "   %-28s %8.3f s  (%s - %s)\n" "fpc to assembly text (-s)" "$(field fpc-asm 2)" "$(field fpc-asm 3)" "$(field fpc-asm 4)"
+    printf "   %-28s %8.3f s  (%s - %s)\n" "fpc to executable" "$(field fpc 2)" "$(field fpc 3)" "$(field fpc 4)"
+fi
+echo "   pas86 / floor             = $(ratio "$(field pas86 2)" "$(field floor 2)")   (goal: at most 3)"
+if [ $have_fpc = 1 ]; then
+    echo "   fpc to assembly / pas86   = $(ratio "$(field fpc-asm 2)" "$(field pas86 2)")   (goal: at least 20)"
+    echo "   fpc to executable / pas86 = $(ratio "$(field fpc 2)" "$(field pas86 2)")"
+fi
+echo "   pas86 peak memory: $small lines $(field pas86-small 5) KB, $lines lines $(field pas86 5) KB" \
+    "(both with the same tables: $tables)"
+printf "   %-28s %8.3f s\n" "pas86 on $small lines" "$(field pas86-small 2)"
+
+# ---- the emulator ----
+if [ $have_fasm = 0 ]; then exit 0; fi
+mkdir -p "$work/dos"
+cp "$here/loops.pas" "$work/dos/loops.pas"
+(cd "$work/dos" && "$bin/pas86" loops.pas >pas86.out 2>&1 && "$bin/asm86" -o LOOPS.EXE EndFil.asm) || {
+    echo "run.sh: loops.pas does not compile and assemble; see $work/dos" >&2
+    exit 1
+}
+"$bin/dos86" --stats --screen=raw "$work/dos/LOOPS.EXE" >"$work/dos/dos86.txt" 2>"$work/dos/stats.txt"
+instructions=$(awk '/instructions/ { print $2 }' "$work/dos/stats.txt")
+jobs=("dos86@$work/dos@$bin/dos86 --screen=raw LOOPS.EXE")
+if [ $have_dosbox = 1 ]; then
+    # DOSBox without a window or sound, at its fastest setting; its start and exit alone are timed
+    # too and taken off.
+    cat >"$work/dos/dosbox.conf" <<'EOF'
+[sdl]
+output=surface
+[cpu]
+core=dynamic
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+EOF
+    export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    conf="-conf $work/dos/dosbox.conf -c \"mount c $work/dos\" -c c:"
+    jobs+=("dosbox@$work/dos@dosbox $conf -c \"LOOPS.EXE > DOSBOX.TXT\" -c exit"
+        "dosbox-empty@$work/dos@dosbox $conf -c exit")
+fi
+echo
+echo "timing the emulators, $reps repetitions each ..."
+python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
+echo
+echo "== dos86 on loops.pas (nested FOR loops): $instructions instructions of the 8086"
+echo "   dos86's own count: $(sed 's/^dos86: //' "$work/dos/stats.txt")"
+d=$(field dos86 2)
+printf "   %-28s %8.3f s  = %s million instructions per second\n" "dos86, whole run" "$d" \
+    "$(awk -v n="$instructions" -v t="$d" 'BEGIN { printf "%.0f", n / t / 1e6 }')"
+if [ $have_dosbox = 1 ]; then
+    b=$(field dosbox 2)
+    e=$(field dosbox-empty 2)
+    net=$(awk -v a="$b" -v b="$e" 'BEGIN { printf "%.3f", a - b }')
+    printf "   %-28s %8.3f s  (start and exit alone %.3f s, so %s s for the program)\n" \
+        "DOSBox, cycles=max" "$b" "$e" "$net"
+    echo "   DOSBox's program time / dos86's whole run = $(ratio "$net" "$d")"
+    if cmp -s <(tr -d '\r' <"$work/dos/dos86.txt") <(tr -d '\r' <"$work/dos/DOSBOX.TXT"); then
+        echo "   both print: $(tr -d '\r' <"$work/dos/dos86.txt" | head -n 1)"
+    else
+        echo "   the outputs differ: $work/dos/dos86.txt and $work/dos/DOSBOX.TXT"
+    fi
+fi
