@@ -675,6 +675,22 @@ TEST(Names, AreCaseInsensitiveAndMayHoldDollarAtAndUnderscore) {
     EXPECT_EQ(CodeOf(body), "A1 01 00 A1 01 00 8D 16 1D 04 EB FE 75 FE 74 FC");
 }
 
+TEST(Names, WordsOutsideTheDialectCanBeDataNames) {
+    std::vector<std::string> lines = {
+        "\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS",
+        "\tDATASG  SEGMENT", "\t\tname\tdb\t256\tdup(?)", "\t\tsize\tdw\t?", "\t\ttest\tdb\t?",
+        "\t\tstack\tdb\t?", "\tDATASG  ENDS",
+        "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+        "\t\tlea     dx,name", "\t\tmov     ax,size", "\t\tmov     al,test", "\t\tmov     stack,al",
+        "\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+    Scratch s;
+    WriteAll(s / "t.asm", Join(lines));
+    RunResult r = RunAsm86(s.Dir(), {"t.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Mz mz(ReadAll(s / "t.exe"));
+    EXPECT_EQ(Hex(mz.At(mz.cs, 0, 14)), "8D 16 00 00 A1 00 01 A0 02 01 A2 03 01 CB");
+}
+
 TEST(Data, DupNestsAndQuestionMarksAreZeroInTheImage) {
     std::vector<std::string> lines = {
         "\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS",

@@ -72,7 +72,14 @@ const std::set<std::string> kDialectMnemonics = {
     "div", "lea", "int", "call", "ret", "jmp", "je", "jne", "jg", "jge", "jl", "jle", "jnz", "loop",
     "rep", "movsb", "std", "cld"};
 
-// Further words that a Microsoft macro assembler reserves: they cannot be names either.
+// The directives and operators of the dialect: they cannot be names.
+const std::set<std::string> kDialectKeywords = {"db",  "dw",   "segment", "ends", "proc", "endp", "assume",
+                                                "end", "page", "title",   "ptr",  "byte", "word", "dup",
+                                                "short", "far", "near"};
+
+// Further words that a Microsoft macro assembler knows: not instructions of the dialect. As names they
+// are accepted (a variable may well be called "name" or "size"), since nothing in the dialect makes them
+// ambiguous.
 const std::set<std::string> kOtherReserved = {
     // other 8086 instructions
     "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
@@ -341,7 +348,7 @@ bool Translator::CheckNewName(int line, const Token& t) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
         return false;
     }
-    if (kDialectMnemonics.count(t.lower) || kOtherReserved.count(t.lower)) {
+    if (kDialectMnemonics.count(t.lower) || kDialectKeywords.count(t.lower)) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return false;
     }
