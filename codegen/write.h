@@ -1,4 +1,5 @@
-// WRITE and WRITELN.
+// WRITE and WRITELN: literals, numbers, characters and strings printed through DOS.
 #pragma once
 
+// ( WRITE | WRITELN ) [ "(" item { "," item } ")" ] ";"
 void CompileWrite();
