@@ -1,13 +1,26 @@
 #include "codegen/screen.h"
 
+#include "codegen/asmfile.h"
+#include "codegen/frame.h"
 #include "driver/errors.h"
+#include "lexer/tokens.h"
 
-// Not compiled yet: refused as a statement.
+// CLEAR ";"
 void CompileClear() {
-    ReportError(22);
+    Emit(";----------- Clear ---------------");
+    NextToken();
+    if (CurrentToken != "R12") ReportError(26);
+    RoutineFlags.Clear = true;
+    Emit("\t\tcall    $Clear");
+    NextToken();
+    Emit(";----------- End Clear ---------------");
 }
 
-// Not compiled yet: refused as a statement.
+// PRESS ";"
 void CompilePress() {
-    ReportError(22);
+    RoutineFlags.Press = true;
+    NextToken();
+    if (CurrentToken != "R12") ReportError(26);
+    NextToken();
+    Emit("\t\tcall     $Press");
 }
