@@ -3,7 +3,6 @@
 #include "codegen/asmfile.h"
 #include "codegen/expression.h"
 #include "driver/errors.h"
-#include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "parser/declarations.h"
 #include "parser/statements.h"
@@ -35,12 +34,6 @@ static const Direction kDown = {
     "\t\tdec      ax     ;уменьшаем переменную цикла",
 };
 
-// The record of the identifier in CurrentToken; the program's name has the empty record 0.
-static const VarRecord &TokenVariable() {
-    int n = TokenNumber();
-    return n >= 2 && n - 1 <= kVarTableSize ? VarTable[n - 1] : VarTable[0];
-}
-
 // ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
 static void ExpectAssignmentPart(const char *token) {
     NextToken();
@@ -58,10 +51,9 @@ void CompileFor() {
     NextToken();
     if (TokenClass() != 'I') ReportError(27);
     if (TokenNumber() == 1) ReportError(16);
-    std::string name;
-    FetchEntry(IdentTable, TokenNumber(), name);
+    const std::string name = IdentName(TokenNumber());
     // The loop variable moves as a word when it is an INTEGER and as a byte otherwise.
-    const bool word = TokenVariable().TypeName == "INTEGER";
+    const bool word = IdentRecord(TokenNumber()).TypeName == "INTEGER";
     ExpectAssignmentPart("R13");
     ExpectAssignmentPart("R3");
 
@@ -80,7 +72,7 @@ void CompileFor() {
     if (limitClass != 'H' && limitClass != 'I' && limitClass != 'S') ReportError(29);
     TargetType.clear();
     // A limit that begins with an element of a BYTE array is used by the element's value.
-    LoadByteOperands = limitClass == 'I' && TokenVariable().ElemTypeName == "BYTE";
+    LoadByteOperands = limitClass == 'I' && IdentRecord(TokenNumber()).ElemTypeName == "BYTE";
     CompileExpression();
     Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
     Emit("\t\tsub      [@@SchPu],1");

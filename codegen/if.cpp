@@ -37,18 +37,12 @@ static bool IsWordToken() {
     return TokenClass() == 'S' || TokenClass() == 'I';
 }
 
-// The record of the identifier in CurrentToken; the program's name has the empty record 0.
-static const VarRecord &TokenVariable() {
-    int n = TokenNumber();
-    return n >= 2 && n - 1 <= kVarTableSize ? VarTable[n - 1] : VarTable[0];
-}
-
 // operand -- characters and elements of BYTE arrays are compared by their value, so one-byte operands
 // are loaded when the operand begins with one of them
 static void CompileConditionOperand() {
     char tokenClass = TokenClass();
     if (tokenClass != 'H' && tokenClass != 'I' && tokenClass != 'S') ReportError(20);
-    const VarRecord &v = TokenVariable();
+    const VarRecord &v = IdentRecord(TokenNumber());
     LoadByteOperands =
         tokenClass == 'I' && (v.TypeName == "CHAR" || v.ElemTypeName == "CHAR" || v.ElemTypeName == "BYTE");
     CompileExpression();

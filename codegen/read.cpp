@@ -3,7 +3,6 @@
 #include "codegen/asmfile.h"
 #include "codegen/expression.h"
 #include "driver/errors.h"
-#include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "parser/declarations.h"
 
@@ -214,9 +213,8 @@ void CompileRead() {
     NextToken();
     if (TokenClass() != 'I') ReportError(31);
     const int n = TokenNumber();
-    const VarRecord &v = n >= 2 && n - 1 <= kVarTableSize ? VarTable[n - 1] : VarTable[0];
-    std::string name;
-    FetchEntry(IdentTable, n, name);
+    const VarRecord &v = IdentRecord(n);
+    const std::string name = IdentName(n);
     const bool element = v.TypeName == "@@arr@@";
 
     Emit(Cp866(";------------- начало ввода ------------"));
