@@ -50,7 +50,8 @@ else
     bin=$build/bin
 fi
 mkdir -p "$work"
-floor=$work/floor
+floor=$work/tools/floor
+mkdir -p "$work/tools"
 c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/floor.cpp" -o "$floor"
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
