@@ -141,4 +141,59 @@ INSTANTIATE_TEST_SUITE_P(Table, RoutineCase, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// Whole files: the worked example of the frame, where CLEAR brings "$Clear" into the tail, and PRESS alone.
+struct ListingCase {
+    const char *name;
+    std::string source;
+    std::string listing; // the whole EndFil.asm
+};
+
+void PrintTo(const ListingCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const ListingCase kListings[] = {
+    {"WorkedExampleOfTheFrame",
+     "PROGRAM demo; VAR c : CHAR; n : INTEGER; s : STRING; a : ARRAY[10] OF INTEGER; BEGIN CLEAR; "
+     "WRITE('Hi'); END.",
+     FullListing("\t\t$1\tdb\t'Hi','$'\n"
+                 "\t\t$2\tdb\t?\n"
+                 "\t\tc\tdb\t?\n"
+                 "\t\tn\tdw\t?\n"
+                 "\t\ts\tdb\t256\tdup(?)\n"
+                 "\t\ta\tdw\t10\tdup(0)\n",
+                 ";----------- Clear ---------------\n"
+                 "\t\tcall    $Clear\n"
+                 ";----------- End Clear ---------------\n"
+                 ";----------- Write ---------------\n"
+                 "\t\tpush     cx\n"
+                 "\t\tadd      [@@SchPu],1\n"
+                 "\n"
+                 "\t\tmov     ah,09\n"
+                 "\t\tlea     dx,$1\n"
+                 "\t\tint     21h\n"
+                 "\n"
+                 "\t\tpop     cx\n"
+                 "\t\tsub      [@@SchPu],1\n"
+                 ";----------- End Write ---------------\n",
+                 kClear)},
+    {"PressAloneInABody", "PROGRAM p; BEGIN PRESS; END.",
+     FullListing("\t\t$2\tdb\t?\n", "\t\tcall     $Press\n", kPress)},
+};
+
+class RoutineListing : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(RoutineListing, WholeFile) {
+    const ListingCase &c = GetParam();
+    CompileResult r = Compile(DosText(c.source));
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(r.asmText.has_value());
+    EXPECT_EQ(*r.asmText, DosText(c.listing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoutineListing, testing::ValuesIn(kListings),
+                         [](const testing::TestParamInfo<ListingCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
