@@ -621,6 +621,39 @@ TEST(WorkedExample, ListingShowsOffsetsAndBytes) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A realistic whole program (data/Realistic.asm, 750 lines, CR LF, code page 866): the head and tail of
+// Part 4.1 with all five run-time routines of Part 4.2, and the statement code of Parts 4.3 to 4.11
+// (assignments with division and sign extension, array elements, LENGTH, IF with ELSE, FOR, WRITE and
+// WRITELN of every kind of item, READ into a number, a character and a string, DEL, COPY, INS, the string
+// and character moves, CLEAR, PRESS). Its code segment must be what nasm makes of the same program
+// (data/Realistic.code.hex, made by turning the file into nasm syntax with plain text rules).
+
+TEST(RealisticProgram, AssemblesLikeNasm) {
+    Scratch s;
+    fs::copy_file(fs::path(ASM86_TEST_DATA) / "Realistic.asm", s / "EndFil.asm");
+    RunResult r = RunAsm86(s.Dir(), {"-l", "EndFil.lst", "EndFil.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Mz mz(ReadAll(s / "EndFil.exe"));
+    ASSERT_TRUE(mz.ok);
+    EXPECT_EQ(mz.FileSizeFromHeader(), mz.file.size());
+    // STSG 100h bytes, DATASG 542h (padded to 550h), CODESG at paragraph 65h
+    EXPECT_EQ(mz.ss, 0u);
+    EXPECT_EQ(mz.sp, 0x100u);
+    EXPECT_EQ(mz.cs, 0x65u);
+    EXPECT_EQ(mz.ip, 0u);
+    ASSERT_EQ(mz.relocs, 1u);
+    EXPECT_EQ(mz.ImageWord(mz.relocTable[0].second * 16u + mz.relocTable[0].first), 0x10u);
+    // the literals in code page 866
+    EXPECT_EQ(mz.At(0x10, 0x14, 13), ToCp866("Привет, мир!$"));
+    EXPECT_EQ(mz.At(0x10, 0, 11), ToCp866("Ошибка !!!$"));
+    std::string code = mz.file.substr(mz.ImageStart() + 0x650);
+    EXPECT_EQ(Hex(code), Hex(Unhex(ReadAll(fs::path(ASM86_TEST_DATA) / "Realistic.code.hex"))));
+    // the listing has every source line
+    std::string lst = ReadAll(s / "EndFil.lst");
+    EXPECT_NE(lst.find("  750  "), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Relocations, ASSUME, names, data
 
 TEST(Relocations, OneEntryPerSegmentReference) {
