@@ -9,8 +9,8 @@
 
 #include <string>
 
-// Advanced by 2 by every FOR; with c its new value the loop uses @@(c+1) for its head, @@noterr(c+1) for
-// its range check and in its banners, and @@(c+2) for its exit.
+// Advanced by 2 by every FOR; the loop takes the two numbers it passes over: with c its value before the
+// advance, @@(c+1) names the loop head, the range check's @@noterr(c+1) and the banners, @@(c+2) the exit.
 static int ForLabelCounter;
 
 // The lines in which counting up and counting down differ. The pass count is the limit minus the start
@@ -43,9 +43,9 @@ static void ExpectAssignmentPart(const char *token) {
 
 // FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
 void CompileFor() {
-    ForLabelCounter += 2;
     const std::string head = std::to_string(ForLabelCounter + 1);
     const std::string exit = std::to_string(ForLabelCounter + 2);
+    ForLabelCounter += 2;
     Emit(";----------- for begin " + head + " ---------------");
 
     NextToken();
