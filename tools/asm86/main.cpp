@@ -60,6 +60,7 @@ std::string FasmMessage(std::string msg) {
     while (!msg.empty() && (msg.back() == '.' || msg.back() == ' ' || msg.back() == '\r')) msg.pop_back();
     if (msg == "relative jump out of range")
         return "jump out of range (conditional jumps and loop are short: -128 to +127 bytes)";
+    if (msg == "assertion failed") return "segment larger than 64 KiB";
     return msg;
 }
 

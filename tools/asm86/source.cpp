@@ -463,6 +463,12 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
         size_t p = text.find_first_not_of(" \t");
         if (p != std::string::npos && text.size() - p >= 5 && Lower(text.substr(p, 5)) == "title" &&
             (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
+            LineTokens after = Tokenize(text.substr(p + 5));
+            if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
+                (after.toks[0].lower == "db" || after.toks[0].lower == "dw")) {
+                Error(lineNo, "'" + text.substr(p, 5) + "' is a reserved word and cannot be a name");
+                return;
+            }
             st.kind = StKind::Title;
             stmts_.push_back(st);
             return;
@@ -1333,6 +1339,8 @@ void Translator::Pass2() {
             break;
         case StKind::SegEnd:
             if (probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
+            // the only assertion in the text: main.cpp reports its failure as a segment too large
+            Emit(st.line, "assert $ <= 10000h");
             p2_.segment = -1;
             break;
         case StKind::ProcBegin:
