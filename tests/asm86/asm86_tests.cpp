@@ -265,7 +265,7 @@ TEST_P(LineForm, EncodesLikeNasm) {
     EXPECT_EQ(CodeOf(c.lines), c.hex) << "line: " << c.lines.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Asm86, LineForm, ::testing::ValuesIn(kFormCases));
+INSTANTIATE_TEST_SUITE_P(Dialect, LineForm, ::testing::ValuesIn(kFormCases));
 
 // ---------------------------------------------------------------------------------------------------
 // Forms outside the dialect: exit code 1, "t.asm(line): error: ...", no executable left
@@ -370,7 +370,7 @@ TEST_P(OutsideDialect, IsAnErrorWithItsLine) {
     EXPECT_FALSE(fs::exists(s / "t.exe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Asm86, OutsideDialect, ::testing::ValuesIn(kErrorCases));
+INSTANTIATE_TEST_SUITE_P(Dialect, OutsideDialect, ::testing::ValuesIn(kErrorCases));
 
 // Errors of the program's structure: the whole text is given.
 struct StructureCase {
@@ -455,7 +455,7 @@ TEST_P(Structure, IsCheckedWithItsLine) {
     EXPECT_FALSE(fs::exists(s / "t.exe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Asm86, Structure, ::testing::ValuesIn(kStructureCases));
+INSTANTIATE_TEST_SUITE_P(Dialect, Structure, ::testing::ValuesIn(kStructureCases));
 
 // ---------------------------------------------------------------------------------------------------
 // The worked example of the framing Part: 96 lines, CR LF, code page 866
