@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -824,6 +827,35 @@ TEST(CommandLine, TemporaryFilesAreRemovedOnEveryWayOut) {
     EXPECT_EQ(RunAsm86(s.Dir(), {"far.asm"}, env).code, 1);
     EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, {env[0], "ASM86_FASM=/bin/false"}).code, 2);
     EXPECT_TRUE(fs::is_empty(s / "tmp"));
+}
+
+TEST(CommandLine, TemporaryFilesAreRemovedWhenStoppedBySignal) {
+    Scratch s;
+    fs::create_directory(s / "tmp");
+    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
+    WriteAll(s / "slowfasm", "#!/bin/sh\nsleep 30\n");
+    fs::permissions(s / "slowfasm", fs::perms::owner_all);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(s.Dir().c_str()) != 0) _exit(126);
+        setenv("TMPDIR", (s / "tmp").c_str(), 1);
+        setenv("ASM86_FASM", (s / "slowfasm").c_str(), 1);
+        int fd = open("/dev/null", O_WRONLY);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execl(ASM86_PATH, ASM86_PATH, "EndFil.asm", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // wait until the helper runs (its temporary directory exists), then stop asm86
+    for (int i = 0; i < 200 && fs::is_empty(s / "tmp"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::is_empty(s / "tmp"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(fs::is_empty(s / "tmp"));
+    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
 }
 
 } // namespace
