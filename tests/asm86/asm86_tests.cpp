@@ -833,7 +833,7 @@ TEST(CommandLine, TemporaryFilesAreRemovedWhenStoppedBySignal) {
     Scratch s;
     fs::create_directory(s / "tmp");
     WriteAll(s / "EndFil.asm", Join(kWorkedExample));
-    WriteAll(s / "slowfasm", "#!/bin/sh\nsleep 30\n");
+    WriteAll(s / "slowfasm", "#!/bin/sh\nexec sleep 30\n");
     fs::permissions(s / "slowfasm", fs::perms::owner_all);
     pid_t pid = fork();
     if (pid == 0) {
