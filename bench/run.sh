@@ -45,8 +45,13 @@ if [ -n "${BIN_DIR:-}" ]; then
 else
     need cmake "apt-get install cmake"
     echo "building pas86, asm86 and dos86 (Release) in $build ..."
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target pas86 asm86 dos86 >/dev/null
+    mkdir -p "$build"
+    if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$build" -j"$(nproc)" --target pas86 asm86 dos86; } >"$build/bench-build.log" 2>&1; then
+        tail -n 20 "$build/bench-build.log" >&2
+        echo "run.sh: the build failed; see $build/bench-build.log" >&2
+        exit 1
+    fi
     bin=$build/bin
 fi
 mkdir -p "$work"
@@ -94,7 +99,7 @@ echo
 echo "== pas86 on $lines lines: $(mb "$source_bytes") of source, String.txt $(mb "$tokens"), EndFil.asm $(mb "$asm") in $asm_lines lines"
 echo "   medians of $reps runs (min - max), wall clock"
 printf "   %-28s %8.3f s  (%s - %s)\n" "pas86" "$(field pas86 2)" "$(field pas86 3)" "$(field pas86 4)"
-printf "   %-28s %8.3f s  (%s - %s)\n" "floor (read, write, read, write)" "$(field floor 2)" "$(field floor 3)" "$(field floor 4)"
+printf "   %-28s %8.3f s  (%s - %s)\n" "floor" "$(field floor 2)" "$(field floor 3)" "$(field floor 4)"
 if [ $have_fpc = 1 ]; then
     printf "   %-28s %8.3f s  (%s - %s)\n" "fpc to assembly text (-s)" "$(field fpc-asm 2)" "$(field fpc-asm 3)" "$(field fpc-asm 4)"
     printf "   %-28s %8.3f s  (%s - %s)\n" "fpc to executable" "$(field fpc 2)" "$(field fpc 3)" "$(field fpc 4)"
@@ -104,9 +109,19 @@ if [ $have_fpc = 1 ]; then
     echo "   fpc to assembly / pas86   = $(ratio "$(field fpc-asm 2)" "$(field pas86 2)")   (goal: at least 20)"
     echo "   fpc to executable / pas86 = $(ratio "$(field fpc 2)" "$(field pas86 2)")"
 fi
-echo "   pas86 peak memory: $small lines $(field pas86-small 5) KB, $lines lines $(field pas86 5) KB" \
-    "(both with the same tables: $tables)"
 printf "   %-28s %8.3f s\n" "pas86 on $small lines" "$(field pas86-small 2)"
+
+# Peak memory (the largest resident set) as GNU time reports it; the floor, which holds a 64 KiB
+# buffer and nothing else, shows what any such program costs.
+if [ -x /usr/bin/time ]; then
+    peak() { (cd "$1" && shift && /usr/bin/time -f %M -o "$work/peak.txt" "$@" >/dev/null 2>&1) && cat "$work/peak.txt"; }
+    echo "   peak memory: pas86 on $small lines $(peak "$work/small" "$bin/pas86" prog.pas) KB," \
+        "on $lines lines $(peak "$work/big" "$bin/pas86" prog.pas) KB; the floor" \
+        "$(peak "$work/floor" "$floor" "$work/big/prog.pas" "$tokens" "$asm") KB"
+    echo "   (both programs have the same name tables: $tables)"
+else
+    echo "   peak memory: skipped, GNU time is missing; install it with: apt-get install time"
+fi
 
 # ---- the emulator ----
 if [ $have_fasm = 0 ]; then exit 0; fi
@@ -153,7 +168,8 @@ if [ $have_dosbox = 1 ]; then
     net=$(awk -v a="$b" -v b="$e" 'BEGIN { printf "%.3f", a - b }')
     printf "   %-28s %8.3f s  (start and exit alone %.3f s, so %s s for the program)\n" \
         "DOSBox, cycles=max" "$b" "$e" "$net"
-    echo "   DOSBox's program time / dos86's whole run = $(ratio "$net" "$d")"
+    echo "   DOSBox: $(awk -v n="$instructions" -v t="$net" 'BEGIN { printf "%.0f", n / t / 1e6 }') million instructions per second;" \
+        "dos86 takes $(ratio "$d" "$net") times DOSBox's time for the program"
     if cmp -s <(tr -d '\r' <"$work/dos/dos86.txt") <(tr -d '\r' <"$work/dos/DOSBOX.TXT"); then
         echo "   both print: $(tr -d '\r' <"$work/dos/dos86.txt" | head -n 1)"
     else
