@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,7 +26,7 @@ namespace {
 // Helpers
 
 // UTF-8 to code page 866 for the texts of these tests (ASCII and Cyrillic letters).
-std::string ToCp866(const std::string& s) {
+std::string ToCp866(const std::string &s) {
     std::string r;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -38,35 +38,40 @@ std::string ToCp866(const std::string& s) {
         unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
         i += 2;
         unsigned char o = '?';
-        if (cp >= 0x410 && cp <= 0x42F) o = static_cast<unsigned char>(0x80 + (cp - 0x410));      // А..Я
-        else if (cp >= 0x430 && cp <= 0x43F) o = static_cast<unsigned char>(0xA0 + (cp - 0x430)); // а..п
-        else if (cp >= 0x440 && cp <= 0x44F) o = static_cast<unsigned char>(0xE0 + (cp - 0x440)); // р..я
-        else if (cp == 0x401) o = 0xF0;
-        else if (cp == 0x451) o = 0xF1;
+        if (cp >= 0x410 && cp <= 0x42F)
+            o = static_cast<unsigned char>(0x80 + (cp - 0x410)); // А..Я
+        else if (cp >= 0x430 && cp <= 0x43F)
+            o = static_cast<unsigned char>(0xA0 + (cp - 0x430)); // а..п
+        else if (cp >= 0x440 && cp <= 0x44F)
+            o = static_cast<unsigned char>(0xE0 + (cp - 0x440)); // р..я
+        else if (cp == 0x401)
+            o = 0xF0;
+        else if (cp == 0x451)
+            o = 0xF1;
         r += static_cast<char>(o);
     }
     return r;
 }
 
-std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n") {
+std::string Join(const std::vector<std::string> &lines, const char *eol = "\r\n") {
     std::string r;
-    for (const auto& l : lines) r += ToCp866(l) + eol;
+    for (const auto &l : lines) r += ToCp866(l) + eol;
     return r;
 }
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void WriteAll(const fs::path& p, const std::string& data) {
+void WriteAll(const fs::path &p, const std::string &data) {
     std::ofstream out(p, std::ios::binary);
     out << data;
 }
 
-std::string Hex(const std::string& bytes) {
+std::string Hex(const std::string &bytes) {
     std::string r;
     char b[4];
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -77,12 +82,13 @@ std::string Hex(const std::string& bytes) {
     return r;
 }
 
-std::string Unhex(const std::string& hex) {
+std::string Unhex(const std::string &hex) {
     std::string r;
     std::string digits;
     for (char c : hex)
         if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) r += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        r += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
     return r;
 }
 
@@ -98,8 +104,8 @@ class Scratch {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    const fs::path& Dir() const { return dir_; }
-    fs::path operator/(const std::string& name) const { return dir_ / name; }
+    const fs::path &Dir() const { return dir_; }
+    fs::path operator/(const std::string &name) const { return dir_ / name; }
 
   private:
     fs::path dir_;
@@ -111,8 +117,8 @@ struct RunResult {
 };
 
 // Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE.
-RunResult RunAsm86(const fs::path& cwd, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {}) {
+RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
+                   const std::vector<std::string> &env = {}) {
     fs::path so = cwd / ".stdout", se = cwd / ".stderr";
     pid_t pid = fork();
     if (pid == 0) {
@@ -123,14 +129,14 @@ RunResult RunAsm86(const fs::path& cwd, const std::vector<std::string>& args,
         dup2(fi, 0);
         dup2(fo, 1);
         dup2(fe, 2);
-        for (const auto& e : env) {
+        for (const auto &e : env) {
             size_t eq = e.find('=');
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         std::vector<std::string> a = {ASM86_PATH};
         a.insert(a.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
+        std::vector<char *> argv;
+        for (auto &s : a) argv.push_back(s.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -210,7 +216,7 @@ const std::vector<std::string> kFrameHead = {
 };
 const std::vector<std::string> kFrameTail = {"\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
 
-std::vector<std::string> Framed(const std::vector<std::string>& body) {
+std::vector<std::string> Framed(const std::vector<std::string> &body) {
     std::vector<std::string> r = kFrameHead;
     r.insert(r.end(), body.begin(), body.end());
     r.insert(r.end(), kFrameTail.begin(), kFrameTail.end());
@@ -218,10 +224,12 @@ std::vector<std::string> Framed(const std::vector<std::string>& body) {
 }
 
 // The source line number of body line i (0-based) in the frame.
-int FramedLine(size_t i) { return static_cast<int>(kFrameHead.size() + i + 1); }
+int FramedLine(size_t i) {
+    return static_cast<int>(kFrameHead.size() + i + 1);
+}
 
 // Assembles the framed body; returns the bytes of the code segment before the final RET (CBh).
-std::string CodeOf(const std::vector<std::string>& body, std::string* err = nullptr) {
+std::string CodeOf(const std::vector<std::string> &body, std::string *err = nullptr) {
     Scratch s;
     WriteAll(s / "t.asm", Join(Framed(body)));
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
@@ -240,7 +248,7 @@ std::string CodeOf(const std::vector<std::string>& body, std::string* err = null
 
 struct FormCase {
     std::vector<std::string> lines;
-    const char* hex;
+    const char *hex;
 };
 
 const FormCase kFormCases[] = {
@@ -248,7 +256,7 @@ const FormCase kFormCases[] = {
 };
 
 // A line for a test's name: without its comment, blanks for TABs, runs of blanks as one.
-std::string Shown(const std::string& line) {
+std::string Shown(const std::string &line) {
     std::string r;
     for (char ch : line.substr(0, line.find(';'))) {
         if (ch == '\t') ch = ' ';
@@ -259,12 +267,14 @@ std::string Shown(const std::string& line) {
     return r;
 }
 
-void PrintTo(const FormCase& c, std::ostream* os) { *os << '"' << Shown(c.lines.front()) << '"'; }
+void PrintTo(const FormCase &c, std::ostream *os) {
+    *os << '"' << Shown(c.lines.front()) << '"';
+}
 
 class LineForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(LineForm, EncodesLikeNasm) {
-    const FormCase& c = GetParam();
+    const FormCase &c = GetParam();
     EXPECT_EQ(CodeOf(c.lines), c.hex) << "line: " << c.lines.front();
 }
 
@@ -276,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, LineForm, ::testing::ValuesIn(kFormCases));
 struct ErrorCase {
     std::vector<std::string> lines; // framed body
     size_t errorLine;               // index into lines of the line that must be reported
-    const char* message;            // part of the message
+    const char *message;            // part of the message
 };
 
 const ErrorCase kErrorCases[] = {
@@ -354,12 +364,14 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tmov     ax,bx", "\t\tjmp     short @1", "\t\tdb      200 dup(0)", "@1:"}, 1, "jump out of range"},
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << '"' << Shown(c.lines[c.errorLine]) << '"'; }
+void PrintTo(const ErrorCase &c, std::ostream *os) {
+    *os << '"' << Shown(c.lines[c.errorLine]) << '"';
+}
 
 class OutsideDialect : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(OutsideDialect, IsAnErrorWithItsLine) {
-    const ErrorCase& c = GetParam();
+    const ErrorCase &c = GetParam();
     Scratch s;
     WriteAll(s / "t.asm", Join(Framed(c.lines)));
     WriteAll(s / "t.exe", "stale"); // an old executable must not survive a failed run
@@ -379,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, OutsideDialect, ::testing::ValuesIn(kErrorCase
 struct StructureCase {
     std::vector<std::string> lines;
     int line; // 1-based
-    const char* message;
+    const char *message;
 };
 
 const StructureCase kStructureCases[] = {
@@ -393,55 +405,70 @@ const StructureCase kStructureCases[] = {
     {{"\tS  SEGMENT PUBLIC", "\tS  ENDS"}, 1, "not a SEGMENT option"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tret", "\tC  ENDS", "\t\tEND M"},
-     8, "ENDP missing"},
+     8,
+     "ENDP missing"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tret", "\tN  ENDP", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     8, "ENDP of 'N'"},
+     8,
+     "ENDP of 'N'"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND"},
-     10, "END must name the start label"},
+     10,
+     "END must name the start label"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS",
       "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND x"},
-     13, "not a code label"},
+     13,
+     "not a code label"},
     {{"\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS", "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C",
       "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     1, "no STACK segment"},
+     1,
+     "no STACK segment"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS",
       "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C", "\t\tmov ax,x", "\t\tret", "\tM  ENDP", "\tC  ENDS",
       "\t\tEND M"},
-     10, "no segment register is assumed to segment 'D'"},
+     10,
+     "no segment register is assumed to segment 'D'"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME DS:C", "\t\tjmp M", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     7, "CS is not assumed"},
+     7,
+     "CS is not assumed"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C,XS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     6, "not a segment register"},
+     6,
+     "not a segment register"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tcall F", "\t\tret", "\tM  ENDP", "\tF  PROC FAR", "\t\tret", "\tF  ENDP",
       "\tC  ENDS", "\t\tEND M"},
-     7, "FAR procedure"},
+     7,
+     "FAR procedure"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tM  PROC", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     9, "already defined (line 5)"},
+     9,
+     "already defined (line 5)"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tdb 60000 dup(0)", "\t\tdb 10000 dup(0)", "\t\tret", "\tM  ENDP", "\tC  ENDS",
       "\t\tEND M"},
-     8, "larger than 64 KiB"},
+     8,
+     "larger than 64 KiB"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx",
-      "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     13, "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at ENDS
+      "\t\tASSUME CS:C", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tret",
+      "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     13,
+     "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at ENDS
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     0, nullptr}, // the same frame assembles
+     0,
+     nullptr}, // the same frame assembles
 };
 
-void PrintTo(const StructureCase& c, std::ostream* os) { *os << (c.message ? c.message : "assembles"); }
+void PrintTo(const StructureCase &c, std::ostream *os) {
+    *os << (c.message ? c.message : "assembles");
+}
 
 class Structure : public ::testing::TestWithParam<StructureCase> {};
 
 TEST_P(Structure, IsCheckedWithItsLine) {
-    const StructureCase& c = GetParam();
+    const StructureCase &c = GetParam();
     Scratch s;
     WriteAll(s / "t.asm", Join(c.lines));
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
@@ -563,13 +590,15 @@ const std::vector<std::string> kWorkedExample = {
 };
 
 // Data and code of the worked example as nasm assembles the equivalent Intel text.
-const char* const kWorkedData = "8E E8 A8 A1 AA A0 20 21 21 21 24 0D 0A 24 48 69 24";
-const char* const kWorkedCode =
+const char *const kWorkedData = "8E E8 A8 A1 AA A0 20 21 21 21 24 0D 0A 24 48 69 24";
+const char *const kWorkedCode =
     "1EB8000050B810008ED88EC05053515257565554E83C00518306290101B4098D160E00CD2159832E290101B80000"
     "83F80074178B0E29015BE2FDB4098D160B00CD21B4098D160000CD215C5D5E5F5A595B58CB518306290101B80006"
     "B707B90000BA4F18CD10B402B700BA0000CD10832E29010159C3";
 
-TEST(WorkedExample, HasNinetySixLines) { EXPECT_EQ(kWorkedExample.size(), 96u); }
+TEST(WorkedExample, HasNinetySixLines) {
+    EXPECT_EQ(kWorkedExample.size(), 96u);
+}
 
 TEST(WorkedExample, AssemblesIntoTheExpectedMzExecutable) {
     Scratch s;
@@ -611,7 +640,7 @@ TEST(WorkedExample, LoneLineFeedsAndCtrlZGiveTheSameExecutable) {
     WriteAll(s / "a.asm", Join(kWorkedExample));
     WriteAll(s / "b.asm", Join(kWorkedExample, "\n"));
     WriteAll(s / "c.asm", Join(kWorkedExample) + "\x1a garbage after Ctrl-Z \r\n");
-    for (const char* f : {"a.asm", "b.asm", "c.asm"}) ASSERT_EQ(RunAsm86(s.Dir(), {f}).code, 0) << f;
+    for (const char *f : {"a.asm", "b.asm", "c.asm"}) ASSERT_EQ(RunAsm86(s.Dir(), {f}).code, 0) << f;
     std::string a = ReadAll(s / "a.exe");
     EXPECT_EQ(a, ReadAll(s / "b.exe"));
     EXPECT_EQ(a, ReadAll(s / "c.exe"));
@@ -683,7 +712,7 @@ TEST(Relocations, OneEntryPerSegmentReference) {
     EXPECT_EQ(mz.cs, 0x52u);
     const unsigned want[] = {0x10, 0x00, 0x52, 0x10};
     std::vector<unsigned> fixes;
-    for (auto& [off, seg] : mz.relocTable) fixes.push_back(seg * 16u + off);
+    for (auto &[off, seg] : mz.relocTable) fixes.push_back(seg * 16u + off);
     std::sort(fixes.begin(), fixes.end());
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(fixes[i], 0x520u + 1u + 3u * i);
@@ -693,19 +722,29 @@ TEST(Relocations, OneEntryPerSegmentReference) {
 
 TEST(Assume, DataReachedOnlyThroughEsGetsAnOverride) {
     std::vector<std::string> lines = {
-        "\tSTSG    SEGMENT PARA STACK", "\t\tdw 8 dup(?)", "\tSTSG    ENDS",
-        "\tD1  SEGMENT",     "\t\tx\tdw\t1234h", "\tD1  ENDS",
-        "\tD2  SEGMENT",     "\t\ty\tdb\t56h", "\tD2  ENDS",
-        "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR",
+        "\tSTSG    SEGMENT PARA STACK",
+        "\t\tdw 8 dup(?)",
+        "\tSTSG    ENDS",
+        "\tD1  SEGMENT",
+        "\t\tx\tdw\t1234h",
+        "\tD1  ENDS",
+        "\tD2  SEGMENT",
+        "\t\ty\tdb\t56h",
+        "\tD2  ENDS",
+        "\tCODESG  SEGMENT",
+        "\tMAIN    PROC      FAR",
         "\t\tASSUME    CS:CODESG,DS:D1,ES:D2,SS:STSG",
-        "\t\tmov     ax,x",        // DS: no prefix
-        "\t\tmov     al,y",        // ES: prefix 26h
-        "\t\tlea     si,y",        // lea too
+        "\t\tmov     ax,x", // DS: no prefix
+        "\t\tmov     al,y", // ES: prefix 26h
+        "\t\tlea     si,y", // lea too
         "\t\tASSUME    ES:NOTHING,SS:D2",
-        "\t\tmov     al,y",        // now through SS: prefix 36h
+        "\t\tmov     al,y",         // now through SS: prefix 36h
         "\t\tmov     al,ss:[bp+1]", // an override that is the default anyway: no prefix needed
         "\t\tmov     al,es:[bp+1]", // one that is not
-        "\t\tRET",         "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+        "\t\tRET",
+        "\tMAIN    ENDP",
+        "\tCODESG  ENDS",
+        "\t\tEND  MAIN"};
     Scratch s;
     WriteAll(s / "t.asm", Join(lines));
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
@@ -716,20 +755,39 @@ TEST(Assume, DataReachedOnlyThroughEsGetsAnOverride) {
 }
 
 TEST(Names, AreCaseInsensitiveAndMayHoldDollarAtAndUnderscore) {
-    std::vector<std::string> body = {"\t\tMOV     AX,N", "\t\tmov     ax,n", "\t\tLea     Dx,$LN",
-                                     "@@x_1:",          "\t\tjmp     @@X_1", "$a$:",
-                                     "_b@:",            "\t\tjne     $A$",   "\t\tje      _B@"};
+    std::vector<std::string> body = {"\t\tMOV     AX,N",
+                                     "\t\tmov     ax,n",
+                                     "\t\tLea     Dx,$LN",
+                                     "@@x_1:",
+                                     "\t\tjmp     @@X_1",
+                                     "$a$:",
+                                     "_b@:",
+                                     "\t\tjne     $A$",
+                                     "\t\tje      _B@"};
     EXPECT_EQ(CodeOf(body), "A1 01 00 A1 01 00 8D 16 1D 04 EB FE 75 FE 74 FC");
 }
 
 TEST(Names, WordsOutsideTheDialectCanBeDataNames) {
-    std::vector<std::string> lines = {
-        "\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS",
-        "\tDATASG  SEGMENT", "\t\tname\tdb\t256\tdup(?)", "\t\tsize\tdw\t?", "\t\ttest\tdb\t?",
-        "\t\tstack\tdb\t?", "\tDATASG  ENDS",
-        "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
-        "\t\tlea     dx,name", "\t\tmov     ax,size", "\t\tmov     al,test", "\t\tmov     stack,al",
-        "\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+    std::vector<std::string> lines = {"\tSTSG    SEGMENT PARA STACK",
+                                      "\t\tdw 4 dup(?)",
+                                      "\tSTSG    ENDS",
+                                      "\tDATASG  SEGMENT",
+                                      "\t\tname\tdb\t256\tdup(?)",
+                                      "\t\tsize\tdw\t?",
+                                      "\t\ttest\tdb\t?",
+                                      "\t\tstack\tdb\t?",
+                                      "\tDATASG  ENDS",
+                                      "\tCODESG  SEGMENT",
+                                      "\tMAIN    PROC      FAR",
+                                      "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+                                      "\t\tlea     dx,name",
+                                      "\t\tmov     ax,size",
+                                      "\t\tmov     al,test",
+                                      "\t\tmov     stack,al",
+                                      "\t\tRET",
+                                      "\tMAIN    ENDP",
+                                      "\tCODESG  ENDS",
+                                      "\t\tEND  MAIN"};
     Scratch s;
     WriteAll(s / "t.asm", Join(lines));
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
@@ -739,16 +797,24 @@ TEST(Names, WordsOutsideTheDialectCanBeDataNames) {
 }
 
 TEST(Data, DupNestsAndQuestionMarksAreZeroInTheImage) {
-    std::vector<std::string> lines = {
-        "\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS",
-        "\tDATASG  SEGMENT",
-        "\t\tx\tdb\t2\tdup ( 3 dup(7),'ab' )", // 7 7 7 a b 7 7 7 a b
-        "\t\ty\tdw\t1,0ffffh,?,2 dup(1234h)",
-        "\t\tz\tdb\t'it''s',?,0",
-        "\t\t$e\tdb\t'','$'", // the empty literal
-        "\tDATASG  ENDS",
-        "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
-        "\t\tlea     dx,$e", "\t\tmov     ax,y", "\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+    std::vector<std::string> lines = {"\tSTSG    SEGMENT PARA STACK",
+                                      "\t\tdw 4 dup(?)",
+                                      "\tSTSG    ENDS",
+                                      "\tDATASG  SEGMENT",
+                                      "\t\tx\tdb\t2\tdup ( 3 dup(7),'ab' )", // 7 7 7 a b 7 7 7 a b
+                                      "\t\ty\tdw\t1,0ffffh,?,2 dup(1234h)",
+                                      "\t\tz\tdb\t'it''s',?,0",
+                                      "\t\t$e\tdb\t'','$'", // the empty literal
+                                      "\tDATASG  ENDS",
+                                      "\tCODESG  SEGMENT",
+                                      "\tMAIN    PROC      FAR",
+                                      "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG",
+                                      "\t\tlea     dx,$e",
+                                      "\t\tmov     ax,y",
+                                      "\t\tRET",
+                                      "\tMAIN    ENDP",
+                                      "\tCODESG  ENDS",
+                                      "\t\tEND  MAIN"};
     Scratch s;
     WriteAll(s / "t.asm", Join(lines));
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
@@ -843,11 +909,12 @@ TEST(CommandLine, TemporaryFilesAreRemovedWhenStoppedBySignal) {
         int fd = open("/dev/null", O_WRONLY);
         dup2(fd, 1);
         dup2(fd, 2);
-        execl(ASM86_PATH, ASM86_PATH, "EndFil.asm", static_cast<char*>(nullptr));
+        execl(ASM86_PATH, ASM86_PATH, "EndFil.asm", static_cast<char *>(nullptr));
         _exit(127);
     }
     // wait until the helper runs (its temporary directory exists), then stop asm86
-    for (int i = 0; i < 200 && fs::is_empty(s / "tmp"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && fs::is_empty(s / "tmp"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(fs::is_empty(s / "tmp"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(pid, SIGTERM);

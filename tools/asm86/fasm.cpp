@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace asm86 {
 
@@ -25,7 +25,7 @@ volatile pid_t g_child = 0;
 
 void CleanupNow() {
     if (!g_armed) return;
-    for (auto& f : g_files)
+    for (auto &f : g_files)
         if (f[0]) unlink(f);
     rmdir(g_dir);
     g_armed = 0;
@@ -43,7 +43,7 @@ void OnSignal(int sig) {
     raise(sig);
 }
 
-bool CopyPath(char* dst, const std::string& src) {
+bool CopyPath(char *dst, const std::string &src) {
     if (src.size() + 1 > static_cast<size_t>(kMaxPath)) return false;
     std::memcpy(dst, src.c_str(), src.size() + 1);
     return true;
@@ -51,10 +51,12 @@ bool CopyPath(char* dst, const std::string& src) {
 
 } // namespace
 
-TempDir::~TempDir() { Remove(); }
+TempDir::~TempDir() {
+    Remove();
+}
 
-bool TempDir::Create(std::string& error) {
-    const char* base = std::getenv("TMPDIR");
+bool TempDir::Create(std::string &error) {
+    const char *base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/asm86.XXXXXX";
     std::string buf = tmpl;
     if (!mkdtemp(buf.data())) {
@@ -62,7 +64,7 @@ bool TempDir::Create(std::string& error) {
         return false;
     }
     dir_ = buf;
-    const char* names[4] = {kSource, kOutput, kStdout, kStderr};
+    const char *names[4] = {kSource, kOutput, kStdout, kStderr};
     bool ok = CopyPath(g_dir, dir_);
     for (int i = 0; i < 4 && ok; ++i) ok = CopyPath(g_files[i], Path(names[i]));
     if (!ok) {
@@ -79,7 +81,9 @@ bool TempDir::Create(std::string& error) {
     return true;
 }
 
-std::string TempDir::Path(const char* name) const { return dir_ + "/" + name; }
+std::string TempDir::Path(const char *name) const {
+    return dir_ + "/" + name;
+}
 
 void TempDir::Remove() {
     if (dir_.empty()) return;
@@ -92,12 +96,12 @@ void TempDir::Remove() {
 }
 
 std::string FasmProgram() {
-    const char* env = std::getenv("ASM86_FASM");
+    const char *env = std::getenv("ASM86_FASM");
     if (env && *env) return env;
     return "/usr/bin/fasm";
 }
 
-bool ReadFile(const std::string& path, std::string& data, std::string& error) {
+bool ReadFile(const std::string &path, std::string &data, std::string &error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -126,7 +130,7 @@ bool ReadFile(const std::string& path, std::string& data, std::string& error) {
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& data, std::string& error) {
+bool WriteFile(const std::string &path, const std::string &data, std::string &error) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -152,7 +156,7 @@ bool WriteFile(const std::string& path, const std::string& data, std::string& er
     return true;
 }
 
-FasmResult RunFasm(const TempDir& dir) {
+FasmResult RunFasm(const TempDir &dir) {
     FasmResult r;
     std::string prog = FasmProgram();
     std::string src = dir.Path(TempDir::kSource), out = dir.Path(TempDir::kOutput);
@@ -172,7 +176,7 @@ FasmResult RunFasm(const TempDir& dir) {
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
     std::string a0 = prog;
-    char* argv[] = {a0.data(), src.data(), out.data(), nullptr};
+    char *argv[] = {a0.data(), src.data(), out.data(), nullptr};
     pid_t pid = 0;
     // Block the handled signals while the child starts, so that its pid is known to the handler.
     sigset_t all, old;

@@ -21,7 +21,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitSource = 1;
 constexpr int kExitIo = 2;
 
-const char* const kHelp =
+const char *const kHelp =
     "usage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm\n"
     "\n"
     "Assembles FILE.asm, the 8086 assembly text that the pas86 compiler writes (code page 866,\n"
@@ -42,12 +42,13 @@ const char* const kHelp =
     "  1  errors in the source: nothing is written and an old output file is removed\n"
     "  2  wrong command line, input/output failure, or fasm could not be run\n";
 
-void Usage(const char* msg) {
-    std::fprintf(stderr, "asm86: %s\nusage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm (asm86 --help tells more)\n",
+void Usage(const char *msg) {
+    std::fprintf(stderr,
+                 "asm86: %s\nusage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm (asm86 --help tells more)\n",
                  msg);
 }
 
-std::string DefaultOutput(const std::string& in) {
+std::string DefaultOutput(const std::string &in) {
     size_t slash = in.find_last_of('/');
     size_t dot = in.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
@@ -71,8 +72,8 @@ std::string Hex(uint32_t v, int digits) {
 }
 
 // The listing: line number, segment and offset, up to eight bytes per row, the source text.
-std::string MakeListing(const std::string& file, const asm86::Translation& tr, const asm86::ProbeOffsets& probes,
-                        const std::string& exe) {
+std::string MakeListing(const std::string &file, const asm86::Translation &tr,
+                        const asm86::ProbeOffsets &probes, const std::string &exe) {
     std::string out = "asm86 " PAS86_VERSION " listing of " + file + "\r\n\r\n";
     out += " line  segment   offset  bytes                    source\r\n";
     if (exe.size() < 32) return out;
@@ -88,16 +89,17 @@ std::string MakeListing(const std::string& file, const asm86::Translation& tr, c
         pos += (size + 15) & ~15u;
     }
     std::map<int, uint32_t> offsetOf;
-    for (auto& [line, off] : probes.lineOffsets) offsetOf[line] = off;
+    for (auto &[line, off] : probes.lineOffsets) offsetOf[line] = off;
     for (size_t i = 0; i < tr.listing.size(); ++i) {
-        const asm86::ListingEntry& e = tr.listing[i];
+        const asm86::ListingEntry &e = tr.listing[i];
         std::string segName, offs, bytes;
         std::vector<std::string> more;
-        if (e.emits && e.segment >= 0 && e.segment < static_cast<int>(segStart.size()) && offsetOf.count(e.line)) {
+        if (e.emits && e.segment >= 0 && e.segment < static_cast<int>(segStart.size()) &&
+            offsetOf.count(e.line)) {
             uint32_t off = offsetOf[e.line];
             uint32_t end = probes.segmentSizes[e.segment];
             for (size_t j = i + 1; j < tr.listing.size(); ++j) {
-                const asm86::ListingEntry& n = tr.listing[j];
+                const asm86::ListingEntry &n = tr.listing[j];
                 if (n.segment != e.segment) break;
                 if (n.emits && offsetOf.count(n.line)) {
                     end = offsetOf[n.line];
@@ -112,14 +114,16 @@ std::string MakeListing(const std::string& file, const asm86::Translation& tr, c
             uint32_t shown = count > 32 ? 24 : count;
             for (uint32_t k = 0; k < shown; ++k) {
                 size_t at = headerBytes + segStart[e.segment] + off + k;
-                row += (inRow ? " " : "") + (at < exe.size() ? Hex(static_cast<unsigned char>(exe[at]), 2) : "??");
+                row += (inRow ? " " : "") +
+                       (at < exe.size() ? Hex(static_cast<unsigned char>(exe[at]), 2) : "??");
                 if (++inRow == 8) {
                     more.push_back(row);
                     row.clear();
                     inRow = 0;
                 }
             }
-            if (shown < count) row += (inRow ? " " : "") + std::string("... (") + std::to_string(count) + " bytes)";
+            if (shown < count)
+                row += (inRow ? " " : "") + std::string("... (") + std::to_string(count) + " bytes)";
             if (!row.empty()) more.push_back(row);
             if (!more.empty()) {
                 bytes = more.front();
@@ -130,7 +134,7 @@ std::string MakeListing(const std::string& file, const asm86::Translation& tr, c
         std::snprintf(head, sizeof head, "%5d  %-8.8s  %-6s  %-24s ", e.line, segName.c_str(), offs.c_str(),
                       bytes.c_str());
         out += head + e.text + "\r\n";
-        for (auto& r : more) {
+        for (auto &r : more) {
             std::snprintf(head, sizeof head, "%5s  %-8s  %-6s  %-24s", "", "", "", r.c_str());
             out += std::string(head) + "\r\n";
         }
@@ -140,7 +144,7 @@ std::string MakeListing(const std::string& file, const asm86::Translation& tr, c
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     std::string input, output, listing;
     bool haveOutput = false, haveListing = false, endOpts = false;
     for (int i = 1; i < argc; ++i) {
@@ -163,11 +167,17 @@ int main(int argc, char** argv) {
                 return kExitIo;
             }
             if (a == "-o") {
-                if (haveOutput) { Usage("-o given twice"); return kExitIo; }
+                if (haveOutput) {
+                    Usage("-o given twice");
+                    return kExitIo;
+                }
                 output = argv[++i];
                 haveOutput = true;
             } else {
-                if (haveListing) { Usage("-l given twice"); return kExitIo; }
+                if (haveListing) {
+                    Usage("-l given twice");
+                    return kExitIo;
+                }
                 listing = argv[++i];
                 haveListing = true;
             }
@@ -207,7 +217,7 @@ int main(int argc, char** argv) {
         return kExitSource;
     };
     if (!tr.errors.empty()) {
-        for (const auto& d : tr.errors) {
+        for (const auto &d : tr.errors) {
             if (d.line > 0)
                 std::fprintf(stderr, "%s(%d): error: %s\n", input.c_str(), d.line, d.message.c_str());
             else
@@ -227,11 +237,13 @@ int main(int argc, char** argv) {
     }
     asm86::FasmResult fr = asm86::RunFasm(dir);
     if (!fr.started) {
-        std::fprintf(stderr, "asm86: cannot run fasm (%s): %s\n", asm86::FasmProgram().c_str(), fr.startError.c_str());
+        std::fprintf(stderr, "asm86: cannot run fasm (%s): %s\n", asm86::FasmProgram().c_str(),
+                     fr.startError.c_str());
         return kExitIo;
     }
     if (fr.signal) {
-        std::fprintf(stderr, "asm86: fasm (%s) ended by signal %d\n", asm86::FasmProgram().c_str(), fr.signal);
+        std::fprintf(stderr, "asm86: fasm (%s) ended by signal %d\n", asm86::FasmProgram().c_str(),
+                     fr.signal);
         return kExitIo;
     }
     if (fr.exitCode != 0) {
@@ -249,8 +261,8 @@ int main(int argc, char** argv) {
             if (l.rfind("error: ", 0) == 0) message = l.substr(7);
         }
         if (message.empty()) {
-            std::fprintf(stderr, "asm86: fasm (%s) failed with exit code %d: %s%s\n", asm86::FasmProgram().c_str(),
-                         fr.exitCode, fr.err.c_str(), fr.out.c_str());
+            std::fprintf(stderr, "asm86: fasm (%s) failed with exit code %d: %s%s\n",
+                         asm86::FasmProgram().c_str(), fr.exitCode, fr.err.c_str(), fr.out.c_str());
             return kExitIo;
         }
         int srcLine = fasmLine >= 1 && fasmLine <= static_cast<int>(tr.fasmLineToSource.size())

@@ -12,7 +12,7 @@
 
 namespace asm86 {
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
+std::vector<std::string> SplitLines(const std::string &bytes) {
     std::vector<std::string> lines;
     std::string cur;
     bool any = false;
@@ -36,46 +36,58 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 namespace {
 
 std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool IsNameStart(unsigned char c) { return std::isalpha(c) || c == '$' || c == '@' || c == '_'; }
-bool IsNameChar(unsigned char c) { return std::isalnum(c) || c == '$' || c == '@' || c == '_'; }
+bool IsNameStart(unsigned char c) {
+    return std::isalpha(c) || c == '$' || c == '@' || c == '_';
+}
+bool IsNameChar(unsigned char c) {
+    return std::isalnum(c) || c == '$' || c == '@' || c == '_';
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Registers and reserved words
 
-const char* const kReg8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
-const char* const kReg16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
-const char* const kSreg[] = {"es", "cs", "ss", "ds"};
+const char *const kReg8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+const char *const kReg16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+const char *const kSreg[] = {"es", "cs", "ss", "ds"};
 enum { ES = 0, CS = 1, SS = 2, DS = 3 };
 enum { BX = 3, SP = 4, BP = 5, SI = 6, DI = 7 };
 
-int FindIn(const char* const* table, int n, const std::string& lower) {
+int FindIn(const char *const *table, int n, const std::string &lower) {
     for (int i = 0; i < n; ++i)
         if (lower == table[i]) return i;
     return -1;
 }
-int Reg8(const std::string& l) { return FindIn(kReg8, 8, l); }
-int Reg16(const std::string& l) { return FindIn(kReg16, 8, l); }
-int Sreg(const std::string& l) { return FindIn(kSreg, 4, l); }
+int Reg8(const std::string &l) {
+    return FindIn(kReg8, 8, l);
+}
+int Reg16(const std::string &l) {
+    return FindIn(kReg16, 8, l);
+}
+int Sreg(const std::string &l) {
+    return FindIn(kSreg, 4, l);
+}
 
 const std::set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "fs", "gs",
                                        "cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7"};
 
-bool IsRegister(const std::string& l) { return Reg8(l) >= 0 || Reg16(l) >= 0 || Sreg(l) >= 0; }
+bool IsRegister(const std::string &l) {
+    return Reg8(l) >= 0 || Reg16(l) >= 0 || Sreg(l) >= 0;
+}
 
 // The mnemonics of the dialect.
-const std::set<std::string> kDialectMnemonics = {
-    "mov", "add", "sub", "cmp", "and", "or",  "xor", "push", "pop",  "inc",   "dec", "neg", "mul",
-    "div", "lea", "int", "call", "ret", "jmp", "je", "jne", "jg", "jge", "jl", "jle", "jnz", "loop",
-    "rep", "movsb", "std", "cld"};
+const std::set<std::string> kDialectMnemonics = {"mov",  "add", "sub",  "cmp", "and",   "or",  "xor", "push",
+                                                 "pop",  "inc", "dec",  "neg", "mul",   "div", "lea", "int",
+                                                 "call", "ret", "jmp",  "je",  "jne",   "jg",  "jge", "jl",
+                                                 "jle",  "jnz", "loop", "rep", "movsb", "std", "cld"};
 
 // The directives and operators of the dialect: they cannot be names.
-const std::set<std::string> kDialectKeywords = {"db",  "dw",   "segment", "ends", "proc", "endp", "assume",
-                                                "end", "page", "title",   "ptr",  "byte", "word", "dup",
-                                                "short", "far", "near"};
+const std::set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
+                                                "assume", "end", "page",    "title", "ptr",  "byte",
+                                                "word",   "dup", "short",   "far",   "near"};
 
 // Further words that a Microsoft macro assembler knows: not instructions of the dialect. As names they
 // are accepted (a variable may well be called "name" or "size"), since nothing in the dialect makes them
@@ -83,18 +95,17 @@ const std::set<std::string> kDialectKeywords = {"db",  "dw",   "segment", "ends"
 const std::set<std::string> kOtherReserved = {
     // other 8086 instructions
     "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
-    "das", "esc", "hlt", "idiv", "imul", "in", "into", "iret", "ja", "jae", "jb", "jbe", "jc", "jcxz",
-    "jna", "jnae", "jnb", "jnbe", "jnc", "jng", "jnge", "jnl", "jnle", "jno", "jnp", "jns", "jo", "jp",
-    "jpe", "jpo", "js", "jz", "lahf", "lds", "les", "lock", "lods", "lodsb", "lodsw", "loope", "loopne",
-    "loopnz", "loopz", "movs", "movsw", "nop", "not", "out", "popf", "pushf", "rcl", "rcr", "repe", "repne",
-    "repnz", "repz", "retf", "retn", "rol", "ror", "sahf", "sal", "sar", "sbb", "scas", "scasb", "scasw",
-    "shl", "shr", "stc", "sti", "stos", "stosb", "stosw", "test", "wait", "xchg", "xlat", "xlatb",
+    "das", "esc", "hlt", "idiv", "imul", "in", "into", "iret", "ja", "jae", "jb", "jbe", "jc", "jcxz", "jna",
+    "jnae", "jnb", "jnbe", "jnc", "jng", "jnge", "jnl", "jnle", "jno", "jnp", "jns", "jo", "jp", "jpe", "jpo",
+    "js", "jz", "lahf", "lds", "les", "lock", "lods", "lodsb", "lodsw", "loope", "loopne", "loopnz", "loopz",
+    "movs", "movsw", "nop", "not", "out", "popf", "pushf", "rcl", "rcr", "repe", "repne", "repnz", "repz",
+    "retf", "retn", "rol", "ror", "sahf", "sal", "sar", "sbb", "scas", "scasb", "scasw", "shl", "shr", "stc",
+    "sti", "stos", "stosb", "stosw", "test", "wait", "xchg", "xlat", "xlatb",
     // directives and operators
-    "db", "dw", "dd", "dq", "dt", "equ", "segment", "ends", "proc", "endp", "assume", "end", "page",
-    "title", "subttl", "org", "label", "public", "extrn", "extern", "group", "include", "even", "comment",
-    "name", "ptr", "byte", "word", "dword", "qword", "tbyte", "dup", "short", "far", "near", "offset",
-    "seg", "type", "length", "size", "this", "mod", "eq", "ne", "lt", "le", "gt", "ge", "high", "low",
-    "nothing"};
+    "db", "dw", "dd", "dq", "dt", "equ", "segment", "ends", "proc", "endp", "assume", "end", "page", "title",
+    "subttl", "org", "label", "public", "extrn", "extern", "group", "include", "even", "comment", "name",
+    "ptr", "byte", "word", "dword", "qword", "tbyte", "dup", "short", "far", "near", "offset", "seg", "type",
+    "length", "size", "this", "mod", "eq", "ne", "lt", "le", "gt", "ge", "high", "low", "nothing"};
 
 // ---------------------------------------------------------------------------------------------------
 // Tokens
@@ -117,7 +128,7 @@ struct LineTokens {
 
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
-LineTokens Tokenize(const std::string& line) {
+LineTokens Tokenize(const std::string &line) {
     LineTokens r;
     size_t i = 0, n = line.size();
     while (i < n) {
@@ -155,7 +166,8 @@ LineTokens Tokenize(const std::string& line) {
                 else if (base == 16 && std::isxdigit(static_cast<unsigned char>(d)))
                     dv = std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
                 else {
-                    r.error = "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
+                    r.error =
+                        "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
                     return r;
                 }
                 v = v * base + dv;
@@ -206,12 +218,16 @@ LineTokens Tokenize(const std::string& line) {
     return r;
 }
 
-bool IsPunct(const Token& t, char p) { return t.kind == Tok::Punct && t.punct == p; }
-bool IsWord(const Token& t, const char* w) { return t.kind == Tok::Name && t.lower == w; }
+bool IsPunct(const Token &t, char p) {
+    return t.kind == Tok::Punct && t.punct == p;
+}
+bool IsWord(const Token &t, const char *w) {
+    return t.kind == Tok::Name && t.lower == w;
+}
 
 // A safe fasm identifier for a name: lower case (names are case-insensitive), with '$', '@' and '_'
 // spelled out so that no two names meet and fasm's own meanings of '$', '@@' and '.' never arise.
-std::string FasmName(const std::string& lower) {
+std::string FasmName(const std::string &lower) {
     std::string r = "s_";
     for (char c : lower) {
         if (c == '$')
@@ -241,12 +257,16 @@ struct Symbol {
     std::string fasm;
 };
 
-const char* KindWord(SymKind k) {
+const char *KindWord(SymKind k) {
     switch (k) {
-    case SymKind::Segment: return "a segment";
-    case SymKind::Proc: return "a procedure";
-    case SymKind::Label: return "a code label";
-    case SymKind::Data: return "a data name";
+    case SymKind::Segment:
+        return "a segment";
+    case SymKind::Proc:
+        return "a procedure";
+    case SymKind::Label:
+        return "a code label";
+    case SymKind::Data:
+        return "a data name";
     }
     return "";
 }
@@ -263,15 +283,15 @@ struct DataValue {
 struct Stmt {
     int line = 0;
     StKind kind = StKind::None;
-    std::string labelKey;     // a "name:" label on the line (lower case), defined in pass 1
-    std::string nameKey;      // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
-    std::vector<Token> toks;  // the tokens after the name/mnemonic
-    std::string mnemonic;     // Instr: lower case
-    bool rep = false;         // Instr: preceded by rep
-    int dataSize = 0;         // Data: 1 or 2
+    std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
+    std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
+    std::vector<Token> toks;     // the tokens after the name/mnemonic
+    std::string mnemonic;        // Instr: lower case
+    bool rep = false;            // Instr: preceded by rep
+    int dataSize = 0;            // Data: 1 or 2
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
-    int segment = -1;         // the segment the line lies in
-    bool farProc = false;     // ProcBegin
+    int segment = -1;            // the segment the line lies in
+    bool farProc = false;        // ProcBegin
 };
 
 struct OpenState {
@@ -289,33 +309,33 @@ struct Pass2State {
 
 class Translator {
   public:
-    Translator(const std::vector<std::string>& lines, bool probes) : lines_(lines), probes_(probes) {}
+    Translator(const std::vector<std::string> &lines, bool probes) : lines_(lines), probes_(probes) {}
     Translation Run();
 
   private:
-    void Error(int line, const std::string& msg) {
+    void Error(int line, const std::string &msg) {
         if (out_.errors.size() < 200) out_.errors.push_back({line, msg});
     }
 
     // pass 1
     void Pass1();
-    void Pass1Line(int lineNo, const std::string& text);
-    bool CheckNewName(int line, const Token& t);
-    void Define(int line, const Token& t, SymKind kind, int segment, int size, bool far);
-    bool ParseDataItems(int line, const std::vector<Token>& toks, size_t& pos, int size,
-                        std::vector<int32_t>& values, int depth, char closer);
+    void Pass1Line(int lineNo, const std::string &text);
+    bool CheckNewName(int line, const Token &t);
+    void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
+                        std::vector<int32_t> &values, int depth, char closer);
 
     // pass 2
     void Pass2();
-    void EmitInstr(const Stmt& st);
-    void EmitData(const Stmt& st);
-    void Emit(int line, const std::string& text) {
+    void EmitInstr(const Stmt &st);
+    void EmitData(const Stmt &st);
+    void Emit(int line, const std::string &text) {
         out_.fasmSource += text;
         out_.fasmSource += '\n';
         out_.fasmLineToSource.push_back(line);
     }
 
-    const std::vector<std::string>& lines_;
+    const std::vector<std::string> &lines_;
     bool probes_;
     Translation out_;
     std::vector<Stmt> stmts_;
@@ -331,7 +351,7 @@ class Translator {
     Pass2State p2_;
 };
 
-bool Translator::CheckNewName(int line, const Token& t) {
+bool Translator::CheckNewName(int line, const Token &t) {
     if (t.kind != Tok::Name) {
         Error(line, "'" + t.text + "' cannot be a name");
         return false;
@@ -360,7 +380,7 @@ bool Translator::CheckNewName(int line, const Token& t) {
     return true;
 }
 
-void Translator::Define(int line, const Token& t, SymKind kind, int segment, int size, bool far) {
+void Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
     Symbol s;
     s.kind = kind;
     s.name = t.text;
@@ -373,8 +393,8 @@ void Translator::Define(int line, const Token& t, SymKind kind, int segment, int
 }
 
 // Data items: item { "," item }, item = number | string | "?" | number "dup" "(" items ")".
-bool Translator::ParseDataItems(int line, const std::vector<Token>& toks, size_t& pos, int size,
-                                std::vector<int32_t>& values, int depth, char closer) {
+bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
+                                std::vector<int32_t> &values, int depth, char closer) {
     if (depth > 8) {
         Error(line, "dup nested too deeply");
         return false;
@@ -385,7 +405,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token>& toks, size_t
             Error(line, "data item missing");
             return false;
         }
-        const Token& t = toks[pos];
+        const Token &t = toks[pos];
         if (IsPunct(t, '?')) {
             values.push_back(-1);
             ++pos;
@@ -421,7 +441,8 @@ bool Translator::ParseDataItems(int line, const std::vector<Token>& toks, size_t
             } else {
                 uint64_t maxv = size == 1 ? 0xFF : 0xFFFF;
                 if (t.value > maxv) {
-                    Error(line, "value " + t.text + (size == 1 ? " does not fit in a byte" : " does not fit in a word"));
+                    Error(line, "value " + t.text +
+                                    (size == 1 ? " does not fit in a byte" : " does not fit in a word"));
                     return false;
                 }
                 values.push_back(static_cast<int32_t>(t.value));
@@ -453,7 +474,7 @@ void Translator::Pass1() {
     }
 }
 
-void Translator::Pass1Line(int lineNo, const std::string& text) {
+void Translator::Pass1Line(int lineNo, const std::string &text) {
     Stmt st;
     st.line = lineNo;
     st.segment = open_.segment;
@@ -480,7 +501,7 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
         Error(lineNo, lt.error);
         return;
     }
-    std::vector<Token>& t = lt.toks;
+    std::vector<Token> &t = lt.toks;
     size_t pos = 0;
 
     // "name:" label
@@ -502,12 +523,12 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
         return;
     }
 
-    const Token& first = t[pos];
+    const Token &first = t[pos];
     if (first.kind != Tok::Name) {
         Error(lineNo, "'" + first.text + "' cannot begin a statement");
         return;
     }
-    const Token* second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
+    const Token *second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
     auto rest = [&](size_t from) { return std::vector<Token>(t.begin() + from, t.end()); };
 
     // name SEGMENT / ENDS / PROC / ENDP / db / dw
@@ -518,7 +539,7 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
             Error(lineNo, "a label cannot stand before " + second->text);
             return;
         }
-        const std::string& w = second->lower;
+        const std::string &w = second->lower;
         std::vector<Token> args = rest(2);
         if (w == "segment") {
             if (open_.segment >= 0) {
@@ -527,7 +548,7 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
                 return;
             }
             bool stack = false, para = false;
-            for (const Token& a : args) {
+            for (const Token &a : args) {
                 if (IsWord(a, "para") && !para)
                     para = true;
                 else if (IsWord(a, "stack") && !stack)
@@ -565,7 +586,8 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
                 return;
             }
             if (!open_.procKey.empty()) {
-                Error(lineNo, "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
+                Error(lineNo,
+                      "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
                 open_.procKey.clear();
             }
             st.kind = StKind::SegEnd;
@@ -586,8 +608,8 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
                 return;
             }
             if (!open_.procKey.empty()) {
-                Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_[open_.procKey].name +
-                                  "' (procedures cannot nest)");
+                Error(lineNo, "procedure '" + first.text + "' inside procedure '" +
+                                  syms_[open_.procKey].name + "' (procedures cannot nest)");
                 return;
             }
             if (!CheckNewName(lineNo, first)) return;
@@ -635,7 +657,7 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
         return;
     }
 
-    const std::string& w = first.lower;
+    const std::string &w = first.lower;
     if (w == "db" || w == "dw") {
         int size = w == "db" ? 1 : 2;
         if (open_.segment < 0) {
@@ -665,9 +687,10 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
         }
         // page [lines][,columns]
         std::vector<Token> a = rest(pos + 1);
-        bool ok = a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
-                  (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
-                  (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
+        bool ok =
+            a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
+            (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
+            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
         if (!ok) {
             Error(lineNo, "PAGE takes [lines][,columns]");
             return;
@@ -723,7 +746,7 @@ void Translator::Pass1Line(int lineNo, const std::string& text) {
             return;
         }
     }
-    const Token& m = t[p];
+    const Token &m = t[p];
     if (m.kind != Tok::Name) {
         Error(lineNo, "'" + m.text + "' cannot begin a statement");
         return;
@@ -766,35 +789,35 @@ enum class OpKind { Reg8, Reg16, Sreg, Imm, Mem, SegRef, Code };
 struct Operand {
     OpKind kind = OpKind::Imm;
     int reg = -1;
-    int64_t value = 0;   // Imm
-    int size = 0;        // 0 unknown, 1 byte, 2 word (Mem from its name or ptr; Imm from ptr)
-    bool ptr = false;    // size was given with byte ptr / word ptr
+    int64_t value = 0; // Imm
+    int size = 0;      // 0 unknown, 1 byte, 2 word (Mem from its name or ptr; Imm from ptr)
+    bool ptr = false;  // size was given with byte ptr / word ptr
     bool isShort = false;
-    int seg = -1;        // explicit segment override
+    int seg = -1; // explicit segment override
     int base = -1, index = -1;
     int64_t disp = 0;
     bool hasDisp = false;
-    const Symbol* sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
-    std::string text;    // the operand as written, for messages
+    const Symbol *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
+    std::string text;            // the operand as written, for messages
 };
 
 class OperandParser {
   public:
-    OperandParser(const std::map<std::string, Symbol>& syms) : syms_(syms) {}
+    OperandParser(const std::map<std::string, Symbol> &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
-    std::string Parse(const std::vector<Token>& t, Operand& op);
+    std::string Parse(const std::vector<Token> &t, Operand &op);
 
   private:
-    std::string ParseEa(const std::vector<Token>& t, size_t& i, Operand& op);
-    const std::map<std::string, Symbol>& syms_;
+    std::string ParseEa(const std::vector<Token> &t, size_t &i, Operand &op);
+    const std::map<std::string, Symbol> &syms_;
 };
 
-std::string OperandParser::ParseEa(const std::vector<Token>& t, size_t& i, Operand& op) {
+std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Operand &op) {
     // after '[': term { (+|-) term } ']'
     int sign = 1;
     bool expectTerm = true;
     while (i < t.size()) {
-        const Token& k = t[i];
+        const Token &k = t[i];
         if (IsPunct(k, ']')) {
             if (expectTerm) return "missing term before ']'";
             ++i;
@@ -837,18 +860,19 @@ std::string OperandParser::ParseEa(const std::vector<Token>& t, size_t& i, Opera
         } else if (k.kind == Tok::Name && kReg386.count(k.lower)) {
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
         } else if (k.kind == Tok::Name && syms_.count(k.lower)) {
-            const Symbol& s = syms_.at(k.lower);
+            const Symbol &s = syms_.at(k.lower);
             if (s.kind != SymKind::Data)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             if (op.sym) return "two names in one address";
             if (sign < 0) return "a name cannot be subtracted in an address";
             op.sym = &s;
             if (!op.ptr) op.size = s.size;
-        } else if (k.kind == Tok::Name && !kDialectMnemonics.count(k.lower) && !kOtherReserved.count(k.lower) &&
-                   k.lower != "$") {
+        } else if (k.kind == Tok::Name && !kDialectMnemonics.count(k.lower) &&
+                   !kOtherReserved.count(k.lower) && k.lower != "$") {
             return "undefined symbol '" + k.text + "'";
         } else {
-            return "'" + k.text + "' cannot stand inside brackets (registers bx, bp, si, di, numbers and data names)";
+            return "'" + k.text +
+                   "' cannot stand inside brackets (registers bx, bp, si, di, numbers and data names)";
         }
         expectTerm = false;
         sign = 1;
@@ -857,7 +881,7 @@ std::string OperandParser::ParseEa(const std::vector<Token>& t, size_t& i, Opera
     return "']' missing";
 }
 
-std::string OperandParser::Parse(const std::vector<Token>& t, Operand& op) {
+std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
     for (size_t k = 0; k < t.size(); ++k) op.text += (k ? " " : "") + t[k].text;
     if (t.empty()) return "operand missing";
     size_t i = 0;
@@ -876,11 +900,12 @@ std::string OperandParser::Parse(const std::vector<Token>& t, Operand& op) {
     if (i + 1 < t.size() && t[i].kind == Tok::Name && Sreg(t[i].lower) >= 0 && IsPunct(t[i + 1], ':')) {
         op.seg = Sreg(t[i].lower);
         i += 2;
-    } else if (i + 1 < t.size() && t[i].kind == Tok::Name && kReg386.count(t[i].lower) && IsPunct(t[i + 1], ':')) {
+    } else if (i + 1 < t.size() && t[i].kind == Tok::Name && kReg386.count(t[i].lower) &&
+               IsPunct(t[i + 1], ':')) {
         return "'" + t[i].text + "' is a 386 register; only 8086 registers are allowed";
     }
     if (i >= t.size()) return "operand incomplete";
-    const Token& k = t[i];
+    const Token &k = t[i];
     if (IsPunct(k, '[')) {
         ++i;
         std::string e = ParseEa(t, i, op);
@@ -919,7 +944,8 @@ std::string OperandParser::Parse(const std::vector<Token>& t, Operand& op) {
             }
             return "";
         }
-        if (kReg386.count(k.lower)) return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
+        if (kReg386.count(k.lower))
+            return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
         if (k.lower == "$") return "'$' (the location counter) is not part of this dialect";
         auto it = syms_.find(k.lower);
         if (it == syms_.end()) {
@@ -927,7 +953,7 @@ std::string OperandParser::Parse(const std::vector<Token>& t, Operand& op) {
                 return "'" + k.text + "' cannot stand in an operand";
             return "undefined symbol '" + k.text + "'";
         }
-        const Symbol& s = it->second;
+        const Symbol &s = it->second;
         op.sym = &s;
         if (s.kind == SymKind::Data) {
             op.kind = OpKind::Mem;
@@ -941,7 +967,8 @@ std::string OperandParser::Parse(const std::vector<Token>& t, Operand& op) {
             if (op.ptr || op.seg >= 0 || op.isShort) return "segment name '" + k.text + "' used as memory";
             op.kind = OpKind::SegRef;
         } else {
-            if (op.ptr || op.seg >= 0) return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
+            if (op.ptr || op.seg >= 0)
+                return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             op.kind = OpKind::Code;
         }
     } else {
@@ -953,12 +980,12 @@ std::string OperandParser::Parse(const std::vector<Token>& t, Operand& op) {
 }
 
 // Splits the operand tokens at top-level commas.
-std::vector<std::vector<Token>> SplitOperands(const std::vector<Token>& t) {
+std::vector<std::vector<Token>> SplitOperands(const std::vector<Token> &t) {
     std::vector<std::vector<Token>> r;
     if (t.empty()) return r;
     r.emplace_back();
     int depth = 0;
-    for (const Token& k : t) {
+    for (const Token &k : t) {
         if (IsPunct(k, '[') || IsPunct(k, '(')) ++depth;
         if (IsPunct(k, ']') || IsPunct(k, ')')) --depth;
         if (depth == 0 && IsPunct(k, ',')) {
@@ -970,17 +997,18 @@ std::vector<std::vector<Token>> SplitOperands(const std::vector<Token>& t) {
     return r;
 }
 
-std::string SizeWord(int s) { return s == 1 ? "byte" : "word"; }
+std::string SizeWord(int s) {
+    return s == 1 ? "byte" : "word";
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Pass 2: check every instruction against the 8086 forms of the dialect and write fasm lines
 
-
-void Translator::EmitData(const Stmt& st) {
+void Translator::EmitData(const Stmt &st) {
     // Runs of equal values become "N dup (v)", '?' runs "N dup (?)".
-    const char* dir = st.dataSize == 1 ? "db" : "dw";
+    const char *dir = st.dataSize == 1 ? "db" : "dw";
     std::string prefix = st.nameKey.empty() ? "" : syms_[st.nameKey].fasm + ": ";
     if (st.values.empty()) {
         if (!prefix.empty()) Emit(st.line, syms_[st.nameKey].fasm + ":");
@@ -1018,13 +1046,15 @@ void Translator::EmitData(const Stmt& st) {
 
 namespace {
 
-bool FitsSize(int64_t v, int size) { return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF); }
+bool FitsSize(int64_t v, int size) {
+    return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
+}
 
 } // namespace
 
-void Translator::EmitInstr(const Stmt& st) {
+void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
-    const std::string& m = st.mnemonic;
+    const std::string &m = st.mnemonic;
     auto ops_t = SplitOperands(st.toks);
     std::vector<Operand> ops(ops_t.size());
     OperandParser parser(syms_);
@@ -1037,15 +1067,16 @@ void Translator::EmitInstr(const Stmt& st) {
     }
     auto need = [&](size_t n) {
         if (ops.size() != n) {
-            Error(line, m + (n == 0 ? " takes no operands"
-                                   : n == 1 ? " takes one operand" : " takes two operands"));
+            Error(line, m + (n == 0   ? " takes no operands"
+                             : n == 1 ? " takes one operand"
+                                      : " takes two operands"));
             return false;
         }
         return true;
     };
 
     // Memory operand in fasm syntax, with the segment prefix that ASSUME calls for.
-    auto mem = [&](const Operand& o, bool withSize, std::string& out) -> bool {
+    auto mem = [&](const Operand &o, bool withSize, std::string &out) -> bool {
         int seg = o.seg;
         if (o.sym && o.sym->kind == SymKind::Data) {
             int target = o.sym->segment;
@@ -1062,8 +1093,8 @@ void Translator::EmitInstr(const Stmt& st) {
                             break;
                         }
                     if (found < 0) {
-                        Error(line, "no segment register is assumed to segment '" + out_.segments[target].name +
-                                        "' of '" + o.sym->name + "' (ASSUME)");
+                        Error(line, "no segment register is assumed to segment '" +
+                                        out_.segments[target].name + "' of '" + o.sym->name + "' (ASSUME)");
                         return false;
                     }
                     seg = found;
@@ -1092,24 +1123,25 @@ void Translator::EmitInstr(const Stmt& st) {
         out = (withSize && o.size ? SizeWord(o.size) + " " : std::string()) + "[" + inner + "]";
         return true;
     };
-    auto reg = [&](const Operand& o) -> std::string {
+    auto reg = [&](const Operand &o) -> std::string {
         if (o.kind == OpKind::Reg8) return kReg8[o.reg];
         if (o.kind == OpKind::Reg16) return kReg16[o.reg];
         return kSreg[o.reg];
     };
-    auto isReg = [](const Operand& o) { return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16; };
-    auto rm = [&](const Operand& o, std::string& out) -> bool {
+    auto isReg = [](const Operand &o) { return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16; };
+    auto rm = [&](const Operand &o, std::string &out) -> bool {
         if (isReg(o) || o.kind == OpKind::Sreg) {
             out = reg(o);
             return true;
         }
         return mem(o, true, out);
     };
-    auto emit = [&](const std::string& text) { Emit(line, "  " + text); };
-    auto codeTarget = [&](const Operand& o, const char* what) -> bool {
+    auto emit = [&](const std::string &text) { Emit(line, "  " + text); };
+    auto codeTarget = [&](const Operand &o, const char *what) -> bool {
         if (o.kind != OpKind::Code) {
             if (o.kind == OpKind::Mem && o.sym)
-                Error(line, std::string(what) + " target '" + o.sym->name + "' is a data name, not a code label");
+                Error(line,
+                      std::string(what) + " target '" + o.sym->name + "' is a data name, not a code label");
             else
                 Error(line, std::string(what) + " needs a code label, not '" + o.text + "'");
             return false;
@@ -1119,8 +1151,8 @@ void Translator::EmitInstr(const Stmt& st) {
             return false;
         }
         if (p2_.assume[CS] != p2_.segment) {
-            Error(line, "CS is not assumed to segment '" + out_.segments[p2_.segment].name + "' (ASSUME CS:" +
-                            out_.segments[p2_.segment].name + ")");
+            Error(line, "CS is not assumed to segment '" + out_.segments[p2_.segment].name +
+                            "' (ASSUME CS:" + out_.segments[p2_.segment].name + ")");
             return false;
         }
         return true;
@@ -1128,8 +1160,8 @@ void Translator::EmitInstr(const Stmt& st) {
 
     if (m == "mov" || m == "add" || m == "sub" || m == "cmp" || m == "and" || m == "or" || m == "xor") {
         if (!need(2)) return;
-        Operand& d = ops[0];
-        Operand& s = ops[1];
+        Operand &d = ops[0];
+        Operand &s = ops[1];
         bool isMov = m == "mov";
         if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
             Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
@@ -1152,7 +1184,7 @@ void Translator::EmitInstr(const Stmt& st) {
                 Error(line, "CS cannot be loaded with mov");
                 return;
             }
-            const Operand& other = d.kind == OpKind::Sreg ? s : d;
+            const Operand &other = d.kind == OpKind::Sreg ? s : d;
             if (other.kind == OpKind::Imm || other.kind == OpKind::SegRef) {
                 Error(line, "8086 cannot load a segment register with an immediate value");
                 return;
@@ -1218,7 +1250,7 @@ void Translator::EmitInstr(const Stmt& st) {
     }
     if (m == "push" || m == "pop") {
         if (!need(1)) return;
-        Operand& o = ops[0];
+        Operand &o = ops[0];
         if (o.kind == OpKind::Imm || o.kind == OpKind::SegRef) {
             Error(line, "8086 cannot " + m + " an immediate value");
             return;
@@ -1247,7 +1279,7 @@ void Translator::EmitInstr(const Stmt& st) {
     }
     if (m == "inc" || m == "dec" || m == "neg" || m == "mul" || m == "div") {
         if (!need(1)) return;
-        Operand& o = ops[0];
+        Operand &o = ops[0];
         if (!isReg(o) && o.kind != OpKind::Mem) {
             Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
             return;
@@ -1302,7 +1334,7 @@ void Translator::EmitInstr(const Stmt& st) {
     }
     if (m == "call" || m == "jmp") {
         if (!need(1)) return;
-        Operand& o = ops[0];
+        Operand &o = ops[0];
         if (!codeTarget(o, m.c_str())) return;
         if (o.sym->kind == SymKind::Proc && o.sym->far) {
             Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
@@ -1317,7 +1349,7 @@ void Translator::EmitInstr(const Stmt& st) {
     }
     // conditional jumps and loop: always short, never widened
     if (!need(1)) return;
-    Operand& o = ops[0];
+    Operand &o = ops[0];
     if (!codeTarget(o, m.c_str())) return;
     if (m == "loop")
         emit("loop " + o.sym->fasm);
@@ -1327,7 +1359,7 @@ void Translator::EmitInstr(const Stmt& st) {
 
 void Translator::Pass2() {
     p2_ = Pass2State();
-    for (const Stmt& st : stmts_) {
+    for (const Stmt &st : stmts_) {
         if (probes_ && (st.kind == StKind::Data || st.kind == StKind::Instr))
             Emit(st.line, "l_" + std::to_string(st.line) + ":");
         if (!st.labelKey.empty()) Emit(st.line, syms_[st.labelKey].fasm + ":");
@@ -1355,8 +1387,9 @@ void Translator::Pass2() {
         case StKind::Assume: {
             auto parts = SplitOperands(st.toks);
             if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
-            for (auto& p : parts) {
-                if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') || p[2].kind != Tok::Name) {
+            for (auto &p : parts) {
+                if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') ||
+                    p[2].kind != Tok::Name) {
                     Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
                     break;
                 }
@@ -1384,7 +1417,8 @@ void Translator::Pass2() {
         case StKind::Instr:
             EmitInstr(st);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -1392,12 +1426,14 @@ void Translator::Pass2() {
 Translation Translator::Run() {
     open_ = OpenState();
     out_.listingProbes = probes_;
-    for (size_t i = 0; i < lines_.size(); ++i) out_.listing.push_back({static_cast<int>(i + 1), -1, false, lines_[i]});
+    for (size_t i = 0; i < lines_.size(); ++i)
+        out_.listing.push_back({static_cast<int>(i + 1), -1, false, lines_[i]});
     Pass1();
     int lastLine = static_cast<int>(lines_.size());
     if (!sawEnd_) {
         if (open_.segment >= 0)
-            Error(lastLine, "segment '" + out_.segments[open_.segment].name + "' is not closed (ENDS missing)");
+            Error(lastLine,
+                  "segment '" + out_.segments[open_.segment].name + "' is not closed (ENDS missing)");
         Error(lastLine, "END missing at the end of the file");
     }
     // the program frame: start label, stack segment
@@ -1413,8 +1449,9 @@ Translation Translator::Run() {
     if (stackSeg < 0 && !out_.segments.empty()) Error(segSymbolLine_[0], "the program has no STACK segment");
     if (stackSeg >= 0 && segHasCode_[stackSeg])
         Error(segSymbolLine_[stackSeg], "the STACK segment holds instructions");
-    if (stackSeg >= 0 && segDataSize_[stackSeg] == 0) Error(segSymbolLine_[stackSeg], "the STACK segment is empty");
-    const Symbol* start = nullptr;
+    if (stackSeg >= 0 && segDataSize_[stackSeg] == 0)
+        Error(segSymbolLine_[stackSeg], "the STACK segment is empty");
+    const Symbol *start = nullptr;
     if (sawEnd_ && !endLabel_.empty()) {
         auto it = syms_.find(endLabel_);
         if (it == syms_.end())
@@ -1433,7 +1470,7 @@ Translation Translator::Run() {
                                            std::to_string(segDataSize_[stackSeg] & 0xFFFF));
     Pass2();
 
-    for (const Stmt& st : stmts_) {
+    for (const Stmt &st : stmts_) {
         if (st.kind == StKind::Data || st.kind == StKind::Instr) {
             out_.listing[st.line - 1].emits = true;
         }
@@ -1452,7 +1489,7 @@ Translation Translator::Run() {
         Emit(0, "  end if");
         Emit(0, " end repeat");
         Emit(0, "}");
-        for (const Stmt& st : stmts_) {
+        for (const Stmt &st : stmts_) {
             if (st.kind != StKind::Data && st.kind != StKind::Instr) continue;
             Emit(0, "display 'L" + std::to_string(st.line) + "='");
             Emit(0, "asm86_hex l_" + std::to_string(st.line));
@@ -1465,16 +1502,16 @@ Translation Translator::Run() {
         }
     }
     std::sort(out_.errors.begin(), out_.errors.end(),
-              [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+              [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
     return std::move(out_);
 }
 
-Translation Translate(const std::vector<std::string>& lines, bool withListingProbes) {
+Translation Translate(const std::vector<std::string> &lines, bool withListingProbes) {
     Translator t(lines, withListingProbes);
     return t.Run();
 }
 
-bool ParseProbeOutput(const std::string& text, ProbeOffsets& out) {
+bool ParseProbeOutput(const std::string &text, ProbeOffsets &out) {
     std::istringstream in(text);
     std::string l;
     std::map<int, uint32_t> sizes;
@@ -1490,7 +1527,7 @@ bool ParseProbeOutput(const std::string& text, ProbeOffsets& out) {
         else
             sizes[n] = v;
     }
-    for (auto& [k, v] : sizes) {
+    for (auto &[k, v] : sizes) {
         if (k != static_cast<int>(out.segmentSizes.size())) return false;
         out.segmentSizes.push_back(v);
     }
