@@ -1,7 +1,7 @@
 PROGRAM hello;
-VAR name : STRING;
+VAR person : STRING;
 BEGIN
   WRITE('What is your name? ');
-  READ(name);
-  WRITELN('Hello, ', name, '!');
+  READ(person);
+  WRITELN('Hello, ', person, '!');
 END.
