@@ -117,18 +117,50 @@ TEST(Terminal, Utf8KeyBecomesCodePageByte) {
     EXPECT_EQ(run.screen, "Привет?я");
 }
 
-TEST(Terminal, VideoServicesBecomeEscapeSequences) {
+struct VideoCase {
+    const char *name;
+    const char *code;
+    const char *screen;
+};
+
+// INT 10h AH=06h with AL lines, CH:CL top left, DH:DL bottom right; AH=02h with DH:DL row and column.
+const VideoCase kVideoCases[] = {
+    {"ClearWholeScreenAndHome",
+     "        mov ax, 0600h\n        mov bh, 07h\n        xor cx, cx\n        mov dx, 184Fh\n        int "
+     "10h\n"
+     "        mov ah, 2\n        xor bh, bh\n        mov dx, 0205h\n        int 10h",
+     "\x1b[2J\x1b[3;6H"},
+    {"ClearWindow", "        mov ax, 0600h\n        mov cx, 0102h\n        mov dx, 0204h\n        int 10h",
+     "\x1b"
+     "7\x1b[2;3H\x1b[3X\x1b[3;3H\x1b[3X\x1b"
+     "8"},
+    {"ScrollWindowUp", "        mov ax, 0602h\n        mov cx, 0300h\n        mov dx, 094Fh\n        int 10h",
+     "\x1b"
+     "7\x1b[4;10r\x1b[2S\x1b[r\x1b"
+     "8"},
+    {"ScrollByWholeHeightClears",
+     "        mov ax, 0619h\n        xor cx, cx\n        mov dx, 184Fh\n        int 10h", "\x1b[2J"},
+    {"WindowBeyondScreenIsClipped",
+     "        mov ax, 0600h\n        xor cx, cx\n        mov dx, 0FFFFh\n        int 10h", "\x1b[2J"},
+};
+
+class TerminalVideo : public testing::TestWithParam<VideoCase> {};
+
+void PrintTo(const VideoCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+TEST_P(TerminalVideo, EscapeSequences) {
     ScratchDir dir;
-    BuildFixture(
-        dir, "db 0",
-        "        mov ax, 0600h\n        mov bh, 07h\n        xor cx, cx\n        mov dx, 184Fh\n"
-        "        int 10h\n        mov ah, 2\n        xor bh, bh\n        mov dx, 0205h\n        int 10h\n"
-        "        retf");
+    BuildFixture(dir, "db 0", std::string(GetParam().code) + "\n        retf");
     TerminalRun run = RunOnTerminal(dir, "", "");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
-    EXPECT_EQ(run.screen, "\x1b[2J\x1b[3;6H");
+    EXPECT_EQ(run.screen, GetParam().screen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dos86, TerminalVideo, testing::ValuesIn(kVideoCases),
+                         [](const testing::TestParamInfo<VideoCase> &info) { return info.param.name; });
 
 TEST(Terminal, SettingsGivenBackAfterFault) {
     ScratchDir dir;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <termios.h>
@@ -16,6 +17,22 @@ static constexpr uint8_t kLineFeed = 0x0A;
 static constexpr size_t kFlushThreshold = 4096;
 static constexpr unsigned kScreenRows = 25;
 static constexpr unsigned kScreenColumns = 80;
+
+// Terminal control sequences; rows and columns count from 1.
+static constexpr const char *kClearScreen = "\x1b[2J";
+static constexpr const char *kCursorTo = "\x1b[%u;%uH";
+static constexpr const char *kEraseCharacters = "\x1b[%uX";
+static constexpr const char *kScrollRegion = "\x1b[%u;%ur";
+static constexpr const char *kScrollUp = "\x1b[%uS";
+static constexpr const char *kWholeScreenRegion = "\x1b[r";
+static constexpr const char *kSaveCursor = "\x1b"
+                                           "7";
+static constexpr const char *kRestoreCursor = "\x1b"
+                                              "8";
+
+static constexpr const char *kWriteFailed = "cannot write to standard output: ";
+static constexpr const char *kReadFailed = "cannot read standard input: ";
+static constexpr const char *kUtf8Codeset = "UTF-8";
 
 static bool screen_utf8 = false;
 static bool screen_is_terminal = false;
@@ -76,7 +93,7 @@ static void MakeTerminalRaw() {
 static bool LocaleIsUtf8() {
     if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
     const char *codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    return codeset != nullptr && std::strcmp(codeset, kUtf8Codeset) == 0;
 }
 
 void ConsoleStart(ScreenForm form) {
@@ -95,7 +112,7 @@ bool ScreenFlush() {
         ssize_t n = write(STDOUT_FILENO, pending_output.data() + done, pending_output.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            console_error = std::string("cannot write to standard output: ") + std::strerror(errno);
+            console_error = std::string(kWriteFailed) + std::strerror(errno);
             pending_output.clear();
             return false;
         }
@@ -114,8 +131,10 @@ bool ScreenWrite(std::string_view bytes) {
     return Emit(screen_utf8 ? Cp866ToUtf8(bytes) : std::string(bytes));
 }
 
-static std::string CursorTo(unsigned row, unsigned column) {
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+static std::string Sequence(const char *format, unsigned first, unsigned second = 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, first, second);
+    return text;
 }
 
 bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines) {
@@ -127,29 +146,24 @@ bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned r
     bool whole_screen = top == 0 && left == 0 && bottom == kScreenRows - 1 && right == kScreenColumns - 1;
     std::string text;
     if ((lines == 0 || lines >= height) && whole_screen) {
-        text = "\x1b[2J";
+        text = kClearScreen;
     } else if (lines == 0 || lines >= height) {
         // Blank the window row by row, leaving the cursor where it was.
-        text = "\x1b"
-               "7";
+        text = kSaveCursor;
         for (unsigned row = top; row <= bottom; ++row) {
-            text += CursorTo(row, left) + "\x1b[" + std::to_string(right - left + 1) + "X";
+            text += Sequence(kCursorTo, row + 1, left + 1) + Sequence(kEraseCharacters, right - left + 1);
         }
-        text += "\x1b"
-                "8";
+        text += kRestoreCursor;
     } else {
         // A terminal scrolls whole rows: the rows of the window scroll across the full width.
-        text = "\x1b"
-               "7\x1b[" +
-               std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r\x1b[" + std::to_string(lines) +
-               "S\x1b[r\x1b"
-               "8";
+        text = std::string(kSaveCursor) + Sequence(kScrollRegion, top + 1, bottom + 1) +
+               Sequence(kScrollUp, lines) + kWholeScreenRegion + kRestoreCursor;
     }
     return Emit(text);
 }
 
 bool ScreenSetCursor(unsigned row, unsigned column) {
-    return !screen_is_terminal || Emit(CursorTo(row, column));
+    return !screen_is_terminal || Emit(Sequence(kCursorTo, row + 1, column + 1));
 }
 
 // One byte of standard input: 1 when read, 0 at its end, -1 on failure.
@@ -159,7 +173,7 @@ static int ReadByte(uint8_t &byte) {
         if (n == 1) return 1;
         if (n == 0 || (n < 0 && errno == EBADF)) return 0;
         if (errno == EINTR) continue;
-        console_error = std::string("cannot read standard input: ") + std::strerror(errno);
+        console_error = std::string(kReadFailed) + std::strerror(errno);
         return -1;
     }
 }

@@ -33,6 +33,41 @@ static constexpr std::array<CpuExceptionName, 8> kCpuExceptions = {{
     {0x0D, "general protection fault"},
 }};
 
+static constexpr uint32_t kInvalidOpcodeException = 0x06;
+
+static std::string_view ExceptionName(uint32_t number) {
+    for (const CpuExceptionName &exception : kCpuExceptions) {
+        if (exception.number == number) return exception.name;
+    }
+    return {};
+}
+
+// Why the machine stopped the program; each text takes up to two numbers.
+enum class FaultText {
+    kUnsupportedFunction,
+    kUnsupportedInterrupt,
+    kTextPastSegment,
+    kTextPastMemory,
+    kProcessorException,
+    kOutsideMemory,
+    kStepBudget,
+};
+
+static constexpr std::array<const char *, 7> kFaultTexts = {
+    "unsupported INT %02llXh AH=%02llXh",
+    "unsupported INT %02llXh",
+    "INT 21h AH=09h text at %04llX:%04llX has no '$' before the end of its segment",
+    "INT 21h AH=09h text at %04llX:%04llX has no '$' before the end of memory",
+    "processor exception %02llXh",
+    "memory access outside 1 MiB (address %06llXh)",
+    "step budget of %llu instructions used up",
+};
+
+static constexpr const char *kFaultLine = "dos86: %s at %04X:%04X\n";
+static constexpr const char *kHostErrorLine = "dos86: %s\n";
+static constexpr const char *kStartFailureLine = "dos86: cannot start the emulator: %s\n";
+static constexpr const char *kEmulatorError = "emulator error: ";
+
 enum class Stop { kRunning, kEnded, kFault, kHostError };
 
 static uc_engine *engine = nullptr;
@@ -67,14 +102,10 @@ static uint8_t MemoryByte(uint16_t segment, uint16_t offset) {
     return linear < kMemorySize ? memory[linear] : 0;
 }
 
-static std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
+static std::string Describe(FaultText fault, unsigned long long first = 0, unsigned long long second = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, kFaultTexts[static_cast<size_t>(fault)], first, second);
     return text;
-}
-
-static std::string Address(uint16_t segment, uint16_t offset) {
-    return Hex(segment, 4) + ":" + Hex(offset, 4);
 }
 
 // IP after the emulator stopped by itself (count or memory fault), as an offset within CS.
@@ -87,14 +118,14 @@ static uint16_t IpAfterStop() {
 
 static void Fault(const std::string &what, uint16_t segment, uint16_t offset) {
     ScreenFlush();
-    std::fprintf(stderr, "dos86: %s at %s\n", what.c_str(), Address(segment, offset).c_str());
+    std::fprintf(stderr, kFaultLine, what.c_str(), segment, offset);
     stop = Stop::kFault;
     exit_code = kExitEmulatorFault;
     uc_emu_stop(engine);
 }
 
 static void HostFailure() {
-    std::fprintf(stderr, "dos86: %s\n", ConsoleError().c_str());
+    std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
     stop = Stop::kHostError;
     exit_code = kExitHostError;
     uc_emu_stop(engine);
@@ -111,8 +142,9 @@ static uint16_t IntInstructionIp() {
     return static_cast<uint16_t>(Reg(UC_X86_REG_IP) - 2);
 }
 
-static void Unsupported(const std::string &service) {
-    Fault("unsupported " + service, Reg(UC_X86_REG_CS), IntInstructionIp());
+static void UnsupportedFunction(unsigned number, uint8_t function) {
+    Fault(Describe(FaultText::kUnsupportedFunction, number, function), Reg(UC_X86_REG_CS),
+          IntInstructionIp());
 }
 
 // INT 21h AH=09h: the text at DS:DX up to '$', which must end within the segment.
@@ -124,10 +156,8 @@ static void WriteDollarText() {
     size_t end = start;
     while (end < limit && end < kMemorySize && memory[end] != kTextEnd) ++end;
     if (end == limit || end >= kMemorySize) {
-        std::string where =
-            end >= kMemorySize && end < limit ? "the end of memory" : "the end of its segment";
-        Fault("INT 21h AH=09h text at " + Address(ds, dx) + " has no '$' before " + where, Reg(UC_X86_REG_CS),
-              IntInstructionIp());
+        FaultText text = end < limit ? FaultText::kTextPastMemory : FaultText::kTextPastSegment;
+        Fault(Describe(text, ds, dx), Reg(UC_X86_REG_CS), IntInstructionIp());
         return;
     }
     if (!ScreenWrite(std::string_view(reinterpret_cast<const char *>(memory.data() + start), end - start))) {
@@ -167,7 +197,7 @@ static void DosService() {
         End(LowByte(ax));
         break;
     default:
-        Unsupported("INT 21h AH=" + Hex(HighByte(ax), 2) + "h");
+        UnsupportedFunction(0x21, HighByte(ax));
     }
 }
 
@@ -184,7 +214,7 @@ static void VideoService() {
         written = ScreenScrollWindow(HighByte(cx), LowByte(cx), HighByte(dx), LowByte(dx), LowByte(ax));
         break;
     default:
-        Unsupported("INT 10h AH=" + Hex(HighByte(ax), 2) + "h");
+        UnsupportedFunction(0x10, HighByte(ax));
         return;
     }
     if (!written) HostFailure();
@@ -215,16 +245,12 @@ static void OtherInterrupt(uint32_t number) {
                     (number == 4 && MemoryByte(cs, static_cast<uint16_t>(ip - 1)) == 0xCE);
     if (number == 0 && IsDivisionAt(cs, ip)) software = false;
     if (software || one_byte) {
-        Fault("unsupported INT " + Hex(number, 2) + "h", cs, static_cast<uint16_t>(ip - (software ? 2 : 1)));
+        Fault(Describe(FaultText::kUnsupportedInterrupt, number), cs,
+              static_cast<uint16_t>(ip - (software ? 2 : 1)));
         return;
     }
-    for (const CpuExceptionName &exception : kCpuExceptions) {
-        if (exception.number == number) {
-            Fault(std::string(exception.name), cs, ip);
-            return;
-        }
-    }
-    Fault("processor exception " + Hex(number, 2) + "h", cs, ip);
+    std::string_view name = ExceptionName(number);
+    Fault(name.empty() ? Describe(FaultText::kProcessorException, number) : std::string(name), cs, ip);
 }
 
 static void OnInterrupt(uc_engine *, uint32_t number, void *) {
@@ -275,7 +301,7 @@ bool MachineStart() {
                           1, 0);
     }
     if (err != UC_ERR_OK) {
-        std::fprintf(stderr, "dos86: cannot start the emulator: %s\n", uc_strerror(err));
+        std::fprintf(stderr, kStartFailureLine, uc_strerror(err));
         return false;
     }
     ProbeStopAddress();
@@ -290,17 +316,15 @@ static void StoppedByEmulator(uc_err err) {
     uint16_t cs = Reg(UC_X86_REG_CS);
     switch (err) {
     case UC_ERR_INSN_INVALID:
-        Fault("invalid opcode", cs, Reg(UC_X86_REG_IP));
+        Fault(std::string(ExceptionName(kInvalidOpcodeException)), cs, Reg(UC_X86_REG_IP));
         break;
     case UC_ERR_READ_UNMAPPED:
     case UC_ERR_WRITE_UNMAPPED:
     case UC_ERR_FETCH_UNMAPPED:
-        Fault("memory access outside 1 MiB (address " + Hex(static_cast<unsigned>(unmapped_address), 6) +
-                  "h)",
-              cs, IpAfterStop());
+        Fault(Describe(FaultText::kOutsideMemory, unmapped_address), cs, IpAfterStop());
         break;
     default:
-        Fault(std::string("emulator error: ") + uc_strerror(err), cs, IpAfterStop());
+        Fault(kEmulatorError + std::string(uc_strerror(err)), cs, IpAfterStop());
     }
 }
 
@@ -336,10 +360,7 @@ int MachineRun(const LoadedProgram &program, uint64_t step_budget, bool count_st
         uint16_t cs = Reg(UC_X86_REG_CS);
         uint16_t ip = IpAfterStop();
         if (remaining == 0) {
-            ScreenFlush();
-            std::fprintf(stderr, "dos86: step budget of %llu instructions used up at %s\n",
-                         static_cast<unsigned long long>(step_budget), Address(cs, ip).c_str());
-            stop = Stop::kFault;
+            Fault(Describe(FaultText::kStepBudget, step_budget), cs, ip);
             exit_code = kExitStepBudget;
             break;
         }

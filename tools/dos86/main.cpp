@@ -20,7 +20,8 @@ static constexpr std::string_view kHelp =
     "Usage: dos86 [options] PROG.EXE\n"
     "Runs a DOS MZ executable on an emulated 8086 with 1 MiB of memory. The keyboard is standard\n"
     "input (Enter is LF or CR LF; after the end of input a key read gives 1Ah), the screen is\n"
-    "standard output. Services: INT 21h AH=01h, 09h, 4Ch; INT 20h; INT 10h AH=02h, 06h.\n"
+    "standard output. On a terminal keys come one at a time, without Enter, and Ctrl-C ends the\n"
+    "program. Services: INT 21h AH=01h, 09h, 4Ch; INT 20h; INT 10h AH=02h, 06h.\n"
     "\n"
     "Options:\n"
     "  --screen=raw|utf8  write the screen's code page 866 bytes as they are, or as UTF-8\n"
@@ -38,6 +39,21 @@ static constexpr std::string_view kHelp =
     "         an invalid opcode, a division fault, memory outside 1 MiB\n"
     "  126    bad executable, bad usage, or a failure of standard input or output\n";
 
+static constexpr const char *kUsageLine = "dos86: %s\nTry 'dos86 --help'.\n";
+static constexpr const char *kVersionLine = "dos86 %s\n";
+static constexpr const char *kBadScreenVariable = " must be raw or utf8, not '";
+static constexpr const char *kBadScreenOption = "--screen must be raw or utf8";
+static constexpr const char *kBadSteps = "--steps needs a whole number of instructions from 1 to 10^15";
+static constexpr const char *kUnknownOption = "unknown option '";
+static constexpr const char *kOneTooMany = "' is one too many";
+static constexpr const char *kOnlyOneProgram = "only one program can run, '";
+static constexpr const char *kNoProgram = "no program given";
+static constexpr const char *kCannotOpen = "dos86: cannot open %s: %s\n";
+static constexpr const char *kCannotRead = "dos86: cannot read %s: %s\n";
+static constexpr const char *kBadExecutable = "dos86: %s: %s\n";
+static constexpr const char *kHostErrorLine = "dos86: %s\n";
+static constexpr const char *kStatsLine = "dos86: %llu instructions in %.3f s (%.1f million per second)\n";
+
 struct Options {
     ScreenForm screen = ScreenForm::kAuto;
     uint64_t step_budget = kDefaultStepBudget;
@@ -46,7 +62,7 @@ struct Options {
 };
 
 static int UsageError(const std::string &what) {
-    std::fprintf(stderr, "dos86: %s\nTry 'dos86 --help'.\n", what.c_str());
+    std::fprintf(stderr, kUsageLine, what.c_str());
     return kExitHostError;
 }
 
@@ -76,7 +92,7 @@ static bool ParseSteps(std::string_view text, uint64_t &steps) {
 static int ParseArguments(int argc, char **argv, Options &options) {
     if (const char *variable = std::getenv(std::string(kScreenVariable).c_str())) {
         if (!ParseScreenForm(variable, options.screen)) {
-            return UsageError(std::string(kScreenVariable) + " must be raw or utf8, not '" + variable + "'");
+            return UsageError(std::string(kScreenVariable) + kBadScreenVariable + variable + "'");
         }
     }
     bool options_done = false;
@@ -88,26 +104,25 @@ static int ParseArguments(int argc, char **argv, Options &options) {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitHostError;
         } else if (!options_done && arg == "--version") {
-            std::printf("dos86 %s\n", PAS86_VERSION);
+            std::printf(kVersionLine, PAS86_VERSION);
             return std::fflush(stdout) == 0 ? 0 : kExitHostError;
         } else if (!options_done && arg == "--stats") {
             options.stats = true;
         } else if (!options_done && arg.substr(0, 9) == "--screen=") {
-            if (!ParseScreenForm(arg.substr(9), options.screen))
-                return UsageError("--screen must be raw or utf8");
+            if (!ParseScreenForm(arg.substr(9), options.screen)) return UsageError(kBadScreenOption);
         } else if (!options_done && arg.substr(0, 8) == "--steps=") {
             if (!ParseSteps(arg.substr(8), options.step_budget)) {
-                return UsageError("--steps needs a whole number of instructions from 1 to 10^15");
+                return UsageError(kBadSteps);
             }
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + std::string(arg) + "'");
+            return UsageError(kUnknownOption + std::string(arg) + "'");
         } else if (options.program.empty()) {
             options.program = arg;
         } else {
-            return UsageError("only one program can run, '" + std::string(arg) + "' is one too many");
+            return UsageError(kOnlyOneProgram + std::string(arg) + kOneTooMany);
         }
     }
-    if (options.program.empty()) return UsageError("no program given");
+    if (options.program.empty()) return UsageError(kNoProgram);
     return -1;
 }
 
@@ -115,7 +130,7 @@ static int ParseArguments(int argc, char **argv, Options &options) {
 static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "dos86: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, kCannotOpen, path.c_str(), std::strerror(errno));
         return false;
     }
     bytes.resize(kMaxExecutableBytes);
@@ -124,7 +139,7 @@ static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes)
     int read_errno = errno;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "dos86: cannot read %s: %s\n", path.c_str(), std::strerror(read_errno));
+        std::fprintf(stderr, kCannotRead, path.c_str(), std::strerror(read_errno));
         return false;
     }
     bytes.resize(got);
@@ -142,7 +157,7 @@ int main(int argc, char **argv) {
     LoadedProgram program{};
     std::string error;
     if (!LoadMzProgram(file, MachineMemory(), kMemorySize, program, error)) {
-        std::fprintf(stderr, "dos86: %s: %s\n", options.program.c_str(), error.c_str());
+        std::fprintf(stderr, kBadExecutable, options.program.c_str(), error.c_str());
         return kExitHostError;
     }
     file.clear();
@@ -155,13 +170,12 @@ int main(int argc, char **argv) {
     bool flushed = ScreenFlush();
     ConsoleFinish();
     if (!flushed && code != kExitHostError) {
-        std::fprintf(stderr, "dos86: %s\n", ConsoleError().c_str());
+        std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
         code = kExitHostError;
     }
     if (options.stats) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(stderr, "dos86: %llu instructions in %.3f s (%.1f million per second)\n",
-                     static_cast<unsigned long long>(steps), seconds,
+        std::fprintf(stderr, kStatsLine, static_cast<unsigned long long>(steps), seconds,
                      seconds > 0 ? static_cast<double>(steps) / seconds / 1e6 : 0.0);
     }
     return code;

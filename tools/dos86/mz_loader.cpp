@@ -1,5 +1,7 @@
 #include "mz_loader.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 // The program segment prefix sits low in conventional memory, as under DOS; the load image follows
@@ -9,6 +11,40 @@ static constexpr uint16_t kPspParagraphs = 0x10;
 static constexpr uint16_t kMemoryTopSegment = 0xA000;
 static constexpr size_t kHeaderBytes = 0x1C;
 static constexpr size_t kPageBytes = 512;
+
+// Why an executable is refused; each reason's text takes up to two numbers.
+enum class LoadFault {
+    kNoSignature,
+    kShortHeader,
+    kNoPages,
+    kLastPageTooLong,
+    kHeaderSize,
+    kTruncated,
+    kRelocationTable,
+    kTooLarge,
+    kEntryOutside,
+    kRelocationOutside,
+};
+
+static constexpr std::array<const char *, 10> kLoadFaultTexts = {
+    "not an MZ executable (no MZ signature)",
+    "truncated executable: the MZ header needs 28 bytes, the file has %zu",
+    "bad MZ header: the file size is given as 0 pages",
+    "bad MZ header: last page holds %zu bytes (at most 511)",
+    "bad MZ header: header size of %zu bytes does not fit the %zu-byte file it describes",
+    "truncated executable: the header declares %zu bytes, the file has %zu",
+    "bad MZ header: the relocation table lies outside the file",
+    "executable too large: the image of %zu bytes and %zu bytes of extra memory do not fit",
+    "bad MZ header: the entry point lies outside the load image",
+    "bad MZ header: relocation %zu points outside the load image",
+};
+
+static bool Refuse(std::string &error, LoadFault fault, size_t first = 0, size_t second = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, kLoadFaultTexts[static_cast<size_t>(fault)], first, second);
+    error = text;
+    return false;
+}
 
 static uint16_t Word(const uint8_t *p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -38,14 +74,9 @@ static void BuildPsp(uint8_t *psp) {
 bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t memory_size,
                    LoadedProgram &program, std::string &error) {
     if (file.size() < 2 || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'))) {
-        error = "not an MZ executable (no MZ signature)";
-        return false;
+        return Refuse(error, LoadFault::kNoSignature);
     }
-    if (file.size() < kHeaderBytes) {
-        error =
-            "truncated executable: the MZ header needs 28 bytes, the file has " + std::to_string(file.size());
-        return false;
-    }
+    if (file.size() < kHeaderBytes) return Refuse(error, LoadFault::kShortHeader, file.size());
     const uint8_t *h = file.data();
     uint16_t last_page_bytes = Word(h + 0x02);
     uint16_t pages = Word(h + 0x04);
@@ -58,47 +89,31 @@ bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t mem
     uint16_t cs = Word(h + 0x16);
     uint16_t relocation_offset = Word(h + 0x18);
 
-    if (pages == 0) {
-        error = "bad MZ header: the file size is given as 0 pages";
-        return false;
-    }
-    if (last_page_bytes >= kPageBytes) {
-        error = "bad MZ header: last page holds " + std::to_string(last_page_bytes) + " bytes (at most 511)";
-        return false;
-    }
+    if (pages == 0) return Refuse(error, LoadFault::kNoPages);
+    if (last_page_bytes >= kPageBytes) return Refuse(error, LoadFault::kLastPageTooLong, last_page_bytes);
     size_t declared = static_cast<size_t>(pages) * kPageBytes;
     if (last_page_bytes != 0) declared -= kPageBytes - last_page_bytes;
     size_t header_size = static_cast<size_t>(header_paragraphs) * 16;
     if (header_size < kHeaderBytes || header_size > declared) {
-        error = "bad MZ header: header size of " + std::to_string(header_size) + " bytes does not fit the " +
-                std::to_string(declared) + "-byte file it describes";
-        return false;
+        return Refuse(error, LoadFault::kHeaderSize, header_size, declared);
     }
-    if (file.size() < declared) {
-        error = "truncated executable: the header declares " + std::to_string(declared) +
-                " bytes, the file has " + std::to_string(file.size());
-        return false;
-    }
+    if (file.size() < declared) return Refuse(error, LoadFault::kTruncated, declared, file.size());
     size_t relocation_end = relocation_offset + static_cast<size_t>(relocation_count) * 4;
     if (relocation_count != 0 && (relocation_offset < kHeaderBytes || relocation_end > file.size())) {
-        error = "bad MZ header: the relocation table lies outside the file";
-        return false;
+        return Refuse(error, LoadFault::kRelocationTable);
     }
 
     size_t image_size = declared - header_size;
+    size_t extra_size = static_cast<size_t>(min_extra_paragraphs) * 16;
     uint16_t load_segment = kPspSegment + kPspParagraphs;
     size_t image_start = static_cast<size_t>(load_segment) * 16;
     size_t memory_end = static_cast<size_t>(kMemoryTopSegment) * 16;
-    if (memory_end > memory_size || image_start + image_size + min_extra_paragraphs * 16u > memory_end) {
-        error = "executable too large: the image of " + std::to_string(image_size) + " bytes and " +
-                std::to_string(min_extra_paragraphs * 16u) + " bytes of extra memory do not fit";
-        return false;
+    if (memory_end > memory_size || image_start + image_size + extra_size > memory_end) {
+        return Refuse(error, LoadFault::kTooLarge, image_size, extra_size);
     }
     size_t entry = LinearInImage(load_segment, cs, ip);
-    if (entry < image_start || entry >= image_start + image_size) {
-        error = "bad MZ header: the entry point lies outside the load image";
-        return false;
-    }
+    if (entry < image_start || entry >= image_start + image_size)
+        return Refuse(error, LoadFault::kEntryOutside);
 
     BuildPsp(memory + static_cast<size_t>(kPspSegment) * 16);
     std::memcpy(memory + image_start, file.data() + header_size, image_size);
@@ -109,8 +124,7 @@ bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t mem
         const uint8_t *entry_bytes = h + relocation_offset + i * 4;
         size_t target = LinearInImage(load_segment, Word(entry_bytes + 2), Word(entry_bytes));
         if (target < image_start || target + 2 > image_start + image_size) {
-            error = "bad MZ header: relocation " + std::to_string(i + 1) + " points outside the load image";
-            return false;
+            return Refuse(error, LoadFault::kRelocationOutside, i + 1);
         }
         PutWord(memory + target, static_cast<uint16_t>(Word(memory + target) + load_segment));
     }
