@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -284,6 +283,16 @@ const LabelCase kLabels[] = {
      "@Dela7 @Dela5 @Dela8 @Dela6 @Dela11 @Dela9 @Dela12 @Dela10 @Dela15 @Dela13 @Dela16 @Dela14"},
 };
 
+// "@Dela", "@Copya" or "@Insa", digits and ":".
+bool IsStringProcLabel(const std::string &line) {
+    for (const std::string stem : {"@Dela", "@Copya", "@Insa"}) {
+        if (line.rfind(stem, 0) != 0 || line.size() < stem.size() + 2 || line.back() != ':') continue;
+        std::string digits = line.substr(stem.size(), line.size() - stem.size() - 1);
+        return digits.find_first_not_of("0123456789") == std::string::npos;
+    }
+    return false;
+}
+
 class StringProcLabels : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(StringProcLabels, AreNumbered) {
@@ -293,10 +302,8 @@ TEST_P(StringProcLabels, AreNumbered) {
     ASSERT_TRUE(r.asmText.has_value());
     std::istringstream in(AsmAsUtf8(*r.asmText));
     std::string line, labels;
-    const std::regex label("(@(Dela|Copya|Insa)[0-9]+):");
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, m, label)) labels += (labels.empty() ? "" : " ") + m[1].str();
+        if (IsStringProcLabel(line)) labels += (labels.empty() ? "" : " ") + line.substr(0, line.size() - 1);
     }
     EXPECT_EQ(labels, c.labels);
 }
