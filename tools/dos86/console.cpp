@@ -37,6 +37,7 @@ static constexpr const char *kUtf8Codeset = "UTF-8";
 static bool screen_utf8 = false;
 static bool screen_is_terminal = false;
 static bool keyboard_is_terminal = false;
+static bool keyboard_utf8 = false;
 static std::string pending_output;
 static std::string console_error;
 
@@ -99,9 +100,11 @@ static bool LocaleIsUtf8() {
 void ConsoleStart(ScreenForm form) {
     screen_is_terminal = isatty(STDOUT_FILENO) == 1;
     keyboard_is_terminal = isatty(STDIN_FILENO) == 1;
-    if (form == ScreenForm::kAuto)
-        form = screen_is_terminal && LocaleIsUtf8() ? ScreenForm::kUtf8 : ScreenForm::kRaw;
-    screen_utf8 = form == ScreenForm::kUtf8;
+    bool terminal_utf8 = form == ScreenForm::kUtf8 || (form == ScreenForm::kAuto && LocaleIsUtf8());
+    screen_utf8 =
+        form == ScreenForm::kUtf8 || (form == ScreenForm::kAuto && screen_is_terminal && terminal_utf8);
+    // The terminal's keyboard speaks the terminal's character set, wherever the screen output goes.
+    keyboard_utf8 = keyboard_is_terminal && terminal_utf8;
     // A reader that went away is reported as a failed write, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -182,7 +185,7 @@ static int ReadByte(uint8_t &byte) {
 static int ReadTerminalCharacter(uint8_t &key) {
     uint8_t first;
     int got = ReadByte(first);
-    if (got <= 0 || first < 0xC0 || !screen_utf8) {
+    if (got <= 0 || first < 0xC0 || !keyboard_utf8) {
         key = first;
         return got;
     }

@@ -3,6 +3,7 @@
 #include "machine.h"
 #include "mz_loader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -133,8 +134,13 @@ static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes)
         std::fprintf(stderr, kCannotOpen, path.c_str(), std::strerror(errno));
         return false;
     }
-    bytes.resize(kMaxExecutableBytes);
-    size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    static constexpr size_t kChunk = 64 * 1024;
+    bytes.clear();
+    size_t got = 0;
+    do {
+        bytes.resize(std::min(bytes.size() + kChunk, kMaxExecutableBytes));
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+    } while (got == bytes.size() && got < kMaxExecutableBytes);
     bool failed = std::ferror(file) != 0;
     int read_errno = errno;
     std::fclose(file);
