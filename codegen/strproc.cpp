@@ -84,12 +84,11 @@ static void EmitErrorExit(const std::string &label) {
     Emit(label + ":");
 }
 
-// DEL "(" string "," position "," count ")" ";"
-//
 // Refused at run time: an empty string, a position below 1 (position 0 would be the length byte), a
 // count below 0 (the routine would move up to 64 KiB), and a span that ends beyond the string. The span
 // is measured as the characters from the position to the end, which no position or count can make wrap
 // round, rather than as position + count - 1, which large ones can.
+// DEL "(" string "," position "," count ")" ";"
 void CompileDel() {
     RoutineFlags.Del = true;
     DelLabelCounter += 4;
@@ -144,10 +143,9 @@ void CompileDel() {
     EndStatement();
 }
 
-// COPY "(" destination "," source "," position "," count ")" ";"
-//
 // Refused at run time as for DEL: an empty source, a position below 1, a count below 0, and a span that
 // ends beyond the source.
+// COPY "(" destination "," source "," position "," count ")" ";"
 void CompileCopy() {
     RoutineFlags.Copy = true;
     CopyLabelCounter += 4;
@@ -210,10 +208,9 @@ void CompileCopy() {
     EndStatement();
 }
 
-// INS "(" inserted "," target "," position ")" ";"
-//
 // Refused at run time: a result longer than 254 characters (the length byte and the "$" take the other
 // two of the 256 bytes), a position below 1 and a position beyond the end of the target.
+// INS "(" inserted "," target "," position ")" ";"
 void CompileIns() {
     RoutineFlags.Ins = true;
     InsLabelCounter += 4;
