@@ -90,4 +90,28 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputCase, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// Whole ranges, counted with nested loops: each value on its own line.
+std::string Lines(int from, int count, int wrapAt, int wrapTo) {
+    std::string out;
+    for (int v = from, n = 0; n < count; ++n, v = v + 1 == wrapAt ? wrapTo : v + 1)
+        out += std::to_string(v) + "\n";
+    return out;
+}
+
+TEST(OutputRange, EveryIntegerPrintsAllItsDigits) {
+    RunResult r =
+        RunProgram("PROGRAM p;\nVAR i, k, j : INTEGER;\nBEGIN\nj := -32768;\n"
+                   "FOR i := 1 TO 256 DO BEGIN FOR k := 1 TO 256 DO BEGIN WRITELN(j); j := j + 1; END; END;\n"
+                   "END.\n");
+    EXPECT_TRUE(r.screen == Lines(-32768, 65536, 32768, -32768)) << r.errors;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(OutputRange, EveryByteValuePrintsSigned) {
+    RunResult r = RunProgram("PROGRAM p;\nVAR i : INTEGER; b : BYTE;\nBEGIN\nb := 0;\n"
+                             "FOR i := 1 TO 256 DO BEGIN WRITELN(b); b := b + 1; END;\nEND.\n");
+    EXPECT_EQ(r.screen, Lines(0, 256, 128, -128)) << r.errors;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 } // namespace
