@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 static const char kUsage[] =
@@ -47,7 +49,11 @@ static int AssembleAndRun() {
     return rc;
 }
 
-int main(int argc, char **argv) {
+static int gArgc;
+static char **gArgv;
+
+// Does what the command line asks for; every way ends the process.
+[[noreturn]] static void RunCommand(int argc, char **argv) {
     ConsoleInit();
     if (argc == 1) {
         CompileProgram(DialogueMode::Interactive, "");
@@ -72,4 +78,33 @@ int main(int argc, char **argv) {
     }
     std::fputs(kUsage, stderr);
     EndProcess(kIoFailureExit);
+}
+
+// The syntax phase compiles nested statements, parenthesised expressions and indexes by recursion, so
+// the depth of the machine stack grows with the nesting in the source: 100,000 nested IF blocks take
+// about 40 MiB, a parenthesis about 500 bytes. The work runs on a thread whose stack is reserved large
+// enough for any source that fits in memory; pages are only committed as the recursion reaches them.
+static const size_t kCompileStack = size_t{64} << 30;
+static const size_t kGuardSize = size_t{1} << 16;
+
+static void *CommandThread(void *) {
+    RunCommand(gArgc, gArgv);
+}
+
+int main(int argc, char **argv) {
+    gArgc = argc;
+    gArgv = argv;
+    void *stack = mmap(nullptr, kCompileStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    pthread_attr_t attr;
+    pthread_t thread;
+    // A guard at the low end turns an overflow into a fault instead of a write into other memory.
+    if (stack != MAP_FAILED && mprotect(stack, kGuardSize, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0 &&
+        pthread_attr_setstack(&attr, stack, kCompileStack) == 0 &&
+        pthread_create(&thread, &attr, CommandThread, nullptr) == 0) {
+        // The thread ends the process itself.
+        pthread_join(thread, nullptr);
+    }
+    // Without such a stack the work runs on the ordinary one.
+    RunCommand(argc, argv);
 }
