@@ -25,10 +25,8 @@ static constexpr const char *kEraseCharacters = "\x1b[%uX";
 static constexpr const char *kScrollRegion = "\x1b[%u;%ur";
 static constexpr const char *kScrollUp = "\x1b[%uS";
 static constexpr const char *kWholeScreenRegion = "\x1b[r";
-static constexpr const char *kSaveCursor = "\x1b"
-                                           "7";
-static constexpr const char *kRestoreCursor = "\x1b"
-                                              "8";
+static constexpr const char *kSaveCursor = "\x1b\x37";    // ESC 7
+static constexpr const char *kRestoreCursor = "\x1b\x38"; // ESC 8
 
 static constexpr const char *kWriteFailed = "cannot write to standard output: ";
 static constexpr const char *kReadFailed = "cannot read standard input: ";
@@ -46,7 +44,7 @@ static bool input_ended = false;
 static bool enter_was_cr = false;
 
 // The terminal's own settings, given back on every way out, and the raw ones used while running.
-static bool terminal_raw = false;
+static volatile sig_atomic_t terminal_raw = 0;
 static struct termios saved_terminal;
 static struct termios raw_terminal;
 
@@ -87,8 +85,8 @@ static void MakeTerminalRaw() {
     raw_terminal.c_cc[VTIME] = 0;
     for (int signal_number : kEndingSignals) std::signal(signal_number, OnEndingSignal);
     std::signal(SIGTSTP, OnStopSignal);
-    terminal_raw = true;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) != 0) terminal_raw = false;
+    terminal_raw = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) != 0) terminal_raw = 0;
 }
 
 static bool LocaleIsUtf8() {
@@ -229,5 +227,5 @@ const std::string &ConsoleError() {
 
 void ConsoleFinish() {
     GiveTerminalBack();
-    terminal_raw = false;
+    terminal_raw = 0;
 }
