@@ -114,6 +114,8 @@ const ProgramCase kCases[] = {
     {"MemoryOutside1MiB", kNoData,
      "        mov ax, 0FFFFh\n        mov es, ax\n        mov bx, 0FFF0h\n        mov al, [es:bx]", "", "",
      "", "dos86: memory access outside 1 MiB (address 10FFE0h) at 1011:0011\n", 125},
+    {"RunsPastMemoryEnd", kNoData, "        jmp far 0FFFFh:0", "", "", "",
+     "dos86: memory access outside 1 MiB (address 100000h) at FFFF:0010\n", 125},
     {"TextWithoutDollar", kNoData,
      "        mov ax, 0B000h\n        mov ds, ax\n        mov dx, 0FF00h\n        mov ah, 9\n        int 21h",
      "", "", "",

@@ -320,9 +320,16 @@ static void StoppedByEmulator(uc_err err) {
         break;
     case UC_ERR_READ_UNMAPPED:
     case UC_ERR_WRITE_UNMAPPED:
-    case UC_ERR_FETCH_UNMAPPED:
         Fault(Describe(FaultText::kOutsideMemory, unmapped_address), cs, IpAfterStop());
         break;
+    case UC_ERR_FETCH_UNMAPPED: {
+        // The emulator's IP is where the block of code began; the fetch address is closer to the truth.
+        uint64_t base = static_cast<uint64_t>(cs) * 16;
+        bool within_cs = unmapped_address >= base && unmapped_address - base <= 0xFFFF;
+        uint16_t ip = within_cs ? static_cast<uint16_t>(unmapped_address - base) : IpAfterStop();
+        Fault(Describe(FaultText::kOutsideMemory, unmapped_address), cs, ip);
+        break;
+    }
     default:
         Fault(kEmulatorError + std::string(uc_strerror(err)), cs, IpAfterStop());
     }
