@@ -141,6 +141,19 @@ const ProgramCase kCases[] = {
      "        jnz outer\n"
      "        mov dx, msg\n        mov ah, 9\n        int 21h\n        retf",
      "", "", "done", "", 0},
+    {"LowMemoryCodeAcrossSlices", kNoData,
+     "        mov ax, cs\n        mov ds, ax\n        mov si, routine\n        mov ax, 0060h\n        mov "
+     "es, ax\n"
+     "        xor di, di\n        mov cx, routine_end - routine\n        cld\n        rep movsb\n"
+     "        jmp far 0060h:0000h\n"
+     "routine: mov dx, 200\n"
+     "outer:  xor cx, cx\n"
+     "inner:  loop inner\n"
+     "        dec dx\n"
+     "        jnz outer\n"
+     "        mov ax, 4C07h\n        int 21h\n"
+     "routine_end:",
+     "", "", "", "", 7},
 };
 
 void PrintTo(const ProgramCase &c, std::ostream *out) {

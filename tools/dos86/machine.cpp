@@ -112,7 +112,10 @@ static std::string Describe(FaultText fault, unsigned long long first = 0, unsig
 static uint16_t IpAfterStop() {
     uint32_t eip = 0;
     uc_reg_read(engine, UC_X86_REG_EIP, &eip);
-    if (stop_leaves_linear_ip && eip > 0xFFFF) eip -= static_cast<uint32_t>(Reg(UC_X86_REG_CS)) * 16;
+    // An offset is below 10000h; a linear address lies within 64 KiB above the start of CS. Where both
+    // could be (code in the lowest 64 KiB), a count stop is far more frequent than a HLT.
+    uint32_t base = static_cast<uint32_t>(Reg(UC_X86_REG_CS)) * 16;
+    if (stop_leaves_linear_ip && eip >= base && eip - base <= 0xFFFF) eip -= base;
     return static_cast<uint16_t>(eip);
 }
 
