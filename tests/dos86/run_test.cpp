@@ -141,6 +141,8 @@ const ProgramCase kCases[] = {
      "        jnz outer\n"
      "        mov dx, msg\n        mov ah, 9\n        int 21h\n        retf",
      "", "", "done", "", 0},
+    {"HaltResumesAsOnATimerTick", kNoData, "        sti\n        hlt\n        mov ax, 4C07h\n        int 21h",
+     "", "", "", "", 7},
     {"LowMemoryCodeAcrossSlices", kNoData,
      "        mov ax, cs\n        mov ds, ax\n        mov si, routine\n        mov ax, 0060h\n        mov "
      "es, ax\n"
