@@ -12,7 +12,8 @@ names have at most 8 characters; comments stand on one line.
 With --pascal the same program is written as Free Pascal accepts it: the same declarations (arrays
 as array[1..N]), no ";" before ELSE, div and mod for / and //, Delete, Copy and Insert for DEL,
 COPY and INS, comments in braces; CLEAR and PRESS, which Pascal has no statement for, become
-comments, so both files have the same lines.
+comments. Free Pascal refuses a main block of this size, so there the body is cut into procedures of
+about CHUNK lines, called in order, each with its own FOR counters; that adds a few lines per part.
 """
 
 import argparse
@@ -228,14 +229,11 @@ class Gen:
             start, stop = self.num(1, 5)[0], self.pick(["9", "10", "b3", "b4"])
         else:
             start, stop = self.pick(["1", "2", "n", "m"]), self.pick(["10", "20", "n", "cnt", "u + 3"])
+        word = "TO"
         if self.rnd.random() < 0.3:
             start, stop, word = stop, start, "DOWNTO"
-            if not start[0].isalnum() or " " in start:
-                start = "u"
-        else:
-            word = "TO"
         line = "FOR " + var + " := " + start + " " + word + " " + stop + " DO BEGIN"
-        self.emit(depth, line, line.lower().replace(" begin", " begin"))
+        self.emit(depth, line, line.lower())
         self.active.append(var)
         self.block(depth + 1, limit)
         self.active.pop()
@@ -294,8 +292,7 @@ class Gen:
 
     def num_arg(self):
         # DEL, COPY and INS take arguments that begin with an identifier or a number.
-        a, b = self.expr(self.simple_int, self.rnd.randint(0, 1))
-        return a, b
+        return self.expr(self.simple_int, self.rnd.randint(0, 1))
 
     def string_procedure(self, depth):
         kind = self.pick(["DEL", "COPY", "INS"])
