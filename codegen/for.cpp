@@ -52,8 +52,12 @@ void CompileFor() {
     if (TokenClass() != 'I') ReportError(27);
     if (TokenNumber() == 1) ReportError(16);
     const std::string name = IdentName(TokenNumber());
-    // The loop variable moves as a word when it is an INTEGER and as a byte otherwise.
-    const bool word = IdentRecord(TokenNumber()).TypeName == "INTEGER";
+    // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
+    // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
+    // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
+    const std::string &type = IdentRecord(TokenNumber()).TypeName;
+    if (type != "INTEGER" && type != "BYTE" && type != "CHAR") ReportError(1);
+    const bool word = type == "INTEGER";
     ExpectAssignmentPart("R13");
     ExpectAssignmentPart("R3");
 

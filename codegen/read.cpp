@@ -14,12 +14,12 @@
 // number conversion.
 static int ReadLabelCounter;
 
-// The typed line is kept in the first bytes of the program's stack segment (offsets 1 up to its length,
-// then "$"), the same 256 bytes in which the live stack grows down from offset 256: the prologue's ten
-// words, the word READ saves and the element offset it keeps, a word per enclosing FOR loop, and the
-// frames of the interrupts taken while the program waits for a key. A line of at most 100 characters
-// ends at offset 101 and leaves well over a hundred bytes to the stack; the 101st character typed ends
-// the program through the error exit instead of overwriting the stack.
+// The typed line is kept at the bottom of the program's 256-byte stack segment (offsets 1 up to its
+// length, then "$") while the live stack grows down from offset 256: the prologue's ten words, the word
+// READ saves, the element offset it keeps, a word per enclosing FOR loop and the frames of the interrupts
+// taken while the program waits for a key. A line of at most 100 characters ends at offset 101 and leaves
+// the stack 130 bytes, room for the interrupt frames inside some 40 nested loops; the 101st character
+// typed ends the program through the error exit instead of overwriting the stack.
 static const int kReadLineRoom = 100;
 
 // What READ does with the typed line, chosen by the variable's type.

@@ -18,10 +18,11 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-// Identifiers: p 1, i 2, j 3, b 4, c 5, a 6. The body begins on line 3.
+// Identifiers: p 1, i 2, j 3, b 4, c 5, a 6, w 7, s 8, x 9. The body begins on line 3.
 std::string Program(const std::string &body) {
     return "PROGRAM p;\n"
-           "VAR i, j : INTEGER; b : BYTE; c : CHAR; a : ARRAY[3] OF BYTE;\n"
+           "VAR i, j : INTEGER; b : BYTE; c : CHAR; a : ARRAY[3] OF BYTE; w : WORD; s : STRING;"
+           " x : ARRAY[2] OF INTEGER;\n"
            "BEGIN " +
            body + "\nEND.\n";
 }
@@ -48,6 +49,7 @@ const char kUpToTen[] = "\t\tmov\t i,ax\n"
                         "\t\tpush     cx\n"
                         "\t\tadd      [@@SchPu],1\n";
 
+const char kError1[] = "Ошибка 1  ! Неверный тип ! ";
 const char kError4[] = "Ошибка 4  ! Отсутствует разделитель ! ";
 const char kError16[] = "Ошибка 16 ! Это же имя программы ! ";
 const char kError17[] = "Ошибка 17 ! Присутствует разделитель ! ";
@@ -269,6 +271,13 @@ const Case kCases[] = {
      Error(std::string(kError27) + "3"), 1, "", "", ""},
     {"ProgramNameAsLoopVariableIsError16", Program("FOR\np := 1 TO 2 DO BEGIN END;"),
      Error(std::string(kError16) + "4"), 1, "", "", ""},
+    // Only INTEGER, BYTE and CHAR variables can count.
+    {"WordLoopVariableIsError1", Program("FOR w := 1 TO 2 DO BEGIN END;"), Error(std::string(kError1) + "3"),
+     1, "", "", ""},
+    {"StringLoopVariableIsError1", Program("FOR s := 1 TO 2 DO BEGIN END;"),
+     Error(std::string(kError1) + "3"), 1, "", "", ""},
+    {"ArrayLoopVariableIsError1", Program("FOR\nx := 1 TO 2 DO BEGIN END;"),
+     Error(std::string(kError1) + "4"), 1, "", "", ""},
     {"EqualsWithoutColonIsError18", Program("FOR i = 1 TO 2 DO BEGIN END;"),
      Error(std::string(kError18) + "3"), 1, "", "", ""},
     {"NoSeparatorAfterTheVariableIsError4", Program("FOR i 1 TO 2 DO BEGIN END;"),
