@@ -159,7 +159,7 @@ static void EmitNumberStore(const VarRecord &v, const std::string &name) {
         Emit("\t\tlea     bx," + name + Cp866("    ;куда выводить"));
         if (v.ElemTypeName == "INTEGER") {
             Emit(Cp866("\t\tmov     [bx+si],bp    ;занесение результата"));
-        } else if (v.ElemTypeName == "BYTE") {
+        } else {
             Emit("\t\tmov     ax,bp");
             Emit(Cp866("\t\tmov     [bx+si],al    ;занесение результата"));
         }
@@ -216,6 +216,10 @@ void CompileRead() {
     const VarRecord &v = IdentRecord(n);
     const std::string name = IdentName(n);
     const bool element = v.TypeName == "@@arr@@";
+    // Arrays of other element types (WORD, REAL, ...) have no store, and some not even a data item.
+    if (element && v.ElemTypeName != "INTEGER" && v.ElemTypeName != "BYTE" && v.ElemTypeName != "CHAR" &&
+        v.ElemTypeName != "STRING")
+        ReportError(1);
 
     Emit(Cp866(";------------- начало ввода ------------"));
     Emit("\t\tpush     cx");

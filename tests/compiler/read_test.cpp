@@ -19,11 +19,11 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-// Identifiers: p 1, n 2, k 3, b 4, c 5, s 6, w 7, a 8, y 9, h 10, t 11. The body begins on line 3.
+// Identifiers: p 1, n 2, k 3, b 4, c 5, s 6, w 7, a 8, y 9, h 10, t 11, v 12. The body begins on line 3.
 std::string Program(const std::string &body) {
     return "PROGRAM p;\n"
            "VAR n, k : INTEGER; b : BYTE; c : CHAR; s : STRING; w : WORD; a : ARRAY[3] OF INTEGER;"
-           " y : ARRAY[3] OF BYTE; h : ARRAY[3] OF CHAR; t : ARRAY[2] OF STRING;\n"
+           " y : ARRAY[3] OF BYTE; h : ARRAY[3] OF CHAR; t : ARRAY[2] OF STRING; v : ARRAY[2] OF WORD;\n"
            "BEGIN " +
            body + "\nEND.\n";
 }
@@ -199,6 +199,7 @@ const char kStringCopy[] = "\t\tmov     es:[di],bx           ;первый ба�
 const char kFirst[] = ";------------- начало ввода ------------";
 const char kLast[] = ";------------- конец ввода ------------";
 
+const char kError1[] = "Ошибка 1  ! Неверный тип ! ";
 const char kError26[] = "Ошибка 26 ! \";\" отсутствует ! ";
 const char kError31[] = "Ошибка 31 ! Отсутствует идентификатор, литерал или служебное слово! ";
 const char kError32[] = "Ошибка 32 ! \"(\" отсутствует ! ";
@@ -291,6 +292,8 @@ const Case kCases[] = {
     {"IndexWithoutBracketIsError36", Program("READ(a[1);"), Error(std::string(kError36) + "3"), 1, "", "",
      ""},
     {"CharIndexIsError38", Program("READ(a[c]);"), Error(std::string(kError38) + "3"), 1, "", "", ""},
+    {"ElementOfAWordArrayIsError1", Program("READ(\nv[1]);"), Error(std::string(kError1) + "4"), 1, "", "",
+     ""},
     {"ElementWithoutParenthesisIsError33", Program("READ(a[1];"), Error(std::string(kError33) + "3"), 1, "",
      "", ""},
 };
