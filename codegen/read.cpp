@@ -39,6 +39,8 @@ static const char *const kAddDigit[] = {
     "\t\tdec\tbx",
 };
 
+// The length into the length byte (stored as a word, its high byte is overwritten by the first character),
+// then the characters and the "$" after them; DS back to the data segment.
 static const char *const kStringCopy[] = {
     "\t\tmov     es:[di],bx           ;первый байт строки - длина",
     "\t\tinc     di",
@@ -50,12 +52,16 @@ static const char *const kStringCopy[] = {
     "",
 };
 
+// DS saved (not counted: it is back before anything can leave) and pointed at the typed line.
 static const char *const kStackAsData[] = {
-    "\t\tmov      ax,ds", "\t\tpush     ax           ;сохр сегм данн",
-    "\t\tmov      ax,ss", "\t\tmov      ds,ax        ;сегм данн на стек",
+    "\t\tmov      ax,ds",
+    "\t\tpush     ax           ;сохр сегм данн",
+    "\t\tmov      ax,ss", // DS addresses the stack segment, ES still the data segment
+    "\t\tmov      ds,ax        ;сегм данн на стек",
     "\t\tmov     si,01h",
 };
 
+// A new line after the echo, and CX back.
 static const char *const kReadTail[] = {
     "\t\tmov     ah,09           ;перевод строки",
     "\t\tlea     dx,$ln",
