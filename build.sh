@@ -40,7 +40,12 @@ demo)
     mkdir -p out
     cd out
     echo "--- pas86 --run examples/hello.pas"
-    printf 'Ann\n' | ../build/bin/pas86 --run ../examples/hello.pas
+    # On a terminal the program asks you; from a script it gets the example's own input.
+    if [ -t 0 ]; then
+        ../build/bin/pas86 --run ../examples/hello.pas
+    else
+        ../build/bin/pas86 --run ../examples/hello.pas <../examples/hello.in
+    fi
     ;;
 test)
     install_missing
