@@ -69,6 +69,8 @@ const Case kCases[] = {
     {"LimitAboveStartCountingDownIsAnError", "i : INTEGER;",
      "FOR i := 4 DOWNTO 5 DO BEGIN WRITE('a'); END; WRITE('b');", "", kError},
     {"ByteVariable", "b : BYTE;", "FOR b := 1 TO 3 DO BEGIN WRITE(b); END;", "", "123"},
+    {"CharVariableCountsThroughCodes", "c : CHAR;", "FOR c := 65 TO 67 DO BEGIN WRITE(c); END;", "", "ABC"},
+    {"EmptyBodyStillCounts", "i : INTEGER;", "FOR i := 1 TO 3 DO BEGIN END; WRITE(i);", "", "4"},
     {"NestedLoopsMultiply", "i, j : INTEGER;",
      "FOR i := 1 TO 3 DO BEGIN FOR j := 1 TO i DO BEGIN WRITE('*'); END; WRITE(' '); END;", "", "* ** *** "},
     {"PassCountIsFixedBeforeTheFirstPass", "i, n : INTEGER;",
