@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +54,24 @@ std::string DefaultOutput(const std::string &in) {
         dot != (slash == std::string::npos ? 0 : slash + 1))
         return in.substr(0, dot) + ".exe";
     return in + ".exe";
+}
+
+// The line number in fasm's "file [line]:" report line, or 0 when the line is no such report.
+int FasmReportLine(std::string line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.pop_back();
+    if (line.empty() || line.back() != ':') return 0;
+    size_t open = line.rfind('[');
+    if (open == std::string::npos) return 0;
+    size_t close = line.find(']', open);
+    if (close == std::string::npos || close == open + 1) return 0;
+    int number = 0;
+    for (size_t i = open + 1; i < close; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        if (number > 10000000) return 0;
+        number = number * 10 + (line[i] - '0');
+    }
+    return number;
 }
 
 std::string FasmMessage(std::string msg) {
@@ -248,7 +265,6 @@ int main(int argc, char **argv) {
     }
     if (fr.exitCode != 0) {
         // fasm reports "file [line]:", the line, "processed: ...", "error: message."
-        static const std::regex where(R"(^.*\[(\d+)\][^\[]*:\s*$)");
         int fasmLine = 0;
         std::string message;
         size_t p = 0;
@@ -256,8 +272,7 @@ int main(int argc, char **argv) {
             size_t e = fr.err.find('\n', p);
             std::string l = fr.err.substr(p, e == std::string::npos ? std::string::npos : e - p);
             p = e == std::string::npos ? fr.err.size() : e + 1;
-            std::smatch m;
-            if (fasmLine == 0 && std::regex_match(l, m, where)) fasmLine = std::stoi(m[1]);
+            if (fasmLine == 0) fasmLine = FasmReportLine(l);
             if (l.rfind("error: ", 0) == 0) message = l.substr(7);
         }
         if (message.empty()) {
