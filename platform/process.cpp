@@ -7,6 +7,9 @@
 #include <string>
 
 void EndProcess(int code) {
+    // Console text is buffered: a console that cannot take the rest of it is an input/output failure,
+    // whatever the outcome of the compile was.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailIo("console output");
     // exit() flushes and closes every stdio stream, so a buffered file holds all that was written.
     std::fflush(nullptr);
     std::exit(code);
