@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs pas86 on a fresh Debian machine.
 #   ./build.sh demo   install what is missing, build, then compile and run examples/hello.pas
-#   ./build.sh test   install what is missing, build, run every test (also under the sanitizers)
+#   ./build.sh test   install what is missing, build, run every test (also under the sanitizers),
+#                     then fuzz every target for 30 seconds
 #   ./build.sh build  install what is missing and build only
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tools and the tests need.
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm)
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++)
 
 install_missing() {
     local missing=()
@@ -53,6 +54,8 @@ test)
     (cd build && ctest -j "$JOBS" --output-on-failure)
     build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)
+    # A short bounded fuzz run of every target; a crash or a hang fails the run.
+    fuzz/run.sh ci 30
     ;;
 build)
     install_missing

@@ -124,6 +124,7 @@ SpawnResult Spawn(const std::vector<std::string> &argv, const std::string &dir, 
             }
         }
     }
+    if (!r.timedOut && WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     if (!r.timedOut) r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }

@@ -5,6 +5,7 @@
 
 struct SpawnResult {
     int exitCode = -1; // the exit code, 128 + the signal when one ended the process, -1 when it did not start
+    int signal = 0;    // the signal that ended it, if one did
     bool timedOut = false;
     std::string out; // standard output
     std::string err; // standard error

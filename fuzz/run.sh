@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Fuzzing of pas86, asm86 and dos86 with AFL++.
+#
+#   fuzz/run.sh build              build the instrumented programs (AddressSanitizer and
+#                                  UndefinedBehaviorSanitizer on) into build-fuzz-afl
+#   fuzz/run.sh ci [SECONDS]       a short bounded run: every target at once for SECONDS (default 30);
+#                                  fails when any target found a crash or a hang
+#   fuzz/run.sh long [SECONDS] [JOBS] [TARGET...]
+#                                  a long run: JOBS fuzzers per target (default 2) for SECONDS each
+#                                  (default 3600), all targets unless some are named
+#
+# Targets, each one process per input through AFL++'s fork server (the compiler ends its process on
+# its first error, so a fresh process per input is the natural unit):
+#   source  pas86 on arbitrary bytes as the source file
+#   tokens  the syntax phase on an arbitrary token file (pas86-tokenfuzz)
+#   progen  generated programs, valid or nearly valid, checked through compile, assemble and run
+#           (pas86-fuzzcheck: any breach of the property aborts, which AFL++ counts as a crash)
+#   asm86   asm86 on arbitrary text
+#   dos86   dos86 on arbitrary executables
+#
+# Findings are copied to build-fuzz-runs/findings/TARGET/; an input that ever crashed belongs in
+# fuzz/crashes/TARGET/, where the test suite replays it. The run folders stay in build-fuzz-runs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=$ROOT/build-fuzz-afl
+RUNS=$ROOT/build-fuzz-runs
+TARGETS=(source tokens progen asm86 dos86)
+
+export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
+export AFL_SKIP_BIN_CHECK=0 AFL_AUTORESUME=1
+
+build() {
+    command -v afl-clang-fast++ >/dev/null || {
+        echo "fuzz/run.sh: afl-clang-fast++ not found (Debian package afl++)" >&2
+        exit 1
+    }
+    AFL_USE_ASAN=1 AFL_USE_UBSAN=1 CC=afl-clang-fast CXX=afl-clang-fast++ \
+        cmake -S . -B "$BUILD" -DPAS86_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+}
+
+# The command line of a target; @@ is the input file.
+target_command() {
+    case $1 in
+    source) echo "$BUILD/bin/pas86 @@" ;;
+    tokens) echo "$BUILD/bin/pas86-tokenfuzz @@" ;;
+    progen) echo "$BUILD/bin/pas86-fuzzcheck @@" ;;
+    asm86) echo "$BUILD/bin/asm86 -o out.exe @@" ;;
+    dos86) echo "$BUILD/bin/dos86 --screen=raw --steps=50000 @@" ;;
+    esac
+}
+
+target_options() {
+    case $1 in
+    asm86) echo "-e asm -t 5000" ;;
+    progen) echo "-t 20000" ;;
+    *) echo "-t 3000" ;;
+    esac
+}
+
+# fuzz_one TARGET SECONDS -M|-S NAME: one afl-fuzz in its own working folder (pas86 and asm86 write
+# their files into the current directory).
+fuzz_one() {
+    local target=$1 seconds=$2 role=$3 name=$4
+    local dir=$RUNS/$target
+    mkdir -p "$dir/work-$name"
+    # shellcheck disable=SC2046
+    (cd "$dir/work-$name" &&
+        afl-fuzz -i "$ROOT/fuzz/corpus/$target" -o "$dir/out" "$role" "$name" -V "$seconds" \
+            $(target_options "$target") -- $(target_command "$target") >"$dir/$name.log" 2>&1) || true
+}
+
+# Copies what a run found and prints one line per fuzzer; returns non-zero on a finding.
+report() {
+    local found=0
+    for target in "$@"; do
+        for stats in "$RUNS/$target"/out/*/fuzzer_stats; do
+            [ -f "$stats" ] || continue
+            local name execs secs crashes hangs
+            name=$(basename "$(dirname "$stats")")
+            execs=$(awk -F' *: *' '$1=="execs_done"{print $2}' "$stats")
+            secs=$(awk -F' *: *' '$1=="run_time"{print $2}' "$stats")
+            crashes=$(awk -F' *: *' '$1=="saved_crashes"{print $2}' "$stats")
+            hangs=$(awk -F' *: *' '$1=="saved_hangs"{print $2}' "$stats")
+            printf '%-7s %-10s %9s executions in %5s s, %s crashes, %s hangs\n' \
+                "$target" "$name" "$execs" "$secs" "$crashes" "$hangs"
+            if [ "${crashes:-0}" != 0 ] || [ "${hangs:-0}" != 0 ]; then
+                found=1
+                mkdir -p "$RUNS/findings/$target"
+                cp "$(dirname "$stats")"/crashes/id* "$(dirname "$stats")"/hangs/id* \
+                    "$RUNS/findings/$target/" 2>/dev/null || true
+            fi
+        done
+    done
+    if [ $found = 1 ]; then echo "fuzz/run.sh: findings in $RUNS/findings" >&2; fi
+    return $found
+}
+
+case "${1:-ci}" in
+build)
+    build
+    ;;
+ci)
+    seconds=${2:-30}
+    build
+    rm -rf "$RUNS"
+    for target in "${TARGETS[@]}"; do fuzz_one "$target" "$seconds" -M main & done
+    wait
+    report "${TARGETS[@]}"
+    ;;
+long)
+    seconds=${2:-3600}
+    jobs=${3:-2}
+    shift $(($# < 3 ? $# : 3))
+    chosen=("$@")
+    [ ${#chosen[@]} -gt 0 ] || chosen=("${TARGETS[@]}")
+    build
+    for target in "${chosen[@]}"; do
+        fuzz_one "$target" "$seconds" -M main &
+        for ((n = 1; n < jobs; ++n)); do fuzz_one "$target" "$seconds" -S "second$n" & done
+    done
+    wait
+    report "${chosen[@]}"
+    ;;
+*)
+    echo "usage: fuzz/run.sh [build | ci [SECONDS] | long [SECONDS] [JOBS] [TARGET...]]" >&2
+    exit 2
+    ;;
+esac

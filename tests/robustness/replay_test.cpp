@@ -1,0 +1,123 @@
+// The fuzz corpus and every input that ever crashed, replayed through the programs they were found
+// with; and the generator's property on a fixed set of generated programs.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files of fuzz/corpus/TARGET and fuzz/crashes/TARGET.
+std::vector<std::string> Inputs(const std::string &target) {
+    std::vector<std::string> files;
+    for (const char *kind : {"corpus", "crashes"}) {
+        fs::path dir = fs::path(FUZZ_DIR) / kind / target;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto &entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// What must hold for one input of a target; empty when it does.
+using Check = std::string (*)(const std::string &input);
+
+std::string CheckSource(const std::string &input) {
+    Scratch s;
+    std::string bytes;
+    ReadFile(input, bytes);
+    s.Write("prog.pas", bytes);
+    SpawnResult r = RunIn(s, {"pas86", "prog.pas"}, "", 120);
+    std::string fault = CompileOutcomeFault(r);
+    if (!fault.empty() || r.exitCode != 0) return fault;
+    SpawnResult a = RunIn(s, {"asm86", "-o", "EndFil.exe", "EndFil.asm"}, "", 120);
+    return a.exitCode == 0 ? "" : "compiled, but asm86 refused it: " + a.err.substr(0, 2000);
+}
+
+std::string CheckTokens(const std::string &input) {
+    Scratch s;
+    return CompileOutcomeFault(RunIn(s, {"pas86-tokenfuzz", input}, "", 120));
+}
+
+std::string CheckGenerated(const std::string &input) {
+    Scratch s;
+    SpawnResult r = RunIn(s, {"pas86-fuzzcheck", input}, "", 300);
+    return r.exitCode == 0 && !r.timedOut ? "" : r.err.substr(0, 4000);
+}
+
+std::string CheckAssembly(const std::string &input) {
+    Scratch s;
+    std::string bytes;
+    ReadFile(input, bytes);
+    s.Write("prog.asm", bytes);
+    SpawnResult r = RunIn(s, {"asm86", "-o", "prog.exe", "prog.asm"}, "", 120);
+    if (r.timedOut || SanitizerReported(r)) return "time limit or sanitizer report: " + r.err.substr(0, 2000);
+    return r.exitCode == 0 || r.exitCode == 1 ? "" : "exit code " + std::to_string(r.exitCode);
+}
+
+std::string CheckExecutable(const std::string &input) {
+    Scratch s;
+    SpawnResult r = RunIn(s, {"dos86", "--screen=raw", "--steps=1000000", input}, "", 120);
+    if (r.timedOut) return "time limit";
+    if (r.signal != 0) return "signal " + std::to_string(r.signal);
+    if (SanitizerReported(r)) return r.err.substr(0, 2000);
+    return "";
+}
+
+struct Target {
+    const char *name;
+    Check check;
+};
+
+void PrintTo(const Target &t, std::ostream *os) {
+    *os << t.name;
+}
+
+const Target kTargets[] = {
+    {"source", CheckSource},  {"tokens", CheckTokens},    {"progen", CheckGenerated},
+    {"asm86", CheckAssembly}, {"dos86", CheckExecutable},
+};
+
+class Replay : public testing::TestWithParam<Target> {};
+
+TEST_P(Replay, EveryKeptInputPasses) {
+    std::vector<std::string> inputs = Inputs(GetParam().name);
+    EXPECT_FALSE(inputs.empty());
+    for (const std::string &input : inputs) EXPECT_EQ(GetParam().check(input), "") << input;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, Replay, testing::ValuesIn(kTargets),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Generated programs from fixed choice streams, in shards that run side by side.
+const int kShards = 8;
+const int kProgramsPerShard = 40;
+
+class GeneratedPrograms : public testing::TestWithParam<int> {};
+
+TEST_P(GeneratedPrograms, CompileAssembleAndRun) {
+    Scratch s;
+    for (int n = 0; n < kProgramsPerShard; ++n) {
+        uint32_t seed = static_cast<uint32_t>(GetParam() * kProgramsPerShard + n + 1);
+        std::string choices(200 + seed * 37 % 1400, '\0');
+        for (char &c : choices) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<char>(seed >> 24);
+        }
+        std::string path = s.Path("choices" + std::to_string(n));
+        WriteFile(path, choices);
+        EXPECT_EQ(CheckGenerated(path), "") << "shard " << GetParam() << ", program " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, GeneratedPrograms, testing::Range(0, kShards));
+
+} // namespace
