@@ -214,6 +214,10 @@ struct OperandEntry {
 static void CompileNumber(const OperandEntry &entry) {
     std::string text;
     FetchEntry(NumberTable, TokenNumber(), text);
+    // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
+    uint32_t value = 0;
+    for (char c : text)
+        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) ReportError(20);
     Emit(kLoadNumber + text + Cp866(kNumberNote));
     NextToken();
     if (entry.negative) EmitText(kNegateWord);
