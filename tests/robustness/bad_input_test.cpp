@@ -108,6 +108,10 @@ const SourceCase kSourceCases[] = {
                 Repeat("))))))))))\r\n", 10000) + ";\r\n" + kEnd;
      },
      0, kSuccess, false},
+    // A number is loaded into a 16-bit register as written.
+    {"NumberOfSixteenBitsFits", [] { return kHead + "i := 65535 + 0065535;\r\n" + kEnd; }, 0, kSuccess},
+    {"NumberBeyondSixteenBits", [] { return kHead + "i := 1 + 65536;\r\n" + kEnd; }, 1,
+     "Ошибка 20 ! Неверное выражение ! 4"},
     {"NinetyNineNamesFit", [] { return ManyNames(98); }, 0, kSuccess},
     {"HundredNames", [] { return ManyNames(99); }, 1, "Ошибка 41 ! Переполнение таблицы имен ! 11"},
     {"NinetyNineNumbersFit", [] { return ManyNumbers(99); }, 0, kSuccess},
