@@ -18,13 +18,16 @@
 #   asm86   asm86 on arbitrary text
 #   dos86   dos86 on arbitrary executables
 #
-# Findings are copied to build-fuzz-runs/findings/TARGET/; an input that ever crashed belongs in
-# fuzz/crashes/TARGET/, where the test suite replays it. The run folders stay in build-fuzz-runs/.
+# Each run works in a folder of its own, build-fuzz-runs/ci or build-fuzz-runs/long, with its own copy
+# of the programs, so a short run may start while a long one goes on. Findings are copied to
+# RUN/findings/TARGET/; an input that ever crashed belongs in fuzz/crashes/TARGET/, where the test
+# suite replays it. A long run resumes where the last one in its folder stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$ROOT/build-fuzz-afl
-RUNS=$ROOT/build-fuzz-runs
+RUNS=
+BIN=
 TARGETS=(source tokens progen asm86 dos86)
 
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
@@ -40,14 +43,25 @@ build() {
     AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 }
 
+# use_runs FOLDER: the run's folder and its own copy of the programs.
+use_runs() {
+    RUNS=$ROOT/build-fuzz-runs/$1
+    BIN=$RUNS/bin
+    mkdir -p "$RUNS"
+    rm -rf "$BIN.new"
+    cp -r "$BUILD/bin" "$BIN.new"
+    rm -rf "$BIN"
+    mv "$BIN.new" "$BIN"
+}
+
 # The command line of a target; @@ is the input file.
 target_command() {
     case $1 in
-    source) echo "$BUILD/bin/pas86 @@" ;;
-    tokens) echo "$BUILD/bin/pas86-tokenfuzz @@" ;;
-    progen) echo "$BUILD/bin/pas86-fuzzcheck @@" ;;
-    asm86) echo "$BUILD/bin/asm86 -o out.exe @@" ;;
-    dos86) echo "$BUILD/bin/dos86 --screen=raw --steps=50000 @@" ;;
+    source) echo "$BIN/pas86 @@" ;;
+    tokens) echo "$BIN/pas86-tokenfuzz @@" ;;
+    progen) echo "$BIN/pas86-fuzzcheck @@" ;;
+    asm86) echo "$BIN/asm86 -o out.exe @@" ;;
+    dos86) echo "$BIN/dos86 --screen=raw --steps=50000 @@" ;;
     esac
 }
 
@@ -104,7 +118,8 @@ build)
 ci)
     seconds=${2:-30}
     build
-    rm -rf "$RUNS"
+    rm -rf "$ROOT/build-fuzz-runs/ci"
+    use_runs ci
     for target in "${TARGETS[@]}"; do fuzz_one "$target" "$seconds" -M main & done
     wait
     report "${TARGETS[@]}"
@@ -116,6 +131,7 @@ long)
     chosen=("$@")
     [ ${#chosen[@]} -gt 0 ] || chosen=("${TARGETS[@]}")
     build
+    use_runs long
     for target in "${chosen[@]}"; do
         fuzz_one "$target" "$seconds" -M main &
         for ((n = 1; n < jobs; ++n)); do fuzz_one "$target" "$seconds" -S "second$n" & done
