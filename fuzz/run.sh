@@ -14,7 +14,8 @@
 #   source  pas86 on arbitrary bytes as the source file
 #   tokens  the syntax phase on an arbitrary token file (pas86-tokenfuzz)
 #   progen  generated programs, valid or nearly valid, checked through compile, assemble and run
-#           (pas86-fuzzcheck: any breach of the property aborts, which AFL++ counts as a crash)
+#           (pas86-fuzzcheck: any breach of the property aborts, which AFL++ counts as a crash); the
+#           coverage of pas86, asm86 and dos86 under it is added to the harness's own
 #   asm86   asm86 on arbitrary text
 #   dos86   dos86 on arbitrary executables
 #
@@ -80,7 +81,9 @@ fuzz_one() {
     local dir=$RUNS/$target
     mkdir -p "$dir/work-$name"
     # shellcheck disable=SC2046
+    # The programs that the generator's harness runs add their coverage to its map.
     (cd "$dir/work-$name" &&
+        if [ "$target" = progen ]; then export PAS86_FUZZ_CHILD_COVERAGE=1; fi &&
         afl-fuzz -i "$ROOT/fuzz/corpus/$target" -o "$dir/out" "$role" "$name" -V "$seconds" \
             $(target_options "$target") -- $(target_command "$target") >"$dir/$name.log" 2>&1) || true
 }

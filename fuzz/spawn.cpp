@@ -18,7 +18,11 @@ extern char **environ;
 // The descriptors of the fuzzer's fork server, which a child must not inherit.
 static const int kForkServerFds[] = {198, 199};
 
+// With PAS86_FUZZ_CHILD_COVERAGE set, the programs run by a harness record their coverage in the
+// fuzzer's map too (the fuzzer's map must then be large enough for them, AFL_MAP_SIZE).
 static bool IsFuzzerVariable(const char *entry) {
+    static const bool kChildCoverage = std::getenv("PAS86_FUZZ_CHILD_COVERAGE") != nullptr;
+    if (kChildCoverage && std::strncmp(entry, "__AFL_SHM_ID=", 13) == 0) return false;
     static const char *const kPrefixes[] = {"__AFL_", "AFL_"};
     for (const char *p : kPrefixes)
         if (std::strncmp(entry, p, std::strlen(p)) == 0) return true;
