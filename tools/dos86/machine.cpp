@@ -3,10 +3,12 @@
 #include "console.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <unicorn/unicorn.h>
+#include <unistd.h>
 
 // Instructions run per call into the emulator; between calls the step budget is checked.
 static constexpr uint64_t kSliceSteps = 10'000'000;
@@ -256,7 +258,31 @@ static void OtherInterrupt(uint32_t number) {
     Fault(name.empty() ? Describe(FaultText::kProcessorException, number) : std::string(name), cs, ip);
 }
 
+// The emulator ends the process with abort() when it translates some invalid encodings (a far CALL or
+// JMP through a register, FF /3 and FF /5 with a register operand) instead of raising an invalid
+// opcode. An abort while the emulator's own code runs, outside the callbacks below, is that fault.
+static volatile sig_atomic_t in_emulator = 0;
+
+struct InCallback {
+    InCallback() { in_emulator = 0; }
+    ~InCallback() { in_emulator = 1; }
+};
+
+static void OnEmulatorAbort(int) {
+    if (!in_emulator) {
+        std::signal(SIGABRT, SIG_DFL);
+        std::raise(SIGABRT);
+        return;
+    }
+    in_emulator = 0;
+    // CS:IP is the start of the block of code being translated: the instruction is there or after it.
+    Fault(std::string(ExceptionName(kInvalidOpcodeException)), Reg(UC_X86_REG_CS), IpAfterStop());
+    ConsoleFinish();
+    _exit(kExitEmulatorFault);
+}
+
 static void OnInterrupt(uc_engine *, uint32_t number, void *) {
+    InCallback inCallback;
     switch (number) {
     case 0x20:
         End(0);
@@ -273,11 +299,13 @@ static void OnInterrupt(uc_engine *, uint32_t number, void *) {
 }
 
 static bool OnUnmapped(uc_engine *, uc_mem_type, uint64_t address, int, int64_t, void *) {
+    InCallback inCallback;
     unmapped_address = address;
     return false;
 }
 
 static void OnInstruction(uc_engine *, uint64_t, uint32_t, void *) {
+    InCallback inCallback;
     ++steps_counted;
 }
 
@@ -355,11 +383,14 @@ int MachineRun(const LoadedProgram &program, uint64_t step_budget, bool count_st
         uc_hook_add(engine, &hook, UC_HOOK_CODE, reinterpret_cast<void *>(OnInstruction), nullptr, 1, 0);
     }
 
+    std::signal(SIGABRT, OnEmulatorAbort);
     uint64_t remaining = step_budget;
     uint64_t next = static_cast<uint64_t>(program.cs) * 16 + program.ip;
     while (stop == Stop::kRunning) {
         uint64_t slice = remaining < kSliceSteps ? remaining : kSliceSteps;
+        in_emulator = 1;
         uc_err err = uc_emu_start(engine, next, kNeverReached, 0, slice);
+        in_emulator = 0;
         if (stop != Stop::kRunning) break;
         if (err != UC_ERR_OK) {
             StoppedByEmulator(err);
