@@ -296,6 +296,51 @@ TEST_P(BadExecutable, IsRefusedWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(Robustness, BadExecutable, testing::ValuesIn(kExeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Code that the emulator cannot run stops the program as an emulator fault, with a message.
+std::string WithEntryCode(const std::string &code) {
+    std::string exe = HelloExe();
+    auto word = [&](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(exe[at]) | static_cast<uint8_t>(exe[at + 1]) << 8);
+    };
+    size_t entry = word(8) * 16 + word(22) * 16 + word(20);
+    exe.replace(entry, code.size(), code);
+    return exe;
+}
+
+struct CodeCase {
+    const char *name;
+    std::string code;
+    const char *message;
+};
+
+void PrintTo(const CodeCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const CodeCase kCodeCases[] = {
+    // A far JMP or CALL needs a memory operand; the emulator's translator gives up on a register.
+    {"FarJumpThroughARegister", "\xFF\xEA", "invalid opcode"},
+    {"FarCallThroughARegister", "\xFF\xDA", "invalid opcode"},
+    {"LoadFarPointerFromARegister", "\xC4\xC0", "invalid opcode"},
+    {"DivisionByZero", "\x31\xC9\xF7\xF1", "division"},
+};
+
+class FaultingCode : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(FaultingCode, IsAnEmulatorFault) {
+    const CodeCase &c = GetParam();
+    Scratch s;
+    s.Write("prog.exe", WithEntryCode(c.code));
+    SpawnResult r = RunIn(s, {"dos86", "--screen=raw", "prog.exe"}, "", 60);
+    EXPECT_FALSE(SanitizerReported(r)) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 125) << r.err;
+    EXPECT_NE(r.err.find(std::string("dos86: ") + c.message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, FaultingCode, testing::ValuesIn(kCodeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Assembly text that asm86 must refuse with its error exit code.
 struct AsmCase {
     const char *name;
