@@ -1,6 +1,7 @@
 // Assignments: numeric targets with expressions, and CHAR and STRING targets with every kind of source:
 // the store lines, the string, character and literal moves, and the errors of both.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,9 @@ std::string Program(const std::string &body) {
            body + "\nEND.\n";
 }
 
-// The lines between the prologue and the error exit.
-std::string StatementCode(const std::string &asmText) {
-    std::string all = AsmAsUtf8(asmText);
-    const std::string prologueEnd = "\t\tpush    sp\n";
-    size_t from = all.find(prologueEnd);
-    if (from == std::string::npos) return "";
-    from += prologueEnd.size();
-    size_t to = all.find("\t\tmov    ax,0h\nendo:\n", from);
-    return all.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
-
 std::string Error(const std::string &message, int line) {
     return SyntaxFailure(message + std::to_string(line));
 }
-
-const char kError3[] = "Ошибка 3  ! Неверный разделитель ! ";
-const char kError4[] = "Ошибка 4  ! Отсутствует разделитель ! ";
-const char kError16[] = "Ошибка 16 ! Это же имя программы ! ";
-const char kError18[] = "Ошибка 18 ! \":=\" отсутствует ! ";
-const char kError26[] = "Ошибка 26 ! \";\" отсутствует ! ";
-const char kError31[] = "Ошибка 31 ! Отсутствует идентификатор, литерал или служебное слово! ";
-const char kError34[] = "Ошибка 34 ! Несоответствие типов ! ";
-const char kError35[] = "Ошибка 35 ! \"[\" отсутствует ! ";
-const char kError36[] = "Ошибка 36 ! \"]\" отсутствует ! ";
 
 const std::string kStart = ";------ начало присваивания ------------\n";
 const std::string kNumericEnd = ";------ конец присваивания ------------\n";

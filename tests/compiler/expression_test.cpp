@@ -1,6 +1,7 @@
 // Expressions: the operators and their order, operands of every kind, the minus, the type checks
 // against the assignment target, the label numbering and the flags that carry over.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,32 +31,10 @@ std::string Program(const std::string &body) {
 
 // The code of the statements: the lines between the prologue and the error exit, or after the prologue
 // to the end of the file when the compile stopped.
-std::string StatementCode(const std::string &asmText) {
-    std::string all = AsmAsUtf8(asmText);
-    const std::string prologueEnd = "\t\tpush    sp\n";
-    size_t from = all.find(prologueEnd);
-    if (from == std::string::npos) return "";
-    from += prologueEnd.size();
-    size_t to = all.find("\t\tmov    ax,0h\nendo:\n", from);
-    return all.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
 
 std::string Error(const std::string &message, int line) {
     return SyntaxFailure(message + std::to_string(line));
 }
-
-const char kError3[] = "Ошибка 3  ! Неверный разделитель ! ";
-const char kError4[] = "Ошибка 4  ! Отсутствует разделитель ! ";
-const char kError8[] = "Ошибка 8  ! Отсутствует идентификатор ! ";
-const char kError19[] = "Ошибка 19 ! Неверный синтаксис ! ";
-const char kError20[] = "Ошибка 20 ! Неверное выражение ! ";
-const char kError32[] = "Ошибка 32 ! \"(\" отсутствует ! ";
-const char kError33[] = "Ошибка 33 ! \")\" отсутствует ! ";
-const char kError34[] = "Ошибка 34 ! Несоответствие типов ! ";
-const char kError35[] = "Ошибка 35 ! \"[\" отсутствует ! ";
-const char kError36[] = "Ошибка 36 ! \"]\" отсутствует ! ";
-const char kError38[] = "Ошибка 38 ! Индекс должен быть INTEGER or BYTE ! ";
-const char kError39[] = "Ошибка 39 ! Параметр LENGTH - идентификатор типа STRING! ";
 
 const std::string kStart = ";------ начало присваивания ------------\n";
 const std::string kEnd = ";------ конец присваивания ------------\n";

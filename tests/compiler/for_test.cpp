@@ -1,22 +1,12 @@
 // FOR: counting up and down, the range check, word and byte loop variables, nesting and the errors.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Case {
-    const char *name;
-    std::string source;  // UTF-8 with "\n" line ends
-    std::string console; // the whole expected console, UTF-8
-    int exitCode;
-    std::string first, last; // the block of EndFil.asm to compare, from `first` to `last`; none when empty
-    std::string block;
-};
-
-void PrintTo(const Case &c, std::ostream *os) {
-    *os << c.name;
-}
+using Case = BlockCase;
 
 // Identifiers: p 1, i 2, j 3, b 4, c 5, a 6, w 7, s 8, x 9. The body begins on line 3.
 std::string Program(const std::string &body) {
@@ -48,20 +38,6 @@ const char kUpToTen[] = "\t\tmov\t i,ax\n"
                         "@@1:\n"
                         "\t\tpush     cx\n"
                         "\t\tadd      [@@SchPu],1\n";
-
-const char kError1[] = "Ошибка 1  ! Неверный тип ! ";
-const char kError4[] = "Ошибка 4  ! Отсутствует разделитель ! ";
-const char kError16[] = "Ошибка 16 ! Это же имя программы ! ";
-const char kError17[] = "Ошибка 17 ! Присутствует разделитель ! ";
-const char kError18[] = "Ошибка 18 ! \":=\" отсутствует ! ";
-const char kError22[] = "Ошибка 22 ! Отсутствует идентификатор или служебное слово! ";
-const char kError23[] = "Ошибка 23 ! BEGIN отсутствует ! ";
-const char kError24[] = "Ошибка 24 ! END отсутствует ! ";
-const char kError26[] = "Ошибка 26 ! \";\" отсутствует ! ";
-const char kError27[] = "Ошибка 27 ! Переменная цикла отсутствует ! ";
-const char kError28[] = "Ошибка 28 ! TO отсутствует ! ";
-const char kError29[] = "Ошибка 29 ! Ограничение отсутствует ! ";
-const char kError30[] = "Ошибка 30 ! DO отсутствует ! ";
 
 const Case kCases[] = {
     // The worked example, with one statement in the body.
@@ -313,14 +289,7 @@ const Case kCases[] = {
 class ForCase : public testing::TestWithParam<Case> {};
 
 TEST_P(ForCase, Compiles) {
-    const Case &c = GetParam();
-    CompileResult r = Compile(DosText(c.source));
-    EXPECT_EQ(r.console, c.console);
-    EXPECT_EQ(r.exitCode, c.exitCode);
-    if (!c.first.empty()) {
-        ASSERT_TRUE(r.asmText.has_value());
-        EXPECT_EQ(AsmBlock(*r.asmText, c.first, c.last), c.block);
-    }
+    CheckBlockCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForCase, testing::ValuesIn(kCases),

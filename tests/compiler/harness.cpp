@@ -2,6 +2,8 @@
 
 #include "platform/cp866.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -131,6 +133,30 @@ std::string AsmBlock(const std::string &asmText, const std::string &first, const
         }
     }
     return "";
+}
+
+std::string StatementCode(const std::string &asmText) {
+    std::string all = AsmAsUtf8(asmText);
+    const std::string prologueEnd = "\t\tpush    sp\n";
+    size_t from = all.find(prologueEnd);
+    if (from == std::string::npos) return "";
+    from += prologueEnd.size();
+    size_t to = all.find("\t\tmov    ax,0h\nendo:\n", from);
+    return all.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+void PrintTo(const BlockCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+void CheckBlockCase(const BlockCase &c) {
+    CompileResult r = Compile(DosText(c.source));
+    EXPECT_EQ(r.console, c.console);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    if (!c.first.empty()) {
+        ASSERT_TRUE(r.asmText.has_value());
+        EXPECT_EQ(AsmBlock(*r.asmText, c.first, c.last), c.block);
+    }
 }
 
 static const char kHeadStart[] = "\tpage 60,132\n"

@@ -1,6 +1,7 @@
 // Runs the real pas86 in a scratch directory and collects what it shows and writes.
 #pragma once
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,23 @@ std::string SyntaxFailure(const std::string &message, bool noDataNotice = false)
 // The lines of EndFil.asm from the first line equal to `first` to the first later line equal to `last`
 // (both included), as UTF-8 text with "\n" ends; empty when not found.
 std::string AsmBlock(const std::string &asmText, const std::string &first, const std::string &last);
+
+// The statement code of EndFil.asm (UTF-8, "\n" ends): the lines after the prologue up to the tail, or
+// up to the end of a file that stops without its tail.
+std::string StatementCode(const std::string &asmText);
+
+// A case of the compiler tables that compares the console, the exit code and one block of the listing.
+struct BlockCase {
+    const char *name;
+    std::string source;  // UTF-8 with "\n" line ends
+    std::string console; // the whole expected console, UTF-8
+    int exitCode;
+    std::string first, last; // the block of EndFil.asm to compare, from `first` to `last`; none when empty
+    std::string block;
+};
+void PrintTo(const BlockCase &c, std::ostream *os);
+// Compiles the case's source and checks what it shows and writes.
+void CheckBlockCase(const BlockCase &c);
 
 // The whole EndFil.asm as UTF-8 with "\n" ends, for comparison with the expectations of the tests.
 std::string AsmAsUtf8(const std::string &asmText);

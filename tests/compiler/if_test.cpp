@@ -1,22 +1,12 @@
 // IF: the condition, its six relations, the THEN and ELSE blocks, label numbering and the errors.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Case {
-    const char *name;
-    std::string source;  // UTF-8 with "\n" line ends
-    std::string console; // the whole expected console, UTF-8
-    int exitCode;
-    std::string first, last; // the block of EndFil.asm to compare, from `first` to `last`; none when empty
-    std::string block;
-};
-
-void PrintTo(const Case &c, std::ostream *os) {
-    *os << c.name;
-}
+using Case = BlockCase;
 
 // Identifiers: p 1, i 2, j 3, c 4, d 5, b 6, x 7, w 8. The body begins on line 3.
 std::string Program(const std::string &body) {
@@ -38,15 +28,6 @@ const char kIfI[] = ";--------------- if 5----------------\n"
                     "\t\tpop      bx\n"
                     "\t\tsub      [@@SchPu],1\n"
                     "\t\tcmp      bx,ax\n";
-
-const char kError3[] = "Ошибка 3  ! Неверный разделитель ! ";
-const char kError4[] = "Ошибка 4  ! Отсутствует разделитель ! ";
-const char kError20[] = "Ошибка 20 ! Неверное выражение ! ";
-const char kError21[] = "Ошибка 21 ! THEN отсутствует ! ";
-const char kError22[] = "Ошибка 22 ! Отсутствует идентификатор или служебное слово! ";
-const char kError23[] = "Ошибка 23 ! BEGIN отсутствует ! ";
-const char kError24[] = "Ошибка 24 ! END отсутствует ! ";
-const char kError26[] = "Ошибка 26 ! \";\" отсутствует ! ";
 
 const Case kCases[] = {
     // The worked example, with one statement in each block.
@@ -286,14 +267,7 @@ const Case kCases[] = {
 class IfCase : public testing::TestWithParam<Case> {};
 
 TEST_P(IfCase, Compiles) {
-    const Case &c = GetParam();
-    CompileResult r = Compile(DosText(c.source));
-    EXPECT_EQ(r.console, c.console);
-    EXPECT_EQ(r.exitCode, c.exitCode);
-    if (!c.first.empty()) {
-        ASSERT_TRUE(r.asmText.has_value());
-        EXPECT_EQ(AsmBlock(*r.asmText, c.first, c.last), c.block);
-    }
+    CheckBlockCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IfCase, testing::ValuesIn(kCases),

@@ -1,23 +1,13 @@
 // READ: the input loop with its bound, the number conversion and the store for each kind of target,
 // label numbering and the errors.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Case {
-    const char *name;
-    std::string source;  // UTF-8 with "\n" line ends
-    std::string console; // the whole expected console, UTF-8
-    int exitCode;
-    std::string first, last; // the block of EndFil.asm to compare, from `first` to `last`; none when empty
-    std::string block;
-};
-
-void PrintTo(const Case &c, std::ostream *os) {
-    *os << c.name;
-}
+using Case = BlockCase;
 
 // Identifiers: p 1, n 2, k 3, b 4, c 5, s 6, w 7, a 8, y 9, h 10, t 11, v 12. The body begins on line 3.
 std::string Program(const std::string &body) {
@@ -199,15 +189,6 @@ const char kStringCopy[] = "\t\tmov     es:[di],bx           ;первый ба�
 const char kFirst[] = ";------------- начало ввода ------------";
 const char kLast[] = ";------------- конец ввода ------------";
 
-const char kError1[] = "Ошибка 1  ! Неверный тип ! ";
-const char kError26[] = "Ошибка 26 ! \";\" отсутствует ! ";
-const char kError31[] = "Ошибка 31 ! Отсутствует идентификатор, литерал или служебное слово! ";
-const char kError32[] = "Ошибка 32 ! \"(\" отсутствует ! ";
-const char kError33[] = "Ошибка 33 ! \")\" отсутствует ! ";
-const char kError35[] = "Ошибка 35 ! \"[\" отсутствует ! ";
-const char kError36[] = "Ошибка 36 ! \"]\" отсутствует ! ";
-const char kError38[] = "Ошибка 38 ! Индекс должен быть INTEGER or BYTE ! ";
-
 const Case kCases[] = {
     // The worked example, with the checks of the line's length and of an empty number.
     {"IntegerVariable", Program("READ(n);"), Success(), 0, kFirst, kLast,
@@ -301,14 +282,7 @@ const Case kCases[] = {
 class ReadCase : public testing::TestWithParam<Case> {};
 
 TEST_P(ReadCase, Compiles) {
-    const Case &c = GetParam();
-    CompileResult r = Compile(DosText(c.source));
-    EXPECT_EQ(r.console, c.console);
-    EXPECT_EQ(r.exitCode, c.exitCode);
-    if (!c.first.empty()) {
-        ASSERT_TRUE(r.asmText.has_value());
-        EXPECT_EQ(AsmBlock(*r.asmText, c.first, c.last), c.block);
-    }
+    CheckBlockCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadCase, testing::ValuesIn(kCases),

@@ -47,19 +47,6 @@ const Case kCases[] = {
     {"PressWithColonIsError26", "PRESS:\nEND.\n", Err26(3), 1, ""},
 };
 
-// The lines between the last push of the prologue and the first line of the tail.
-std::string StatementCode(const std::string &asmText) {
-    std::istringstream in(AsmAsUtf8(asmText));
-    std::string line, code;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (inside && line == "\t\tmov    ax,0h") break;
-        if (inside) code += line + "\n";
-        if (line == "\t\tpush    sp") inside = true;
-    }
-    return code;
-}
-
 class ScreenCase : public testing::TestWithParam<Case> {};
 
 TEST_P(ScreenCase, Compiles) {

@@ -1,6 +1,7 @@
 // WRITE and WRITELN: the frame, the line feed, items of every kind in their word, byte and keyword forms,
 // the "next" labels and the errors.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +28,9 @@ std::string Program(const std::string &body) {
            body + "\nEND.\n";
 }
 
-// The lines between the prologue and the error exit.
-std::string StatementCode(const std::string &asmText) {
-    std::string all = AsmAsUtf8(asmText);
-    const std::string prologueEnd = "\t\tpush    sp\n";
-    size_t from = all.find(prologueEnd);
-    if (from == std::string::npos) return "";
-    from += prologueEnd.size();
-    size_t to = all.find("\t\tmov    ax,0h\nendo:\n", from);
-    return all.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
-
 std::string Error(const std::string &message, int line) {
     return SyntaxFailure(message + std::to_string(line));
 }
-
-const char kError4[] = "Ошибка 4  ! Отсутствует разделитель ! ";
-const char kError19[] = "Ошибка 19 ! Неверный синтаксис ! ";
-const char kError26[] = "Ошибка 26 ! \";\" отсутствует ! ";
-const char kError31[] = "Ошибка 31 ! Отсутствует идентификатор, литерал или служебное слово! ";
-const char kError32[] = "Ошибка 32 ! \"(\" отсутствует ! ";
-const char kError33[] = "Ошибка 33 ! \")\" отсутствует ! ";
-const char kError35[] = "Ошибка 35 ! \"[\" отсутствует ! ";
 
 const std::string kStart = ";----------- Write ---------------\n"
                            "\t\tpush     cx\n"
