@@ -110,6 +110,32 @@ static void EmitVariableItem(const VarRecord &v) {
     }
 }
 
+// The bytes of the data item that EmitVariableItem writes for a variable.
+static uint32_t VariableItemSize(const VarRecord &v) {
+    const std::string &t = v.TypeName;
+    char first = t.empty() ? 0 : t[0];
+    char second = t.size() < 2 ? 0 : t[1];
+    if (first == 'C' || (first == 'B' && second == 'Y')) return 1;
+    if (first == 'I' || first == 'W' || (first == 'B' && second == 'O')) return 2;
+    if (first == 'S') return 256;
+    if (first != '@') return 0;
+    char elem = v.ElemTypeName.empty() ? 0 : v.ElemTypeName[0];
+    if (elem == 'B' || elem == 'C') return v.ElemCount;
+    if (elem == 'I') return 2u * v.ElemCount;
+    if (elem == 'S') return static_cast<uint32_t>(v.ElemCount) * v.ElemSize;
+    return 0;
+}
+
+uint32_t DataSegmentSize() {
+    // "$Error" with its "$", "$ln", the item after the last literal and "@@SchPu".
+    uint32_t size = 11 + 3 + 1 + 2;
+    // A literal's text holds its apostrophes; its item holds the characters and a "$".
+    for (const NameEntry *e = LiteralTable.First; e; e = e->Next)
+        size += static_cast<uint32_t>(e->Text.size()) - 1;
+    for (int i = 1; i <= VarCount; ++i) size += VariableItemSize(VarTable[i]);
+    return size;
+}
+
 void WriteAsmHead() {
     EmitAll(kHeadStart, std::size(kHeadStart));
     // Literal k is the item "$k"; the item after the last literal marks where it ends.

@@ -1,6 +1,7 @@
 // The head and the tail of "EndFil.asm": segments, data items, prologue, error exit, epilogue and the
 // run-time routines that the program used.
 #pragma once
+#include <cstdint>
 
 // One flag per run-time routine; a generator that writes its call sets the flag, and the tail carries the
 // text of each routine used.
@@ -8,6 +9,11 @@ struct RoutineUse {
     bool Del, Copy, Ins, Clear, Press;
 };
 extern RoutineUse RoutineFlags;
+
+// The bytes of the data segment that WriteAsmHead writes for the literals and the variables so far.
+uint32_t DataSegmentSize();
+// A segment of the target holds at most 64 KiB.
+inline constexpr uint32_t kMaxSegmentSize = 65536;
 
 void WriteAsmHead();
 void WriteAsmTail();

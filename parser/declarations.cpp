@@ -1,5 +1,6 @@
 #include "parser/declarations.h"
 
+#include "codegen/frame.h"
 #include "driver/driver.h"
 #include "driver/errors.h"
 #include "lexer/nametable.h"
@@ -126,6 +127,8 @@ static void ParseDeclarations() {
                 StoreField(type.TypeName, KeywordTable[keyword - 1]);
         }
         GiveType(listPending ? listStart : VarCount, VarCount, type, keyword);
+        // Variables that do not fit in the one data segment could not be assembled.
+        if (DataSegmentSize() > kMaxSegmentSize) ReportError(1);
         listPending = false;
         NextToken();
         if (CurrentToken != "R12") ReportError(4);
