@@ -112,6 +112,28 @@ const SourceCase kSourceCases[] = {
     {"NumberOfSixteenBitsFits", [] { return kHead + "i := 65535 + 0065535;\r\n" + kEnd; }, 0, kSuccess},
     {"NumberBeyondSixteenBits", [] { return kHead + "i := 1 + 65536;\r\n" + kEnd; }, 1,
      "Ошибка 20 ! Неверное выражение ! 4"},
+    // All data lives in one segment of 64 KiB, with 17 bytes of the frame's own items.
+    {"DataOfOneSegmentFits",
+     [] {
+         return std::string(
+             "PROGRAM p;\r\nVAR a : ARRAY [65519] OF BYTE;\r\nBEGIN\r\na[65519] := 1;\r\nEND.\r\n");
+     },
+     0, kSuccess},
+    {"DataBeyondOneSegment",
+     [] {
+         return std::string(
+             "PROGRAM p;\r\nVAR i : INTEGER;\r\n a : ARRAY [65518] OF BYTE;\r\nBEGIN\r\nEND.\r\n");
+     },
+     1, "Ошибка 1  ! Неверный тип ! 3"},
+    {"StringArrayBeyondOneSegment",
+     [] { return std::string("PROGRAM p;\r\nVAR t : ARRAY [256] OF STRING;\r\nBEGIN\r\nEND.\r\n"); }, 1,
+     "Ошибка 1  ! Неверный тип ! 2"},
+    {"LiteralsCountTowardsTheSegment",
+     [] {
+         return "PROGRAM p;\r\nVAR a : ARRAY [65400] OF BYTE;\r\nBEGIN\r\nWRITE('" + std::string(200, 'x') +
+                "');\r\nEND.\r\n";
+     },
+     1, "Ошибка 1  ! Неверный тип ! 2"},
     {"NinetyNineNamesFit", [] { return ManyNames(98); }, 0, kSuccess},
     {"HundredNames", [] { return ManyNames(99); }, 1, "Ошибка 41 ! Переполнение таблицы имен ! 11"},
     {"NinetyNineNumbersFit", [] { return ManyNumbers(99); }, 0, kSuccess},
