@@ -92,7 +92,9 @@ if [ $have_fpc = 1 ]; then
     # -s stops after the assembly text, as pas86 does; the plain call also assembles and links.
     jobs+=("fpc-asm@$work/fpc-asm@fpc -v0 -s prog.pas" "fpc@$work/fpc@fpc -v0 prog.pas")
 fi
-echo "timing the compilers, $reps repetitions each ..."
+# Other work on the machine makes every time longer and the floor's the most; the load is reported.
+load() { echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
+echo "timing the compilers, $reps repetitions each ($(load)) ..."
 python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
 
 echo
@@ -154,7 +156,7 @@ EOF
         "dosbox-empty@$work/dos@dosbox $conf -c exit")
 fi
 echo
-echo "timing the emulators, $reps repetitions each ..."
+echo "timing the emulators, $reps repetitions each ($(load)) ..."
 python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
 echo
 echo "== dos86 on loops.pas (nested FOR loops): $instructions instructions of the 8086"
