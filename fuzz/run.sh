@@ -92,6 +92,13 @@ fuzz_one() {
 report() {
     local found=0
     for target in "$@"; do
+        if ! ls "$RUNS/$target"/out/*/fuzzer_stats >/dev/null 2>&1; then
+            # A fuzzer that could not start is a failure too, not a quiet pass.
+            echo "fuzz/run.sh: $target did not run:" >&2
+            tail -5 "$RUNS/$target"/*.log >&2 || true
+            found=1
+            continue
+        fi
         for stats in "$RUNS/$target"/out/*/fuzzer_stats; do
             [ -f "$stats" ] || continue
             local name execs secs crashes hangs
