@@ -39,9 +39,15 @@ build() {
         echo "fuzz/run.sh: afl-clang-fast++ not found (Debian package afl++)" >&2
         exit 1
     }
-    AFL_USE_ASAN=1 AFL_USE_UBSAN=1 CC=afl-clang-fast CXX=afl-clang-fast++ \
-        cmake -S . -B "$BUILD" -DPAS86_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+    mkdir -p "$BUILD"
+    if ! { AFL_USE_ASAN=1 AFL_USE_UBSAN=1 CC=afl-clang-fast CXX=afl-clang-fast++ \
+        cmake -S . -B "$BUILD" -DPAS86_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)"; } \
+        >"$BUILD/fuzz-build.log" 2>&1; then
+        tail -30 "$BUILD/fuzz-build.log" >&2
+        echo "fuzz/run.sh: the instrumented build failed (all of it in $BUILD/fuzz-build.log)" >&2
+        exit 1
+    fi
 }
 
 # use_runs FOLDER: the run's folder and its own copy of the programs.
