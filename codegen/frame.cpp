@@ -86,44 +86,34 @@ static void EmitAll(const char *const *lines, size_t count) {
     for (size_t i = 0; i < count; ++i) Emit(Cp866(lines[i]));
 }
 
-// One data item per variable, chosen by the first letters of its type name.
-static void EmitVariableItem(const VarRecord &v) {
+// The data item of a variable, chosen by the first letters of its type name: the text that follows the
+// name, and the bytes the item takes. Types without an item give an empty text.
+struct DataItem {
+    std::string text;
+    uint32_t size;
+};
+
+static DataItem VariableItem(const VarRecord &v) {
     const std::string &t = v.TypeName;
     char first = t.empty() ? 0 : t[0];
     char second = t.size() < 2 ? 0 : t[1];
-    if (first == 'C' || (first == 'B' && second == 'Y')) {
-        Emit("\t\t" + v.Name + "\tdb\t?");
-    } else if (first == 'I' || first == 'W' || (first == 'B' && second == 'O')) {
-        Emit("\t\t" + v.Name + "\tdw\t?");
-    } else if (first == 'S') {
-        Emit("\t\t" + v.Name + "\tdb\t256\tdup(?)");
-    } else if (first == '@') {
-        const std::string &e = v.ElemTypeName;
-        char elem = e.empty() ? 0 : e[0];
-        std::string count = std::to_string(v.ElemCount);
-        if (elem == 'B' || elem == 'C')
-            Emit("\t\t" + v.Name + "\tdb\t" + count + "\tdup(0)");
-        else if (elem == 'I')
-            Emit("\t\t" + v.Name + "\tdw\t" + count + "\tdup(0)");
-        else if (elem == 'S')
-            Emit("\t\t" + v.Name + "\tdb\t" + count + "\tdup ( " + std::to_string(v.ElemSize) + " dup(0) )");
-    }
+    if (first == 'C' || (first == 'B' && second == 'Y')) return {"\tdb\t?", 1};
+    if (first == 'I' || first == 'W' || (first == 'B' && second == 'O')) return {"\tdw\t?", 2};
+    if (first == 'S') return {"\tdb\t256\tdup(?)", 256};
+    if (first != '@') return {"", 0};
+    char elem = v.ElemTypeName.empty() ? 0 : v.ElemTypeName[0];
+    std::string count = std::to_string(v.ElemCount);
+    if (elem == 'B' || elem == 'C') return {"\tdb\t" + count + "\tdup(0)", v.ElemCount};
+    if (elem == 'I') return {"\tdw\t" + count + "\tdup(0)", 2u * v.ElemCount};
+    if (elem == 'S')
+        return {"\tdb\t" + count + "\tdup ( " + std::to_string(v.ElemSize) + " dup(0) )",
+                static_cast<uint32_t>(v.ElemCount) * v.ElemSize};
+    return {"", 0};
 }
 
-// The bytes of the data item that EmitVariableItem writes for a variable.
-static uint32_t VariableItemSize(const VarRecord &v) {
-    const std::string &t = v.TypeName;
-    char first = t.empty() ? 0 : t[0];
-    char second = t.size() < 2 ? 0 : t[1];
-    if (first == 'C' || (first == 'B' && second == 'Y')) return 1;
-    if (first == 'I' || first == 'W' || (first == 'B' && second == 'O')) return 2;
-    if (first == 'S') return 256;
-    if (first != '@') return 0;
-    char elem = v.ElemTypeName.empty() ? 0 : v.ElemTypeName[0];
-    if (elem == 'B' || elem == 'C') return v.ElemCount;
-    if (elem == 'I') return 2u * v.ElemCount;
-    if (elem == 'S') return static_cast<uint32_t>(v.ElemCount) * v.ElemSize;
-    return 0;
+static void EmitVariableItem(const VarRecord &v) {
+    DataItem item = VariableItem(v);
+    if (!item.text.empty()) Emit("\t\t" + v.Name + item.text);
 }
 
 uint32_t DataSegmentSize() {
@@ -132,7 +122,7 @@ uint32_t DataSegmentSize() {
     // A literal's text holds its apostrophes; its item holds the characters and a "$".
     for (const NameEntry *e = LiteralTable.First; e; e = e->Next)
         size += static_cast<uint32_t>(e->Text.size()) - 1;
-    for (int i = 1; i <= VarCount; ++i) size += VariableItemSize(VarTable[i]);
+    for (int i = 1; i <= VarCount; ++i) size += VariableItem(VarTable[i]).size;
     return size;
 }
 
