@@ -99,6 +99,9 @@ static void ParseDeclarations() {
     bool listPending = false;
     int listStart = 1;
     while (!CurrentToken.empty() && CurrentToken != "S24") {
+        // Record n - 1 belongs to identifier n: a name that is not an identifier would take a record
+        // without taking a number, and every later variable would get its neighbour's type.
+        if (TokenClass() != 'I') ReportError(8);
         // A record beyond the table has no room.
         if (VarCount >= kVarTableSize) ReportError(41);
         ++VarCount;
