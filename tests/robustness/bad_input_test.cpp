@@ -134,6 +134,16 @@ const SourceCase kSourceCases[] = {
                 "');\r\nEND.\r\n";
      },
      1, "Ошибка 1  ! Неверный тип ! 2"},
+    // Every declared name is an identifier, whose number finds its record.
+    {"SeparatorAsADeclaredName",
+     [] {
+         return std::string(
+             "PROGRAM p;\r\nVAR i : INTEGER;\r\n; : INTEGER;\r\nb : BYTE;\r\nBEGIN\r\nEND.\r\n");
+     },
+     1, "Ошибка 8  ! Отсутствует идентификатор ! 3"},
+    {"KeywordAsADeclaredName",
+     [] { return std::string("PROGRAM p;\r\nVAR i : INTEGER;\r\nCHAR : INTEGER;\r\nBEGIN\r\nEND.\r\n"); }, 1,
+     "Ошибка 8  ! Отсутствует идентификатор ! 3"},
     {"NinetyNineNamesFit", [] { return ManyNames(98); }, 0, kSuccess},
     {"HundredNames", [] { return ManyNames(99); }, 1, "Ошибка 41 ! Переполнение таблицы имен ! 11"},
     {"NinetyNineNumbersFit", [] { return ManyNumbers(99); }, 0, kSuccess},
