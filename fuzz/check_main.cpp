@@ -1,6 +1,7 @@
 // pas86-fuzzcheck: the property of the whole tool chain on one generated program.
 //
 //   pas86-fuzzcheck INPUT          generate the program of INPUT's bytes and check it; abort on a fault
+//   pas86-fuzzcheck --source INPUT check INPUT itself as a source program, as a nearly valid one
 //   pas86-fuzzcheck --print INPUT  write the program (code page 866, CR LF) and whether it was built valid
 //                                  to standard error; check nothing
 //
@@ -99,8 +100,9 @@ static void CheckCompile(const SpawnResult &r) {
 
 int main(int argc, char **argv) {
     bool print = argc == 3 && std::strcmp(argv[1], "--print") == 0;
-    if (argc != 2 && !print) {
-        std::fputs("usage: pas86-fuzzcheck [--print] INPUT\n", stderr);
+    bool source = argc == 3 && std::strcmp(argv[1], "--source") == 0;
+    if (argc != 2 && !print && !source) {
+        std::fputs("usage: pas86-fuzzcheck [--print | --source] INPUT\n", stderr);
         return 2;
     }
     std::string choices;
@@ -108,7 +110,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pas86-fuzzcheck: cannot read %s\n", argv[argc - 1]);
         return 2;
     }
-    GeneratedProgram program = GenerateProgram(choices);
+    GeneratedProgram program = GenerateProgram(source ? std::string_view() : std::string_view(choices));
+    if (source) {
+        program.source = choices;
+        program.valid = false;
+    }
     gSource = Cp866ToUtf8(program.source);
     if (print) {
         std::fwrite(program.source.data(), 1, program.source.size(), stdout);

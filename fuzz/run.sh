@@ -12,6 +12,8 @@
 # Targets, each one process per input through AFL++'s fork server (the compiler ends its process on
 # its first error, so a fresh process per input is the natural unit):
 #   source  pas86 on arbitrary bytes as the source file
+#   srccheck  the same bytes through pas86-fuzzcheck --source: the property of progen (below) on
+#           whatever compiles, so every mutation that still compiles is assembled and run too
 #   tokens  the syntax phase on an arbitrary token file (pas86-tokenfuzz)
 #   progen  generated programs, valid or nearly valid, checked through compile, assemble and run
 #           (pas86-fuzzcheck: any breach of the property aborts, which AFL++ counts as a crash); the
@@ -29,7 +31,7 @@ ROOT=$PWD
 BUILD=$ROOT/build-fuzz-afl
 RUNS=
 BIN=
-TARGETS=(source tokens progen asm86 dos86)
+TARGETS=(source srccheck tokens progen asm86 dos86)
 
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
 export AFL_SKIP_BIN_CHECK=0 AFL_AUTORESUME=1
@@ -65,6 +67,7 @@ use_runs() {
 target_command() {
     case $1 in
     source) echo "$BIN/pas86 @@" ;;
+    srccheck) echo "$BIN/pas86-fuzzcheck --source @@" ;;
     tokens) echo "$BIN/pas86-tokenfuzz @@" ;;
     progen) echo "$BIN/pas86-fuzzcheck @@" ;;
     asm86) echo "$BIN/asm86 -o out.exe @@" ;;
@@ -72,10 +75,15 @@ target_command() {
     esac
 }
 
+# srccheck shares the source corpus.
+corpus_of() {
+    if [ "$1" = srccheck ]; then echo source; else echo "$1"; fi
+}
+
 target_options() {
     case $1 in
     asm86) echo "-e asm -t 5000" ;;
-    progen) echo "-t 20000" ;;
+    progen | srccheck) echo "-t 20000" ;;
     *) echo "-t 3000" ;;
     esac
 }
@@ -89,8 +97,8 @@ fuzz_one() {
     # shellcheck disable=SC2046
     # The programs that the generator's harness runs add their coverage to its map.
     (cd "$dir/work-$name" &&
-        if [ "$target" = progen ]; then export PAS86_FUZZ_CHILD_COVERAGE=1; fi &&
-        afl-fuzz -i "$ROOT/fuzz/corpus/$target" -o "$dir/out" "$role" "$name" -V "$seconds" \
+        if [ "$target" = progen ] || [ "$target" = srccheck ]; then export PAS86_FUZZ_CHILD_COVERAGE=1; fi &&
+        afl-fuzz -i "$ROOT/fuzz/corpus/$(corpus_of "$target")" -o "$dir/out" "$role" "$name" -V "$seconds" \
             $(target_options "$target") -- $(target_command "$target") >"$dir/$name.log" 2>&1) || true
 }
 

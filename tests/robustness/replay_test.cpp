@@ -30,16 +30,11 @@ std::vector<std::string> Inputs(const std::string &target) {
 // What must hold for one input of a target; empty when it does.
 using Check = std::string (*)(const std::string &input);
 
+// A source that compiles must assemble and run without a fault of the tools.
 std::string CheckSource(const std::string &input) {
     Scratch s;
-    std::string bytes;
-    ReadFile(input, bytes);
-    s.Write("prog.pas", bytes);
-    SpawnResult r = RunIn(s, {"pas86", "prog.pas"}, "", 120);
-    std::string fault = CompileOutcomeFault(r);
-    if (!fault.empty() || r.exitCode != 0) return fault;
-    SpawnResult a = RunIn(s, {"asm86", "-o", "EndFil.exe", "EndFil.asm"}, "", 120);
-    return a.exitCode == 0 ? "" : "compiled, but asm86 refused it: " + a.err.substr(0, 2000);
+    SpawnResult r = RunIn(s, {"pas86-fuzzcheck", "--source", input}, "", 300);
+    return r.exitCode == 0 && !r.timedOut ? "" : r.err.substr(0, 4000);
 }
 
 std::string CheckTokens(const std::string &input) {
