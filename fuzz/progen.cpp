@@ -27,6 +27,7 @@ static std::set<std::string> gNumbers;
 static std::set<std::string> gLiterals;
 static const size_t kMaxDistinct = 90;
 static int gStatementBudget;
+static bool gNoVars;
 static size_t gBodyStart;
 
 static void Put(const std::string &token) {
@@ -61,7 +62,12 @@ static const char *const kDeclarations[] = {
     "sa : ARRAY [3] OF STRING;",
     "f1, f2, f3, f4 : INTEGER;",
     "fb : BYTE;",
+    // Types that no statement handles: declared, never used.
     "w : WORD;",
+    "r : REAL;",
+    "z : SHORTINT;",
+    "lg : LONGINT;",
+    "g : ARRAY [2] OF BOOLEAN;",
 };
 
 template <size_t N>
@@ -551,8 +557,47 @@ static void StringProcedure() {
     Puts({")", ";"});
 }
 
+// The statements of a program without variables.
+static void StatementWithoutVariables(int depth) {
+    switch (Pick(5)) {
+    case 0:
+        Puts({"WRITE", "("});
+        Literal();
+        while (Pick(3) == 1) {
+            Put(",");
+            Literal();
+        }
+        Puts({")", ";"});
+        break;
+    case 1:
+        Puts({"WRITELN", ";"});
+        break;
+    case 2:
+        Puts({"PRESS", ";"});
+        break;
+    case 3:
+        if (depth < 4) {
+            Put("IF");
+            NumberToken();
+            Relation();
+            NumberToken();
+            Put("THEN");
+            Block(depth);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        Puts({"CLEAR", ";"});
+    }
+}
+
 static void Statement(int depth) {
     --gStatementBudget;
+    if (gNoVars) {
+        StatementWithoutVariables(depth);
+        LineEnd();
+        return;
+    }
     unsigned kinds = depth < 4 ? 10 : 8;
     switch (Pick(kinds)) {
     case 0:
@@ -670,25 +715,25 @@ GeneratedProgram GenerateProgram(std::string_view choices) {
 
     GeneratedProgram program;
     bool mutate = Pick(4) == 3;
+    // Now and then a program without variables, or with one token passed over before BEGIN.
+    gNoVars = Rarely(16);
     Puts({"PROGRAM", "fz", ";"});
     LineEnd();
-    Put("VAR");
+    if (!gNoVars)
+        Put("VAR");
+    else if (Pick(2))
+        Put("LABEL");
     for (const char *d : kDeclarations) {
-        // The declarations are whole texts; their tokens are split at the blanks.
+        if (gNoVars) break;
+        // The declarations are whole texts: their tokens are the words and the separators.
         std::string token;
         for (const char *p = d;; ++p) {
-            if (*p == ' ' || *p == 0) {
+            bool separator = *p != 0 && IsSeparator(std::string(1, *p));
+            if (*p == ' ' || *p == 0 || separator) {
                 if (!token.empty()) Put(token);
                 token.clear();
+                if (separator) Put(std::string(1, *p));
                 if (*p == 0) break;
-            } else if (IsSeparator(std::string(1, *p)) && *p != ';' && *p != ',' && *p != ':') {
-                if (!token.empty()) Put(token);
-                token.clear();
-                Put(std::string(1, *p));
-            } else if (*p == ';' || *p == ',' || *p == ':') {
-                if (!token.empty()) Put(token);
-                token.clear();
-                Put(std::string(1, *p));
             } else {
                 token += *p;
             }
@@ -700,13 +745,14 @@ GeneratedProgram GenerateProgram(std::string_view choices) {
     gBodyStart = gTokens.size();
     // Strings are printed up to their "$": every string gets a value before anything else runs.
     for (const char *name : kStrings) {
+        if (gNoVars) break;
         Put(name);
         Puts({":", "="});
         Literal();
         Put(";");
         LineEnd();
     }
-    for (int n = 1; n <= kStringArrayBound; ++n) {
+    for (int n = 1; n <= kStringArrayBound && !gNoVars; ++n) {
         Put("sa");
         Put("[");
         Number(static_cast<unsigned>(n));
