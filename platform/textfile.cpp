@@ -8,6 +8,8 @@ static const int kCtrlZ = 26;
 static const size_t kMaxLine = 255;
 
 bool OpenForReading(TextFile &file, const std::string &name) {
+    // A name with a NUL byte in it names no file; cut at the NUL it would name another one.
+    if (name.find('\0') != std::string::npos) return false;
     std::FILE *f = std::fopen(name.c_str(), "rb");
     if (!f) return false;
     // A directory opens on Linux but cannot be read as a text file.
