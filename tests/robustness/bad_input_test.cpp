@@ -183,12 +183,18 @@ INSTANTIATE_TEST_SUITE_P(Robustness, BadSource, testing::ValuesIn(kSourceCases),
 // The name typed at the prompt.
 struct NameCase {
     const char *name;
-    const char *typed;
+    std::string typed;
 };
 
 const NameCase kNameCases[] = {
-    {"Directory", "folder\n"},   {"Empty", "\n"}, {"EndOfInputAtOnce", ""}, {"Missing", "missing.pas\n"},
+    {"Directory", "folder\n"},
+    {"Empty", "\n"},
+    {"EndOfInputAtOnce", ""},
+    {"Missing", "missing.pas\n"},
     {"CurrentDirectory", ".\n"},
+    // The first 255 bytes are the name.
+    {"LineOfOneMiB", std::string(1 << 20, 'a') + "\n"},
+    {"NulBytes", std::string("prog.pas\0x\n", 11)},
 };
 
 void PrintTo(const NameCase &c, std::ostream *os) {
@@ -199,8 +205,9 @@ class PromptName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(PromptName, IsErrorThirteenWithNoFileWritten) {
     Scratch s;
-    RemoveDir(s.Path("folder"));
     std::filesystem::create_directory(s.Path("folder"));
+    // A name cut at a NUL byte would name this file.
+    s.Write("prog.pas", "PROGRAM p;\r\nBEGIN\r\nEND.\r\n");
     SpawnResult r = RunIn(s, {"pas86"}, GetParam().typed);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(SanitizerReported(r)) << r.err;
