@@ -99,19 +99,22 @@ python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
 
 echo
 echo "== pas86 on $lines lines: $(mb "$source_bytes") of source, String.txt $(mb "$tokens"), EndFil.asm $(mb "$asm") in $asm_lines lines"
-echo "   medians of $reps runs (min - max), wall clock"
-printf "   %-28s %8.3f s  (%s - %s)\n" "pas86" "$(field pas86 2)" "$(field pas86 3)" "$(field pas86 4)"
-printf "   %-28s %8.3f s  (%s - %s)\n" "floor" "$(field floor 2)" "$(field floor 3)" "$(field floor 4)"
+echo "   medians of $reps runs: wall clock (fastest - slowest run), and processor time (user + system)"
+row() { printf "   %-26s %7.3f s (%.3f - %.3f)  cpu %7.3f s\n" "$1" "$(field "$2" 2)" "$(field "$2" 3)" \
+    "$(field "$2" 4)" "$(field "$2" 5)"; }
+both() { echo "wall $(ratio "$(field "$1" 2)" "$(field "$2" 2)"), cpu $(ratio "$(field "$1" 5)" "$(field "$2" 5)")"; }
+row pas86 pas86
+row floor floor
 if [ $have_fpc = 1 ]; then
-    printf "   %-28s %8.3f s  (%s - %s)\n" "fpc to assembly text (-s)" "$(field fpc-asm 2)" "$(field fpc-asm 3)" "$(field fpc-asm 4)"
-    printf "   %-28s %8.3f s  (%s - %s)\n" "fpc to executable" "$(field fpc 2)" "$(field fpc 3)" "$(field fpc 4)"
+    row "fpc to assembly text (-s)" fpc-asm
+    row "fpc to executable" fpc
 fi
-echo "   pas86 / floor             = $(ratio "$(field pas86 2)" "$(field floor 2)")   (goal: at most 3)"
+echo "   pas86 / floor:             $(both pas86 floor)   (goal: at most 3)"
 if [ $have_fpc = 1 ]; then
-    echo "   fpc to assembly / pas86   = $(ratio "$(field fpc-asm 2)" "$(field pas86 2)")   (goal: at least 20)"
-    echo "   fpc to executable / pas86 = $(ratio "$(field fpc 2)" "$(field pas86 2)")"
+    echo "   fpc to assembly / pas86:   $(both fpc-asm pas86)   (goal: at least 20)"
+    echo "   fpc to executable / pas86: $(both fpc pas86)"
 fi
-printf "   %-28s %8.3f s\n" "pas86 on $small lines" "$(field pas86-small 2)"
+row "pas86 on $small lines" pas86-small
 
 # Peak memory (the largest resident set) as GNU time reports it; the floor, which holds a 64 KiB
 # buffer and nothing else, shows what any such program costs.
@@ -162,13 +165,13 @@ echo
 echo "== dos86 on loops.pas (nested FOR loops): $instructions instructions of the 8086"
 echo "   dos86's own count: $(sed 's/^dos86: //' "$work/dos/stats.txt")"
 d=$(field dos86 2)
-printf "   %-28s %8.3f s  = %s million instructions per second\n" "dos86, whole run" "$d" \
-    "$(awk -v n="$instructions" -v t="$d" 'BEGIN { printf "%.0f", n / t / 1e6 }')"
+printf "   %-26s %7.3f s  = %s million instructions per second (cpu %.3f s)\n" "dos86, whole run" "$d" \
+    "$(awk -v n="$instructions" -v t="$d" 'BEGIN { printf "%.0f", n / t / 1e6 }')" "$(field dos86 5)"
 if [ $have_dosbox = 1 ]; then
     b=$(field dosbox 2)
     e=$(field dosbox-empty 2)
     net=$(awk -v a="$b" -v b="$e" 'BEGIN { printf "%.3f", a - b }')
-    printf "   %-28s %8.3f s  (start and exit alone %.3f s, so %s s for the program)\n" \
+    printf "   %-26s %7.3f s  (start and exit alone %.3f s, so %s s for the program)\n" \
         "DOSBox, cycles=max" "$b" "$e" "$net"
     echo "   DOSBox: $(awk -v n="$instructions" -v t="$net" 'BEGIN { printf "%.0f", n / t / 1e6 }') million instructions per second;" \
         "dos86 takes $(ratio "$d" "$net") times DOSBox's time for the program"

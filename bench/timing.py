@@ -7,13 +7,17 @@ Each command runs once as a warm-up, then REPS times, the jobs taking turns so t
 machine's load touches all of them alike. Standard input is empty; standard output and error are
 dropped. For every job one line is printed:
 
-    NAME MEDIAN_S MIN_S MAX_S
+    NAME WALL_MEDIAN WALL_MIN WALL_MAX CPU_MEDIAN
 
-with the wall-clock times in seconds. A run that ends with a non-zero exit code stops the measurement
-with exit code 1. (Peak memory is not taken here: a child forked from this interpreter starts with
-the interpreter's resident set in its count, so run.sh asks GNU time instead.)
+in seconds: the wall-clock time, and the processor time (user and system) of the command and of the
+processes it waited for, as the kernel reports it to wait4. On a busy machine the processor time
+stays close to what the command needs, while the wall-clock time also holds the waits for a core.
+A run that ends with a non-zero exit code stops the measurement with exit code 1. (Peak memory is
+not taken here: a child forked from this interpreter starts with the interpreter's resident set in
+its count, so run.sh asks GNU time instead.)
 """
 
+import os
 import shlex
 import statistics
 import subprocess
@@ -23,9 +27,12 @@ import time
 
 def run_once(directory, argv):
     start = time.perf_counter()
-    code = subprocess.call(argv, cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start, code
+    proc = subprocess.Popen(argv, cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_utime + usage.ru_stime, proc.returncode
 
 
 def main():
@@ -36,19 +43,22 @@ def main():
     for spec in sys.argv[2:]:
         name, directory, command = spec.split("@", 2)
         jobs.append((name, directory, shlex.split(command)))
-    times = {name: [] for name, _, _ in jobs}
+    walls = {name: [] for name, _, _ in jobs}
+    cpus = {name: [] for name, _, _ in jobs}
     for round_no in range(reps + 1):
         for name, directory, argv in jobs:
-            elapsed, code = run_once(directory, argv)
+            wall, cpu, code = run_once(directory, argv)
             if code != 0:
                 print("%s: exit code %d from: %s (in %s)" % (name, code, shlex.join(argv), directory),
                       file=sys.stderr)
                 sys.exit(1)
             if round_no > 0:
-                times[name].append(elapsed)
+                walls[name].append(wall)
+                cpus[name].append(cpu)
     for name, _, _ in jobs:
-        t = times[name]
-        print("%s %.4f %.4f %.4f" % (name, statistics.median(t), min(t), max(t)))
+        w = walls[name]
+        print("%s %.4f %.4f %.4f %.4f" % (name, statistics.median(w), min(w), max(w),
+                                          statistics.median(cpus[name])))
 
 
 if __name__ == "__main__":
