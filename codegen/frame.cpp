@@ -116,6 +116,32 @@ static void EmitVariableItem(const VarRecord &v) {
     if (!item.text.empty()) Emit("\t\t" + v.Name + item.text);
 }
 
+// A literal's text with its apostrophes, as the operand of its "db". A line feed or a NUL byte cannot stand
+// inside a quoted string of an assembly line (the line would end there), so such bytes are written as
+// numbers between the quoted pieces; the item's bytes stay the same.
+static std::string LiteralOperand(const std::string &text) {
+    if (text.find_first_of(std::string("\n\0", 2)) == std::string::npos) return text;
+    std::string operand, piece;
+    auto flush = [&] {
+        if (piece.empty()) return;
+        if (!operand.empty()) operand += ',';
+        operand += "'" + piece + "'";
+        piece.clear();
+    };
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n' || c == '\0') {
+            flush();
+            if (!operand.empty()) operand += ',';
+            operand += std::to_string(static_cast<unsigned char>(c));
+        } else {
+            piece += c;
+        }
+    }
+    flush();
+    return operand;
+}
+
 uint32_t DataSegmentSize() {
     // "$Error" with its "$", "$ln", the item after the last literal and "@@SchPu".
     uint32_t size = 11 + 3 + 1 + 2;
@@ -131,7 +157,7 @@ void WriteAsmHead() {
     // Literal k is the item "$k"; the item after the last literal marks where it ends.
     uint8_t k = 1;
     for (const NameEntry *e = LiteralTable.First; e; e = e->Next) {
-        Emit("\t\t$" + std::to_string(k) + "\tdb\t" + e->Text + ",'$'");
+        Emit("\t\t$" + std::to_string(k) + "\tdb\t" + LiteralOperand(e->Text) + ",'$'");
         if (e->Next) ++k;
     }
     ++k;

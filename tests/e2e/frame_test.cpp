@@ -1,6 +1,8 @@
 // Programs that run: the frame, the error exit and the run-time behaviour of each statement.
 #include "run.h"
 
+#include "../compiler/harness.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,5 +40,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) {
                              return std::string(info.param.name);
                          });
+
+// A line feed or NUL inside a literal is written as a number in its data item, so the listing assembles
+// and the program prints the very bytes. (The source is given as raw bytes: the literal's line feed must
+// not become a line end.)
+TEST(LiteralBytes, LineFeedAndNulArePrinted) {
+    const std::string source("PROGRAM p; BEGIN WRITE('a\n// b', 'c\0d'); END.\r\n", 47);
+    CompileResult r = RunPas86({"--run", "prog.pas"}, source, "");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.console, std::string("a\n// bc\0d", 9));
+}
 
 } // namespace
