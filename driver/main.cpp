@@ -84,7 +84,8 @@ static char **gArgv;
 // the depth of the machine stack grows with the nesting in the source: 100,000 nested IF blocks take
 // about 40 MiB, a parenthesis about 500 bytes. The work runs on a thread whose stack is reserved large
 // enough for any source that fits in memory; pages are only committed as the recursion reaches them.
-static const size_t kCompileStack = size_t{64} << 30;
+// Reserved sizes, tried in turn where the address space is limited (ulimit -v).
+static const size_t kCompileStacks[] = {size_t{64} << 30, size_t{4} << 30, size_t{256} << 20};
 static const size_t kGuardSize = size_t{1} << 16;
 
 static void *CommandThread(void *) {
@@ -94,16 +95,20 @@ static void *CommandThread(void *) {
 int main(int argc, char **argv) {
     gArgc = argc;
     gArgv = argv;
-    void *stack = mmap(nullptr, kCompileStack, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    pthread_attr_t attr;
-    pthread_t thread;
-    // A guard at the low end turns an overflow into a fault instead of a write into other memory.
-    if (stack != MAP_FAILED && mprotect(stack, kGuardSize, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0 &&
-        pthread_attr_setstack(&attr, stack, kCompileStack) == 0 &&
-        pthread_create(&thread, &attr, CommandThread, nullptr) == 0) {
-        // The thread ends the process itself.
-        pthread_join(thread, nullptr);
+    for (size_t size : kCompileStacks) {
+        void *stack = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (stack == MAP_FAILED) continue;
+        pthread_attr_t attr;
+        pthread_t thread;
+        // A guard at the low end turns an overflow into a fault instead of a write into other memory.
+        if (mprotect(stack, kGuardSize, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0 &&
+            pthread_attr_setstack(&attr, stack, size) == 0 &&
+            pthread_create(&thread, &attr, CommandThread, nullptr) == 0) {
+            // The thread ends the process itself.
+            pthread_join(thread, nullptr);
+        }
+        munmap(stack, size);
     }
     // Without such a stack the work runs on the ordinary one.
     RunCommand(argc, argv);
