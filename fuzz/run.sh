@@ -8,6 +8,8 @@
 #   fuzz/run.sh long [SECONDS] [JOBS] [TARGET...]
 #                                  a long run: JOBS fuzzers per target (default 2) for SECONDS each
 #                                  (default 3600), all targets unless some are named
+#   fuzz/run.sh corpus             adds what the long run's queues cover beyond fuzz/corpus to it
+#                                  (afl-cmin over both; srccheck's queue goes to the source corpus)
 #
 # Targets, each one process per input through AFL++'s fork server (the compiler ends its process on
 # its first error, so a fresh process per input is the natural unit):
@@ -163,8 +165,39 @@ long)
     wait
     report "${chosen[@]}"
     ;;
+corpus)
+    build
+    work=$ROOT/build-fuzz-runs/corpus
+    for target in source tokens progen asm86 dos86; do
+        rm -rf "$work"
+        mkdir -p "$work/in"
+        cp "$ROOT/fuzz/corpus/$target"/* "$work/in/"
+        n=0
+        for queue in "$ROOT/build-fuzz-runs/long/$target"/out/*/queue \
+            $([ $target = source ] && echo "$ROOT/build-fuzz-runs/long/srccheck"/out/*/queue); do
+            [ -d "$queue" ] || continue
+            for f in "$queue"/id*; do
+                n=$((n + 1))
+                cp "$f" "$work/in/q$n"
+            done
+        done
+        BIN=$BUILD/bin
+        # shellcheck disable=SC2046
+        (cd "$work" && afl-cmin -i in -o out -t 20000 -- $(target_command "$target") >cmin.log 2>&1) || {
+            tail -5 "$work/cmin.log" >&2
+            exit 1
+        }
+        # The seeds keep their names; queue entries that add coverage are named after their target.
+        for f in "$work/out"/*; do
+            name=$(basename "$f")
+            if [ -e "$ROOT/fuzz/corpus/$target/$name" ]; then continue; fi
+            cp "$f" "$ROOT/fuzz/corpus/$target/$target-$(sha1sum "$f" | cut -c1-12)"
+        done
+        echo "fuzz/run.sh: fuzz/corpus/$target has $(ls "$ROOT/fuzz/corpus/$target" | wc -l) inputs"
+    done
+    ;;
 *)
-    echo "usage: fuzz/run.sh [build | ci [SECONDS] | long [SECONDS] [JOBS] [TARGET...]]" >&2
+    echo "usage: fuzz/run.sh [build | ci [SECONDS] | long [SECONDS] [JOBS] [TARGET...] | corpus]" >&2
     exit 2
     ;;
 esac
