@@ -79,7 +79,9 @@ const SourceCase kSourceCases[] = {
     {"NulBytesInAStatementLine", [] { return kHead + std::string("i := 1;\0\0\r\n", 11) + kEnd; }, 1,
      "Ошибка 12 ! Недопустимый символ ! 4"},
     {"OnlyNulBytes", [] { return std::string(4096, '\0'); }, 1, "Ошибка 12 ! Недопустимый символ ! 1"},
-    // The bytes of a literal go to the data segment as they are.
+    // Any byte but CR may stand in a literal; the listing still assembles.
+    {"LineFeedInALiteral",
+     [] { return std::string("PROGRAM p;\r\nBEGIN\r\nWRITE('a\nb', '\n');\r\nEND.\r\n"); }, 0, kSuccess},
     {"NulAndControlBytesInALiteral", [] { return std::string(kControlLiteral, sizeof kControlLiteral - 1); },
      0, kSuccess},
     // A line keeps its first 255 bytes.
