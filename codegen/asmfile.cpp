@@ -3,6 +3,8 @@
 #include "platform/cp866.h"
 #include "platform/textfile.h"
 
+#include <unordered_map>
+
 static const char kAsmFileName[] = "EndFil.asm";
 static TextFile AsmFile;
 
@@ -15,10 +17,15 @@ void CloseAsmFile() {
 }
 
 void Emit(std::string_view line) {
-    WriteText(AsmFile, line);
-    WriteText(AsmFile, "\r\n");
+    static std::string withEnd;
+    withEnd.assign(line);
+    withEnd += "\r\n";
+    WriteText(AsmFile, withEnd);
 }
 
-std::string Cp866(std::string_view text) {
-    return Utf8ToCp866(text);
+const std::string &Cp866(const char *fixedText) {
+    static std::unordered_map<const char *, std::string> converted;
+    auto it = converted.find(fixedText);
+    if (it == converted.end()) it = converted.emplace(fixedText, Utf8ToCp866(fixedText)).first;
+    return it->second;
 }

@@ -10,5 +10,6 @@ void CloseAsmFile();
 // Writes one line of the listing: its bytes as they stand, then CR LF.
 void Emit(std::string_view line);
 
-// Turns a fixed text written here in UTF-8 into the code page 866 bytes of the listing.
-std::string Cp866(std::string_view text);
+// Turns a fixed text of the compiler (written in UTF-8, in static storage) into the code page 866 bytes
+// of the listing. Each text is converted once: listings repeat the same lines many times.
+const std::string &Cp866(const char *fixedText);

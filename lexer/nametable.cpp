@@ -31,20 +31,24 @@ void AddEntry(NameTable &table) {
     WriteToken(table.ClassLetter + std::to_string(table.Count));
 }
 
-static std::string UpperAscii(const std::string &text) {
-    std::string upper = text;
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
+static char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Identifiers are the same when they differ only in the case of ASCII letters.
+static bool SameIdent(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
 }
 
 void SearchEntry(NameTable &table, uint8_t kind) {
     LookupState = kind;
     uint16_t number = 0;
-    const std::string wanted = kind == NewIdent ? UpperAscii(Lexeme) : Lexeme;
     for (NameEntry *e = table.First; e; e = e->Next) {
         ++number;
-        if ((kind == NewIdent ? UpperAscii(e->Text) : e->Text) == wanted) {
+        if (kind == NewIdent ? SameIdent(e->Text, Lexeme) : e->Text == Lexeme) {
             LookupState = Found;
             table.FoundNumber = number;
             table.Cursor = e;

@@ -4,6 +4,9 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 
+#include <array>
+#include <string_view>
+
 TextFile SourceFile;
 std::string SourceLine;
 int SourceLineNo;
@@ -36,8 +39,14 @@ static void LookupKeyword() {
     std::string upper = Lexeme.substr(0, 15);
     for (char &c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // The table's words with their lengths, measured once.
+    static const auto keywords = [] {
+        std::array<std::string_view, kKeywordCount> words;
+        for (int k = 0; k < kKeywordCount; ++k) words[k] = KeywordTable[k];
+        return words;
+    }();
     for (int k = 1; k <= kKeywordCount; ++k)
-        if (upper == KeywordTable[k - 1]) {
+        if (upper == keywords[k - 1]) {
             LookupState = Keyword;
             KeywordMatch.Number = static_cast<uint16_t>(k);
             return;

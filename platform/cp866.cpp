@@ -48,12 +48,18 @@ std::string Cp866ToUtf8(std::string_view text) {
 
 static char ToCp866(char32_t cp) {
     if (cp < 0x80) return static_cast<char>(cp);
+    // The Russian letters, the common case, lie in two runs of the code page.
+    if (cp >= 0x0410 && cp <= 0x043F) return static_cast<char>(0x80 + (cp - 0x0410));
+    if (cp >= 0x0440 && cp <= 0x044F) return static_cast<char>(0xE0 + (cp - 0x0440));
     for (int i = 0; i < 128; ++i)
         if (kUpperHalf[i] == cp) return static_cast<char>(0x80 + i);
     return '?';
 }
 
 std::string Utf8ToCp866(std::string_view text) {
+    bool ascii = true;
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    if (ascii) return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t i = 0;

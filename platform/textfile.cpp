@@ -23,16 +23,20 @@ bool OpenForReading(TextFile &file, const std::string &name) {
     return true;
 }
 
+// Output files are written in large blocks: a listing runs to megabytes.
+static const size_t kWriteBuffer = 1 << 16;
+
 bool CreateForWriting(TextFile &file, const std::string &name) {
     std::FILE *f = std::fopen(name.c_str(), "wb");
     if (!f) return false;
+    std::setvbuf(f, nullptr, _IOFBF, kWriteBuffer);
     file.handle = f;
     file.name = name;
     return true;
 }
 
 static int Peek(TextFile &file) {
-    int c = std::getc(file.handle);
+    int c = getc_unlocked(file.handle);
     if (c == EOF) {
         if (std::ferror(file.handle)) FailIo("reading " + file.name);
         return EOF;
@@ -49,11 +53,18 @@ bool AtEnd(TextFile &file) {
 std::string ReadLine(TextFile &file) {
     std::string line;
     for (;;) {
-        int c = Peek(file);
-        if (c == EOF || c == kCtrlZ) break;
-        std::getc(file.handle);
+        int c = getc_unlocked(file.handle);
+        if (c == EOF) {
+            if (std::ferror(file.handle)) FailIo("reading " + file.name);
+            break;
+        }
+        if (c == kCtrlZ) {
+            // Left in the stream, so that the file stays at its end.
+            std::ungetc(c, file.handle);
+            break;
+        }
         if (c == '\r') {
-            if (Peek(file) == '\n') std::getc(file.handle);
+            if (Peek(file) == '\n') getc_unlocked(file.handle);
             break;
         }
         if (line.size() < kMaxLine) line += static_cast<char>(c);
@@ -62,7 +73,7 @@ std::string ReadLine(TextFile &file) {
 }
 
 int ReadChar(TextFile &file) {
-    int c = std::getc(file.handle);
+    int c = getc_unlocked(file.handle);
     if (c == EOF) {
         if (std::ferror(file.handle)) FailIo("reading " + file.name);
         return -1;
@@ -71,7 +82,8 @@ int ReadChar(TextFile &file) {
 }
 
 void WriteText(TextFile &file, std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), file.handle) != text.size()) FailIo("writing " + file.name);
+    if (fwrite_unlocked(text.data(), 1, text.size(), file.handle) != text.size())
+        FailIo("writing " + file.name);
 }
 
 void CloseFile(TextFile &file) {
