@@ -2,7 +2,10 @@
 
 #include "platform/process.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <vector>
 
 static const int kCtrlZ = 26;
 static const size_t kMaxLine = 255;
@@ -23,8 +26,27 @@ bool OpenForReading(TextFile &file, const std::string &name) {
     return true;
 }
 
-// Output files are written in large blocks: a listing runs to megabytes.
+// Output files are written in large blocks: a listing runs to megabytes of short lines.
 static const size_t kWriteBuffer = 1 << 16;
+
+// The files open for writing; whatever ends the process, their pending text reaches them first.
+static std::vector<TextFile *> gWriting;
+
+static void HandOver(TextFile &file) {
+    if (!file.pending.empty() &&
+        fwrite_unlocked(file.pending.data(), 1, file.pending.size(), file.handle) != file.pending.size())
+        FailIo("writing " + file.name);
+    file.pending.clear();
+}
+
+static void HandOverAtExit() {
+    // The process is ending already: a failure here can only be left to the stream's own close.
+    for (TextFile *file : gWriting) {
+        if (file->handle && !file->pending.empty())
+            fwrite_unlocked(file->pending.data(), 1, file->pending.size(), file->handle);
+        file->pending.clear();
+    }
+}
 
 bool CreateForWriting(TextFile &file, const std::string &name) {
     std::FILE *f = std::fopen(name.c_str(), "wb");
@@ -32,6 +54,10 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     std::setvbuf(f, nullptr, _IOFBF, kWriteBuffer);
     file.handle = f;
     file.name = name;
+    file.pending.clear();
+    file.pending.reserve(kWriteBuffer);
+    if (gWriting.empty()) std::atexit(HandOverAtExit);
+    if (std::find(gWriting.begin(), gWriting.end(), &file) == gWriting.end()) gWriting.push_back(&file);
     return true;
 }
 
@@ -82,12 +108,13 @@ int ReadChar(TextFile &file) {
 }
 
 void WriteText(TextFile &file, std::string_view text) {
-    if (fwrite_unlocked(text.data(), 1, text.size(), file.handle) != text.size())
-        FailIo("writing " + file.name);
+    file.pending += text;
+    if (file.pending.size() >= kWriteBuffer) HandOver(file);
 }
 
 void CloseFile(TextFile &file) {
     if (!file.handle) return;
+    HandOver(file);
     std::FILE *f = file.handle;
     file.handle = nullptr;
     if (std::fclose(f) != 0) FailIo("writing " + file.name);

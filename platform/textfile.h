@@ -8,6 +8,7 @@
 struct TextFile {
     std::FILE *handle = nullptr;
     std::string name;
+    std::string pending; // written text not yet handed to the stream
 };
 
 // Opens an existing regular file for reading; false when it cannot be opened.
@@ -25,7 +26,8 @@ std::string ReadLine(TextFile &file);
 // Reads one byte; -1 at the end of the file.
 int ReadChar(TextFile &file);
 
-// Writes text; a failure ends the process as an input/output failure.
+// Writes text; a failure ends the process as an input/output failure. What is written reaches the file
+// however the process ends.
 void WriteText(TextFile &file, std::string_view text);
 
 // Closes the file (flushing it first); a failure ends the process as an input/output failure.
