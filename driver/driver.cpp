@@ -22,7 +22,7 @@ void Say(const char *text) {
     if (!gQuiet) ConsoleWriteLine(Utf8ToCp866(text));
 }
 
-static void InitState() {
+void InitState() {
     KeywordMatch = {0, "S"};
     InitNameTable(NumberTable, "H");
     InitNameTable(IdentTable, "I");

@@ -9,6 +9,9 @@ extern bool InSyntaxPhase;
 // name from the command line; quiet use shows only an error message.
 enum class DialogueMode { Interactive, Batch, Quiet };
 
+// Gives the shared state of the compiler its start values; called once, before anything else.
+void InitState();
+
 // Writes one line of the dialogue (a fixed text in UTF-8), unless the compile is quiet.
 void Say(const char *text);
 

@@ -57,15 +57,7 @@ int main(int argc, char **argv) {
 
     ConsoleInit();
     ConsoleSetKeyWaits(false);
-    // The start values of the driver.
-    KeywordMatch = {0, "S"};
-    InitNameTable(NumberTable, "H");
-    InitNameTable(IdentTable, "I");
-    SeparatorMatch = {0, "R"};
-    InitNameTable(LiteralTable, "L");
-    LookupState = Found;
-    TokenLineNo = 1;
-    DeclarationMode = true;
+    InitState();
     if (!OpenForReading(SourceFile, "tables.pas")) return kIoFailureExit;
     RunLexicalPhase();
 
