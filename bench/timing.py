@@ -40,8 +40,8 @@ def main():
         sys.exit(__doc__)
     reps = int(sys.argv[1])
     jobs = []
-    for spec in sys.argv[2:]:
-        name, directory, command = spec.split("@", 2)
+    for entry in sys.argv[2:]:
+        name, directory, command = entry.split("@", 2)
         jobs.append((name, directory, shlex.split(command)))
     walls = {name: [] for name, _, _ in jobs}
     cpus = {name: [] for name, _, _ in jobs}

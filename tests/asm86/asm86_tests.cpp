@@ -664,8 +664,8 @@ TEST(WorkedExample, ListingShowsOffsetsAndBytes) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// A realistic whole program (data/Realistic.asm, 750 lines, CR LF, code page 866): the head and tail of
-// Part 4.1 with all five run-time routines of Part 4.2, and the statement code of Parts 4.3 to 4.11
+// A realistic whole program (data/Realistic.asm, 750 lines, CR LF, code page 866): the listing's head
+// and tail with all five run-time routines, and the statement code of every generator
 // (assignments with division and sign extension, array elements, LENGTH, IF with ELSE, FOR, WRITE and
 // WRITELN of every kind of item, READ into a number, a character and a string, DEL, COPY, INS, the string
 // and character moves, CLEAR, PRESS). Its code segment must be what nasm makes of the same program
