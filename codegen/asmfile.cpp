@@ -29,3 +29,11 @@ const std::string &Cp866(const char *fixedText) {
     if (it == converted.end()) it = converted.emplace(fixedText, Utf8ToCp866(fixedText)).first;
     return it->second;
 }
+
+void EmitText(const char *fixedText) {
+    Emit(Cp866(fixedText));
+}
+
+void EmitLines(std::span<const char *const> lines) {
+    for (const char *line : lines) EmitText(line);
+}

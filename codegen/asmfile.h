@@ -1,5 +1,6 @@
 // The generated file "EndFil.asm" and the one helper through which every generator writes its lines.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,12 @@ void CloseAsmFile();
 
 // Writes one line of the listing: its bytes as they stand, then CR LF.
 void Emit(std::string_view line);
+
+// Writes one fixed line of the compiler (UTF-8 in static storage) in the bytes of the listing.
+void EmitText(const char *fixedText);
+
+// Writes a table of fixed lines, one after the other.
+void EmitLines(std::span<const char *const> lines);
 
 // Turns a fixed text of the compiler (written in UTF-8, in static storage) into the code page 866 bytes
 // of the listing. Each text is converted once: listings repeat the same lines many times.

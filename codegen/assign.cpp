@@ -26,10 +26,6 @@ static const char kStoreVariable[] = "\t\tmov\t ";
 static const char kFromAx[] = ",ax";
 static const char kFromAl[] = ",al";
 
-static void EmitText(const char *utf8) {
-    Emit(Cp866(utf8));
-}
-
 // target [ "[" index "]" ] ":" "=" expression ";"
 void CompileNumericAssignment() {
     int n = TokenNumber();

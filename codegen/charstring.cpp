@@ -135,14 +135,6 @@ struct Source {
     int number;
 };
 
-static void EmitText(const char *utf8) {
-    Emit(Cp866(utf8));
-}
-
-static void EmitLines(std::span<const char *const> lines) {
-    for (const char *line : lines) EmitText(line);
-}
-
 // ":" "=" -- both tokens must be separators
 static void CompileAssignSign() {
     if (TokenClass() != 'R') ReportError(4);

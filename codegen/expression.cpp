@@ -114,10 +114,6 @@ std::string IdentName(int n) {
     return name;
 }
 
-static void EmitText(const char *utf8) {
-    Emit(Cp866(utf8));
-}
-
 // Whether the assignment target has this type or is an array of elements of it.
 static bool TargetIs(const char *type) {
     return TargetType == type || (TargetType == "@@arr@@" && TargetElementType == type);

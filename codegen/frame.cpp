@@ -82,10 +82,6 @@ static const char *const kTailEnd[] = {
     "\t\tEND  MAIN",
 };
 
-static void EmitAll(const char *const *lines, size_t count) {
-    for (size_t i = 0; i < count; ++i) Emit(Cp866(lines[i]));
-}
-
 // The data item of a variable, chosen by the first letters of its type name: the text that follows the
 // name, and the bytes the item takes. Types without an item give an empty text.
 struct DataItem {
@@ -153,7 +149,7 @@ uint32_t DataSegmentSize() {
 }
 
 void WriteAsmHead() {
-    EmitAll(kHeadStart, std::size(kHeadStart));
+    EmitLines(kHeadStart);
     // Literal k is the item "$k"; the item after the last literal marks where it ends.
     uint8_t k = 1;
     for (const NameEntry *e = LiteralTable.First; e; e = e->Next) {
@@ -163,15 +159,15 @@ void WriteAsmHead() {
     ++k;
     Emit("\t\t$" + std::to_string(k) + "\tdb\t?");
     for (int i = 1; i <= VarCount; ++i) EmitVariableItem(VarTable[i]);
-    EmitAll(kHeadEnd, std::size(kHeadEnd));
+    EmitLines(kHeadEnd);
 }
 
 void WriteAsmTail() {
-    EmitAll(kTailMain, std::size(kTailMain));
+    EmitLines(kTailMain);
     if (RoutineFlags.Del) WriteDelRoutine();
     if (RoutineFlags.Copy) WriteCopyRoutine();
     if (RoutineFlags.Ins) WriteInsRoutine();
     if (RoutineFlags.Clear) WriteClearRoutine();
     if (RoutineFlags.Press) WritePressRoutine();
-    EmitAll(kTailEnd, std::size(kTailEnd));
+    EmitLines(kTailEnd);
 }

@@ -71,10 +71,6 @@ static const char *const kReadTail[] = {
     ";------------- конец ввода ------------",
 };
 
-static void EmitAll(const char *const *lines, size_t count) {
-    for (size_t i = 0; i < count; ++i) Emit(Cp866(lines[i]));
-}
-
 static std::string Label(const char *stem, int number) {
     return stem + std::to_string(number);
 }
@@ -147,7 +143,7 @@ static void EmitNumberConversion(int c, bool byteTarget) {
     Emit("\t\tjle\t" + Label("@@@", c + 3) + ";<=");
     EmitWrongInput();
     Emit(Label("@@@", c + 3) + ":");
-    EmitAll(kAddDigit, std::size(kAddDigit));
+    EmitLines(kAddDigit);
     Emit("\t\tjnz     " + Label("@@@", c + 1));
     Emit(Cp866(";-----------конец 16-го преобразования------------"));
     Emit(Label("@@@", c + 6) + ":");
@@ -201,12 +197,12 @@ static void EmitStringStore(bool element, const std::string &name) {
         EmitElementOffsetBack();
         Emit("\t\tlea     di," + name + Cp866("      ;адрес куда"));
         Emit(Cp866("\t\tadd     di,si        ;адрес элемента"));
-        EmitAll(kStackAsData, std::size(kStackAsData));
+        EmitLines(kStackAsData);
     } else {
-        EmitAll(kStackAsData, std::size(kStackAsData));
+        EmitLines(kStackAsData);
         Emit("\t\tlea     di," + name + Cp866("      ;адрес куда"));
     }
-    EmitAll(kStringCopy, std::size(kStringCopy));
+    EmitLines(kStringCopy);
 }
 
 // READ ( identifier [ "[" index "]" ] ) ;
@@ -250,7 +246,7 @@ void CompileRead() {
     case kNoTarget:
         break;
     }
-    EmitAll(kReadTail, std::size(kReadTail));
+    EmitLines(kReadTail);
 
     if (!element) NextToken();
     if (CurrentToken != "R11") ReportError(33);

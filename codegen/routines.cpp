@@ -110,26 +110,22 @@ static const char *const kPressRoutine[] = {
     "$Press   endp",
 };
 
-static void EmitLines(const char *const *lines, size_t count) {
-    for (size_t i = 0; i < count; ++i) Emit(Cp866(lines[i]));
-}
-
 void WriteDelRoutine() {
-    EmitLines(kDelRoutine, std::size(kDelRoutine));
+    EmitLines(kDelRoutine);
 }
 
 void WriteCopyRoutine() {
-    EmitLines(kCopyRoutine, std::size(kCopyRoutine));
+    EmitLines(kCopyRoutine);
 }
 
 void WriteInsRoutine() {
-    EmitLines(kInsRoutine, std::size(kInsRoutine));
+    EmitLines(kInsRoutine);
 }
 
 void WriteClearRoutine() {
-    EmitLines(kClearRoutine, std::size(kClearRoutine));
+    EmitLines(kClearRoutine);
 }
 
 void WritePressRoutine() {
-    EmitLines(kPressRoutine, std::size(kPressRoutine));
+    EmitLines(kPressRoutine);
 }

@@ -115,14 +115,6 @@ static const char *const kPrintString[] = {
     "",
 };
 
-static void EmitText(const char *utf8) {
-    Emit(Cp866(utf8));
-}
-
-static void EmitLines(std::span<const char *const> lines) {
-    for (const char *line : lines) EmitText(line);
-}
-
 static bool IsItemStart(char tokenClass) {
     return tokenClass == 'I' || tokenClass == 'L' || tokenClass == 'S';
 }
