@@ -50,19 +50,6 @@ static std::string FindBin(const char *argv0) {
     return slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1);
 }
 
-// The lines of the console, without their LF.
-static std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // "Ошибка", the number left-aligned in two places, " ! ", the text ending in a blank, and a line number
 // or nothing.
 static bool IsNumberedMessage(const std::string &line, const std::string &prefix) {
@@ -114,7 +101,7 @@ static bool HasListingNameAsVariable(const std::string &asmText) {
     size_t start = asmText.find("\tDATASG  SEGMENT");
     size_t end = asmText.find("\tDATASG  ENDS");
     if (start == std::string::npos || end == std::string::npos) return false;
-    for (const std::string &line : Lines(asmText.substr(start, end - start))) {
+    for (const std::string &line : SplitLines(asmText.substr(start, end - start))) {
         if (line.size() < 3 || line[0] != '\t' || line[1] != '\t' || line[2] == '$' || line[2] == '@')
             continue;
         size_t tab = line.find('\t', 2);
@@ -126,7 +113,7 @@ static bool HasListingNameAsVariable(const std::string &asmText) {
 static void CheckCompile(const SpawnResult &r) {
     if (r.timedOut) Fault("pas86 did not end", r);
     const std::string prefix = Utf8ToCp866("Ошибка ");
-    std::vector<std::string> lines = Lines(r.out);
+    std::vector<std::string> lines = SplitLines(r.out);
     int messages = 0;
     for (const std::string &l : lines)
         if (l.compare(0, prefix.size(), prefix) == 0) ++messages;

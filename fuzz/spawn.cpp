@@ -158,3 +158,15 @@ bool WriteFile(const std::string &path, const std::string &bytes) {
     out << bytes;
     return static_cast<bool>(out);
 }
+
+std::vector<std::string> SplitLines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}

@@ -20,6 +20,9 @@ SpawnResult Spawn(const std::vector<std::string> &argv, const std::string &dir, 
 std::string MakeScratchDir();
 void RemoveDir(const std::string &dir);
 
+// The lines of a text, without their LF.
+std::vector<std::string> SplitLines(const std::string &text);
+
 // Whole files.
 bool ReadFile(const std::string &path, std::string &bytes);
 bool WriteFile(const std::string &path, const std::string &bytes);

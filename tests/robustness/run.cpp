@@ -23,16 +23,7 @@ SpawnResult RunIn(const Scratch &s, std::vector<std::string> argv, const std::st
 }
 
 std::vector<std::string> ConsoleLines(const SpawnResult &r) {
-    std::string text = Cp866ToUtf8(r.out);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return SplitLines(Cp866ToUtf8(r.out));
 }
 
 std::vector<std::string> Messages(const SpawnResult &r) {
