@@ -10,6 +10,40 @@
 
 RoutineUse RoutineFlags;
 
+// Words of the listing, in lower case. The keywords of the source (DIV, INC, DEC, END, BYTE, WORD, ...)
+// are left out: they cannot be identifiers anyway.
+static const char *const kListingWords[] = {
+    // registers, with those of the 386 that an assembler reserves as well
+    "al", "cl", "dl", "bl", "ah", "ch", "dh", "bh", "ax", "cx", "dx", "bx", "sp", "bp", "si", "di", "es",
+    "cs", "ss", "ds", "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "fs", "gs", "cr0", "cr2", "cr3",
+    "dr0", "dr1", "dr2", "dr3", "dr6", "dr7",
+    // instructions
+    "mov", "add", "sub", "cmp", "and", "or", "xor", "push", "pop", "neg", "mul", "lea", "int", "call", "ret",
+    "jmp", "je", "jne", "jg", "jge", "jl", "jle", "jnz", "loop", "rep", "movsb", "std", "cld",
+    // directives and operators
+    "db", "dw", "segment", "ends", "proc", "endp", "assume", "page", "title", "ptr", "dup", "short", "far",
+    "near",
+    // segments and labels of the frame
+    "stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
+
+// Labels that the generators number: the stem followed by digits only.
+static const char *const kNumberedLabelStems[] = {"noterr", "next", "vvod", "dalshe"};
+
+bool IsListingName(const std::string &name) {
+    std::string lower = name;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char *word : kListingWords)
+        if (lower == word) return true;
+    for (const char *stem : kNumberedLabelStems) {
+        const std::string s = stem;
+        if (lower.size() > s.size() && lower.compare(0, s.size(), s) == 0 &&
+            lower.find_first_not_of("0123456789", s.size()) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 static const char *const kHeadStart[] = {
     "\tpage 60,132",
     "\tTITLE EndFil - результат работы компилятора",

@@ -2,6 +2,7 @@
 // run-time routines that the program used.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // One flag per run-time routine; a generator that writes its call sets the flag, and the tail carries the
 // text of each routine used.
@@ -14,6 +15,11 @@ extern RoutineUse RoutineFlags;
 uint32_t DataSegmentSize();
 // A segment of the target holds at most 64 KiB.
 inline constexpr uint32_t kMaxSegmentSize = 65536;
+
+// True when NAME, in any case, is a word the listing already gives a meaning: a register, an instruction
+// or directive of the listing, a segment or label of the frame, or a numbered label of a generator. A
+// variable's data item is named after the variable, so such a variable could not be assembled.
+bool IsListingName(const std::string &name);
 
 void WriteAsmHead();
 void WriteAsmTail();

@@ -67,49 +67,6 @@ static bool IsNumberedMessage(const std::string &line, const std::string &prefix
     return end > p + 3 && rest[end - 1] == ' ';
 }
 
-// Names that the listing uses itself: the registers, the dialect's mnemonics and directives, the
-// segments, the procedure and the frame's labels, and the stems of numbered labels. pas86 accepts them as
-// variable names, and asm86 then refuses the listing; whether the compiler should refuse such names is
-// an open question, so a program that has one is not held to assemble.
-static const char *const kListingNames[] = {
-    "al",  "cl",    "dl",   "bl",      "ah",   "ch",     "dh",     "bh",     "ax",   "cx",    "dx",
-    "bx",  "sp",    "bp",   "si",      "di",   "es",     "cs",     "ss",     "ds",   "eax",   "ecx",
-    "edx", "ebx",   "esp",  "ebp",     "esi",  "edi",    "fs",     "gs",     "cr0",  "cr2",   "cr3",
-    "dr0", "dr1",   "dr2",  "dr3",     "dr6",  "dr7",    "mov",    "add",    "sub",  "cmp",   "and",
-    "or",  "xor",   "push", "pop",     "neg",  "mul",    "lea",    "int",    "call", "ret",   "jmp",
-    "je",  "jne",   "jg",   "jge",     "jl",   "jle",    "jnz",    "loop",   "rep",  "movsb", "std",
-    "cld", "db",    "dw",   "segment", "ends", "proc",   "endp",   "assume", "page", "title", "ptr",
-    "dup", "short", "far",  "near",    "stsg", "datasg", "codesg", "main",   "endo", "endo1", "encik"};
-static const char *const kNumberedLabels[] = {"noterr", "next", "vvod", "dalshe"};
-
-static bool IsListingName(std::string name) {
-    for (char &c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const char *n : kListingNames)
-        if (name == n) return true;
-    for (const char *stem : kNumberedLabels) {
-        size_t length = std::strlen(stem);
-        if (name.size() > length && name.compare(0, length, stem) == 0 &&
-            name.find_first_not_of("0123456789", length) == std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// True when a variable item of the data segment ("\t\tNAME\tdb..." or "dw") has such a name.
-static bool HasListingNameAsVariable(const std::string &asmText) {
-    size_t start = asmText.find("\tDATASG  SEGMENT");
-    size_t end = asmText.find("\tDATASG  ENDS");
-    if (start == std::string::npos || end == std::string::npos) return false;
-    for (const std::string &line : SplitLines(asmText.substr(start, end - start))) {
-        if (line.size() < 3 || line[0] != '\t' || line[1] != '\t' || line[2] == '$' || line[2] == '@')
-            continue;
-        size_t tab = line.find('\t', 2);
-        if (tab != std::string::npos && IsListingName(line.substr(2, tab - 2))) return true;
-    }
-    return false;
-}
-
 static void CheckCompile(const SpawnResult &r) {
     if (r.timedOut) Fault("pas86 did not end", r);
     const std::string prefix = Utf8ToCp866("Ошибка ");
@@ -163,10 +120,6 @@ int main(int argc, char **argv) {
         if (!ReadFile(gDir + "/EndFil.asm", asmText) || asmText.size() < tail.size() ||
             asmText.compare(asmText.size() - tail.size(), tail.size(), tail) != 0)
             Fault("EndFil.asm is not complete after a successful compile", compile);
-        if (HasListingNameAsVariable(asmText)) {
-            RemoveDir(gDir);
-            return 0;
-        }
         SpawnResult assemble =
             Spawn({gBin + "asm86", "-o", "EndFil.exe", "EndFil.asm"}, gDir, "", kCompileSeconds);
         if (assemble.exitCode != 0 || assemble.timedOut) Fault("asm86 refused a compiled program", assemble);

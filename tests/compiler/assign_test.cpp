@@ -19,10 +19,10 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-// Identifiers: p 1, A 2, B 3, C 4, X 5, V 6, BA 7, CH 8, D 9, S 10, T 11, CA 12, SA 13.
+// Identifiers: p 1, A 2, B 3, C 4, X 5, V 6, BA 7, CV 8, D 9, S 10, T 11, CA 12, SA 13.
 std::string Program(const std::string &body) {
     return "PROGRAM p;\n"
-           "VAR A, B, C : INTEGER; X : BYTE; V : ARRAY[5] OF INTEGER; BA : ARRAY[5] OF BYTE; CH, D : CHAR;\n"
+           "VAR A, B, C : INTEGER; X : BYTE; V : ARRAY[5] OF INTEGER; BA : ARRAY[5] OF BYTE; CV, D : CHAR;\n"
            "S, T : STRING; CA : ARRAY[3] OF CHAR; SA : ARRAY[3] OF STRING; BEGIN\n" +
            body + "\nEND.\n";
 }
@@ -135,22 +135,22 @@ const Case kCases[] = {
     {"RightSideFollowedByAParenthesisIsError3", "\nA := 5);", Error(kError3, 5), 1, ""},
 
     // CHAR targets.
-    {"CharFromChar", "CH := D;", Success(), 0, kStart + "\t\tmov\tal,D\n\t\tmov\tCH,al\n" + kEnd},
-    {"CharFromCharElement", "CH := CA[B];", Success(), 0,
+    {"CharFromChar", "CV := D;", Success(), 0, kStart + "\t\tmov\tal,D\n\t\tmov\tCV,al\n" + kEnd},
+    {"CharFromCharElement", "CV := CA[B];", Success(), 0,
      kStart + Word("B") + kScaleByte +
          "\t\tmov      bp,si\n\t\tlea      si,CA\n\t\tadd      si,bp     ;смещение +ем\n"
-         "\t\tmov      al,byte ptr [si]\n\t\tmov\tCH,al\n" +
+         "\t\tmov      al,byte ptr [si]\n\t\tmov\tCV,al\n" +
          kEnd},
-    {"CharFromLiteral", "CH := 'xy';", Success(), 0, kStart + "\t\tmov     al,$1\n\t\tmov\tCH,al\n" + kEnd},
-    {"CharFromCharacterOfString", "CH := S[2];", Success(), 0,
+    {"CharFromLiteral", "CV := 'xy';", Success(), 0, kStart + "\t\tmov     al,$1\n\t\tmov\tCV,al\n" + kEnd},
+    {"CharFromCharacterOfString", "CV := S[2];", Success(), 0,
      kStart + kPushSi + Number("2") + kPopSi +
-         "\t\tlea     si,S\n\t\tadd     si,ax\n\t\tmov      al,byte ptr [si]\n\t\tmov      CH,al\n" + kEnd},
-    {"CharFromCharacterOfStringElement", "CH := SA[1][B];", Success(), 0,
+         "\t\tlea     si,S\n\t\tadd     si,ax\n\t\tmov      al,byte ptr [si]\n\t\tmov      CV,al\n" + kEnd},
+    {"CharFromCharacterOfStringElement", "CV := SA[1][B];", Success(), 0,
      kStart + Number("1") + kScaleString + kPushSi + Word("B") + kPopSi +
          "\t\tmov      bp,si\n\t\tlea      si,SA\n\t\tadd      si,bp     ;смещение +ем\n\t\tadd     si,ax\n"
-         "\t\tmov      al,byte ptr [si]\n\t\tmov      CH,al\n" +
+         "\t\tmov      al,byte ptr [si]\n\t\tmov      CV,al\n" +
          kEnd},
-    {"CharFromWholeStringWritesNothing", "CH := S;", Success(), 0, kStart + kEnd},
+    {"CharFromWholeStringWritesNothing", "CV := S;", Success(), 0, kStart + kEnd},
 
     // STRING targets.
     {"LiteralIntoStringWorkedExample", "S := 'AB';", Success(), 0,
@@ -176,8 +176,8 @@ const Case kCases[] = {
          "\t\tadd     si,ax       ;+ смещени внутри строки\n"
          "\t\tmov     cx,0\n\t\tmov     cl,1   ;размер строки\n" +
          kLengthWord + kCopy + kUncountCx + kMoveEnd + kEnd},
-    {"StringFromChar", "S := CH;", Success(), 0,
-     kStart + kCharMove + kSaveCx + "\t\tlea     di,S\n\t\tmov     al,CH\n\t\tmov     cx,1\n" + kLengthWord +
+    {"StringFromChar", "S := CV;", Success(), 0,
+     kStart + kCharMove + kSaveCx + "\t\tlea     di,S\n\t\tmov     al,CV\n\t\tmov     cx,1\n" + kLengthWord +
          "\t\tmov    [di],al\n" + kCharAndClose + kRestoreCx + kMoveEnd + kEnd},
     {"StringFromCharElement", "S := CA[2];", Success(), 0,
      kStart + Number("2") + kScaleByte + kCharMove + kSaveCx +
@@ -228,9 +228,9 @@ const Case kCases[] = {
          "\t\tlea     bx,SA\n\t\tadd     si,bx\n\t\tadd     si,ax      ;+ смещение внутри строки\n"
          "\t\tmov     cx,0\n\t\tmov     cl,1   ;один символ\n" +
          kLengthWord + kCopy + kRestoreCx + kMoveEnd + kEnd},
-    {"StringElementFromChar", "SA[1] := CH;", Success(), 0,
+    {"StringElementFromChar", "SA[1] := CV;", Success(), 0,
      kStart + Number("1") + kScaleString + kPushSi + TargetAddress("SA") + kCharMove + kSaveCx +
-         "\t\tmov     al,CH\n\t\tmov     cx,1\n" + kLengthWord + "\t\tmov     [di],al\n" + kCharAndClose +
+         "\t\tmov     al,CV\n\t\tmov     cx,1\n" + kLengthWord + "\t\tmov     [di],al\n" + kCharAndClose +
          kRestoreCx + kMoveEnd + kEnd},
     {"StringElementFromCharElement", "SA[1] := CA[2];", Success(), 0,
      kStart + Number("1") + kScaleString + kPushSi + Number("2") + kScaleByte + TargetAddress("SA") +
@@ -246,22 +246,22 @@ const Case kCases[] = {
          kLengthWord + kCopy + kUncountCx + kLiteralMoveEnd + kEnd},
 
     // Errors of character and string assignments.
-    {"NumberIntoCharIsError31", "\nCH := 5;", Error(kError31, 5), 1, ""},
-    {"NothingIntoCharIsError31", "\nCH := ;", Error(kError31, 5), 1, ""},
+    {"NumberIntoCharIsError31", "\nCV := 5;", Error(kError31, 5), 1, ""},
+    {"NothingIntoCharIsError31", "\nCV := ;", Error(kError31, 5), 1, ""},
     {"NumberIntoCharElementIsError31", "\nCA[1] := 5;", Error(kError31, 5), 1, ""},
-    {"IntegerIntoCharIsLeftForError26", "\nCH := A;", Error(kError26, 5), 1, ""},
+    {"IntegerIntoCharIsLeftForError26", "\nCV := A;", Error(kError26, 5), 1, ""},
     {"TwoLiteralsAreError26", "\nS := 'a' 'b';", Error(kError26, 5), 1, ""},
-    {"CharWithoutColonIsError18", "\nCH = D;", Error(kError18, 5), 1, ""},
-    {"CharWithColonAndPlusIsError18", "\nCH :+ D;", Error(kError18, 5), 1, ""},
-    {"CharWithColonAloneIsError4", "\nCH : D;", Error(kError4, 5), 1, ""},
-    {"CharFollowedByANameIsError4", "\nCH D;", Error(kError4, 5), 1, ""},
-    {"ProgramNameAsSourceIsError16", "\nCH := p;", Error(kError16, 5), 1, ""},
-    {"IntegerElementIntoCharIsError34", "\nCH := V[1];", Error(kError34, 5), 1, ""},
+    {"CharWithoutColonIsError18", "\nCV = D;", Error(kError18, 5), 1, ""},
+    {"CharWithColonAndPlusIsError18", "\nCV :+ D;", Error(kError18, 5), 1, ""},
+    {"CharWithColonAloneIsError4", "\nCV : D;", Error(kError4, 5), 1, ""},
+    {"CharFollowedByANameIsError4", "\nCV D;", Error(kError4, 5), 1, ""},
+    {"ProgramNameAsSourceIsError16", "\nCV := p;", Error(kError16, 5), 1, ""},
+    {"IntegerElementIntoCharIsError34", "\nCV := V[1];", Error(kError34, 5), 1, ""},
     {"ByteElementIntoStringIsError34", "\nS := BA[1];", Error(kError34, 5), 1, ""},
-    {"ByteElementInsideACharIndexIsError34", "\nCH := CA[BA[1]];", Error(kError34, 5), 1, ""},
+    {"ByteElementInsideACharIndexIsError34", "\nCV := CA[BA[1]];", Error(kError34, 5), 1, ""},
     {"CharacterIndexUnderACharElementTargetIsError34", "\nCA[1] := S[A];", Error(kError34, 5), 1, ""},
-    {"CharacterIndexNotClosedIsError36", "\nCH := S[2\n;", Error(kError36, 6), 1, ""},
-    {"LengthInACharacterIndexIsLeftForError36", "\nCH := S[LENGTH(S)];", Error(kError36, 5), 1, ""},
+    {"CharacterIndexNotClosedIsError36", "\nCV := S[2\n;", Error(kError36, 6), 1, ""},
+    {"LengthInACharacterIndexIsLeftForError36", "\nCV := S[LENGTH(S)];", Error(kError36, 5), 1, ""},
 };
 
 class AssignCase : public testing::TestWithParam<Case> {};

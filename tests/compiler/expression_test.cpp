@@ -21,10 +21,10 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-// Identifiers: p 1, A 2, B 3, C 4, X 5, Y 6, V 7, BA 8, CH 9, S 10, CA 11, SA 12, W 13.
+// Identifiers: p 1, A 2, B 3, C 4, X 5, Y 6, V 7, BA 8, CV 9, S 10, CA 11, SA 12, W 13.
 std::string Program(const std::string &body) {
     return "PROGRAM p;\n"
-           "VAR A, B, C : INTEGER; X, Y : BYTE; V : ARRAY[5] OF INTEGER; BA : ARRAY[5] OF BYTE; CH : CHAR;\n"
+           "VAR A, B, C : INTEGER; X, Y : BYTE; V : ARRAY[5] OF INTEGER; BA : ARRAY[5] OF BYTE; CV : CHAR;\n"
            "S : STRING; CA : ARRAY[3] OF CHAR; SA : ARRAY[3] OF STRING; W : WORD; BEGIN\n" +
            body + "\nEND.\n";
 }
@@ -183,11 +183,11 @@ const Case kCases[] = {
     {"AfterAnIndexByteElementsAreNotLoaded", "A := V[1] + BA[2];", Success(), 0,
      kStart + Number("1") + kScaleInteger + IntegerElement("V") + kPlus + Number("2") + kScaleByte + kAdd +
          StoreWord("A") + kEnd},
-    {"AfterAnAssignmentWriteLeavesByteElementsAndCharactersUnloaded", "A := 1;\nWRITE(A + BA[2] + CH);",
+    {"AfterAnAssignmentWriteLeavesByteElementsAndCharactersUnloaded", "A := 1;\nWRITE(A + BA[2] + CV);",
      Success(), 0,
      kItemFrame + Word("A") + kPlus + Number("2") + kScaleByte + kAdd + kPlus + kAdd + kItemTail, kItemStart,
      kItemEnd},
-    {"AfterAConditionOnCharactersByteElementsAreLoaded", "IF CH = CH THEN BEGIN WRITE(A + BA[2]); END;",
+    {"AfterAConditionOnCharactersByteElementsAreLoaded", "IF CV = CV THEN BEGIN WRITE(A + BA[2]); END;",
      Success(), 0,
      kItemFrame + Word("A") + kPlus + Number("2") + kScaleByte + ByteElement("BA") + kAdd + kItemTail,
      kItemStart, kItemEnd},
@@ -196,20 +196,20 @@ const Case kCases[] = {
          kAdd + kAdd + kItemTail,
      kItemStart, kItemEnd},
     {"StringInsideParenthesesIsError34", "WRITE(A + (B + S));", Error(kError34, 4), 1, ""},
-    {"CharacterInsideParenthesesIsError34", "WRITE(A + (CH));", Error(kError34, 4), 1, ""},
+    {"CharacterInsideParenthesesIsError34", "WRITE(A + (CV));", Error(kError34, 4), 1, ""},
 
     // Type checks against the target.
     {"ByteTargetTakesNoInteger", "\nX := A;", Error(kError34, 5), 1, ""},
-    {"IntegerTargetTakesNoCharacter", "\nA := B + CH;", Error(kError34, 5), 1, ""},
+    {"IntegerTargetTakesNoCharacter", "\nA := B + CV;", Error(kError34, 5), 1, ""},
     {"IntegerTargetTakesNoString", "\nA := S;", Error(kError34, 5), 1, ""},
     {"IntegerTargetTakesNoWord", "\nA := W;", Error(kError34, 5), 1, ""},
     {"ByteElementTargetTakesNoInteger", "\nBA[1] := A;", Error(kError34, 5), 1, ""},
-    {"IntegerElementTargetTakesNoCharacter", "\nV[1] := CH;", Error(kError34, 5), 1, ""},
+    {"IntegerElementTargetTakesNoCharacter", "\nV[1] := CV;", Error(kError34, 5), 1, ""},
     {"ByteTargetTakesNoIntegerElement", "\nX := V[1];", Error(kError34, 5), 1, ""},
     {"IntegerTargetTakesNoCharElement", "\nA := CA[1];", Error(kError34, 5), 1, ""},
     {"IntegerTargetTakesNoStringElement", "\nA := SA[1];", Error(kError34, 5), 1, ""},
-    {"CharacterLaterInAnIndexIsError34", "\nA := V[1 + CH];", Error(kError34, 5), 1, ""},
-    {"CharacterFirstInAnIndexIsError38", "\nA := V[CH];", Error(kError38, 5), 1, ""},
+    {"CharacterLaterInAnIndexIsError34", "\nA := V[1 + CV];", Error(kError34, 5), 1, ""},
+    {"CharacterFirstInAnIndexIsError38", "\nA := V[CV];", Error(kError38, 5), 1, ""},
     {"StringFirstInAnIndexIsError38", "\nA := V[S + 1];", Error(kError38, 5), 1, ""},
     {"CharElementFirstInAnIndexIsError38", "\nA := V[CA[1]];", Error(kError38, 5), 1, ""},
 
@@ -230,7 +230,7 @@ const Case kCases[] = {
     {"LengthOfANumberIsError8", "\nA := LENGTH(5);", Error(kError8, 5), 1, ""},
     {"LengthOfAnIntegerIsError39", "\nA := LENGTH(B);", Error(kError39, 5), 1, ""},
     {"LengthOfAByteElementIsError39", "\nA := LENGTH(BA[1]);", Error(kError39, 5), 1, ""},
-    {"LengthOfACharacterIsError33", "\nA := LENGTH(CH);", Error(kError33, 5), 1, ""},
+    {"LengthOfACharacterIsError33", "\nA := LENGTH(CV);", Error(kError33, 5), 1, ""},
     {"LengthNotClosedIsError33", "\nA := LENGTH(S;", Error(kError33, 5), 1, ""},
     {"RightSideEndingInAnotherSeparatorIsError3", "\nA := B,", Error(kError3, 5), 1, ""},
     {"RightSideEndingInANameIsError4", "\nA := B\nC;", Error(kError4, 6), 1, ""},

@@ -184,4 +184,16 @@ TEST(LiteralItem, LineFeedAndNulAreWrittenAsNumbers) {
               "\t\t$1\tdb\t'a',10,'b','$'\n\t\t$2\tdb\t10,'$'\n\t\t$3\tdb\t'x',0,'$'\n\t\t$4\tdb\t?\n");
 }
 
+// A variable's data item is named after it, so a name that the listing already uses for a register,
+// an instruction, a directive or one of its labels is refused at its declaration, in any case of letters.
+TEST(ListingNames, AreRefusedAsVariables) {
+    for (const char *name : {"ax", "Ch", "fS", "cr0", "LOOP", "int", "ptr", "dup", "segment", "Main", "stsg",
+                             "EnCik", "endo1", "next12", "NOTERR3", "vvod7", "dalshe1"}) {
+        CompileResult r =
+            Compile(DosText(std::string("PROGRAM p; VAR a,\n") + name + " : INTEGER; BEGIN END.\n"));
+        EXPECT_EQ(r.console, SyntaxFailure("Ошибка 8  ! Отсутствует идентификатор ! 2")) << name;
+        EXPECT_EQ(r.exitCode, 1) << name;
+    }
+}
+
 } // namespace

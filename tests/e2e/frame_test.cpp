@@ -51,4 +51,15 @@ TEST(LiteralBytes, LineFeedAndNulArePrinted) {
     EXPECT_EQ(r.console, std::string("a\n// bc\0d", 9));
 }
 
+// Names that only resemble words of the listing are variables like any other: they assemble and run.
+TEST(ListingNames, NearMissesAreVariables) {
+    for (const char *name : {"axe", "cha", "next", "nextA", "noterr", "vvod1a", "stack", "para", "name",
+                             "size", "offset", "mains", "di2"}) {
+        RunResult r = RunProgram(std::string("PROGRAM p; VAR ") + name + " : INTEGER;\nBEGIN " + name +
+                                 " := 7; WRITE(" + name + "); END.\n");
+        EXPECT_EQ(r.screen, "7") << name << "\n" << r.errors;
+        EXPECT_EQ(r.exitCode, 0) << name;
+    }
+}
+
 } // namespace
