@@ -73,7 +73,7 @@ target_command() {
     tokens) echo "$BIN/pas86-tokenfuzz @@" ;;
     progen) echo "$BIN/pas86-fuzzcheck @@" ;;
     asm86) echo "$BIN/asm86 -o out.exe @@" ;;
-    dos86) echo "$BIN/dos86 --screen=raw --steps=20000 @@" ;;
+    dos86) echo "$BIN/dos86 --screen=raw --steps=20000 --time=1 @@" ;;
     esac
 }
 

@@ -23,6 +23,9 @@ const UsageCase kUsageCases[] = {
     {"StepsZero", "--steps=0 prog.exe", "", "dos86: --steps needs a whole number"},
     {"StepsEmpty", "--steps= prog.exe", "", "dos86: --steps needs a whole number"},
     {"StepsHuge", "--steps=99999999999999999999 prog.exe", "", "dos86: --steps needs a whole number"},
+    {"TimeNotANumber", "--time=1.5 prog.exe", "", "dos86: --time needs a whole number of seconds"},
+    {"TimeZero", "--time=0 prog.exe", "", "dos86: --time needs a whole number of seconds"},
+    {"TimeHuge", "--time=10000000000 prog.exe", "", "dos86: --time needs a whole number of seconds"},
     {"BadScreenOption", "--screen=ansi prog.exe", "", "dos86: --screen must be raw or utf8\n"},
     {"BadScreenVariable", "prog.exe", "DOS86_SCREEN=koi8",
      "dos86: DOS86_SCREEN must be raw or utf8, not 'koi8'\n"},
@@ -53,7 +56,8 @@ TEST(Options, HelpDocumentsExitCodes) {
     RunResult r = RunDos86(dir, "--help", "");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind("Usage: dos86 [options] PROG.EXE\n", 0), 0u);
-    for (const char *code : {"124", "125", "126", "--steps=N", "--screen=raw|utf8", "DOS86_SCREEN"}) {
+    for (const char *code :
+         {"124", "125", "126", "--steps=N", "--time=S", "--screen=raw|utf8", "DOS86_SCREEN"}) {
         EXPECT_NE(r.out.find(code), std::string::npos) << code;
     }
 }

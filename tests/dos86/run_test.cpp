@@ -133,6 +133,9 @@ const ProgramCase kCases[] = {
      "dos86: step budget of 6 instructions used up at 1011:000C\n", 124},
     {"StepBudgetAcrossSlices", kNoData, "        jmp $", "--steps=25000001", "", "",
      "dos86: step budget of 25000001 instructions used up at 1011:0009\n", 124},
+    // The time limit ends what the step budget would end only much later
+    {"TimeLimitStopsEndlessLoop", kNoData, "        jmp $", "--steps=1000000000000000 --time=1", "", "",
+     "dos86: time limit of 1 s of processor time used up at 1011:0009\n", 124},
     {"LongRunAcrossSlices", "msg db 'done$'",
      "        mov dx, 200\n"
      "outer:  xor cx, cx\n"
@@ -178,5 +181,21 @@ TEST_P(ProgramRun, OutputAndExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Dos86, ProgramRun, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ProgramCase> &info) { return info.param.name; });
+
+// Waiting for a key takes no processor time: a program that waits longer than its time limit for a key
+// that comes late still gets it.
+TEST(TimeLimit, WaitingForAKeyDoesNotCount) {
+    ScratchDir dir;
+    std::string diagnostics;
+    std::string exe =
+        Assemble(dir, "prog.exe",
+                 FixtureSource("db 0", "        mov ah, 1\n        int 21h\n        mov ah, 4Ch\n"
+                                       "        int 21h"),
+                 diagnostics);
+    ASSERT_FALSE(exe.empty()) << diagnostics;
+    EXPECT_EQ(
+        RunShell(dir, "{ sleep 2; printf x; } | \"$DOS86\" --screen=raw --time=1 prog.exe > out 2> err"), 'x')
+        << ReadText(dir.File("err"));
+}
 
 } // namespace

@@ -60,7 +60,7 @@ std::string CheckAssembly(const std::string &input) {
 
 std::string CheckExecutable(const std::string &input) {
     Scratch s;
-    SpawnResult r = RunIn(s, {"dos86", "--screen=raw", "--steps=1000000", input}, "", 120);
+    SpawnResult r = RunIn(s, {"dos86", "--screen=raw", "--steps=1000000", "--time=5", input}, "", 120);
     if (r.timedOut) return "time limit";
     if (r.signal != 0) return "signal " + std::to_string(r.signal);
     if (SanitizerReported(r)) return r.err.substr(0, 2000);

@@ -3,10 +3,17 @@
 #include "console.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <pthread.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unicorn/unicorn.h>
 #include <unistd.h>
 
@@ -53,9 +60,10 @@ enum class FaultText {
     kProcessorException,
     kOutsideMemory,
     kStepBudget,
+    kTimeLimit,
 };
 
-static constexpr std::array<const char *, 7> kFaultTexts = {
+static constexpr std::array<const char *, 8> kFaultTexts = {
     "unsupported INT %02llXh AH=%02llXh",
     "unsupported INT %02llXh",
     "INT 21h AH=09h text at %04llX:%04llX has no '$' before the end of its segment",
@@ -63,6 +71,7 @@ static constexpr std::array<const char *, 7> kFaultTexts = {
     "processor exception %02llXh",
     "memory access outside 1 MiB (address %06llXh)",
     "step budget of %llu instructions used up",
+    "time limit of %llu s of processor time used up",
 };
 
 static constexpr const char *kFaultLine = "dos86: %s at %04X:%04X\n";
@@ -366,7 +375,54 @@ static void StoppedByEmulator(uc_err err) {
     }
 }
 
-int MachineRun(const LoadedProgram &program, uint64_t step_budget, bool count_steps, uint64_t &steps_run) {
+// Stops the emulator once the thread that runs it has used up its processor time. Some code (code that
+// rewrites itself, say) is emulated so slowly that the step budget alone would take days to run out.
+// Time spent waiting for a key uses no processor time and so does not count.
+class TimeLimit {
+  public:
+    TimeLimit(uint64_t seconds) : limit_(std::chrono::seconds(seconds)) {
+        pthread_getcpuclockid(pthread_self(), &clock_);
+        watchdog_ = std::thread([this] { Watch(); });
+    }
+    ~TimeLimit() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        watchdog_.join();
+    }
+    bool Expired() const { return expired_.load(); }
+
+  private:
+    std::chrono::nanoseconds Used() const {
+        timespec t{};
+        clock_gettime(clock_, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+    void Watch() {
+        static constexpr auto kPoll = std::chrono::milliseconds(20);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, kPoll, [this] { return done_; })) {
+            if (Used() < limit_) continue;
+            // The flag first: a stop that comes between two slices is seen before the next one starts.
+            // Stopping again on every poll covers a slice that started just before the flag was set.
+            expired_.store(true);
+            uc_emu_stop(engine);
+        }
+    }
+
+    std::chrono::nanoseconds limit_;
+    clockid_t clock_{};
+    std::atomic<bool> expired_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+int MachineRun(const LoadedProgram &program, uint64_t step_budget, uint64_t time_limit_seconds,
+               bool count_steps, uint64_t &steps_run) {
     static constexpr std::array<int, 7> kZeroedRegisters = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX,
                                                             UC_X86_REG_DX, UC_X86_REG_SI, UC_X86_REG_DI,
                                                             UC_X86_REG_BP};
@@ -384,14 +440,20 @@ int MachineRun(const LoadedProgram &program, uint64_t step_budget, bool count_st
     }
 
     std::signal(SIGABRT, OnEmulatorAbort);
+    TimeLimit timeLimit(time_limit_seconds);
     uint64_t remaining = step_budget;
     uint64_t next = static_cast<uint64_t>(program.cs) * 16 + program.ip;
     while (stop == Stop::kRunning) {
         uint64_t slice = remaining < kSliceSteps ? remaining : kSliceSteps;
         in_emulator = 1;
-        uc_err err = uc_emu_start(engine, next, kNeverReached, 0, slice);
+        uc_err err = timeLimit.Expired() ? UC_ERR_OK : uc_emu_start(engine, next, kNeverReached, 0, slice);
         in_emulator = 0;
         if (stop != Stop::kRunning) break;
+        if (timeLimit.Expired()) {
+            Fault(Describe(FaultText::kTimeLimit, time_limit_seconds), Reg(UC_X86_REG_CS), IpAfterStop());
+            exit_code = kExitStepBudget;
+            break;
+        }
         if (err != UC_ERR_OK) {
             StoppedByEmulator(err);
             break;

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Exit codes of dos86 itself; a program that ends normally gives its own code, 0 to 255.
+// Exit codes of dos86 itself; a program that ends normally gives its own code, 0 to 255. The step
+// budget and the time limit end a program with the same code.
 constexpr int kExitStepBudget = 124;
 constexpr int kExitEmulatorFault = 125;
 constexpr int kExitHostError = 126;
@@ -20,6 +21,8 @@ bool MachineStart();
 // The machine's memory, kMemorySize bytes, where the program is loaded before it runs.
 uint8_t *MachineMemory();
 
-// Runs the loaded program for at most `step_budget` instructions and returns the exit code for the
-// host. With `count_steps`, the exact number of instructions run is stored in `steps_run`.
-int MachineRun(const LoadedProgram &program, uint64_t step_budget, bool count_steps, uint64_t &steps_run);
+// Runs the loaded program for at most `step_budget` instructions and `time_limit_seconds` of processor
+// time, and returns the exit code for the host. With `count_steps`, the exact number of instructions run
+// is stored in `steps_run`.
+int MachineRun(const LoadedProgram &program, uint64_t step_budget, uint64_t time_limit_seconds,
+               bool count_steps, uint64_t &steps_run);

@@ -15,6 +15,8 @@
 
 static constexpr uint64_t kDefaultStepBudget = 2'000'000'000;
 static constexpr uint64_t kMaxStepBudget = 1'000'000'000'000'000;
+static constexpr uint64_t kDefaultTimeLimit = 300;
+static constexpr uint64_t kMaxTimeLimit = 1'000'000'000;
 static constexpr std::string_view kScreenVariable = "DOS86_SCREEN";
 
 static constexpr std::string_view kHelp =
@@ -29,13 +31,15 @@ static constexpr std::string_view kHelp =
     "                     (default: UTF-8 on a terminal with a UTF-8 locale, raw otherwise;\n"
     "                     the environment variable DOS86_SCREEN=raw|utf8 sets it too)\n"
     "  --steps=N          stop the program after N instructions (default 2000000000)\n"
+    "  --time=S           stop the program after S seconds of processor time; waiting for\n"
+    "                     a key does not count (default 300)\n"
     "  --stats            report the instructions run and their rate on standard error\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
     "Exit codes:\n"
     "  0-255  the program's own exit code (INT 21h AH=4Ch, or 0 for INT 20h)\n"
-    "  124    the step budget ran out\n"
+    "  124    the step budget or the time limit ran out\n"
     "  125    the program stopped on an emulator fault: an unsupported interrupt or function,\n"
     "         an invalid opcode, a division fault, memory outside 1 MiB\n"
     "  126    bad executable, bad usage, or a failure of standard input or output\n";
@@ -45,6 +49,7 @@ static constexpr const char *kVersionLine = "dos86 %s\n";
 static constexpr const char *kBadScreenVariable = " must be raw or utf8, not '";
 static constexpr const char *kBadScreenOption = "--screen must be raw or utf8";
 static constexpr const char *kBadSteps = "--steps needs a whole number of instructions from 1 to 10^15";
+static constexpr const char *kBadTime = "--time needs a whole number of seconds from 1 to 10^9";
 static constexpr const char *kUnknownOption = "unknown option '";
 static constexpr const char *kOneTooMany = "' is one too many";
 static constexpr const char *kOnlyOneProgram = "only one program can run, '";
@@ -58,6 +63,7 @@ static constexpr const char *kStatsLine = "dos86: %llu instructions in %.3f s (%
 struct Options {
     ScreenForm screen = ScreenForm::kAuto;
     uint64_t step_budget = kDefaultStepBudget;
+    uint64_t time_limit = kDefaultTimeLimit;
     bool stats = false;
     std::string program;
 };
@@ -77,15 +83,16 @@ static bool ParseScreenForm(std::string_view text, ScreenForm &form) {
     return true;
 }
 
-static bool ParseSteps(std::string_view text, uint64_t &steps) {
+// A whole number from 1 to `max` (at most 10^15), in decimal digits only.
+static bool ParseCount(std::string_view text, uint64_t max, uint64_t &count) {
     if (text.empty() || text.size() > 16) return false;
     uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (value == 0 || value > kMaxStepBudget) return false;
-    steps = value;
+    if (value == 0 || value > max) return false;
+    count = value;
     return true;
 }
 
@@ -112,9 +119,9 @@ static int ParseArguments(int argc, char **argv, Options &options) {
         } else if (!options_done && arg.substr(0, 9) == "--screen=") {
             if (!ParseScreenForm(arg.substr(9), options.screen)) return UsageError(kBadScreenOption);
         } else if (!options_done && arg.substr(0, 8) == "--steps=") {
-            if (!ParseSteps(arg.substr(8), options.step_budget)) {
-                return UsageError(kBadSteps);
-            }
+            if (!ParseCount(arg.substr(8), kMaxStepBudget, options.step_budget)) return UsageError(kBadSteps);
+        } else if (!options_done && arg.substr(0, 7) == "--time=") {
+            if (!ParseCount(arg.substr(7), kMaxTimeLimit, options.time_limit)) return UsageError(kBadTime);
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return UsageError(kUnknownOption + std::string(arg) + "'");
         } else if (options.program.empty()) {
@@ -172,7 +179,7 @@ int main(int argc, char **argv) {
     ConsoleStart(options.screen);
     auto started = std::chrono::steady_clock::now();
     uint64_t steps = 0;
-    int code = MachineRun(program, options.step_budget, options.stats, steps);
+    int code = MachineRun(program, options.step_budget, options.time_limit, options.stats, steps);
     bool flushed = ScreenFlush();
     ConsoleFinish();
     if (!flushed && code != kExitHostError) {
