@@ -17,8 +17,9 @@ bool InLengthArgument;
 bool InSubexpression;
 
 // Every operand takes three numbers from here for its "@Bz" label, every division one for "noterr".
-static int16_t OperandLabelCounter;
-static int16_t DivisionLabelCounter;
+// Counted in 32 bits: in 16 a long program's labels would turn negative ("@Bz-32420") and then repeat.
+static int32_t OperandLabelCounter;
+static int32_t DivisionLabelCounter;
 
 static const char kPushSum[] = "\t\tpush     ax      ; встретили э+э - сохраняем ах";
 static const char kPushAx[] = "\t\tpush     ax";
@@ -363,7 +364,7 @@ static void CompileClosingMinus(const OperandEntry &entry) {
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
 // )
 void CompileOperand() {
-    OperandLabelCounter = static_cast<int16_t>(OperandLabelCounter + 3);
+    OperandLabelCounter += 3;
     OperandEntry entry{OperandLabelCounter + 2, InLengthArgument, InSubexpression, LoadByteOperands, false};
     InLengthArgument = false;
     if (CurrentToken == "R7") {

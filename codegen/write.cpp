@@ -10,8 +10,9 @@
 #include <span>
 #include <string>
 
-// Every numeric and keyword item takes three numbers from here for its "next" labels.
-static int16_t WriteLabelCounter;
+// Every numeric and keyword item takes three numbers from here for its "next" labels (in 32 bits, so
+// that a long program's labels neither turn negative nor repeat).
+static int32_t WriteLabelCounter;
 
 static const char kWriteStart[] = ";----------- Write ---------------";
 static const char kWriteEnd[] = ";----------- End Write ---------------";
@@ -138,7 +139,7 @@ static void EmitDigits(int k) {
 
 // expression -- printed in decimal with its sign
 static void CompileNumericItem(const NumberForm &form) {
-    WriteLabelCounter = static_cast<int16_t>(WriteLabelCounter + 3);
+    WriteLabelCounter += 3;
     int k = WriteLabelCounter;
     EmitLines(kScratchStart);
     CompileExpression();
@@ -159,7 +160,7 @@ static void CompileNumericItem(const NumberForm &form) {
 
 // LENGTH ... -- printed in decimal without a sign
 static void CompileKeywordItem() {
-    WriteLabelCounter = static_cast<int16_t>(WriteLabelCounter + 3);
+    WriteLabelCounter += 3;
     int k = WriteLabelCounter;
     EmitLines(kScratchStart);
     CompileExpression();

@@ -453,8 +453,13 @@ const StructureCase kStructureCases[] = {
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tret",
       "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
-     13,
-     "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at ENDS
+     4,
+     "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at SEGMENT
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:C", "\t\tjmp L", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx",
+      "L:", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+     4,
+     "larger than 64 KiB"}, // not the jump whose distance no longer fits
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
      0,

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
 namespace {
 
 struct Case {
@@ -255,5 +259,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) {
                              return std::string(info.param.name);
                          });
+
+// Operands, divisions and WRITE items number their labels on through a long program: the numbers go
+// past 65535 without turning negative, and no label is defined twice.
+TEST(LabelNumbers, KeepCountingPast16Bits) {
+    std::string body;
+    for (int i = 0; i < 12000; ++i) body += "A := X / 2; WRITE(A);\n";
+    CompileResult r = Compile(DosText(Program(body)));
+    ASSERT_EQ(r.exitCode, 0) << r.console;
+    ASSERT_TRUE(r.asmText.has_value());
+    std::set<std::string> labels;
+    long highest = 0;
+    std::istringstream text(*r.asmText);
+    for (std::string line; std::getline(text, line);) {
+        if (line.empty() || line[0] == '\t' || line[0] == ';' || line.find(':') == std::string::npos)
+            continue;
+        std::string label = line.substr(0, line.find(':'));
+        EXPECT_TRUE(labels.insert(label).second) << label << " is defined twice";
+        size_t digits = label.find_first_of("0123456789-");
+        if (digits == std::string::npos) continue; // a label of the frame
+        EXPECT_NE(label[digits], '-') << label;
+        highest = std::max(highest, std::stol(label.substr(digits)));
+    }
+    EXPECT_GT(highest, 65535);
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fasm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -175,8 +176,14 @@ FasmResult RunFasm(const TempDir &dir) {
     posix_spawnattr_setsigdefault(&attr, &def);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
-    std::string a0 = prog;
-    char *argv[] = {a0.data(), src.data(), out.data(), nullptr};
+    // fasm works in a fixed amount of memory, by default too little for a long program: about five
+    // times the text's size is needed. (fasm itself is a 32-bit program, hence the cap.)
+    static constexpr long long kMinMemoryKiB = 65536, kMaxMemoryKiB = 1500000;
+    struct stat sb {};
+    long long memory = stat(src.c_str(), &sb) == 0 ? static_cast<long long>(sb.st_size) / 1024 * 8 : 0;
+    memory = std::min(std::max(memory, kMinMemoryKiB), kMaxMemoryKiB);
+    std::string a0 = prog, a1 = "-m", a2 = std::to_string(memory);
+    char *argv[] = {a0.data(), a1.data(), a2.data(), src.data(), out.data(), nullptr};
     pid_t pid = 0;
     // Block the handled signals while the child starts, so that its pid is known to the handler.
     sigset_t all, old;

@@ -1368,11 +1368,14 @@ void Translator::Pass2() {
             if (p2_.segment >= 0 && probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
             p2_.segment = st.segment;
             Emit(st.line, "segment " + out_.segments[st.segment].fasmName);
+            // The only assertion in the text (main.cpp reports its failure as a segment too large),
+            // made at the segment's start on the offset of its end: fasm would otherwise first stop
+            // at a near jump or call inside the segment whose distance no longer fits.
+            Emit(st.line, "assert e_" + std::to_string(st.segment) + " <= 10000h");
             break;
         case StKind::SegEnd:
             if (probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
-            // the only assertion in the text: main.cpp reports its failure as a segment too large
-            Emit(st.line, "assert $ <= 10000h");
+            Emit(st.line, "e_" + std::to_string(p2_.segment) + ":");
             p2_.segment = -1;
             break;
         case StKind::ProcBegin:
