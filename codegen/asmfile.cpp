@@ -3,7 +3,8 @@
 #include "platform/cp866.h"
 #include "platform/textfile.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 static const char kAsmFileName[] = "EndFil.asm";
 static TextFile AsmFile;
@@ -17,17 +18,43 @@ void CloseAsmFile() {
 }
 
 void Emit(std::string_view line) {
-    static std::string withEnd;
-    withEnd.assign(line);
-    withEnd += "\r\n";
-    WriteText(AsmFile, withEnd);
+    WriteLine(AsmFile, line);
+}
+
+// The converted texts, found by the address of their fixed text: a table open to the next free slot, at
+// most half full, so that a lookup takes one or two probes. (There are some hundreds of fixed texts, and
+// a long listing looks them up millions of times.)
+struct ConvertedText {
+    const char *fixedText;
+    std::string bytes;
+};
+static std::vector<ConvertedText> Converted(1024);
+static size_t ConvertedCount;
+
+static size_t SlotOf(const char *fixedText, size_t slots) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(fixedText);
+    return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+}
+
+static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fixedText) {
+    size_t i = SlotOf(fixedText, table.size());
+    while (table[i].fixedText != nullptr && table[i].fixedText != fixedText) i = (i + 1) & (table.size() - 1);
+    return table[i];
 }
 
 const std::string &Cp866(const char *fixedText) {
-    static std::unordered_map<const char *, std::string> converted;
-    auto it = converted.find(fixedText);
-    if (it == converted.end()) it = converted.emplace(fixedText, Utf8ToCp866(fixedText)).first;
-    return it->second;
+    ConvertedText *slot = &FindSlot(Converted, fixedText);
+    if (slot->fixedText != nullptr) return slot->bytes;
+    if (2 * (ConvertedCount + 1) > Converted.size()) {
+        std::vector<ConvertedText> larger(2 * Converted.size());
+        for (ConvertedText &text : Converted)
+            if (text.fixedText != nullptr) FindSlot(larger, text.fixedText) = std::move(text);
+        Converted.swap(larger);
+        slot = &FindSlot(Converted, fixedText);
+    }
+    *slot = {fixedText, Utf8ToCp866(fixedText)};
+    ++ConvertedCount;
+    return slot->bytes;
 }
 
 void EmitText(const char *fixedText) {

@@ -28,7 +28,7 @@ void AddEntry(NameTable &table) {
     }
     table.Last = entry;
     table.Cursor = entry;
-    WriteToken(table.ClassLetter + std::to_string(table.Count));
+    WriteNumberedToken(table.ClassLetter, table.Count);
 }
 
 static char UpperAscii(char c) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 TextFile SourceFile;
 std::string SourceLine;
@@ -40,12 +41,20 @@ static void LookupKeyword() {
     for (char &c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     // The table's words with their lengths, measured once.
+    // The table's words with their lengths, measured once, and by first letter the numbers of the words
+    // that begin with it, in the table's order.
     static const auto keywords = [] {
         std::array<std::string_view, kKeywordCount> words;
         for (int k = 0; k < kKeywordCount; ++k) words[k] = KeywordTable[k];
         return words;
     }();
-    for (int k = 1; k <= kKeywordCount; ++k)
+    static const auto byFirstLetter = [] {
+        std::array<std::vector<int>, 26> numbers;
+        for (int k = 1; k <= kKeywordCount; ++k) numbers[keywords[k - 1][0] - 'A'].push_back(k);
+        return numbers;
+    }();
+    if (upper[0] < 'A' || upper[0] > 'Z') return;
+    for (int k : byFirstLetter[upper[0] - 'A'])
         if (upper == keywords[k - 1]) {
             LookupState = Keyword;
             KeywordMatch.Number = static_cast<uint16_t>(k);
@@ -65,7 +74,7 @@ static void LookupSeparator() {
 
 // Writes the token of a table entry found again.
 static void WriteFoundToken(const NameTable &table) {
-    WriteToken(table.ClassLetter + std::to_string(table.FoundNumber));
+    WriteNumberedToken(table.ClassLetter, table.FoundNumber);
 }
 
 static void ScanWord() {
@@ -160,7 +169,7 @@ void RunLexicalPhase() {
     CreateTokenFile();
     while (!AtEnd(SourceFile)) {
         ++SourceLineNo;
-        SourceLine = ReadLine(SourceFile);
+        ReadLine(SourceFile, SourceLine);
         if (!SourceLine.empty()) {
             ScanPos = 1;
             for (;;) {

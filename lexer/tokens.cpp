@@ -39,19 +39,32 @@ void FinishTokenFile() {
 
 // The file stays open for the whole lexical phase; it is flushed on every way out of the process, so it
 // always holds exactly the tokens written so far.
-void WriteToken(const std::string &text) {
+void WriteToken(std::string_view text) {
     if (!TokenFileOpen) CreateTokenFile();
     WriteText(TokenFile, text);
 }
 
+// Built in place: the lexical phase writes a token for nearly every lexeme.
+void WriteNumberedToken(const std::string &classLetter, unsigned n) {
+    char text[16];
+    size_t length = classLetter.copy(text, 4);
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0 && count < sizeof digits);
+    while (count > 0) text[length++] = digits[--count];
+    WriteToken(std::string_view(text, length));
+}
+
 void WriteKeywordToken() {
-    std::string text = KeywordMatch.ClassLetter + std::to_string(KeywordMatch.Number);
-    if (text == "S24") DeclarationMode = false;
-    WriteToken(text);
+    if (KeywordMatch.ClassLetter == "S" && KeywordMatch.Number == 24) DeclarationMode = false;
+    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
 }
 
 void WriteSeparatorToken() {
-    WriteToken(SeparatorMatch.ClassLetter + std::to_string(SeparatorMatch.Number));
+    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
 }
 
 bool OpenTokenFile() {
@@ -102,7 +115,7 @@ char TokenClass() {
     return CurrentToken.empty() ? 0 : CurrentToken[0];
 }
 
-static int DigitsValue(const std::string &digits) {
+static int DigitsValue(std::string_view digits) {
     if (digits.empty()) return 0;
     int value = 0;
     for (char c : digits) {
@@ -118,5 +131,5 @@ int StripTokenClass() {
 }
 
 int TokenNumber() {
-    return CurrentToken.empty() ? 0 : DigitsValue(CurrentToken.substr(1));
+    return CurrentToken.empty() ? 0 : DigitsValue(std::string_view(CurrentToken).substr(1));
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int kKeywordCount = 51;
 inline constexpr int kSeparatorCount = 16;
@@ -30,7 +31,9 @@ extern uint32_t TokenLineNo;
 void CreateTokenFile();
 // Flushes and closes the token file at the end of the lexical phase.
 void FinishTokenFile();
-void WriteToken(const std::string &text);
+void WriteToken(std::string_view text);
+// Writes the token of class `classLetter` with the number n.
+void WriteNumberedToken(const std::string &classLetter, unsigned n);
 void WriteKeywordToken();
 void WriteSeparatorToken();
 

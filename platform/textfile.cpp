@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -33,18 +34,18 @@ static const size_t kWriteBuffer = 1 << 16;
 static std::vector<TextFile *> gWriting;
 
 static void HandOver(TextFile &file) {
-    if (!file.pending.empty() &&
-        fwrite_unlocked(file.pending.data(), 1, file.pending.size(), file.handle) != file.pending.size())
+    if (file.pendingSize != 0 &&
+        fwrite_unlocked(file.pending.data(), 1, file.pendingSize, file.handle) != file.pendingSize)
         FailIo("writing " + file.name);
-    file.pending.clear();
+    file.pendingSize = 0;
 }
 
 static void HandOverAtExit() {
     // The process is ending already: a failure here can only be left to the stream's own close.
     for (TextFile *file : gWriting) {
-        if (file->handle && !file->pending.empty())
-            fwrite_unlocked(file->pending.data(), 1, file->pending.size(), file->handle);
-        file->pending.clear();
+        if (file->handle && file->pendingSize != 0)
+            fwrite_unlocked(file->pending.data(), 1, file->pendingSize, file->handle);
+        file->pendingSize = 0;
     }
 }
 
@@ -54,8 +55,8 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     std::setvbuf(f, nullptr, _IOFBF, kWriteBuffer);
     file.handle = f;
     file.name = name;
-    file.pending.clear();
-    file.pending.reserve(kWriteBuffer);
+    file.pending.assign(kWriteBuffer, '\0');
+    file.pendingSize = 0;
     if (gWriting.empty()) std::atexit(HandOverAtExit);
     if (std::find(gWriting.begin(), gWriting.end(), &file) == gWriting.end()) gWriting.push_back(&file);
     return true;
@@ -76,8 +77,10 @@ bool AtEnd(TextFile &file) {
     return c == EOF || c == kCtrlZ;
 }
 
-std::string ReadLine(TextFile &file) {
-    std::string line;
+void ReadLine(TextFile &file, std::string &line) {
+    // Gathered here and stored at once: a source is read a byte at a time.
+    char kept[kMaxLine];
+    size_t length = 0;
     for (;;) {
         int c = getc_unlocked(file.handle);
         if (c == EOF) {
@@ -93,9 +96,9 @@ std::string ReadLine(TextFile &file) {
             if (Peek(file) == '\n') getc_unlocked(file.handle);
             break;
         }
-        if (line.size() < kMaxLine) line += static_cast<char>(c);
+        if (length < kMaxLine) kept[length++] = static_cast<char>(c);
     }
-    return line;
+    line.assign(kept, length);
 }
 
 int ReadChar(TextFile &file) {
@@ -107,9 +110,28 @@ int ReadChar(TextFile &file) {
     return c;
 }
 
+// Copies text into the pending block, handing the block over when it is full; text longer than a block
+// goes to the stream directly.
+static void Gather(TextFile &file, std::string_view text) {
+    if (text.size() > kWriteBuffer - file.pendingSize) {
+        HandOver(file);
+        if (text.size() > kWriteBuffer) {
+            if (fwrite_unlocked(text.data(), 1, text.size(), file.handle) != text.size())
+                FailIo("writing " + file.name);
+            return;
+        }
+    }
+    std::memcpy(file.pending.data() + file.pendingSize, text.data(), text.size());
+    file.pendingSize += text.size();
+}
+
 void WriteText(TextFile &file, std::string_view text) {
-    file.pending += text;
-    if (file.pending.size() >= kWriteBuffer) HandOver(file);
+    Gather(file, text);
+}
+
+void WriteLine(TextFile &file, std::string_view text) {
+    Gather(file, text);
+    Gather(file, "\r\n");
 }
 
 void CloseFile(TextFile &file) {
