@@ -21,6 +21,11 @@ void Emit(std::string_view line) {
     WriteLine(AsmFile, line);
 }
 
+void Emit(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) WriteText(AsmFile, piece);
+    WriteText(AsmFile, "\r\n");
+}
+
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at
 // most half full, so that a lookup takes one or two probes. (There are some hundreds of fixed texts, and
 // a long listing looks them up millions of times.)
@@ -42,19 +47,24 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
     return table[i];
 }
 
-const std::string &Cp866(const char *fixedText) {
-    ConvertedText *slot = &FindSlot(Converted, fixedText);
-    if (slot->fixedText != nullptr) return slot->bytes;
+// The first use of a fixed text: converted and stored, the table grown when it would be more than half
+// full. Kept apart from the lookup, which then stays short.
+[[gnu::noinline]] static const std::string &ConvertNew(const char *fixedText) {
     if (2 * (ConvertedCount + 1) > Converted.size()) {
         std::vector<ConvertedText> larger(2 * Converted.size());
         for (ConvertedText &text : Converted)
             if (text.fixedText != nullptr) FindSlot(larger, text.fixedText) = std::move(text);
         Converted.swap(larger);
-        slot = &FindSlot(Converted, fixedText);
     }
-    *slot = {fixedText, Utf8ToCp866(fixedText)};
+    ConvertedText &slot = FindSlot(Converted, fixedText);
+    slot = {fixedText, Utf8ToCp866(fixedText)};
     ++ConvertedCount;
-    return slot->bytes;
+    return slot.bytes;
+}
+
+const std::string &Cp866(const char *fixedText) {
+    ConvertedText &slot = FindSlot(Converted, fixedText);
+    return slot.fixedText != nullptr ? slot.bytes : ConvertNew(fixedText);
 }
 
 void EmitText(const char *fixedText) {

@@ -1,5 +1,6 @@
 // The generated file "EndFil.asm" and the one helper through which every generator writes its lines.
 #pragma once
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@ void CloseAsmFile();
 
 // Writes one line of the listing: its bytes as they stand, then CR LF.
 void Emit(std::string_view line);
+// Writes one line of the listing from its pieces, one after the other, then CR LF.
+void Emit(std::initializer_list<std::string_view> pieces);
 
 // Writes one fixed line of the compiler (UTF-8 in static storage) in the bytes of the listing.
 void EmitText(const char *fixedText);

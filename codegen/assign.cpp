@@ -56,10 +56,10 @@ void CompileNumericAssignment() {
     LoadByteOperands = false;
     if (element) {
         for (const char *line : kPopOffset) EmitText(line);
-        Emit(kArrayBase + name);
+        Emit({kArrayBase, name});
         EmitText(target.ElemTypeName == "INTEGER" ? kStoreWordElement : kStoreByteElement);
     } else {
-        Emit(kStoreVariable + name + (target.TypeName == "INTEGER" ? kFromAx : kFromAl));
+        Emit({kStoreVariable, name, (target.TypeName == "INTEGER" ? kFromAx : kFromAl)});
     }
     EmitText(kAssignmentEndLine);
     NextToken();

@@ -180,28 +180,28 @@ static void CheckLiteralForChar(const Source &source) {
 static void StoreIntoCharElement(const Source &source) {
     switch (source.kind) {
     case SourceKind::CharVariable:
-        Emit(kLoadCharVariable + source.name);
+        Emit({kLoadCharVariable, source.name});
         EmitText(kStoreIntoElement);
         break;
     case SourceKind::CharElement:
         EmitText(kSaveSourceOffset);
-        Emit(kSourceBase + source.name);
+        Emit({kSourceBase, source.name});
         EmitText(kAddSourceOffset);
         EmitText(kLoadSourceChar);
         EmitText(kStoreIntoElement);
         break;
     case SourceKind::Literal:
         CheckLiteralForChar(source);
-        Emit(kLoadLiteralChar + source.name);
+        Emit({kLoadLiteralChar, source.name});
         EmitText(kStoreLiteralIntoElement);
         break;
     case SourceKind::CharOfString:
         if (!source.element) {
-            Emit(kStringBase + source.name);
+            Emit({kStringBase, source.name});
             EmitText(kAddCharIndex);
         } else {
             EmitText(kSaveSourceOffset);
-            Emit(kSourceBase + source.name);
+            Emit({kSourceBase, source.name});
             EmitText(kAddSourceOffset);
             EmitText(kAddElementCharIndex);
         }
@@ -218,33 +218,33 @@ static void StoreIntoCharElement(const Source &source) {
 static void StoreIntoCharVariable(const Source &source, const std::string &t) {
     switch (source.kind) {
     case SourceKind::CharVariable:
-        Emit(kTabLoadChar + source.name);
-        Emit(kTabStore + t + kFromAl);
+        Emit({kTabLoadChar, source.name});
+        Emit({kTabStore, t, kFromAl});
         break;
     case SourceKind::CharElement:
         EmitText(kSaveSourceOffset);
-        Emit(kSourceBase + source.name);
+        Emit({kSourceBase, source.name});
         EmitText(kAddSourceOffset);
         EmitText(kLoadSourceChar);
-        Emit(kTabStore + t + kFromAl);
+        Emit({kTabStore, t, kFromAl});
         break;
     case SourceKind::Literal:
         CheckLiteralForChar(source);
-        Emit(kLoadLiteralChar + source.name);
-        Emit(kTabStore + t + kFromAl);
+        Emit({kLoadLiteralChar, source.name});
+        Emit({kTabStore, t, kFromAl});
         break;
     case SourceKind::CharOfString:
         if (!source.element) {
-            Emit(kStringBase + source.name);
+            Emit({kStringBase, source.name});
             EmitText(kAddCharIndex);
         } else {
             EmitText(kSaveSourceOffset);
-            Emit(kSourceBase + source.name);
+            Emit({kSourceBase, source.name});
             EmitText(kAddSourceOffset);
             EmitText(kAddCharIndex);
         }
         EmitText(kLoadSourceChar);
-        Emit(kSpaceStore + t + kFromAl);
+        Emit({kSpaceStore, t, kFromAl});
         break;
     case SourceKind::WholeString:
     case SourceKind::None:
@@ -258,13 +258,13 @@ static void MoveStringIntoElement(const Source &source) {
     EmitText(kStringMoveStart);
     EmitLines(kSaveCx);
     if (!source.element) {
-        Emit(kSourceAddress + source.name);
+        Emit({kSourceAddress, source.name});
         if (character) {
             EmitText(kKeepStringBase);
             EmitText(kAddCharIndexIntoElement);
         }
     } else {
-        Emit(kSourceElementBase + source.name);
+        Emit({kSourceElementBase, source.name});
         EmitText(kAddBxToSi);
         if (character) EmitText(kAddCharIndexIntoElement);
     }
@@ -285,9 +285,9 @@ static void MoveCharIntoElement(const Source &source) {
     EmitText(kCharMoveStart);
     EmitLines(kSaveCx);
     if (source.kind == SourceKind::CharVariable) {
-        Emit(kLoadCharForMove + source.name);
+        Emit({kLoadCharForMove, source.name});
     } else {
-        Emit(kSourceElementBase + source.name);
+        Emit({kSourceElementBase, source.name});
         EmitText(kAddBxToSi);
     }
     EmitLines(kLengthOne);
@@ -302,8 +302,8 @@ static void MoveCharIntoElement(const Source &source) {
 static void MoveLiteralIntoElement(const Source &source) {
     EmitText(kLiteralMoveStart);
     EmitLines(kSaveCx);
-    Emit(kLiteralAddress + std::to_string(source.number));
-    Emit(kNextItemIntoBx + std::to_string(source.number + 1));
+    Emit({kLiteralAddress, std::to_string(source.number)});
+    Emit({kNextItemIntoBx, std::to_string(source.number + 1)});
     EmitLines(kLiteralLengthInBx);
     EmitLines(kCopyAndClose);
     EmitLines(kUncountRestoreCx);
@@ -315,12 +315,12 @@ static void MoveStringIntoVariable(const Source &source, const std::string &t) {
     bool character = source.kind == SourceKind::CharOfString;
     EmitText(kStringMoveStart);
     EmitLines(kSaveCx);
-    Emit(kTargetAddress + t);
+    Emit({kTargetAddress, t});
     if (source.element) {
-        Emit(kSourceElementBase + source.name);
+        Emit({kSourceElementBase, source.name});
         EmitText(kAddBxToSiNoted);
     } else {
-        Emit(kSourceAddress + source.name);
+        Emit({kSourceAddress, source.name});
     }
     if (character) EmitText(kAddCharIndexIntoVariable);
     EmitText(kClearCount);
@@ -339,11 +339,11 @@ static void MoveStringIntoVariable(const Source &source, const std::string &t) {
 static void MoveCharIntoVariable(const Source &source, const std::string &t) {
     EmitText(kCharMoveStart);
     EmitLines(kSaveCx);
-    Emit(kTargetAddress + t);
+    Emit({kTargetAddress, t});
     if (source.kind == SourceKind::CharVariable) {
-        Emit(kLoadCharForMove + source.name);
+        Emit({kLoadCharForMove, source.name});
     } else {
-        Emit(kSourceElementBase + source.name);
+        Emit({kSourceElementBase, source.name});
         EmitText(kAddBxToSi);
     }
     EmitLines(kLengthOne);
@@ -358,10 +358,10 @@ static void MoveCharIntoVariable(const Source &source, const std::string &t) {
 static void MoveLiteralIntoVariable(const Source &source, const std::string &t) {
     EmitText(kLiteralMoveStart);
     EmitLines(kSaveCx);
-    Emit(kLiteralAddress + std::to_string(source.number));
-    Emit(kNextItemIntoDi + std::to_string(source.number + 1));
+    Emit({kLiteralAddress, std::to_string(source.number)});
+    Emit({kNextItemIntoDi, std::to_string(source.number + 1)});
     EmitLines(kLiteralLengthInDi);
-    Emit(kTargetAddress + t);
+    Emit({kTargetAddress, t});
     EmitLines(kLengthByteThenText);
     EmitLines(kCopyAndClose);
     EmitLines(kUncountRestoreCx);
@@ -422,7 +422,7 @@ void CompileCharStringAssignment() {
     if (character) EmitLines(kPopSi);
     if (element) {
         EmitLines(kPopDi);
-        Emit(kElementBase + t);
+        Emit({kElementBase, t});
         EmitText(kAddTargetBase);
     }
     const std::string &type = element ? target.ElemTypeName : target.TypeName;

@@ -130,9 +130,9 @@ static bool IsNumeric(const std::string &type) {
 
 static void EmitSignExtension(int k, bool withNote) {
     EmitText(kTestSign);
-    Emit(kJumpPositive + std::to_string(k) + (withNote ? kPositiveNote : ""));
+    Emit({kJumpPositive, std::to_string(k), (withNote ? kPositiveNote : "")});
     EmitText(kFillSign);
-    Emit(kPositiveLabel + std::to_string(k) + ": ");
+    Emit({kPositiveLabel, std::to_string(k), ": "});
 }
 
 static void CompileTerm();
@@ -172,10 +172,10 @@ static void CompileDivision() {
     CompileOperand();
     for (const char *line : kDivisionSwap) EmitText(line);
     std::string k = std::to_string(++DivisionLabelCounter);
-    Emit(kJumpNoError + k);
+    Emit({kJumpNoError, k});
     EmitText(kDivisionError);
     EmitText(kJumpErrorExit);
-    Emit(kNoErrorLabel + k + ":");
+    Emit({kNoErrorLabel, k, ":"});
     EmitText(kDivide);
     if (remainder) EmitText(kTakeRemainder);
 }
@@ -215,7 +215,7 @@ static void CompileNumber(const OperandEntry &entry) {
     uint32_t value = 0;
     for (char c : text)
         if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) ReportError(20);
-    Emit(kLoadNumber + text + Cp866(kNumberNote));
+    Emit({kLoadNumber, text, Cp866(kNumberNote)});
     NextToken();
     if (entry.negative) EmitText(kNegateWord);
 }
@@ -249,20 +249,20 @@ static void CompilePlainVariable(const OperandEntry &entry) {
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(34);
     if (v == "INTEGER") {
-        Emit(kLoadWord + name + Cp866(kWordNote));
+        Emit({kLoadWord, name, Cp866(kWordNote)});
     } else if (v == "BYTE") {
         EmitText(kClearAx);
-        Emit(kLoadByte + name + Cp866(kByteNote));
+        Emit({kLoadByte, name, Cp866(kByteNote)});
         if (TargetType == "INTEGER" ||
             (TargetType == "@@arr@@" && TargetElementType == "INTEGER" && entry.loadBytes))
             EmitSignExtension(entry.k, true);
     } else if (v == "CHAR") {
         if (entry.loadBytes) {
             EmitText(kClearAx);
-            Emit(kLoadByte + name + Cp866(kByteNote));
+            Emit({kLoadByte, name, Cp866(kByteNote)});
         }
     } else if (v == "STRING") {
-        Emit(kStringAddress + name);
+        Emit({kStringAddress, name});
     }
     NextToken();
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(34);
@@ -295,7 +295,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
                 if (line) EmitText(line);
     EmitText(kOffsetToSi);
     if (e == "CHAR" && entry.loadBytes && InCondition) {
-        Emit(kConditionArray + name + Cp866(kConditionArrayNote));
+        Emit({kConditionArray, name, Cp866(kConditionArrayNote)});
         for (const char *line : kConditionCharLoad) EmitText(line);
     }
     if (CurrentToken != "R16") ReportError(36);
@@ -303,14 +303,14 @@ static void CompileArrayElement(const OperandEntry &entry) {
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(34);
 
     if (e == "INTEGER") {
-        Emit(kArrayBase + name + Cp866(kArrayNote));
+        Emit({kArrayBase, name, Cp866(kArrayNote)});
         EmitText(kLoadWordElement);
         if (IndexDepth == 0 && (TargetIs("BYTE") || TargetIs("CHAR") || TargetIs("STRING"))) ReportError(34);
         if (entry.negative) EmitText(kNegateWord);
     } else if (e == "BYTE") {
         if (entry.loadBytes) {
             EmitText(kClearAxForElement);
-            Emit(kArrayBase + name + Cp866(kArrayNote));
+            Emit({kArrayBase, name, Cp866(kArrayNote)});
             EmitText(kLoadByteElement);
         }
         if (TargetIs("CHAR") || TargetIs("STRING")) ReportError(34);
@@ -339,7 +339,7 @@ static void CompileLength() {
         bool isArray = argument.TypeName == "@@arr@@";
         if (isArray) CompileOperand();
         EmitText(kClearAxForElement);
-        Emit(kArrayBase + IdentName(n) + Cp866(kArrayNote));
+        Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
         if (isArray)
             EmitText(kLengthOfElement);
         else if (argument.TypeName == "STRING")

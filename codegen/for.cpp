@@ -46,7 +46,7 @@ void CompileFor() {
     const std::string head = std::to_string(ForLabelCounter + 1);
     const std::string exit = std::to_string(ForLabelCounter + 2);
     ForLabelCounter += 2;
-    Emit(";----------- for begin " + head + " ---------------");
+    Emit({";----------- for begin ", head, " ---------------"});
 
     NextToken();
     if (TokenClass() != 'I') ReportError(27);
@@ -65,7 +65,7 @@ void CompileFor() {
     if (TokenClass() == 'R') ReportError(22);
     LoadByteOperands = true;
     CompileExpression();
-    Emit("\t\tmov\t " + name + (word ? ",ax" : ",al"));
+    Emit({"\t\tmov\t ", name, (word ? ",ax" : ",al")});
     Emit(Cp866("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла"));
     Emit("\t\tadd      [@@SchPu],1");
 
@@ -83,13 +83,13 @@ void CompileFor() {
 
     Emit(d.difference);
     Emit(d.test);
-    Emit("\t\tjge      @@noterr" + head + "       ; ");
+    Emit({"\t\tjge      @@noterr", head, "       ; "});
     if (d.errorCode) Emit(d.errorCode);
     Emit(Cp866("\t\tjmp      endo   ; ошибка, т к д б >0"));
-    Emit("@@noterr" + head + ":");
+    Emit({"@@noterr", head, ":"});
     Emit(d.count);
     Emit(Cp866("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 "));
-    Emit("@@" + head + ":");
+    Emit({"@@", head, ":"});
     Emit("\t\tpush     cx");
     Emit("\t\tadd      [@@SchPu],1");
 
@@ -104,20 +104,20 @@ void CompileFor() {
     if (CurrentToken != "R12") ReportError(26);
 
     if (word) {
-        Emit("\t\tmov      ax," + name);
+        Emit({"\t\tmov      ax,", name});
     } else {
         Emit("\t\txor      ax,ax");
-        Emit("\t\tmov      al," + name);
+        Emit({"\t\tmov      al,", name});
     }
     Emit(Cp866(d.step));
-    Emit("\t\tmov      " + name + (word ? ",ax" : ",al"));
+    Emit({"\t\tmov      ", name, (word ? ",ax" : ",al")});
     Emit(Cp866("\t\tpop      cx           ;восстанавливаем сх"));
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tdec      cx");
     Emit("\t\tcmp      cx,0");
-    Emit("\t\tje       @@" + exit);
-    Emit("\t\tjmp      @@" + head);
-    Emit("@@" + exit + ":");
-    Emit(";----------- for end " + head + "---------------");
+    Emit({"\t\tje       @@", exit});
+    Emit({"\t\tjmp      @@", head});
+    Emit({"@@", exit, ":"});
+    Emit({";----------- for end ", head, "---------------"});
     NextToken();
 }

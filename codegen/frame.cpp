@@ -143,7 +143,7 @@ static DataItem VariableItem(const VarRecord &v) {
 
 static void EmitVariableItem(const VarRecord &v) {
     DataItem item = VariableItem(v);
-    if (!item.text.empty()) Emit("\t\t" + v.Name + item.text);
+    if (!item.text.empty()) Emit({"\t\t", v.Name, item.text});
 }
 
 // A literal's text with its apostrophes, as the operand of its "db". A line feed or a NUL byte cannot stand
@@ -187,11 +187,11 @@ void WriteAsmHead() {
     // Literal k is the item "$k"; the item after the last literal marks where it ends.
     uint8_t k = 1;
     for (const NameEntry *e = LiteralTable.First; e; e = e->Next) {
-        Emit("\t\t$" + std::to_string(k) + "\tdb\t" + LiteralOperand(e->Text) + ",'$'");
+        Emit({"\t\t$", std::to_string(k), "\tdb\t", LiteralOperand(e->Text), ",'$'"});
         if (e->Next) ++k;
     }
     ++k;
-    Emit("\t\t$" + std::to_string(k) + "\tdb\t?");
+    Emit({"\t\t$", std::to_string(k), "\tdb\t?"});
     for (int i = 1; i <= VarCount; ++i) EmitVariableItem(VarTable[i]);
     EmitLines(kHeadEnd);
 }

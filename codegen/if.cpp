@@ -65,7 +65,7 @@ static void ReadRelation(int &first, int &second) {
 static void EmitRelationJump(int first, int second, int thenLabel) {
     for (const RelationJump &j : kRelationJumps) {
         if (j.first == first && j.second == second) {
-            Emit(Cp866(j.head) + std::to_string(thenLabel) + Cp866(j.tail));
+            Emit({Cp866(j.head), std::to_string(thenLabel), Cp866(j.tail)});
             return;
         }
     }
@@ -98,7 +98,7 @@ void CompileIf() {
     const int thenLabel = IfLabelCounter + 3;
     TargetType.clear();
     NextToken();
-    Emit(";--------------- if " + std::to_string(falseLabel) + "----------------");
+    Emit({";--------------- if ", std::to_string(falseLabel), "----------------"});
 
     InCondition = true;
     CompileConditionOperand();
@@ -112,25 +112,25 @@ void CompileIf() {
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tcmp      bx,ax");
     EmitRelationJump(first, second, thenLabel);
-    Emit("\t\tjmp      @" + std::to_string(falseLabel));
-    Emit("@" + std::to_string(thenLabel) + ":");
+    Emit({"\t\tjmp      @", std::to_string(falseLabel)});
+    Emit({"@", std::to_string(thenLabel), ":"});
 
     if (CurrentToken != "S31") ReportError(21);
     CompileBlockBegin();
-    Emit(Cp866("; тело then ниже до @") + std::to_string(falseLabel));
+    Emit({Cp866("; тело then ниже до @"), std::to_string(falseLabel)});
     CompileBlockRest();
 
     NextToken();
     if (CurrentToken == "S32") {
-        Emit(Cp866("\t\tjmp      @") + std::to_string(endLabel) + Cp866("           ;переход на после else"));
-        Emit("@" + std::to_string(falseLabel) + ":");
-        Emit(Cp866("; тело else ниже до @") + std::to_string(endLabel));
+        Emit({Cp866("\t\tjmp      @"), std::to_string(endLabel), Cp866("           ;переход на после else")});
+        Emit({"@", std::to_string(falseLabel), ":"});
+        Emit({Cp866("; тело else ниже до @"), std::to_string(endLabel)});
         CompileBlockBegin();
         CompileBlockRest();
-        Emit("@" + std::to_string(endLabel) + ":");
+        Emit({"@", std::to_string(endLabel), ":"});
         NextToken();
     } else {
-        Emit("@" + std::to_string(falseLabel) + ":");
+        Emit({"@", std::to_string(falseLabel), ":"});
     }
-    Emit(";--------------- end if " + std::to_string(falseLabel) + " ----------------");
+    Emit({";--------------- end if ", std::to_string(falseLabel), " ----------------"});
 }

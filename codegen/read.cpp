@@ -93,60 +93,60 @@ static TargetKind KindOf(const VarRecord &v) {
 static void EmitInputLoop(int c) {
     Emit("\t\tmov      si,1h");
     Emit("\t\tmov      bx,0h");
-    Emit(Label("vvod", c) + ":");
+    Emit({Label("vvod", c), ":"});
     Emit(Cp866("\t\tmov\tah,01h\t\t;функция чтения с клавиатуры и эхо"));
     Emit(Cp866("\t\tint\t21h\t\t;передача управления в BIOS"));
     Emit(Cp866("\t\tcmp\tal,0dh\t\t;сравнивание с Enter"));
-    Emit("\t\tje\tshort\t" + Label("dalshe", c));
-    Emit("\t\tcmp\tbx," + std::to_string(kReadLineRoom) + Cp866("          ;есть место для символа ?"));
-    Emit("\t\tjl\t" + Label("dalshe", c + 2));
+    Emit({"\t\tje\tshort\t", Label("dalshe", c)});
+    Emit({"\t\tcmp\tbx,", std::to_string(kReadLineRoom), Cp866("          ;есть место для символа ?")});
+    Emit({"\t\tjl\t", Label("dalshe", c + 2)});
     EmitWrongInput();
-    Emit(Label("dalshe", c + 2) + ":");
+    Emit({Label("dalshe", c + 2), ":"});
     Emit("\t\tmov\tss:[si],al");
     Emit("\t\tinc\tsi");
     Emit(Cp866("\t\tinc\tbx              ;длина вводимого"));
-    Emit("\t\tjmp\t" + Label("vvod", c));
-    Emit(Label("dalshe", c) + ":");
+    Emit({"\t\tjmp\t", Label("vvod", c)});
+    Emit({Label("dalshe", c), ":"});
     Emit("\t\tmov   ss:[si],byte ptr '$'");
 }
 
 // The typed digits, with an optional leading minus, into BP, from the last character to the first.
 static void EmitNumberConversion(int c, bool byteTarget) {
     Emit(Cp866("\t\tcmp\tbx,0            ;введено ли число ?"));
-    Emit("\t\tjne\t" + Label("dalshe", c + 3));
+    Emit({"\t\tjne\t", Label("dalshe", c + 3)});
     EmitWrongInput();
-    Emit(Label("dalshe", c + 3) + ":");
+    Emit({Label("dalshe", c + 3), ":"});
     Emit(Cp866(";-----------16-е преобразование------------"));
     Emit("\t\tmov\tcx,10");
     Emit(Cp866("\t\tlea\tsi,ss:[0]       ;число начин-ся с [1]"));
     Emit(Cp866("\t\t;bx=длина числа"));
     Emit("\t\tmov\tdx,1h");
     Emit("\t\tmov\tbp,0");
-    Emit(Label("@@@", c + 1) + ":");
+    Emit({Label("@@@", c + 1), ":"});
     if (byteTarget) Emit("\t\tmov    ax,0");
     Emit("\t\tmov    al,ss:[si+bx]");
     Emit(Cp866("\t\tcmp    al,2Dh          ; это \"-\" ?"));
-    Emit("\t\tjne\t" + Label("@@@", c + 4) + ";<>");
+    Emit({"\t\tjne\t", Label("@@@", c + 4), ";<>"});
     Emit(Cp866("\t\tcmp    bx,1h          ; это последн знак"));
-    Emit("\t\tje\t" + Label("@@@", c + 5) + ";=");
+    Emit({"\t\tje\t", Label("@@@", c + 5), ";="});
     EmitWrongInput();
-    Emit(Label("@@@", c + 5) + ":");
+    Emit({Label("@@@", c + 5), ":"});
     Emit("\t\tneg\tbp");
-    Emit("\t\tjmp\t" + Label("@@@", c + 6));
-    Emit(Label("@@@", c + 4) + ":");
+    Emit({"\t\tjmp\t", Label("@@@", c + 6)});
+    Emit({Label("@@@", c + 4), ":"});
     Emit("");
     Emit("\t\tcmp\tal,30h");
-    Emit("\t\tjge\t" + Label("@@@", c + 2) + ";>=");
+    Emit({"\t\tjge\t", Label("@@@", c + 2), ";>="});
     EmitWrongInput();
-    Emit(Label("@@@", c + 2) + ":");
+    Emit({Label("@@@", c + 2), ":"});
     Emit("\t\tcmp\tal,39h");
-    Emit("\t\tjle\t" + Label("@@@", c + 3) + ";<=");
+    Emit({"\t\tjle\t", Label("@@@", c + 3), ";<="});
     EmitWrongInput();
-    Emit(Label("@@@", c + 3) + ":");
+    Emit({Label("@@@", c + 3), ":"});
     EmitLines(kAddDigit);
-    Emit("\t\tjnz     " + Label("@@@", c + 1));
+    Emit({"\t\tjnz     ", Label("@@@", c + 1)});
     Emit(Cp866(";-----------конец 16-го преобразования------------"));
-    Emit(Label("@@@", c + 6) + ":");
+    Emit({Label("@@@", c + 6), ":"});
 }
 
 // The element offset that waited on the stack during the input, back into SI.
@@ -158,7 +158,7 @@ static void EmitElementOffsetBack() {
 static void EmitNumberStore(const VarRecord &v, const std::string &name) {
     if (v.TypeName == "@@arr@@") {
         EmitElementOffsetBack();
-        Emit("\t\tlea     bx," + name + Cp866("    ;куда выводить"));
+        Emit({"\t\tlea     bx,", name, Cp866("    ;куда выводить")});
         if (v.ElemTypeName == "INTEGER") {
             Emit(Cp866("\t\tmov     [bx+si],bp    ;занесение результата"));
         } else {
@@ -166,27 +166,27 @@ static void EmitNumberStore(const VarRecord &v, const std::string &name) {
             Emit(Cp866("\t\tmov     [bx+si],al    ;занесение результата"));
         }
     } else if (v.TypeName == "INTEGER") {
-        Emit("\t\tmov\t" + name + Cp866(",bp    ;занесение результата"));
+        Emit({"\t\tmov\t", name, Cp866(",bp    ;занесение результата")});
     } else {
         Emit("\t\tmov     ax,bp");
-        Emit("\t\tmov     " + name + Cp866(",al    ;занесение результата"));
+        Emit({"\t\tmov     ", name, Cp866(",al    ;занесение результата")});
     }
 }
 
 // Exactly one character typed: it is stored into the variable or the element.
 static void EmitCharStore(int c, bool element, const std::string &name) {
     Emit(Cp866("\t\tcmp\tbx,1        ;введден один символ ?"));
-    Emit("\t\tje\t" + Label("dalshe", c + 1));
+    Emit({"\t\tje\t", Label("dalshe", c + 1)});
     EmitWrongInput();
-    Emit(Label("dalshe", c + 1) + ":");
+    Emit({Label("dalshe", c + 1), ":"});
     Emit("\t\tmov    si,1h");
     Emit("\t\tmov    al,byte ptr ss:[si]");
     if (element) {
         EmitElementOffsetBack();
-        Emit("\t\tlea     bx," + name + Cp866("    ;куда выводить"));
+        Emit({"\t\tlea     bx,", name, Cp866("    ;куда выводить")});
         Emit(Cp866("\t\tmov     [bx+si],al    ;занесение результата"));
     } else {
-        Emit("\t\tmov\t" + name + Cp866(",al    ;занесение результата"));
+        Emit({"\t\tmov\t", name, Cp866(",al    ;занесение результата")});
     }
 }
 
@@ -195,12 +195,12 @@ static void EmitCharStore(int c, bool element, const std::string &name) {
 static void EmitStringStore(bool element, const std::string &name) {
     if (element) {
         EmitElementOffsetBack();
-        Emit("\t\tlea     di," + name + Cp866("      ;адрес куда"));
+        Emit({"\t\tlea     di,", name, Cp866("      ;адрес куда")});
         Emit(Cp866("\t\tadd     di,si        ;адрес элемента"));
         EmitLines(kStackAsData);
     } else {
         EmitLines(kStackAsData);
-        Emit("\t\tlea     di," + name + Cp866("      ;адрес куда"));
+        Emit({"\t\tlea     di,", name, Cp866("      ;адрес куда")});
     }
     EmitLines(kStringCopy);
 }

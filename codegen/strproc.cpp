@@ -44,10 +44,10 @@ static void EmitStringAddress(int n) {
     FetchEntry(IdentTable, n, name);
     if (IsStringArray(n)) {
         CompileOperand();
-        Emit("\t\tlea     bx," + name);
+        Emit({"\t\tlea     bx,", name});
         Emit("\t\tadd     si,bx");
     } else {
-        Emit("\t\tlea    si," + name);
+        Emit({"\t\tlea    si,", name});
     }
 }
 
@@ -81,7 +81,7 @@ static void EndStatement() {
 static void EmitErrorExit(const std::string &label) {
     Emit("\t\tmov     ax,1");
     Emit("\t\tjmp     endo");
-    Emit(label + ":");
+    Emit({label, ":"});
 }
 
 // Refused at run time: an empty string, a position below 1 (position 0 would be the length byte), a
@@ -107,7 +107,7 @@ void CompileDel() {
     Emit("\t\txor     ax,ax");
     Emit("\t\tmov     al,byte ptr [si]");
     Emit("\t\tcmp     ax,0");
-    Emit("\t\tjg     " + lc + "        ;>");
+    Emit({"\t\tjg     ", lc, "        ;>"});
     EmitErrorExit(lc);
     Emit("\t\tpush     si");
     Emit("\t\tadd      [@@SchPu],1");
@@ -123,10 +123,10 @@ void CompileDel() {
     Emit(Cp866("\t\tpop     bx         ;где"));
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tcmp     ax,0");
-    Emit("\t\tjg     " + la + "        ;>");
+    Emit({"\t\tjg     ", la, "        ;>"});
     EmitErrorExit(la);
     Emit("\t\tcmp     cx,0");
-    Emit("\t\tjge     " + ld + "        ;>=");
+    Emit({"\t\tjge     ", ld, "        ;>="});
     EmitErrorExit(ld);
     Emit(Cp866("\t\tmov     bp,ax   ;c какого номера"));
     Emit(Cp866("\t\tsub     bp,1    ;1-я буква в строке - индекс 1,а не 0"));
@@ -134,7 +134,7 @@ void CompileDel() {
     Emit(Cp866("\t\tmov     dl,byte ptr [bx] ;истинная длина строки"));
     Emit("\t\tsub     dx,bp");
     Emit(Cp866("\t\tcmp     dx,cx   ;символов до конца не меньше, чем удалять"));
-    Emit("\t\tjge     " + lb + "        ;>=");
+    Emit({"\t\tjge     ", lb, "        ;>="});
     EmitErrorExit(lb);
     Emit(Cp866("\t\tcall    $Del       ;процедура удаления"));
     Emit("\t\tpop     cx");
@@ -170,7 +170,7 @@ void CompileCopy() {
     Emit("\t\txor     ax,ax");
     Emit("\t\tmov     al,byte ptr [si]");
     Emit("\t\tcmp     ax,0");
-    Emit("\t\tjg     " + lc + "        ;>");
+    Emit({"\t\tjg     ", lc, "        ;>"});
     EmitErrorExit(lc);
     Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
     Emit("\t\tadd      [@@SchPu],1");
@@ -188,10 +188,10 @@ void CompileCopy() {
     Emit(Cp866("\t\tpop     di         ;куда"));
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tcmp     ax,0");
-    Emit("\t\tjg     " + la + "        ;>");
+    Emit({"\t\tjg     ", la, "        ;>"});
     EmitErrorExit(la);
     Emit("\t\tcmp     cx,0");
-    Emit("\t\tjge     " + ld + "        ;>=");
+    Emit({"\t\tjge     ", ld, "        ;>="});
     EmitErrorExit(ld);
     Emit(Cp866("\t\tmov     bp,ax   ;c какого номера"));
     Emit(Cp866("\t\tsub     bp,1    ;1-я буква в строке имеет индекс 1,а не 0"));
@@ -199,7 +199,7 @@ void CompileCopy() {
     Emit(Cp866("\t\tmov     dl,byte ptr [si] ;истинная длина строки"));
     Emit("\t\tsub     dx,bp");
     Emit(Cp866("\t\tcmp     dx,cx   ;символов до конца не меньше, чем копировать"));
-    Emit("\t\tjge     " + lb + "        ;>=");
+    Emit({"\t\tjge     ", lb, "        ;>="});
     EmitErrorExit(lb);
     Emit(Cp866("\t\tcall    $Copy       ;процедура удаления"));
     Emit("\t\tpop     cx");
@@ -247,16 +247,16 @@ void CompileIns() {
     Emit("\t\tmov     dl,byte ptr [si]");
     Emit(Cp866("\t\tadd     bx,dx     ;длина, кот получится после Ins "));
     Emit(Cp866("\t\tcmp     bx,254    ;тк размер + $ - два байта"));
-    Emit("\t\tjle     " + la + "        ;<=");
+    Emit({"\t\tjle     ", la, "        ;<="});
     EmitErrorExit(la);
     Emit("\t\tcmp     ax,0");
-    Emit("\t\tjg     " + lb + "        ;>");
+    Emit({"\t\tjg     ", lb, "        ;>"});
     EmitErrorExit(lb);
     Emit("\t\tpop     cx");
     Emit("\t\tsub     [@@SchPu],1");
     Emit("\t\tadd     cx,1");
     Emit("\t\tcmp     ax,cx");
-    Emit("\t\tjle     " + lc + "        ;<=");
+    Emit({"\t\tjle     ", lc, "        ;<="});
     EmitErrorExit(lc);
     Emit(Cp866("\t\tcall    $Ins       ;процедура удаления"));
     Emit("\t\tpop     cx");

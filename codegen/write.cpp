@@ -123,7 +123,7 @@ static bool IsItemStart(char tokenClass) {
 // literal
 static void CompileLiteralItem() {
     EmitText(kPrintFunction);
-    Emit(kLiteralAddress + std::to_string(TokenNumber()));
+    Emit({kLiteralAddress, std::to_string(TokenNumber())});
     EmitText(kCallDos);
     Emit("");
     NextToken();
@@ -131,9 +131,9 @@ static void CompileLiteralItem() {
 
 static void EmitDigits(int k) {
     EmitText(kTen);
-    Emit(kNextLabel + std::to_string(k) + ":");
+    Emit({kNextLabel, std::to_string(k), ":"});
     EmitLines(kDigit);
-    Emit(kJumpMoreDigits + std::to_string(k));
+    Emit({kJumpMoreDigits, std::to_string(k)});
     Emit("");
 }
 
@@ -145,15 +145,15 @@ static void CompileNumericItem(const NumberForm &form) {
     CompileExpression();
     EmitText(form.saveSign);
     EmitText(form.testValue);
-    Emit(kJumpPositive + std::to_string(k + 2) + kPositiveNote);
+    Emit({kJumpPositive, std::to_string(k + 2), kPositiveNote});
     EmitText(form.makePositive);
-    Emit(kNextLabel + std::to_string(k + 2) + ":");
+    Emit({kNextLabel, std::to_string(k + 2), ":"});
     EmitDigits(k);
     EmitText(form.testSign);
-    Emit(kJumpPositive + std::to_string(k + 1));
+    Emit({kJumpPositive, std::to_string(k + 1)});
     EmitText(form.negate);
     EmitLines(kPutMinus);
-    Emit(kNextLabel + std::to_string(k + 1) + ":");
+    Emit({kNextLabel, std::to_string(k + 1), ":"});
     EmitText(kFirstCharacter);
     EmitLines(kPrintBlock);
 }
@@ -174,14 +174,14 @@ static void CompileCharacterItem(const VarRecord &v) {
     bool element = v.TypeName == "@@arr@@";
     if (element) {
         CompileOperand();
-        Emit(kElementBase + v.Name);
+        Emit({kElementBase, v.Name});
         EmitText(kAddElementOffset);
     }
     EmitLines(kScratchStart);
     if (element)
         EmitText(kLoadCharacterElement);
     else
-        Emit(kLoadCharacter + v.Name);
+        Emit({kLoadCharacter, v.Name});
     EmitText(kStoreCharacter);
     Emit("");
     EmitLines(kPrintBlock);
@@ -192,7 +192,7 @@ static void CompileCharacterItem(const VarRecord &v) {
 static void CompileStringItem(const VarRecord &v) {
     bool element = v.TypeName == "@@arr@@";
     if (element) CompileOperand();
-    Emit(kStringAddress + v.Name);
+    Emit({kStringAddress, v.Name});
     if (element) EmitText(kAddStringOffset);
     EmitLines(kPrintString);
     if (!element) NextToken();

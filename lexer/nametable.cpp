@@ -14,6 +14,21 @@ void InitNameTable(NameTable &table, const char *letter) {
     table.Count = 0;
     table.FoundNumber = 0;
     table.ClassLetter = letter;
+    table.Entries.clear();
+    table.Numbers.clear();
+}
+
+static char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Identifiers are the same when they differ only in the case of ASCII letters, so they are found by
+// their upper-case form; numbers and literals by their text as it stands.
+static std::string SearchKey(const std::string &text, bool ignoreCase) {
+    std::string key = text;
+    if (ignoreCase)
+        for (char &c : key) c = UpperAscii(c);
+    return key;
 }
 
 void AddEntry(NameTable &table) {
@@ -28,43 +43,25 @@ void AddEntry(NameTable &table) {
     }
     table.Last = entry;
     table.Cursor = entry;
+    table.Entries.push_back(entry);
+    // An entry's text is new to its table, so the key is free; emplace keeps the first number anyway.
+    table.Numbers.emplace(SearchKey(Lexeme, &table == &IdentTable), table.Entries.size());
     WriteNumberedToken(table.ClassLetter, table.Count);
-}
-
-static char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Identifiers are the same when they differ only in the case of ASCII letters.
-static bool SameIdent(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
 }
 
 void SearchEntry(NameTable &table, uint8_t kind) {
     LookupState = kind;
-    uint16_t number = 0;
-    for (NameEntry *e = table.First; e; e = e->Next) {
-        ++number;
-        if (kind == NewIdent ? SameIdent(e->Text, Lexeme) : e->Text == Lexeme) {
-            LookupState = Found;
-            table.FoundNumber = number;
-            table.Cursor = e;
-            break;
-        }
+    auto found = table.Numbers.find(SearchKey(Lexeme, kind == NewIdent));
+    if (found != table.Numbers.end()) {
+        LookupState = Found;
+        table.FoundNumber = found->second;
+        table.Cursor = table.Entries[found->second - 1];
     }
     if (kind == NewIdent && LookupState != Found && !DeclarationMode) ReportError(15);
 }
 
 void FetchEntry(const NameTable &table, int n, std::string &destination) {
-    int number = 0;
-    for (const NameEntry *e = table.First; e; e = e->Next)
-        if (++number == n) {
-            destination = e->Text;
-            return;
-        }
+    if (n >= 1 && static_cast<size_t>(n) <= table.Entries.size()) destination = table.Entries[n - 1]->Text;
 }
 
 void FreeNameTable(NameTable &table) {
@@ -75,4 +72,6 @@ void FreeNameTable(NameTable &table) {
         e = next;
     }
     table.First = table.Last = table.Cursor = nullptr;
+    table.Entries.clear();
+    table.Numbers.clear();
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct NameEntry {
     std::string Text;
@@ -17,6 +19,10 @@ struct NameTable {
     NameEntry *First;
     NameEntry *Last;
     NameEntry *Cursor;
+    // The same entries found without walking the list: by number (Entries[n - 1]), and by the text an
+    // entry is searched with (an identifier in upper case) its number.
+    std::vector<NameEntry *> Entries;
+    std::unordered_map<std::string, uint16_t> Numbers;
 };
 
 // Result of the last lookup of the lexical phase; 2, 3 and 5 also name the kind of a search.
