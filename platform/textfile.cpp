@@ -24,7 +24,49 @@ bool OpenForReading(TextFile &file, const std::string &name) {
     }
     file.handle = f;
     file.name = name;
+    file.receivedPos = file.receivedSize = 0;
     return true;
+}
+
+// Files are read in blocks of this size as well.
+static const size_t kReadBuffer = 1 << 16;
+
+bool ReceiveBlock(TextFile &file) {
+    if (file.received.size() != kReadBuffer) file.received.assign(kReadBuffer, '\0');
+    size_t got = fread_unlocked(file.received.data(), 1, kReadBuffer, file.handle);
+    if (got == 0 && std::ferror(file.handle)) FailIo("reading " + file.name);
+    file.receivedPos = 0;
+    file.receivedSize = got;
+    return got != 0;
+}
+
+// The next byte without reading it; EOF at the end of the file.
+static int Peek(TextFile &file) {
+    if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return EOF;
+    return static_cast<unsigned char>(file.received[file.receivedPos]);
+}
+
+bool AtEnd(TextFile &file) {
+    int c = Peek(file);
+    return c == EOF || c == kCtrlZ;
+}
+
+void ReadLine(TextFile &file, std::string &line) {
+    line.clear();
+    while (Peek(file) != EOF) {
+        const char *begin = file.received.data() + file.receivedPos;
+        const char *end = file.received.data() + file.receivedSize;
+        const char *stop = begin;
+        while (stop != end && *stop != '\r' && *stop != kCtrlZ) ++stop;
+        line.append(begin, std::min(static_cast<size_t>(stop - begin), kMaxLine - line.size()));
+        file.receivedPos += static_cast<size_t>(stop - begin);
+        if (stop == end) continue;
+        // A Ctrl-Z is left unread, so that the file stays at its end.
+        if (*stop == kCtrlZ) return;
+        ++file.receivedPos;
+        if (Peek(file) == '\n') ++file.receivedPos;
+        return;
+    }
 }
 
 // Output files are written in large blocks: a listing runs to megabytes of short lines.
@@ -62,76 +104,15 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     return true;
 }
 
-static int Peek(TextFile &file) {
-    int c = getc_unlocked(file.handle);
-    if (c == EOF) {
-        if (std::ferror(file.handle)) FailIo("reading " + file.name);
-        return EOF;
+void HandOverWith(TextFile &file, std::string_view text) {
+    HandOver(file);
+    if (text.size() > file.pending.size()) {
+        if (fwrite_unlocked(text.data(), 1, text.size(), file.handle) != text.size())
+            FailIo("writing " + file.name);
+        return;
     }
-    std::ungetc(c, file.handle);
-    return c;
-}
-
-bool AtEnd(TextFile &file) {
-    int c = Peek(file);
-    return c == EOF || c == kCtrlZ;
-}
-
-void ReadLine(TextFile &file, std::string &line) {
-    // Gathered here and stored at once: a source is read a byte at a time.
-    char kept[kMaxLine];
-    size_t length = 0;
-    for (;;) {
-        int c = getc_unlocked(file.handle);
-        if (c == EOF) {
-            if (std::ferror(file.handle)) FailIo("reading " + file.name);
-            break;
-        }
-        if (c == kCtrlZ) {
-            // Left in the stream, so that the file stays at its end.
-            std::ungetc(c, file.handle);
-            break;
-        }
-        if (c == '\r') {
-            if (Peek(file) == '\n') getc_unlocked(file.handle);
-            break;
-        }
-        if (length < kMaxLine) kept[length++] = static_cast<char>(c);
-    }
-    line.assign(kept, length);
-}
-
-int ReadChar(TextFile &file) {
-    int c = getc_unlocked(file.handle);
-    if (c == EOF) {
-        if (std::ferror(file.handle)) FailIo("reading " + file.name);
-        return -1;
-    }
-    return c;
-}
-
-// Copies text into the pending block, handing the block over when it is full; text longer than a block
-// goes to the stream directly.
-static void Gather(TextFile &file, std::string_view text) {
-    if (text.size() > kWriteBuffer - file.pendingSize) {
-        HandOver(file);
-        if (text.size() > kWriteBuffer) {
-            if (fwrite_unlocked(text.data(), 1, text.size(), file.handle) != text.size())
-                FailIo("writing " + file.name);
-            return;
-        }
-    }
-    std::memcpy(file.pending.data() + file.pendingSize, text.data(), text.size());
-    file.pendingSize += text.size();
-}
-
-void WriteText(TextFile &file, std::string_view text) {
-    Gather(file, text);
-}
-
-void WriteLine(TextFile &file, std::string_view text) {
-    Gather(file, text);
-    Gather(file, "\r\n");
+    std::memcpy(file.pending.data(), text.data(), text.size());
+    file.pendingSize = text.size();
 }
 
 void CloseFile(TextFile &file) {

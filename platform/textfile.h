@@ -2,14 +2,18 @@
 // skipped), Ctrl-Z ends the file, a line holds at most 255 bytes.
 #pragma once
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 struct TextFile {
     std::FILE *handle = nullptr;
     std::string name;
-    std::string pending;    // room for written text not yet handed to the stream
-    size_t pendingSize = 0; // how much of it is in use
+    std::string pending;     // room for written text not yet handed to the stream
+    size_t pendingSize = 0;  // how much of it is in use
+    std::string received;    // a block read from the stream
+    size_t receivedPos = 0;  // the next byte of it to read
+    size_t receivedSize = 0; // how much of it was read
 };
 
 // Opens an existing regular file for reading; false when it cannot be opened.
@@ -24,15 +28,34 @@ bool AtEnd(TextFile &file);
 // Reads the next line into `line`; only its first 255 bytes are kept.
 void ReadLine(TextFile &file, std::string &line);
 
+// Closes the file (flushing it first); a failure ends the process as an input/output failure.
+void CloseFile(TextFile &file);
+
+// Reading and writing go through a block of the file's own, byte by byte and piece by piece, millions
+// of times for a long program; so the common case, where the block has the byte or the room, is
+// written out here, and only the refill and the hand-over are calls.
+
+// Reads the next block from the stream; false at the end of the file.
+bool ReceiveBlock(TextFile &file);
+// Hands the block over to the stream and takes text that did not fit in it.
+void HandOverWith(TextFile &file, std::string_view text);
+
 // Reads one byte; -1 at the end of the file.
-int ReadChar(TextFile &file);
+inline int ReadChar(TextFile &file) {
+    if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return -1;
+    return static_cast<unsigned char>(file.received[file.receivedPos++]);
+}
 
 // Writes text; a failure ends the process as an input/output failure. What is written reaches the file
 // however the process ends.
-void WriteText(TextFile &file, std::string_view text);
+inline void WriteText(TextFile &file, std::string_view text) {
+    if (text.size() > file.pending.size() - file.pendingSize) return HandOverWith(file, text);
+    std::memcpy(file.pending.data() + file.pendingSize, text.data(), text.size());
+    file.pendingSize += text.size();
+}
 
 // Writes text and the CR LF that ends a line of the target system.
-void WriteLine(TextFile &file, std::string_view text);
-
-// Closes the file (flushing it first); a failure ends the process as an input/output failure.
-void CloseFile(TextFile &file);
+inline void WriteLine(TextFile &file, std::string_view text) {
+    WriteText(file, text);
+    WriteText(file, "\r\n");
+}
