@@ -39,8 +39,11 @@ std::string Nested(const std::string &open, const std::string &close, size_t dep
 // program's name.
 std::string ManyNames(int count) {
     std::string vars;
-    for (int n = 1; n <= count; ++n)
-        vars += "v" + std::to_string(n) + (n % 10 == 0 || n == count ? " : INTEGER;\r\n" : ", ");
+    for (int n = 1; n <= count; ++n) {
+        vars += 'v';
+        vars += std::to_string(n);
+        vars += n % 10 == 0 || n == count ? " : INTEGER;\r\n" : ", ";
+    }
     return "PROGRAM p;\r\nVAR " + vars + "BEGIN\r\nEND.\r\n";
 }
 

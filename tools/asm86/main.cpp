@@ -131,16 +131,18 @@ std::string MakeListing(const std::string &file, const asm86::Translation &tr,
             uint32_t shown = count > 32 ? 24 : count;
             for (uint32_t k = 0; k < shown; ++k) {
                 size_t at = headerBytes + segStart[e.segment] + off + k;
-                row += (inRow ? " " : "") +
-                       (at < exe.size() ? Hex(static_cast<unsigned char>(exe[at]), 2) : "??");
+                if (inRow) row += ' ';
+                row += at < exe.size() ? Hex(static_cast<unsigned char>(exe[at]), 2) : "??";
                 if (++inRow == 8) {
                     more.push_back(row);
                     row.clear();
                     inRow = 0;
                 }
             }
-            if (shown < count)
-                row += (inRow ? " " : "") + std::string("... (") + std::to_string(count) + " bytes)";
+            if (shown < count) {
+                if (inRow) row += ' ';
+                row += "... (" + std::to_string(count) + " bytes)";
+            }
             if (!row.empty()) more.push_back(row);
             if (!more.empty()) {
                 bytes = more.front();
