@@ -40,7 +40,6 @@ static void LookupKeyword() {
     std::string upper = Lexeme.substr(0, 15);
     for (char &c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    // The table's words with their lengths, measured once.
     // The table's words with their lengths, measured once, and by first letter the numbers of the words
     // that begin with it, in the table's order.
     static const auto keywords = [] {

@@ -5,6 +5,7 @@
 #include "platform/textfile.h"
 
 #include <cctype>
+#include <charconv>
 
 const char *const KeywordTable[kKeywordCount] = {
     "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
@@ -47,15 +48,9 @@ void WriteToken(std::string_view text) {
 // Built in place: the lexical phase writes a token for nearly every lexeme.
 void WriteNumberedToken(const std::string &classLetter, unsigned n) {
     char text[16];
-    size_t length = classLetter.copy(text, 4);
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0 && count < sizeof digits);
-    while (count > 0) text[length++] = digits[--count];
-    WriteToken(std::string_view(text, length));
+    char *end = text + classLetter.copy(text, 4);
+    end = std::to_chars(end, text + sizeof text, n).ptr;
+    WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 void WriteKeywordToken() {
