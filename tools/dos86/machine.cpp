@@ -380,7 +380,7 @@ static void StoppedByEmulator(uc_err err) {
 // Time spent waiting for a key uses no processor time and so does not count.
 class TimeLimit {
   public:
-    TimeLimit(uint64_t seconds) : limit_(std::chrono::seconds(seconds)) {
+    explicit TimeLimit(uint64_t seconds) : limit_(std::chrono::seconds(seconds)) {
         pthread_getcpuclockid(pthread_self(), &clock_);
         watchdog_ = std::thread([this] { Watch(); });
     }
