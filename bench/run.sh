@@ -71,9 +71,12 @@ python3 "$here/genprog.py" --lines "$small" "$work/small/prog.pas" >/dev/null
 python3 "$here/genprog.py" --lines "$lines" --pascal "$work/fpc/prog.pas" >/dev/null
 cp "$work/fpc/prog.pas" "$work/fpc-asm/prog.pas"
 
-# Each program must compile before it is timed.
+# Each program must compile before it is timed. Their code is larger than the 8086's one code segment of
+# 64 KiB, so pas86 writes the whole listing and then ends with error 42 (exit code 1): the work timed is a
+# whole compile all the same, and any other outcome stops the benchmark.
 for dir in big small; do
-    if ! (cd "$work/$dir" && PAS86_CONSOLE=utf8 "$bin/pas86" prog.pas >pas86.out 2>&1); then
+    (cd "$work/$dir" && PAS86_CONSOLE=utf8 "$bin/pas86" prog.pas >pas86.out 2>&1) || true
+    if ! tail -n 1 "$work/$dir/pas86.out" | grep -q -e 'успешно' -e 'Ошибка 42 '; then
         echo "run.sh: pas86 does not compile $work/$dir/prog.pas:" >&2
         tail -n 3 "$work/$dir/pas86.out" >&2
         exit 1
@@ -85,9 +88,9 @@ asm_lines=$(wc -l <"$work/big/EndFil.asm")
 source_bytes=$(stat -c %s "$work/big/prog.pas")
 
 # ---- the compilers ----
-jobs=("pas86@$work/big@$bin/pas86 prog.pas"
+jobs=("pas86:1@$work/big@$bin/pas86 prog.pas"
     "floor@$work/floor@$floor $work/big/prog.pas $tokens $asm"
-    "pas86-small@$work/small@$bin/pas86 prog.pas")
+    "pas86-small:1@$work/small@$bin/pas86 prog.pas")
 if [ $have_fpc = 1 ]; then
     # -s stops after the assembly text, as pas86 does; the plain call also assembles and links.
     jobs+=("fpc-asm@$work/fpc-asm@fpc -v0 -s prog.pas" "fpc@$work/fpc@fpc -v0 prog.pas")
@@ -119,7 +122,7 @@ row "pas86 on $small lines" pas86-small
 # Peak memory (the largest resident set) as GNU time reports it; the floor, which holds a 64 KiB
 # buffer and nothing else, shows what any such program costs.
 if [ -x /usr/bin/time ]; then
-    peak() { (cd "$1" && shift && /usr/bin/time -f %M -o "$work/peak.txt" "$@" >/dev/null 2>&1) && cat "$work/peak.txt"; }
+    peak() { (cd "$1" && shift && /usr/bin/time -f %M -o "$work/peak.txt" "$@" >/dev/null 2>&1) || true; tail -n 1 "$work/peak.txt"; }
     echo "   peak memory: pas86 on $small lines $(peak "$work/small" "$bin/pas86" prog.pas) KB," \
         "on $lines lines $(peak "$work/big" "$bin/pas86" prog.pas) KB; the floor" \
         "$(peak "$work/floor" "$floor" "$work/big/prog.pas" "$tokens" "$asm") KB"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times commands over repeated runs and prints their medians.
 
-    timing.py REPS JOB [JOB ...]      JOB = NAME@DIR@COMMAND LINE
+    timing.py REPS JOB [JOB ...]      JOB = NAME[:CODE,CODE...]@DIR@COMMAND LINE
 
 Each command runs once as a warm-up, then REPS times, the jobs taking turns so that a change in the
 machine's load touches all of them alike. Standard input is empty; standard output and error are
@@ -12,7 +12,8 @@ dropped. For every job one line is printed:
 in seconds: the wall-clock time, and the processor time (user and system) of the command and of the
 processes it waited for, as the kernel reports it to wait4. On a busy machine the processor time
 stays close to what the command needs, while the wall-clock time also holds the waits for a core.
-A run that ends with a non-zero exit code stops the measurement with exit code 1. (Peak memory is
+A run that ends with an exit code other than 0 (or than the codes listed after the name) stops the
+measurement with exit code 1. (Peak memory is
 not taken here: a child forked from this interpreter starts with the interpreter's resident set in
 its count, so run.sh asks GNU time instead.)
 """
@@ -40,15 +41,18 @@ def main():
         sys.exit(__doc__)
     reps = int(sys.argv[1])
     jobs = []
+    allowed = {}
     for entry in sys.argv[2:]:
         name, directory, command = entry.split("@", 2)
+        name, _, codes = name.partition(":")
+        allowed[name] = {0} | {int(c) for c in codes.split(",") if c}
         jobs.append((name, directory, shlex.split(command)))
     walls = {name: [] for name, _, _ in jobs}
     cpus = {name: [] for name, _, _ in jobs}
     for round_no in range(reps + 1):
         for name, directory, argv in jobs:
             wall, cpu, code = run_once(directory, argv)
-            if code != 0:
+            if code not in allowed[name]:
                 print("%s: exit code %d from: %s (in %s)" % (name, code, shlex.join(argv), directory),
                       file=sys.stderr)
                 sys.exit(1)

@@ -17,6 +17,10 @@ void CloseAsmFile() {
     CloseFile(AsmFile);
 }
 
+uint64_t AsmFileSize() {
+    return BytesWritten(AsmFile);
+}
+
 void Emit(std::string_view line) {
     WriteLine(AsmFile, line);
 }

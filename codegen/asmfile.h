@@ -1,5 +1,6 @@
 // The generated file "EndFil.asm" and the one helper through which every generator writes its lines.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -8,6 +9,8 @@
 // Creates "EndFil.asm" (an existing file is overwritten); false when it cannot be created.
 bool CreateAsmFile();
 void CloseAsmFile();
+// The bytes of "EndFil.asm" written so far.
+uint64_t AsmFileSize();
 
 // Writes one line of the listing: its bytes as they stand, then CR LF.
 void Emit(std::string_view line);

@@ -9,6 +9,7 @@
 #include <string>
 
 RoutineUse RoutineFlags;
+uint64_t CodeSegmentStart;
 
 // Words of the listing, in lower case. The keywords of the source (DIV, INC, DEC, END, BYTE, WORD, ...)
 // are left out: they cannot be identifiers anyway.
@@ -193,6 +194,7 @@ void WriteAsmHead() {
     ++k;
     Emit({"\t\t$", std::to_string(k), "\tdb\t?"});
     for (int i = 1; i <= VarCount; ++i) EmitVariableItem(VarTable[i]);
+    CodeSegmentStart = AsmFileSize();
     EmitLines(kHeadEnd);
 }
 

@@ -21,5 +21,8 @@ inline constexpr uint32_t kMaxSegmentSize = 65536;
 // variable's data item is named after the variable, so such a variable could not be assembled.
 bool IsListingName(const std::string &name);
 
+// Where in "EndFil.asm" the lines that end the data segment and open the code segment begin.
+extern uint64_t CodeSegmentStart;
+
 void WriteAsmHead();
 void WriteAsmTail();

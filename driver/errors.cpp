@@ -63,6 +63,8 @@ const ErrorMessage kMessages[] = {
     {"Ошибка 40 ! \",\" oтсутствует ! ", LineCounter::Token},
     // The name tables and the variable table are full: found by the scanner or by the declarations.
     {"Ошибка 41 ! Переполнение таблицы имен ! ", LineCounter::Phase},
+    // The code does not fit in the one code segment: found when the listing is complete.
+    {"Ошибка 42 ! Программа не помещается в сегмент кода ! ", LineCounter::None},
 };
 
 const unsigned kMessageCount = sizeof kMessages / sizeof kMessages[0];

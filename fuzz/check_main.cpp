@@ -59,7 +59,7 @@ static bool IsNumberedMessage(const std::string &line, const std::string &prefix
     int number = 0;
     size_t p = 0;
     while (p < 2 && rest[p] >= '0' && rest[p] <= '9') number = number * 10 + (rest[p++] - '0');
-    if (p == 0 || number < 1 || number > 41) return false;
+    if (p == 0 || number < 1 || number > 42) return false;
     if (p == 1 && rest[p++] != ' ') return false;
     if (rest.compare(p, 3, " ! ") != 0) return false;
     size_t end = rest.size();

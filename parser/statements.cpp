@@ -3,6 +3,7 @@
 #include "codegen/asmfile.h"
 #include "codegen/assign.h"
 #include "codegen/charstring.h"
+#include "codegen/codesize.h"
 #include "codegen/expression.h"
 #include "codegen/for.h"
 #include "codegen/frame.h"
@@ -24,6 +25,8 @@ void CompileBody() {
     while (CurrentToken != "R9") CompileStatement();
     WriteAsmTail();
     CloseAsmFile();
+    // The 8086 runs the code from one segment of 64 KiB: a longer program does not pass for compiled.
+    if (!CodeFitsSegment(CodeSegmentStart, AsmFileSize())) ReportError(42);
 }
 
 // variable ... ; -- by the variable's type, to the numeric or the character/string assignment

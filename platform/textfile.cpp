@@ -11,14 +11,15 @@
 static const int kCtrlZ = 26;
 static const size_t kMaxLine = 255;
 
-bool OpenForReading(TextFile &file, const std::string &name) {
+bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
     // A name with a NUL byte in it names no file; cut at the NUL it would name another one.
     if (name.find('\0') != std::string::npos) return false;
     std::FILE *f = std::fopen(name.c_str(), "rb");
     if (!f) return false;
     // A directory opens on Linux but cannot be read as a text file.
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (offset != 0 && fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0)) {
         std::fclose(f);
         return false;
     }
@@ -79,6 +80,7 @@ static void HandOver(TextFile &file) {
     if (file.pendingSize != 0 &&
         fwrite_unlocked(file.pending.data(), 1, file.pendingSize, file.handle) != file.pendingSize)
         FailIo("writing " + file.name);
+    file.handedOver += file.pendingSize;
     file.pendingSize = 0;
 }
 
@@ -99,6 +101,7 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     file.name = name;
     file.pending.assign(kWriteBuffer, '\0');
     file.pendingSize = 0;
+    file.handedOver = 0;
     if (gWriting.empty()) std::atexit(HandOverAtExit);
     if (std::find(gWriting.begin(), gWriting.end(), &file) == gWriting.end()) gWriting.push_back(&file);
     return true;
@@ -113,6 +116,10 @@ void HandOverWith(TextFile &file, std::string_view text) {
     }
     std::memcpy(file.pending.data(), text.data(), text.size());
     file.pendingSize = text.size();
+}
+
+uint64_t BytesWritten(const TextFile &file) {
+    return file.handedOver + file.pendingSize;
 }
 
 void CloseFile(TextFile &file) {

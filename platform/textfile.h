@@ -1,6 +1,7 @@
 // Text files of the target system in the current directory: lines end at CR (an LF directly after it is
 // skipped), Ctrl-Z ends the file, a line holds at most 255 bytes.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,10 +15,11 @@ struct TextFile {
     std::string received;    // a block read from the stream
     size_t receivedPos = 0;  // the next byte of it to read
     size_t receivedSize = 0; // how much of it was read
+    uint64_t handedOver = 0; // bytes handed to the stream so far
 };
 
-// Opens an existing regular file for reading; false when it cannot be opened.
-bool OpenForReading(TextFile &file, const std::string &name);
+// Opens an existing regular file for reading, at byte `offset`; false when it cannot be opened.
+bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset = 0);
 
 // Creates a file or empties an existing one; false when that fails.
 bool CreateForWriting(TextFile &file, const std::string &name);
@@ -27,6 +29,9 @@ bool AtEnd(TextFile &file);
 
 // Reads the next line into `line`; only its first 255 bytes are kept.
 void ReadLine(TextFile &file, std::string &line);
+
+// The bytes written to the file so far.
+uint64_t BytesWritten(const TextFile &file);
 
 // Closes the file (flushing it first); a failure ends the process as an input/output failure.
 void CloseFile(TextFile &file);

@@ -265,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionCase, testing::ValuesIn(kCases),
 TEST(LabelNumbers, KeepCountingPast16Bits) {
     std::string body;
     for (int i = 0; i < 12000; ++i) body += "A := X / 2; WRITE(A);\n";
+    // Too long for the one code segment: the listing is written whole all the same, then error 42.
     CompileResult r = Compile(DosText(Program(body)));
-    ASSERT_EQ(r.exitCode, 0) << r.console;
+    ASSERT_EQ(r.console, SyntaxFailure(std::string(kError42)));
     ASSERT_TRUE(r.asmText.has_value());
     std::set<std::string> labels;
     long highest = 0;

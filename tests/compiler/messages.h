@@ -43,3 +43,4 @@ inline constexpr char kError38[] = "Ошибка 38 ! Индекс должен 
 inline constexpr char kError39[] = "Ошибка 39 ! Параметр LENGTH - идентификатор типа STRING! ";
 inline constexpr char kError40[] = "Ошибка 40 ! \",\" oтсутствует ! ";
 inline constexpr char kError41[] = "Ошибка 41 ! Переполнение таблицы имен ! ";
+inline constexpr char kError42[] = "Ошибка 42 ! Программа не помещается в сегмент кода ! ";

@@ -62,4 +62,32 @@ TEST(ListingNames, NearMissesAreVariables) {
     }
 }
 
+// The code segment holds 64 KiB. The compiler refuses a program whose code does not fit (error 42, at the
+// end, without a line number), and the longest program it accepts assembles and runs.
+TEST(CodeSegment, LongestAcceptedProgramAssemblesAndRuns) {
+    auto program = [](int statements) {
+        std::string body;
+        for (int i = 0; i < statements; ++i) body += "A := B + 1;\n";
+        return "PROGRAM p; VAR A, B : INTEGER;\nBEGIN\n" + body + "END.\n";
+    };
+    auto accepted = [&](int statements) {
+        return RunPas86({"prog.pas"}, DosText(program(statements)), "").exitCode == 0;
+    };
+    int low = 1, high = 10000; // accepted, refused
+    ASSERT_TRUE(accepted(low));
+    ASSERT_FALSE(accepted(high));
+    while (high - low > 1) {
+        int middle = (low + high) / 2;
+        (accepted(middle) ? low : high) = middle;
+    }
+    CompileResult refused = RunPas86({"prog.pas"}, DosText(program(high)), "");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.console.find("Ошибка 42 ! Программа не помещается в сегмент кода ! \n"),
+              std::string::npos)
+        << refused.console;
+    RunResult longest = RunProgram(program(low));
+    EXPECT_EQ(longest.exitCode, 0) << longest.errors;
+    EXPECT_EQ(longest.screen, "");
+}
+
 } // namespace

@@ -64,9 +64,9 @@ struct SourceCase {
     std::function<std::string()> source;
     int exitCode;
     const char *lastLine; // UTF-8; nullptr: any one numbered message
-    // After a success: whether the program fits the one code segment of a DOS program, so that asm86
-    // assembles it. Larger ones are only checked for a complete EndFil.asm.
-    bool fitsASegment = true;
+    // The program's code is larger than the one code segment of a DOS program: the compiler writes the
+    // whole listing and then stops with error 42.
+    bool tooLarge = false;
 };
 
 void PrintTo(const SourceCase &c, std::ostream *os) {
@@ -75,6 +75,7 @@ void PrintTo(const SourceCase &c, std::ostream *os) {
 
 const char kControlLiteral[] = "PROGRAM p;\r\nBEGIN\r\nWRITE('a\0b\x01\x1b');\r\nEND.\r\n";
 const char kSuccess[] = "Компиляция завершена успешно !!! Смотри файл endfil.asm !!!";
+const char kTooLarge[] = "Ошибка 42 ! Программа не помещается в сегмент кода ! ";
 
 const SourceCase kSourceCases[] = {
     {"BinaryGarbage", [] { return Garbage(64 << 10, 1); }, 1, nullptr},
@@ -101,12 +102,12 @@ const SourceCase kSourceCases[] = {
          std::string line = "i := i + 1; /*" + std::string(90, '.') + "*/\r\n";
          return kHead + Repeat(line, (10 << 20) / line.size()) + kEnd;
      },
-     0, kSuccess, false},
+     1, kTooLarge, true},
     // Nesting is limited only by memory.
-    {"HundredThousandNestedIf", [] { return Nested("IF i = i THEN BEGIN", "END;", 100000); }, 0, kSuccess,
-     false},
-    {"HundredThousandNestedFor", [] { return Nested("FOR i := 1 TO 2 DO BEGIN", "END;", 100000); }, 0,
-     kSuccess, false},
+    {"HundredThousandNestedIf", [] { return Nested("IF i = i THEN BEGIN", "END;", 100000); }, 1, kTooLarge,
+     true},
+    {"HundredThousandNestedFor", [] { return Nested("FOR i := 1 TO 2 DO BEGIN", "END;", 100000); }, 1,
+     kTooLarge, true},
     {"HundredThousandNestedParentheses",
      [] {
          return kHead + "i :=\r\n" + Repeat("((((((((((\r\n", 10000) + "1\r\n" +
@@ -171,11 +172,12 @@ TEST_P(BadSource, CompilesOrStopsWithOneMessage) {
     if (c.lastLine) {
         EXPECT_EQ(lines.back(), c.lastLine);
     }
-    if (c.exitCode == 0 && c.fitsASegment) {
+    if (c.exitCode == 0) {
         // Whatever compiled also assembles.
         SpawnResult a = RunIn(s, {"asm86", "-o", "EndFil.exe", "EndFil.asm"});
         EXPECT_EQ(a.exitCode, 0) << a.err.substr(0, 2000);
-    } else if (c.exitCode == 0) {
+    }
+    if (c.tooLarge) {
         std::string asmText;
         ASSERT_TRUE(ReadFile(s.Path("EndFil.asm"), asmText));
         EXPECT_TRUE(asmText.ends_with("\tCODESG  ENDS\r\n\t\tEND  MAIN\r\n"));
