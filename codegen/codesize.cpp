@@ -1,5 +1,6 @@
 #include "codegen/codesize.h"
 
+#include "driver/errors.h"
 #include "platform/textfile.h"
 
 #include <span>
@@ -227,7 +228,7 @@ uint32_t CodeBytesBound(std::string_view line) {
 bool CodeFitsSegment(uint64_t from, uint64_t to) {
     if (to - from <= kSegmentBytes) return true;
     TextFile file;
-    if (!OpenForReading(file, kAsmFileName, from)) return false;
+    if (!OpenForReading(file, kAsmFileName, from)) ReportError(13);
     std::string line;
     bool inCode = false;
     uint64_t bytes = 0;

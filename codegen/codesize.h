@@ -12,5 +12,6 @@ uint32_t CodeBytesBound(std::string_view line);
 
 // Reads the code segment of the written "EndFil.asm" back, starting at byte `from` of the file, and
 // tells whether its code fits in one segment. A code segment whose text is shorter than 64 KiB always
-// fits, since every instruction line is longer than its code, and is not read.
+// fits, since every instruction line is longer than its code, and is not read. A listing that cannot be
+// read back is error 13.
 bool CodeFitsSegment(uint64_t from, uint64_t to);
