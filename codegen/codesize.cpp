@@ -5,7 +5,6 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 static const uint32_t kSegmentBytes = 65536;
 static const uint32_t kLongestInstruction = 7; // six bytes and a segment prefix
@@ -13,28 +12,39 @@ static const char kAsmFileName[] = "EndFil.asm";
 static const std::string_view kCodeStart = "\tCODESG  SEGMENT";
 static const std::string_view kCodeEnd = "\tCODESG  ENDS";
 
-static const char *const kRegisters16[] = {"ax", "cx", "dx", "bx", "sp", "bp",
-                                           "si", "di", "es", "cs", "ss", "ds"};
-static const char *const kRegisters8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
-static const char *const kConditionalJumps[] = {"je", "jne", "jg", "jge", "jl", "jle", "jnz", "loop"};
-static const char *const kSingleByte[] = {"ret", "retf", "cld", "std", "movsb", "pushf", "popf"};
-static const char *const kArithmetic[] = {"add", "sub", "cmp", "and", "or", "xor"};
-static const char *const kOneOperand[] = {"neg", "mul", "div", "not"};
+// Words of the listing in lower case; the listing's own are compared without regard to case.
+static constexpr std::string_view kRegisters16[] = {"ax", "cx", "dx", "bx", "sp", "bp",
+                                                    "si", "di", "es", "cs", "ss", "ds"};
+static constexpr std::string_view kRegisters8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+static constexpr std::string_view kConditionalJumps[] = {"je", "jne", "jg",  "jge",
+                                                         "jl", "jle", "jnz", "loop"};
+static constexpr std::string_view kSingleByte[] = {"ret", "retf", "cld", "std", "movsb", "pushf", "popf"};
+static constexpr std::string_view kArithmetic[] = {"add", "sub", "cmp", "and", "or", "xor"};
+static constexpr std::string_view kOneOperand[] = {"neg", "mul", "div", "not"};
+static constexpr std::string_view kDirectives[] = {"assume", "page", "title", "end"};
+static constexpr std::string_view kBlockWords[] = {"segment", "ends", "proc", "endp"};
+static constexpr std::string_view kIndexRegisters[] = {"bx", "si", "di", "bp"};
 
-static const char *const kDirectives[] = {"assume", "page", "title", "end"};
-static const char *const kBlockWords[] = {"segment", "ends", "proc", "endp"};
+static char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-static bool IsOneOf(std::string_view word, std::span<const char *const> words) {
-    for (const char *w : words)
-        if (word == w) return true;
+// `text` is `word` in any case of letters.
+static bool SameWord(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (LowerAscii(text[i]) != word[i]) return false;
+    return true;
+}
+
+static bool IsOneOf(std::string_view text, std::span<const std::string_view> words) {
+    for (std::string_view word : words)
+        if (SameWord(text, word)) return true;
     return false;
 }
 
-static std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+static bool StartsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && SameWord(text.substr(0, word.size()), word);
 }
 
 static std::string_view Trim(std::string_view text) {
@@ -42,6 +52,19 @@ static std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
+}
+
+// The first word of text, and what follows it.
+static size_t WordEnd(std::string_view text) {
+    size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+    return end;
+}
+static std::string_view FirstWord(std::string_view text) {
+    return text.substr(0, WordEnd(text));
+}
+static std::string_view AfterFirstWord(std::string_view text) {
+    return Trim(text.substr(WordEnd(text)));
 }
 
 // What an operand is, as far as its encoding's length goes.
@@ -67,7 +90,7 @@ static bool FitsSignedByte(std::string_view text) {
     uint32_t value = 0;
     for (char c : text) {
         uint32_t digit = c >= '0' && c <= '9' ? static_cast<uint32_t>(c - '0')
-                                              : static_cast<uint32_t>((c | 0x20) - 'a' + 10);
+                                              : static_cast<uint32_t>(LowerAscii(c) - 'a' + 10);
         value = value * (hex ? 16 : 10) + digit;
         if (value > 0xFFFF) return false;
     }
@@ -77,73 +100,47 @@ static bool FitsSignedByte(std::string_view text) {
 
 static Operand Classify(std::string_view text) {
     Operand op;
-    std::string lower = Lower(Trim(text));
-    for (const char *size : {"byte ptr", "word ptr"}) {
-        size_t at = lower.find(size);
-        if (at != std::string::npos) {
-            op.byteSized = size[0] == 'b';
-            lower.erase(at, std::string_view(size).size());
-        }
+    text = Trim(text);
+    if (StartsWithWord(text, "byte ptr") || StartsWithWord(text, "word ptr")) {
+        op.byteSized = LowerAscii(text[0]) == 'b';
+        text = Trim(text.substr(8));
     }
-    std::string_view word = Trim(lower);
-    if (IsOneOf(word, kRegisters16)) {
+    if (IsOneOf(text, kRegisters16)) {
         op.kind = Operand::Register16;
-        op.isAccumulator = word == "ax";
+        op.isAccumulator = SameWord(text, "ax");
         return op;
     }
-    if (IsOneOf(word, kRegisters8)) {
+    if (IsOneOf(text, kRegisters8)) {
         op.kind = Operand::Register8;
-        op.isAccumulator = word == "al";
+        op.isAccumulator = SameWord(text, "al");
         return op;
     }
-    if (!word.empty() && StartsNumber(word.front())) {
+    if (!text.empty() && StartsNumber(text.front())) {
         op.kind = Operand::Immediate;
-        op.byteSized = op.byteSized || FitsSignedByte(word);
+        op.byteSized = op.byteSized || FitsSignedByte(text);
         return op;
     }
-    size_t open = word.find('[');
+    size_t open = text.find('[');
     if (open == std::string_view::npos) {
         op.displacement = 2; // a variable, or a segment's name: a 16-bit address either way
         return op;
     }
-    op.prefix = word.find(':') < open;
-    // Inside the brackets: registers only, or a name or number as well (a 16-bit displacement; based on
-    // BP alone the encoding needs one byte of displacement too).
-    std::string_view inside = word.substr(open + 1);
-    std::string part;
+    op.prefix = text.find(':') < open;
+    // Inside the brackets: index registers only, or a name or number as well (a 16-bit displacement;
+    // based on BP alone the encoding needs one byte of displacement too).
+    std::string_view inside = text.substr(open + 1, text.find(']', open) - open - 1);
     bool onlyBp = true;
-    auto finish = [&] {
-        if (part.empty()) return;
-        if (part != "bx" && part != "si" && part != "di" && part != "bp") op.displacement = 2;
-        if (part != "bp") onlyBp = false;
-        part.clear();
-    };
-    for (char c : inside) {
-        if (c == '+' || c == ']' || c == '-') {
-            finish();
-            if (c == ']') break;
-        } else if (c != ' ') {
-            part += c;
+    while (!inside.empty()) {
+        size_t end = inside.find_first_of("+-");
+        std::string_view part = Trim(inside.substr(0, end));
+        if (!part.empty()) {
+            if (!IsOneOf(part, kIndexRegisters)) op.displacement = 2;
+            if (!SameWord(part, "bp")) onlyBp = false;
         }
+        inside = end == std::string_view::npos ? std::string_view() : inside.substr(end + 1);
     }
     if (onlyBp && op.displacement == 0) op.displacement = 1;
     return op;
-}
-
-// The operands of an instruction, split at the commas outside quotes.
-static std::vector<std::string_view> SplitOperands(std::string_view text) {
-    std::vector<std::string_view> operands;
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\'') quoted = !quoted;
-        if (text[i] == ',' && !quoted) {
-            operands.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (!Trim(text.substr(start)).empty()) operands.push_back(text.substr(start));
-    return operands;
 }
 
 static uint32_t MemoryBytes(const Operand &m) {
@@ -174,6 +171,46 @@ static uint32_t ArithmeticBytes(const Operand &to, const Operand &from) {
     return 2 + MemoryBytes(to) + (to.byteSized || from.byteSized ? 1 : 2);
 }
 
+// An instruction without its label and comment: the mnemonic and its operands.
+static uint32_t InstructionBytes(std::string_view instruction) {
+    const std::string_view mnemonic = FirstWord(instruction);
+    const std::string_view rest = AfterFirstWord(instruction);
+    if (IsOneOf(mnemonic, kSingleByte)) return 1;
+    if (SameWord(mnemonic, "rep")) return 1 + InstructionBytes(rest);
+    if (IsOneOf(mnemonic, kConditionalJumps)) return 2;
+    if (SameWord(mnemonic, "jmp") || SameWord(mnemonic, "call")) return 3;
+    if (SameWord(mnemonic, "int")) return 2;
+    // The operands, split at a comma outside quotes.
+    size_t comma = std::string_view::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\'') quoted = !quoted;
+        if (rest[i] == ',' && !quoted) {
+            if (comma != std::string_view::npos) return kLongestInstruction; // three operands
+            comma = i;
+        }
+    }
+    if (comma == std::string_view::npos && !rest.empty()) {
+        const Operand op = Classify(rest);
+        const bool isRegister = op.kind == Operand::Register16 || op.kind == Operand::Register8;
+        if (SameWord(mnemonic, "push") || SameWord(mnemonic, "pop"))
+            return isRegister ? 1 : 2 + MemoryBytes(op);
+        if (SameWord(mnemonic, "inc") || SameWord(mnemonic, "dec")) {
+            if (op.kind == Operand::Register16) return 1;
+            return isRegister ? 2 : 2 + MemoryBytes(op);
+        }
+        if (IsOneOf(mnemonic, kOneOperand)) return isRegister ? 2 : 2 + MemoryBytes(op);
+    }
+    if (comma != std::string_view::npos) {
+        const Operand to = Classify(rest.substr(0, comma));
+        const Operand from = Classify(rest.substr(comma + 1));
+        if (SameWord(mnemonic, "mov")) return MoveBytes(to, from);
+        if (SameWord(mnemonic, "lea")) return 2 + MemoryBytes(from);
+        if (IsOneOf(mnemonic, kArithmetic)) return ArithmeticBytes(to, from);
+    }
+    return kLongestInstruction;
+}
+
 uint32_t CodeBytesBound(std::string_view line) {
     // A comment, after the first ';' outside quotes, and a label before the instruction count nothing.
     bool quoted = false;
@@ -191,38 +228,10 @@ uint32_t CodeBytesBound(std::string_view line) {
     }
     line = Trim(line);
     if (line.empty()) return 0;
-    size_t end = line.find_first_of(" \t");
-    const std::string mnemonic = Lower(line.substr(0, end));
-    const std::string_view rest = end == std::string_view::npos ? std::string_view() : Trim(line.substr(end));
     // Directives, and names that open or close a segment or a procedure.
-    if (IsOneOf(mnemonic, kDirectives)) return 0;
-    const std::string second = Lower(rest.substr(0, rest.find_first_of(" \t")));
-    if (IsOneOf(second, kBlockWords)) return 0;
-
-    if (IsOneOf(mnemonic, kSingleByte)) return 1;
-    if (mnemonic == "rep") return 1 + CodeBytesBound("\t\t" + std::string(rest));
-    if (IsOneOf(mnemonic, kConditionalJumps)) return 2;
-    if (mnemonic == "jmp" || mnemonic == "call") return 3;
-    if (mnemonic == "int") return 2;
-    const std::vector<std::string_view> operands = SplitOperands(rest);
-    if (operands.size() == 1) {
-        const Operand op = Classify(operands[0]);
-        const bool isRegister = op.kind == Operand::Register16 || op.kind == Operand::Register8;
-        if (mnemonic == "push" || mnemonic == "pop") return isRegister ? 1 : 2 + MemoryBytes(op);
-        if (mnemonic == "inc" || mnemonic == "dec") {
-            if (op.kind == Operand::Register16) return 1;
-            return isRegister ? 2 : 2 + MemoryBytes(op);
-        }
-        if (IsOneOf(mnemonic, kOneOperand)) return isRegister ? 2 : 2 + MemoryBytes(op);
-    }
-    if (operands.size() == 2) {
-        const Operand to = Classify(operands[0]);
-        const Operand from = Classify(operands[1]);
-        if (mnemonic == "mov") return MoveBytes(to, from);
-        if (mnemonic == "lea") return 2 + MemoryBytes(from);
-        if (IsOneOf(mnemonic, kArithmetic)) return ArithmeticBytes(to, from);
-    }
-    return kLongestInstruction;
+    if (IsOneOf(FirstWord(line), kDirectives)) return 0;
+    if (IsOneOf(FirstWord(AfterFirstWord(line)), kBlockWords)) return 0;
+    return InstructionBytes(line);
 }
 
 bool CodeFitsSegment(uint64_t from, uint64_t to) {
