@@ -7,13 +7,11 @@
 #include "driver/errors.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/stack.h"
 
 #include <cstdio>
 #include <cstring>
-#include <pthread.h>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 static const char kUsage[] =
     "usage: pas86 [FILE | --run FILE | --help | --version]\n"
@@ -32,13 +30,6 @@ static const char kUsage[] =
 
 static const char kAsmName[] = "EndFil.asm";
 static const char kExeName[] = "EndFil.exe";
-
-// Finds a tool installed beside pas86, or else on the PATH.
-static std::string ToolPath(const char *name) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty() && access((folder + name).c_str(), X_OK) == 0) return folder + name;
-    return name;
-}
 
 static int AssembleAndRun() {
     int rc = RunProgram(ToolPath("asm86"), {"-o", kExeName, kAsmName});
@@ -80,36 +71,12 @@ static char **gArgv;
     EndProcess(kIoFailureExit);
 }
 
-// The syntax phase compiles nested statements, parenthesised expressions and indexes by recursion, so
-// the depth of the machine stack grows with the nesting in the source: 100,000 nested IF blocks take
-// about 40 MiB, a parenthesis about 500 bytes. The work runs on a thread whose stack is reserved large
-// enough for any source that fits in memory; pages are only committed as the recursion reaches them.
-// Reserved sizes, tried in turn where the address space is limited (ulimit -v).
-static const size_t kCompileStacks[] = {size_t{64} << 30, size_t{4} << 30, size_t{256} << 20};
-static const size_t kGuardSize = size_t{1} << 16;
-
-static void *CommandThread(void *) {
+static void Command() {
     RunCommand(gArgc, gArgv);
 }
 
 int main(int argc, char **argv) {
     gArgc = argc;
     gArgv = argv;
-    for (size_t size : kCompileStacks) {
-        void *stack = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-        if (stack == MAP_FAILED) continue;
-        pthread_attr_t attr;
-        pthread_t thread;
-        // A guard at the low end turns an overflow into a fault instead of a write into other memory.
-        if (mprotect(stack, kGuardSize, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0 &&
-            pthread_attr_setstack(&attr, stack, size) == 0 &&
-            pthread_create(&thread, &attr, CommandThread, nullptr) == 0) {
-            // The thread ends the process itself.
-            pthread_join(thread, nullptr);
-        }
-        munmap(stack, size);
-    }
-    // Without such a stack the work runs on the ordinary one.
-    RunCommand(argc, argv);
+    RunOnLargeStack(Command);
 }
