@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# An installed tree under PREFIX (a `cmake --install` prefix, or the /usr of an unpacked package): the
+# files in their places, the manual pages, the completion, and the examples run through the installed
+# pas86 --run, once finding asm86 and dos86 beside it and once on the PATH.
+#   tree.sh PREFIX
+set -u
+prefix=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+failed=0
+fail() {
+    echo "FAIL $*"
+    failed=1
+}
+
+for file in bin/pas86 bin/asm86 bin/dos86 \
+    share/man/man1/pas86.1.gz share/man/man1/asm86.1.gz share/man/man1/dos86.1.gz \
+    share/bash-completion/completions/pas86 share/bash-completion/completions/asm86 \
+    share/bash-completion/completions/dos86 \
+    share/doc/pas86/README.md share/doc/pas86/examples/hello.pas share/doc/pas86/examples/hello.out; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+for tool in pas86 asm86 dos86; do
+    [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not executable"
+done
+
+"$here/manpage.sh" "$prefix"/share/man/man1/*.1.gz || failed=1
+
+for tool in pas86 asm86 dos86; do
+    bash --norc -c 'source "$1" && complete -p "$2" >/dev/null' _ \
+        "$prefix/share/bash-completion/completions/$tool" "$tool" || fail "no completion for $tool"
+done
+
+echo "--- the tools beside pas86"
+"$here/examples.sh" "$prefix/share/doc/pas86/examples" "$prefix/bin/pas86" || failed=1
+
+echo "--- the tools on the PATH"
+alone=$(mktemp -d)
+trap 'rm -rf "$alone"' EXIT
+cp "$prefix/bin/pas86" "$alone/"
+PATH="$prefix/bin:$PATH" "$here/examples.sh" "$prefix/share/doc/pas86/examples" "$alone/pas86" || failed=1
+exit $failed
