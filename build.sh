@@ -4,11 +4,15 @@
 #   ./build.sh test   install what is missing, build, run every test (also under the sanitizers),
 #                     then fuzz every target for 30 seconds (FUZZ_STRICT=1: findings fail the run)
 #   ./build.sh build  install what is missing and build only
+#   ./build.sh package   build, then write the Debian package build/pas86_VERSION_ARCH.deb
+#   ./build.sh windows   cross-build the Windows executables into build-windows/pas86-VERSION-windows.zip
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tools and the tests need.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++)
+# The manual pages, the Debian package, the Windows build and its tests under wine.
+PACKAGES+=(help2man man-db dpkg-dev g++-mingw-w64-x86-64-posix wine wine64)
 
 install_missing() {
     local missing=()
@@ -34,6 +38,14 @@ build() { # dir [cmake options...]
     cmake --build "$dir" -j "$JOBS"
 }
 
+# The Windows build: pas86.exe so far; asm86 and dos86 join it once they build for Windows.
+windows() {
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=OFF >/dev/null
+    cmake --build build-windows -j "$JOBS"
+    (cd build-windows && cpack -G ZIP >/dev/null)
+}
+
 case "${1:-demo}" in
 demo)
     install_missing
@@ -50,7 +62,9 @@ demo)
     ;;
 test)
     install_missing
-    build build
+    # The tests also run the Windows zip under wine.
+    windows
+    build build -DPAS86_WINDOWS_BUILD="$PWD/build-windows"
     (cd build && ctest -j "$JOBS" --output-on-failure)
     build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)
@@ -67,8 +81,18 @@ build)
     install_missing
     build build
     ;;
+package)
+    install_missing
+    build build
+    (cd build && cpack -G DEB | grep generated)
+    ;;
+windows)
+    install_missing
+    windows
+    echo "build.sh: wrote build-windows/$(cd build-windows && ls -t pas86-*-windows.zip | head -1)"
+    ;;
 *)
-    echo "usage: ./build.sh [demo|test|build]" >&2
+    echo "usage: ./build.sh [demo|test|build|package|windows]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The Windows zip under wine, headless: wine runs the console programs with pipes for their standard
+# streams, in a private prefix, without a display.
+#   windows.sh setup ZIP WORK         unpacks the zip into WORK/zip and makes the prefix WORK/wine
+#   windows.sh check WORK VERSION NATIVE_PAS86 EXAMPLES_DIR compiler|all
+#                                     the zip's contents and versions; pas86.exe against the native pas86
+#                                     on the examples, a dialogue and errors; with "all", the examples run
+#                                     through pas86.exe --run print their .out
+#   windows.sh cleanup WORK           ends the prefix's wine server
+set -u
+here=$(dirname "$(realpath "$0")")
+mode=$1
+shift
+
+use_prefix() {
+    export WINEPREFIX=$1/wine WINEDEBUG=-all WINEARCH=win64
+    # No Mono or Gecko: console programs need neither, and their installers would ask.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+case $mode in
+setup)
+    zip=$1
+    work=$(realpath -m "$2")
+    [ -f "$zip" ] || {
+        echo "FAIL no Windows zip $zip (./build.sh windows makes it)"
+        exit 1
+    }
+    rm -rf "$work/zip"
+    mkdir -p "$work/zip"
+    (cd "$work/zip" && cmake -E tar xf "$zip") || exit 1
+    use_prefix "$work"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        start=$(date +%s%N)
+        wineboot --init </dev/null >"$work/wineboot.log" 2>&1
+        wineserver --wait
+        echo "wineboot: $((($(date +%s%N) - start) / 1000000)) ms"
+    fi
+    [ -f "$WINEPREFIX/system.reg" ] || {
+        echo "FAIL wineboot made no prefix:"
+        cat "$work/wineboot.log"
+        exit 1
+    }
+    exit 0
+    ;;
+cleanup)
+    use_prefix "$(realpath "$1")"
+    wineserver --kill 2>/dev/null
+    exit 0
+    ;;
+check) ;;
+*)
+    echo "usage: windows.sh setup|check|cleanup ..." >&2
+    exit 2
+    ;;
+esac
+
+work=$(realpath "$1")
+version=$2
+native=$(realpath "$3")
+examples=$(realpath "$4")
+extent=$5
+use_prefix "$work"
+failed=0
+fail() {
+    echo "FAIL $*"
+    failed=1
+}
+
+folder=$work/zip/pas86-$version-windows
+tools=(pas86)
+[ "$extent" = all ] && tools+=(asm86 dos86)
+for file in README.txt examples/hello.pas examples/hello.out "${tools[@]/%/.exe}"; do
+    [ -f "$folder/$file" ] || fail "the zip has no $file"
+done
+for tool in "${tools[@]}"; do
+    got=$(wine "$folder/$tool.exe" --version </dev/null | tr -d '\r')
+    [ "$got" = "$tool $version" ] || fail "$tool.exe --version: '$got'"
+done
+
+# One compile by pas86.exe and by the native pas86, each in a folder of its own with the same source
+# and keyboard: the same exit code, console (line ends aside: the Windows console's are CR LF) and
+# files, byte for byte.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+compare() { # name source-file keyboard-text [argument]
+    local name=$1 source=$2 keys=$3
+    shift 3
+    local side rc
+    for side in windows native; do
+        mkdir -p "$scratch/$name/$side"
+        [ -n "$source" ] && cp "$source" "$scratch/$name/$side/prog.pas"
+        (
+            cd "$scratch/$name/$side" || exit 1
+            if [ $side = windows ]; then
+                printf "$keys" | wine "$folder/pas86.exe" "$@" >.console 2>.errors
+            else
+                printf "$keys" | "$native" "$@" >.console 2>.errors
+            fi
+            echo $? >.rc
+            tr -d '\r' <.console >.console-lines
+            rm .console
+        )
+    done
+    if ! diff -r "$scratch/$name/native" "$scratch/$name/windows" >"$scratch/$name.diff"; then
+        fail "$name: pas86.exe differs from pas86:"
+        cat "$scratch/$name.diff"
+    else
+        echo "ok   $name (exit code $(cat "$scratch/$name/native/.rc"))"
+    fi
+}
+
+for source in "$examples"/*.pas; do
+    compare "$(basename "$source" .pas)" "$source" "" prog.pas
+done
+printf 'PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := 1 @ 2;\r\nEND.\r\n' >"$scratch/lexical.pas"
+printf 'PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := ;\r\nEND.\r\n' >"$scratch/syntax.pas"
+#       name             source                  keyboard         arguments
+compare dialogue         "$examples/sum.pas"     'prog.pas\n\n\n'
+compare lexical-error    "$scratch/lexical.pas"  ''               prog.pas
+compare syntax-error     "$scratch/syntax.pas"   ''               prog.pas
+compare missing-file     ""                      ''               absent.pas
+compare dialogue-error   "$scratch/syntax.pas"   'prog.pas\n\n\n'
+for name in lexical-error syntax-error missing-file; do
+    [ "$(cat "$scratch/$name/windows/.rc")" = 1 ] || fail "$name: exit code $(cat "$scratch/$name/windows/.rc")"
+done
+
+if [ "$extent" = all ]; then
+    "$here/examples.sh" "$folder/examples" wine "$folder/pas86.exe" || failed=1
+fi
+exit $failed
