@@ -1,0 +1,208 @@
+// The emulated machine's screen and keyboard on a Windows console, or on the pipes and files that stand
+// for them. A console shows the screen's code page 866 bytes as they are once its code pages are 866;
+// they are given back as they were when the program ends. Keys come one at a time, without Enter.
+#include "console.h"
+
+#include "platform/cp866.h"
+
+#include <algorithm>
+#include <conio.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+static constexpr UINT kDosCodePage = 866;
+static constexpr uint8_t kEnter = 0x0D;
+static constexpr uint8_t kLineFeed = 0x0A;
+static constexpr uint8_t kCtrlC = 0x03;
+static constexpr size_t kFlushThreshold = 4096;
+static constexpr SHORT kScreenRows = 25;
+static constexpr SHORT kScreenColumns = 80;
+
+static constexpr const char *kWriteFailed = "cannot write to standard output: error ";
+static constexpr const char *kReadFailed = "cannot read standard input: error ";
+
+static HANDLE screen = INVALID_HANDLE_VALUE;
+static HANDLE keyboard = INVALID_HANDLE_VALUE;
+static bool screen_utf8 = false;
+static bool screen_is_console = false;
+static bool keyboard_is_console = false;
+static std::string pending_output;
+static std::string console_error;
+
+// The keyboard's state between key reads.
+static bool input_ended = false;
+static bool enter_was_cr = false;
+static int pending_scan_code = -1;
+
+static UINT saved_output_code_page = 0;
+static UINT saved_input_code_page = 0;
+
+static bool IsConsole(HANDLE handle) {
+    DWORD mode;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+static void GiveCodePagesBack() {
+    if (saved_output_code_page != 0) SetConsoleOutputCP(saved_output_code_page);
+    if (saved_input_code_page != 0) SetConsoleCP(saved_input_code_page);
+    saved_output_code_page = saved_input_code_page = 0;
+}
+
+// Ctrl-C outside a key read and closing the window end the process at once: the code pages go back
+// first, and the usual handling follows.
+static BOOL WINAPI OnConsoleEvent(DWORD) {
+    GiveCodePagesBack();
+    return FALSE;
+}
+
+void ConsoleStart(ScreenForm form) {
+    screen = GetStdHandle(STD_OUTPUT_HANDLE);
+    keyboard = GetStdHandle(STD_INPUT_HANDLE);
+    screen_is_console = IsConsole(screen);
+    keyboard_is_console = IsConsole(keyboard);
+    // Bytes pass unchanged: the program writes its own CR LF, and a pipe's CR LF is one Enter.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+    screen_utf8 = form == ScreenForm::kUtf8;
+    UINT output_code_page = screen_utf8 ? CP_UTF8 : kDosCodePage;
+    if (screen_is_console && GetConsoleOutputCP() != output_code_page) {
+        saved_output_code_page = GetConsoleOutputCP();
+        SetConsoleOutputCP(output_code_page);
+    }
+    if (keyboard_is_console && GetConsoleCP() != kDosCodePage) {
+        saved_input_code_page = GetConsoleCP();
+        SetConsoleCP(kDosCodePage);
+    }
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool ScreenFlush() {
+    size_t done = 0;
+    while (done < pending_output.size()) {
+        DWORD written = 0;
+        DWORD size = static_cast<DWORD>(std::min<size_t>(pending_output.size() - done, 1 << 20));
+        if (!WriteFile(screen, pending_output.data() + done, size, &written, nullptr) || written == 0) {
+            console_error = kWriteFailed + std::to_string(GetLastError());
+            pending_output.clear();
+            return false;
+        }
+        done += written;
+    }
+    pending_output.clear();
+    return true;
+}
+
+bool ScreenWrite(std::string_view bytes) {
+    pending_output += screen_utf8 ? Cp866ToUtf8(bytes) : std::string(bytes);
+    return pending_output.size() < kFlushThreshold || ScreenFlush();
+}
+
+// The 80 by 25 screen is the top left of the console window.
+static bool Window(CONSOLE_SCREEN_BUFFER_INFO &info) {
+    return screen_is_console && GetConsoleScreenBufferInfo(screen, &info);
+}
+
+bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!Window(info)) return true;
+    if (!ScreenFlush()) return false;
+    if (bottom >= static_cast<unsigned>(kScreenRows)) bottom = kScreenRows - 1;
+    if (right >= static_cast<unsigned>(kScreenColumns)) right = kScreenColumns - 1;
+    if (top > bottom || left > right) return true;
+    SHORT origin_row = info.srWindow.Top;
+    SHORT origin_column = info.srWindow.Left;
+    SMALL_RECT area = {static_cast<SHORT>(origin_column + left), static_cast<SHORT>(origin_row + top),
+                       static_cast<SHORT>(origin_column + right), static_cast<SHORT>(origin_row + bottom)};
+    unsigned height = bottom - top + 1;
+    CHAR_INFO blank;
+    blank.Char.AsciiChar = ' ';
+    blank.Attributes = info.wAttributes;
+    if (lines == 0 || lines >= height) {
+        // Blank the window row by row, leaving the cursor where it was.
+        DWORD done;
+        for (SHORT row = area.Top; row <= area.Bottom; ++row) {
+            COORD from = {area.Left, row};
+            DWORD width = static_cast<DWORD>(area.Right - area.Left + 1);
+            FillConsoleOutputCharacterA(screen, ' ', width, from, &done);
+            FillConsoleOutputAttribute(screen, info.wAttributes, width, from, &done);
+        }
+        return true;
+    }
+    COORD destination = {area.Left, static_cast<SHORT>(area.Top - static_cast<SHORT>(lines))};
+    ScrollConsoleScreenBuffer(screen, &area, &area, destination, &blank);
+    return true;
+}
+
+bool ScreenSetCursor(unsigned row, unsigned column) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!Window(info)) return true;
+    if (!ScreenFlush()) return false;
+    COORD place = {static_cast<SHORT>(info.srWindow.Left + std::min<unsigned>(column, kScreenColumns - 1)),
+                   static_cast<SHORT>(info.srWindow.Top + std::min<unsigned>(row, kScreenRows - 1))};
+    SetConsoleCursorPosition(screen, place);
+    return true;
+}
+
+// One byte of standard input: 1 when read, 0 at its end, -1 on failure.
+static int ReadByte(uint8_t &byte) {
+    DWORD got = 0;
+    if (ReadFile(keyboard, &byte, 1, &got, nullptr)) return got == 1 ? 1 : 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_INVALID_HANDLE) return 0;
+    console_error = kReadFailed + std::to_string(error);
+    return -1;
+}
+
+// A key of the console, without echo: a key such as F1 or an arrow comes as 0 and then its scan
+// code, as DOS gives it; Ctrl-C ends the program, as it does outside the emulator.
+static uint8_t ReadConsoleKey() {
+    if (pending_scan_code >= 0) {
+        uint8_t scan = static_cast<uint8_t>(pending_scan_code);
+        pending_scan_code = -1;
+        return scan;
+    }
+    int key = _getch();
+    if (key == 0 || key == 0xE0) {
+        pending_scan_code = _getch();
+        return 0;
+    }
+    if (key == kCtrlC) {
+        ConsoleFinish();
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
+    return static_cast<uint8_t>(key);
+}
+
+KeyRead KeyboardRead(uint8_t &key) {
+    if (!ScreenFlush()) return KeyRead::kFailed;
+    if (keyboard_is_console) {
+        key = ReadConsoleKey();
+        return KeyRead::kKey;
+    }
+    for (;;) {
+        if (input_ended) return KeyRead::kEndOfInput;
+        uint8_t byte = 0;
+        int got = ReadByte(byte);
+        if (got < 0) return KeyRead::kFailed;
+        if (got == 0) {
+            input_ended = true;
+            continue;
+        }
+        bool after_cr = enter_was_cr;
+        enter_was_cr = byte == kEnter;
+        // CR LF is one Enter: its CR was already delivered.
+        if (byte == kLineFeed && after_cr) continue;
+        key = byte == kLineFeed ? kEnter : byte;
+        return KeyRead::kKey;
+    }
+}
+
+const std::string &ConsoleError() {
+    return console_error;
+}
+
+void ConsoleFinish() {
+    GiveCodePagesBack();
+}
