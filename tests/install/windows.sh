@@ -116,12 +116,21 @@ for source in "$examples"/*.pas; do
 done
 printf 'PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := 1 @ 2;\r\nEND.\r\n' >"$scratch/lexical.pas"
 printf 'PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := ;\r\nEND.\r\n' >"$scratch/syntax.pas"
+# Nesting far deeper than a default thread stack holds: the compiler's own large stack.
+{
+    printf 'PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n'
+    yes $'IF a < 1 THEN BEGIN\r' | head -n 20000
+    printf 'a := 1;\r\n'
+    yes $'END;\r' | head -n 20000
+    printf 'END.\r\n'
+} >"$scratch/deep.pas"
 #       name             source                  keyboard         arguments
 compare dialogue         "$examples/sum.pas"     'prog.pas\n\n\n'
 compare lexical-error    "$scratch/lexical.pas"  ''               prog.pas
 compare syntax-error     "$scratch/syntax.pas"   ''               prog.pas
 compare missing-file     ""                      ''               absent.pas
 compare dialogue-error   "$scratch/syntax.pas"   'prog.pas\n\n\n'
+compare deep-nesting     "$scratch/deep.pas"     ''               prog.pas
 for name in lexical-error syntax-error missing-file; do
     [ "$(cat "$scratch/$name/windows/.rc")" = 1 ] || fail "$name: exit code $(cat "$scratch/$name/windows/.rc")"
 done
