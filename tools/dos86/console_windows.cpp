@@ -1,6 +1,7 @@
 // The emulated machine's screen and keyboard on a Windows console, or on the pipes and files that stand
-// for them. A console shows the screen's code page 866 bytes as they are once its code pages are 866;
-// they are given back as they were when the program ends. Keys come one at a time, without Enter.
+// for them. A console window is given the screen's code page 866 bytes as the characters they stand for
+// (UTF-16, through WriteConsoleW), whatever its code page, and its keys come one at a time, without
+// Enter, as code page 866 bytes. Pipes and files get and give the bytes as they are.
 #include "console.h"
 
 #include "platform/cp866.h"
@@ -12,10 +13,9 @@
 #include <io.h>
 #include <windows.h>
 
-static constexpr UINT kDosCodePage = 866;
 static constexpr uint8_t kEnter = 0x0D;
 static constexpr uint8_t kLineFeed = 0x0A;
-static constexpr uint8_t kCtrlC = 0x03;
+static constexpr wint_t kCtrlC = 0x03;
 static constexpr size_t kFlushThreshold = 4096;
 static constexpr SHORT kScreenRows = 25;
 static constexpr SHORT kScreenColumns = 80;
@@ -36,25 +36,9 @@ static bool input_ended = false;
 static bool enter_was_cr = false;
 static int pending_scan_code = -1;
 
-static UINT saved_output_code_page = 0;
-static UINT saved_input_code_page = 0;
-
 static bool IsConsole(HANDLE handle) {
     DWORD mode;
     return GetConsoleMode(handle, &mode) != 0;
-}
-
-static void GiveCodePagesBack() {
-    if (saved_output_code_page != 0) SetConsoleOutputCP(saved_output_code_page);
-    if (saved_input_code_page != 0) SetConsoleCP(saved_input_code_page);
-    saved_output_code_page = saved_input_code_page = 0;
-}
-
-// Ctrl-C outside a key read and closing the window end the process at once: the code pages go back
-// first, and the usual handling follows.
-static BOOL WINAPI OnConsoleEvent(DWORD) {
-    GiveCodePagesBack();
-    return FALSE;
 }
 
 void ConsoleStart(ScreenForm form) {
@@ -66,28 +50,40 @@ void ConsoleStart(ScreenForm form) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
     screen_utf8 = form == ScreenForm::kUtf8;
-    UINT output_code_page = screen_utf8 ? CP_UTF8 : kDosCodePage;
-    if (screen_is_console && GetConsoleOutputCP() != output_code_page) {
-        saved_output_code_page = GetConsoleOutputCP();
-        SetConsoleOutputCP(output_code_page);
+}
+
+static bool WriteFailed() {
+    console_error = kWriteFailed + std::to_string(GetLastError());
+    pending_output.clear();
+    return false;
+}
+
+static bool WriteToConsole() {
+    std::string utf8 = Cp866ToUtf8(pending_output);
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteConsoleW(screen, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                           nullptr) ||
+            written == 0)
+            return WriteFailed();
+        done += written;
     }
-    if (keyboard_is_console && GetConsoleCP() != kDosCodePage) {
-        saved_input_code_page = GetConsoleCP();
-        SetConsoleCP(kDosCodePage);
-    }
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    pending_output.clear();
+    return true;
 }
 
 bool ScreenFlush() {
+    if (screen_is_console) return WriteToConsole();
     size_t done = 0;
     while (done < pending_output.size()) {
         DWORD written = 0;
         DWORD size = static_cast<DWORD>(std::min<size_t>(pending_output.size() - done, 1 << 20));
-        if (!WriteFile(screen, pending_output.data() + done, size, &written, nullptr) || written == 0) {
-            console_error = kWriteFailed + std::to_string(GetLastError());
-            pending_output.clear();
-            return false;
-        }
+        if (!WriteFile(screen, pending_output.data() + done, size, &written, nullptr) || written == 0)
+            return WriteFailed();
         done += written;
     }
     pending_output.clear();
@@ -95,7 +91,7 @@ bool ScreenFlush() {
 }
 
 bool ScreenWrite(std::string_view bytes) {
-    pending_output += screen_utf8 ? Cp866ToUtf8(bytes) : std::string(bytes);
+    pending_output += screen_utf8 && !screen_is_console ? Cp866ToUtf8(bytes) : std::string(bytes);
     return pending_output.size() < kFlushThreshold || ScreenFlush();
 }
 
@@ -155,24 +151,30 @@ static int ReadByte(uint8_t &byte) {
     return -1;
 }
 
-// A key of the console, without echo: a key such as F1 or an arrow comes as 0 and then its scan
-// code, as DOS gives it; Ctrl-C ends the program, as it does outside the emulator.
+// A key of the console, without echo, as its code page 866 byte ('?' for a character that has none): a
+// key such as F1 or an arrow comes as 0 and then its scan code, as DOS gives it; Ctrl-C ends the
+// program, as it does outside the emulator.
 static uint8_t ReadConsoleKey() {
     if (pending_scan_code >= 0) {
         uint8_t scan = static_cast<uint8_t>(pending_scan_code);
         pending_scan_code = -1;
         return scan;
     }
-    int key = _getch();
+    wint_t key = _getwch();
     if (key == 0 || key == 0xE0) {
-        pending_scan_code = _getch();
+        pending_scan_code = static_cast<int>(_getwch() & 0xFF);
         return 0;
     }
     if (key == kCtrlC) {
-        ConsoleFinish();
+        ScreenFlush();
         ExitProcess(STATUS_CONTROL_C_EXIT);
     }
-    return static_cast<uint8_t>(key);
+    if (key < 0x80) return static_cast<uint8_t>(key);
+    wchar_t character = static_cast<wchar_t>(key);
+    char utf8[4];
+    int size = WideCharToMultiByte(CP_UTF8, 0, &character, 1, utf8, sizeof utf8, nullptr, nullptr);
+    std::string dos = Utf8ToCp866(std::string_view(utf8, size > 0 ? static_cast<size_t>(size) : 0));
+    return dos.empty() ? '?' : static_cast<uint8_t>(dos.front());
 }
 
 KeyRead KeyboardRead(uint8_t &key) {
@@ -203,6 +205,4 @@ const std::string &ConsoleError() {
     return console_error;
 }
 
-void ConsoleFinish() {
-    GiveCodePagesBack();
-}
+void ConsoleFinish() {}
