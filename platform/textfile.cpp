@@ -129,6 +129,18 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
     };
     int c;
     while ((c = Peek(file)) != EOF && c != '\r' && c != '\n' && c != kCtrlZ) {
+        // A run of ASCII, the bulk of a program, is taken as it stands.
+        if (c < 0x80 && decoder.need == 0) {
+            const char *begin = file.received.data() + file.receivedPos;
+            const char *end = file.received.data() + file.receivedSize;
+            const char *stop = begin;
+            while (stop != end && static_cast<unsigned char>(*stop) < 0x80 && *stop != '\r' &&
+                   *stop != '\n' && *stop != kCtrlZ)
+                ++stop;
+            line.append(begin, std::min(static_cast<size_t>(stop - begin), kMaxLine - line.size()));
+            file.receivedPos += static_cast<size_t>(stop - begin);
+            continue;
+        }
         ++file.receivedPos;
         long got = Utf8Feed(decoder, static_cast<unsigned char>(c));
         if (got == kUtf8Cut) {
