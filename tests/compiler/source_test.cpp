@@ -70,6 +70,8 @@ const Case kCases[] = {
      LexicalFailure(std::string(kError12) + "2"), 1, "S1I1R12#"},
     {"CharacterCutShortByItsLineEndIsError12", kBom + "PROGRAM p; /* \xD0\n*/\n", "",
      LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"TextAfterCtrlZDoesNotCountForTheGuess", "PROGRAM p; BEGIN WRITE('€'); END.\n\x1a\xFF", "",
+     LexicalFailure(std::string(kError12) + "1"), 1, ""},
     {"ByteOrderMarkAloneIsAnEmptySource", kBom, "", SyntaxFailure("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
      ""},
     {"LineLimitCountsCp866BytesOfUtf8", LongLiteralProgram(241), "", Success(true), 0,
