@@ -114,8 +114,10 @@ std::string ConsoleReadLine() {
     // A CR directly before the LF belongs to the Enter, not to the name.
     if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxLine) line.resize(kMaxLine);
-    ConsoleWrite(line);
-    ConsoleWrite("\n");
+    // The name is the system's spelling of a file, in the bytes that came: the echo shows those very
+    // bytes, as a console's own echo does.
+    std::string echo = line + '\n';
+    if (std::fwrite(echo.data(), 1, echo.size(), stdout) != echo.size()) FailIo("console output");
     return line;
 }
 
