@@ -38,10 +38,12 @@ build() { # dir [cmake options...]
     cmake --build "$dir" -j "$JOBS"
 }
 
-# The Windows build: pas86.exe so far; asm86 and dos86 join it once they build for Windows.
+# The Windows build: pas86.exe so far; asm86 and dos86 join it once they build for Windows. The tests
+# run the zip's examples under wine when it holds them.
+WINDOWS_TOOLS=OFF
 windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=$WINDOWS_TOOLS >/dev/null
     cmake --build build-windows -j "$JOBS"
     (cd build-windows && cpack -G ZIP >/dev/null)
 }
@@ -64,7 +66,7 @@ test)
     install_missing
     # The tests also run the Windows zip under wine.
     windows
-    build build -DPAS86_WINDOWS_BUILD="$PWD/build-windows"
+    build build -DPAS86_WINDOWS_BUILD="$PWD/build-windows" -DPAS86_WINDOWS_TOOLS=$WINDOWS_TOOLS
     (cd build && ctest -j "$JOBS" --output-on-failure)
     build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)
