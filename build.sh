@@ -91,7 +91,7 @@ package)
 windows)
     install_missing
     windows
-    echo "build.sh: wrote build-windows/$(cd build-windows && ls -t pas86-*-windows.zip | head -1)"
+    echo "build.sh: wrote build-windows/pas86-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-windows.zip"
     ;;
 *)
     echo "usage: ./build.sh [demo|test|build|package|windows]" >&2

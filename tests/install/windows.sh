@@ -87,16 +87,16 @@ trap 'rm -rf "$scratch"' EXIT
 compare() { # name source-file keyboard-text [argument]
     local name=$1 source=$2 keys=$3
     shift 3
-    local side rc
+    local side
     for side in windows native; do
         mkdir -p "$scratch/$name/$side"
         [ -n "$source" ] && cp "$source" "$scratch/$name/$side/prog.pas"
         (
             cd "$scratch/$name/$side" || exit 1
             if [ $side = windows ]; then
-                printf "$keys" | wine "$folder/pas86.exe" "$@" >.console 2>.errors
+                printf %b "$keys" | wine "$folder/pas86.exe" "$@" >.console 2>.errors
             else
-                printf "$keys" | "$native" "$@" >.console 2>.errors
+                printf %b "$keys" | "$native" "$@" >.console 2>.errors
             fi
             echo $? >.rc
             tr -d '\r' <.console >.console-lines
