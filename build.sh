@@ -43,7 +43,7 @@ build() { # dir [cmake options...]
 WINDOWS_TOOLS=OFF
 windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=$WINDOWS_TOOLS >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON -DPAS86_TOOLS=$WINDOWS_TOOLS >/dev/null
     cmake --build build-windows -j "$JOBS"
     (cd build-windows && cpack -G ZIP >/dev/null)
 }
