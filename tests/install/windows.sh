@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip under wine, headless: wine runs the console programs with pipes for their standard
 # streams, in a private prefix, without a display.
-#   windows.sh setup ZIP WORK         unpacks the zip into WORK/zip and makes the prefix WORK/wine
+#   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD and its zip ZIP up to date, unpacks
+#                                     the zip into WORK/zip and makes the prefix WORK/wine
 #   windows.sh check WORK VERSION NATIVE_PAS86 EXAMPLES_DIR compiler|all
 #                                     the zip's contents and versions; pas86.exe against the native pas86
 #                                     on the examples, a dialogue and errors; with "all", the examples run
@@ -21,12 +22,19 @@ use_prefix() {
 
 case $mode in
 setup)
-    zip=$1
-    work=$(realpath -m "$2")
-    [ -f "$zip" ] || {
-        echo "FAIL no Windows zip $zip (./build.sh windows makes it)"
+    build=$1
+    zip=$2
+    work=$(realpath -m "$3")
+    # The zip is compared with the native build under test, so it is made from the same sources.
+    [ -f "$build/CMakeCache.txt" ] || {
+        echo "FAIL no Windows build in $build (./build.sh windows makes it)"
         exit 1
     }
+    if ! { cmake --build "$build" -j 4 && (cd "$build" && cpack -G ZIP); } >"$work.build.log" 2>&1; then
+        echo "FAIL the Windows build:"
+        cat "$work.build.log"
+        exit 1
+    fi
     rm -rf "$work/zip"
     mkdir -p "$work/zip"
     (cd "$work/zip" && cmake -E tar xf "$zip") || exit 1
