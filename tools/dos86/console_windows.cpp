@@ -115,9 +115,18 @@ bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned r
     CHAR_INFO blank;
     blank.Char.AsciiChar = ' ';
     blank.Attributes = info.wAttributes;
+    bool whole_screen = top == 0 && left == 0 && bottom == static_cast<unsigned>(kScreenRows - 1) &&
+                        right == static_cast<unsigned>(kScreenColumns - 1);
+    DWORD done;
+    if ((lines == 0 || lines >= height) && whole_screen) {
+        // The whole screen: the console is cleared as a whole, as CLS does, leaving the cursor where it was.
+        DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        FillConsoleOutputCharacterA(screen, ' ', cells, COORD{0, 0}, &done);
+        FillConsoleOutputAttribute(screen, info.wAttributes, cells, COORD{0, 0}, &done);
+        return true;
+    }
     if (lines == 0 || lines >= height) {
         // Blank the window row by row, leaving the cursor where it was.
-        DWORD done;
         for (SHORT row = area.Top; row <= area.Bottom; ++row) {
             COORD from = {area.Left, row};
             DWORD width = static_cast<DWORD>(area.Right - area.Left + 1);
