@@ -6,11 +6,11 @@
 //                                  to standard error; check nothing
 //
 // The program is compiled by pas86 in batch use in a scratch directory. The compile must end with exit
-// code 0 and no message, or with exit code 1 and exactly one numbered message as its last line. After a
-// success asm86 must assemble EndFil.asm, and dos86 must run a program built valid to its end: exit
-// code 0, which the error exit of the program gives too. Any other outcome, a signal, a sanitizer's exit
-// code or a time limit is reported on standard error and ends this process by abort(), which is what
-// the fuzzer counts as a crash.
+// code 0 and no message, or with exit code 1 and exactly one numbered message as its last line; a
+// program built valid must compile. After a success asm86 must assemble EndFil.asm, and dos86 must run a
+// program built valid to its end: exit code 0, which the error exit of the program gives too. Any other
+// outcome, a signal, a sanitizer's exit code or a time limit is reported on standard error and ends this
+// process by abort(), which is what the fuzzer counts as a crash.
 //
 // pas86, asm86 and dos86 are taken from the folder of this executable, or from PAS86_FUZZ_BIN.
 #include "fuzz/progen.h"
@@ -114,6 +114,7 @@ int main(int argc, char **argv) {
 
     SpawnResult compile = Spawn({gBin + "pas86", "prog.pas"}, gDir, "", kCompileSeconds);
     CheckCompile(compile);
+    if (program.valid && compile.exitCode != 0) Fault("a valid program did not compile", compile);
     if (compile.exitCode == 0) {
         std::string asmText;
         const std::string tail = "\tEND  MAIN\r\n";

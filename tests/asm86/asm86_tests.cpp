@@ -192,7 +192,7 @@ struct Mz {
 
 // ---------------------------------------------------------------------------------------------------
 // The frame in which the line forms are assembled: STSG of 256 bytes, DATASG with these offsets:
-// c 0000h (db), n 0001h (dw), s 0003h (256 bytes), a 0103h (10 words), t 0117h (3 x 256 bytes),
+// c_ 0000h (db), n 0001h (dw), s 0003h (256 bytes), a 0103h (10 words), t 0117h (3 x 256 bytes),
 // $1 0417h ('Hi$'), $2 041Ah, @@SchPu 041Bh (dw), $ln 041Dh; CODESG with MAIN PROC FAR.
 
 const std::vector<std::string> kFrameHead = {
@@ -200,7 +200,7 @@ const std::vector<std::string> kFrameHead = {
     "\t\tdw        128        dup(?)",
     "\tSTSG    ENDS",
     "\tDATASG  SEGMENT",
-    "\t\tc\tdb\t?",
+    "\t\tc_\tdb\t?",
     "\t\tn\tdw\t?",
     "\t\ts\tdb\t256\tdup(?)",
     "\t\ta\tdw\t10\tdup(0)",
@@ -305,7 +305,7 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tpop     cs"}, 0, "pop cs"},
     {{"\t\tmov     es,ds"}, 0, "one segment register into another"},
     {{"\t\tadd     ds,ax"}, 0, "segment register"},
-    {{"\t\tmov     n,c"}, 0, "memory-to-memory"},
+    {{"\t\tmov     n,c_"}, 0, "memory-to-memory"},
     {{"\t\tmov     al,n"}, 0, "operand sizes do not match"},
     {{"\t\tmov     n,al"}, 0, "operand sizes do not match"},
     {{"\t\tmov     ax,bl"}, 0, "operand sizes do not match"},
@@ -334,7 +334,7 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tint     256"}, 0, "0 to 255"},
     {{"\t\tret     4"}, 0, "no operands"},
     {{"\t\tjmp     n"}, 0, "data name, not a code label"},
-    {{"\t\tcall    c"}, 0, "data name, not a code label"},
+    {{"\t\tcall    c_"}, 0, "data name, not a code label"},
     {{"\t\tjl      nowhere"}, 0, "undefined symbol 'nowhere'"},
     {{"\t\tmov     ax,endo", "endo:"}, 0, "not data"},
     {{"\t\tmov     ds,DATASG"}, 0, "immediate"},
@@ -507,7 +507,7 @@ const std::vector<std::string> kWorkedExample = {
     "\t\t$ln\tdb\t13,10,'$'",
     "\t\t$1\tdb\t'Hi','$'",
     "\t\t$2\tdb\t?",
-    "\t\tc\tdb\t?",
+    "\t\tc_\tdb\t?",
     "\t\tn\tdw\t?",
     "\t\ts\tdb\t256\tdup(?)",
     "\t\ta\tdw\t10\tdup(0)",
