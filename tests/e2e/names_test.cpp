@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -155,5 +158,35 @@ INSTANTIATE_TEST_SUITE_P(Table, EmptyLiteral, testing::ValuesIn(kEmptyLiteralCas
                          [](const testing::TestParamInfo<EmptyLiteralCase> &info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// Every word that the assembler reserves is a variable like any other: in batches within the 99 names a
+// program holds, in lower and in upper case, each assigned and printed.
+TEST(CollidingNames, EveryReservedWordIsAVariable) {
+    std::ifstream list(RESERVED_WORDS_FILE);
+    ASSERT_TRUE(list.is_open()) << RESERVED_WORDS_FILE;
+    std::vector<std::string> words;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') words.push_back(line);
+    ASSERT_FALSE(words.empty());
+    const size_t kBatch = 90;
+    for (size_t first = 0; first < words.size(); first += kBatch) {
+        std::string declarations, body, screen;
+        for (size_t i = first; i < std::min(words.size(), first + kBatch); ++i) {
+            std::string name = words[i];
+            if (i % 2 == 0)
+                for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            declarations += (i == first ? "" : ",\n") + name;
+            body += name + " := " + std::to_string(i % 10) + "; WRITE(" + name + ");\n";
+            screen += std::to_string(i % 10);
+        }
+        RunResult r = RunProgram("PROGRAM p; VAR " + declarations + " : INTEGER;\nBEGIN\n" + body + "END.\n");
+        EXPECT_EQ(r.exitCode, 0) << words[first] << "\n" << r.errors;
+        EXPECT_EQ(r.screen, screen) << words[first];
+    }
+}
 
 } // namespace
