@@ -131,8 +131,8 @@ const Case kCases[] = {
      kStart + Word("A") + kPush + Word("B") + kSubtract + kPush + Word("C_") + kSubtract + StoreWord("A") +
          kEnd},
     {"DivisionGroupsToTheLeftOfAProduct", "A := A / B * C;", Success(), 0,
-     kStart + Word("A") + kDividend + Word("B") + Divide(1) + kPush + Word("C_") + kMultiply + StoreWord("A") +
-         kEnd},
+     kStart + Word("A") + kDividend + Word("B") + Divide(1) + kPush + Word("C_") + kMultiply +
+         StoreWord("A") + kEnd},
     {"RemainderWithEitherSpellingAndDivisionLabelsAcrossStatements",
      "A := B // C;\nA := B / / 3;\nA := B / C;", Success(), 0,
      kStart + Word("B") + kDividend + Word("C_") + Divide(1) + kRemainder + StoreWord("A") + kEnd + kStart +
