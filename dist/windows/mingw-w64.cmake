@@ -10,3 +10,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Each executable stands alone: the C++ runtime and the thread library are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# pkg-config sees only libraries built for Windows, never the build machine's own.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/x86_64-w64-mingw32/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
