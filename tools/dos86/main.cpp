@@ -1,6 +1,6 @@
 // dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
 #include "console.h"
-#include "machine.h"
+#include "dos86.h"
 #include "mz_loader.h"
 
 #include <algorithm>
@@ -58,6 +58,7 @@ static constexpr const char *kCannotOpen = "dos86: cannot open %s: %s\n";
 static constexpr const char *kCannotRead = "dos86: cannot read %s: %s\n";
 static constexpr const char *kBadExecutable = "dos86: %s: %s\n";
 static constexpr const char *kHostErrorLine = "dos86: %s\n";
+static constexpr const char *kFaultLine = "dos86: %s\n";
 static constexpr const char *kStatsLine = "dos86: %llu instructions in %.3f s (%.1f million per second)\n";
 
 struct Options {
@@ -70,7 +71,7 @@ struct Options {
 
 static int UsageError(const std::string &what) {
     std::fprintf(stderr, kUsageLine, what.c_str());
-    return kExitHostError;
+    return kDos86ExitHostError;
 }
 
 static bool ParseScreenForm(std::string_view text, ScreenForm &form) {
@@ -110,10 +111,10 @@ static int ParseArguments(int argc, char **argv, Options &options) {
             options_done = true;
         } else if (!options_done && arg == "--help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitHostError;
+            return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
         } else if (!options_done && arg == "--version") {
             std::printf(kVersionLine, PAS86_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : kExitHostError;
+            return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
         } else if (!options_done && arg == "--stats") {
             options.stats = true;
         } else if (!options_done && arg.substr(0, 9) == "--screen=") {
@@ -159,37 +160,64 @@ static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes)
     return true;
 }
 
+// The keyboard and the screen of this terminal, or of the pipes in its place.
+class ConsoleKeyboard : public Dos86Keyboard {
+  public:
+    Dos86Key Read(uint8_t &key) override {
+        switch (KeyboardRead(key)) {
+        case KeyRead::kKey: return Dos86Key::kKey;
+        case KeyRead::kEndOfInput: return Dos86Key::kEndOfInput;
+        default: return Dos86Key::kFailed;
+        }
+    }
+};
+
+class ConsoleScreen : public Dos86Screen {
+  public:
+    bool Write(std::string_view cp866) override { return ScreenWrite(cp866); }
+    bool SetCursor(unsigned row, unsigned column) override { return ScreenSetCursor(row, column); }
+    bool ScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines,
+                      uint8_t) override {
+        return ScreenScrollWindow(top, left, bottom, right, lines);
+    }
+};
+
 int main(int argc, char **argv) {
     Options options;
     int early = ParseArguments(argc, argv, options);
     if (early >= 0) return early;
 
     std::vector<uint8_t> file;
-    if (!ReadExecutable(options.program, file)) return kExitHostError;
-    if (!MachineStart()) return kExitHostError;
-    LoadedProgram program{};
-    std::string error;
-    if (!LoadMzProgram(file, MachineMemory(), kMemorySize, program, error)) {
-        std::fprintf(stderr, kBadExecutable, options.program.c_str(), error.c_str());
-        return kExitHostError;
-    }
-    file.clear();
-    file.shrink_to_fit();
+    if (!ReadExecutable(options.program, file)) return kDos86ExitHostError;
 
     ConsoleStart(options.screen);
+    ConsoleKeyboard keyboard;
+    ConsoleScreen screen;
     auto started = std::chrono::steady_clock::now();
-    uint64_t steps = 0;
-    int code = MachineRun(program, options.step_budget, options.time_limit, options.stats, steps);
+    Dos86Outcome outcome =
+        Dos86Run(file.data(), file.size(), keyboard, screen, {options.step_budget, options.time_limit});
+    if (!outcome.loaded) {
+        std::fprintf(stderr, kBadExecutable, options.program.c_str(), outcome.fault.c_str());
+        return kDos86ExitHostError;
+    }
+    int code = outcome.exit_code;
+    if (outcome.stop == Dos86Stop::kFault) {
+        // What the program wrote comes before the fault.
+        ScreenFlush();
+        std::fprintf(stderr, kFaultLine, outcome.fault.c_str());
+    } else if (outcome.stop == Dos86Stop::kHostError) {
+        std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
+    }
     bool flushed = ScreenFlush();
     ConsoleFinish();
-    if (!flushed && code != kExitHostError) {
+    if (!flushed && code != kDos86ExitHostError) {
         std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
-        code = kExitHostError;
+        code = kDos86ExitHostError;
     }
     if (options.stats) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(stderr, kStatsLine, static_cast<unsigned long long>(steps), seconds,
-                     seconds > 0 ? static_cast<double>(steps) / seconds / 1e6 : 0.0);
+        std::fprintf(stderr, kStatsLine, static_cast<unsigned long long>(outcome.instructions), seconds,
+                     seconds > 0 ? static_cast<double>(outcome.instructions) / seconds / 1e6 : 0.0);
     }
     return code;
 }
