@@ -36,9 +36,8 @@ enum CpuReg : uint8_t { kAX, kCX, kDX, kBX, kSP, kBP, kSI, kDI };
 enum CpuSeg : uint8_t { kES, kCS, kSS, kDS };
 
 // Flag bits as PUSHF stores them.
-constexpr uint16_t kFlagCF = 0x0001, kFlagPF = 0x0004, kFlagAF = 0x0010, kFlagZF = 0x0040,
-                   kFlagSF = 0x0080, kFlagTF = 0x0100, kFlagIF = 0x0200, kFlagDF = 0x0400,
-                   kFlagOF = 0x0800;
+constexpr uint16_t kFlagCF = 0x0001, kFlagPF = 0x0004, kFlagAF = 0x0010, kFlagZF = 0x0040, kFlagSF = 0x0080,
+                   kFlagTF = 0x0100, kFlagIF = 0x0200, kFlagDF = 0x0400, kFlagOF = 0x0800;
 
 class Cpu8086 {
   public:

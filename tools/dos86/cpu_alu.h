@@ -24,14 +24,26 @@ inline uint32_t Cpu8086::Core::Sub(uint32_t a, uint32_t b, uint32_t borrow) {
 template <bool W>
 inline uint32_t Cpu8086::Core::Alu(unsigned op, uint32_t a, uint32_t b) {
     switch (op) {
-    case 0: return Add<W>(a, b, 0);
-    case 1: a |= b; break;
-    case 2: return Add<W>(a, b, CF());
-    case 3: return Sub<W>(a, b, CF());
-    case 4: a &= b; break;
-    case 5: return Sub<W>(a, b, 0);
-    case 6: a ^= b; break;
-    default: Sub<W>(a, b, 0); return a; // CMP: the operand stays
+    case 0:
+        return Add<W>(a, b, 0);
+    case 1:
+        a |= b;
+        break;
+    case 2:
+        return Add<W>(a, b, CF());
+    case 3:
+        return Sub<W>(a, b, CF());
+    case 4:
+        a &= b;
+        break;
+    case 5:
+        return Sub<W>(a, b, 0);
+    case 6:
+        a ^= b;
+        break;
+    default:
+        Sub<W>(a, b, 0);
+        return a; // CMP: the operand stays
     }
     SetLogic<W>(a);
     return a;

@@ -49,7 +49,9 @@ void Cpu8086::Core::Group5() {
     if (op == 7 || ((op == 3 || op == 5) && RmIsReg())) return Stop(CpuStop::kInvalidOpcode);
     switch (op) {
     case 0:
-    case 1: WriteRm<true>(IncDec<true>(ReadRm<true>(), op == 1)); return;
+    case 1:
+        WriteRm<true>(IncDec<true>(ReadRm<true>(), op == 1));
+        return;
     case 2: {
         uint16_t target = static_cast<uint16_t>(ReadRm<true>());
         Push(Ip());
@@ -163,8 +165,8 @@ bool Cpu8086::Core::LockAllowed() const {
     uint32_t at = pc;
     uint8_t op = m[at];
     for (unsigned i = 0; i < kLongestInstruction; ++i) {
-        bool prefix = op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E || op == 0xF0 || op == 0xF2 ||
-                      op == 0xF3;
+        bool prefix =
+            op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E || op == 0xF0 || op == 0xF2 || op == 0xF3;
         if (!prefix) break;
         op = m[++at];
     }
@@ -176,13 +178,18 @@ bool Cpu8086::Core::LockAllowed() const {
     case 0x80:
     case 0x81:
     case 0x82:
-    case 0x83: return reg != 7;
+    case 0x83:
+        return reg != 7;
     case 0x86:
-    case 0x87: return true;
+    case 0x87:
+        return true;
     case 0xF6:
-    case 0xF7: return reg == 2 || reg == 3;
+    case 0xF7:
+        return reg == 2 || reg == 3;
     case 0xFE:
-    case 0xFF: return reg < 2;
-    default: return false;
+    case 0xFF:
+        return reg < 2;
+    default:
+        return false;
     }
 }

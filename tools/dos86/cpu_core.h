@@ -64,9 +64,9 @@ struct Cpu8086::Core {
     uint16_t r[8] = {};
     uint16_t sreg[4] = {};
     uint32_t sbase[4] = {};
-    uint32_t pc = 0;         // linear address of the next instruction byte
-    uint32_t careful_pc = 0; // from here on an instruction may reach past its segment or past 1 MiB
-    uint32_t start_pc = 0;   // linear address of the instruction being run
+    uint32_t pc = 0;          // linear address of the next instruction byte
+    uint32_t careful_pc = 0;  // from here on an instruction may reach past its segment or past 1 MiB
+    uint32_t start_pc = 0;    // linear address of the instruction being run
     uint32_t fetched_end = 0; // where fetching stopped before a jump; 0 when no jump was taken
 
     uint32_t res = 1;
@@ -83,8 +83,8 @@ struct Cpu8086::Core {
 
     // Something needs the run loop's attention after this instruction: a stop, a trap, a check.
     bool event = false;
-    bool stopping = false; // the instruction did not complete; ev says why
-    bool check_fetch = false; // the instruction may have read past 1 MiB or grown too long
+    bool stopping = false;      // the instruction did not complete; ev says why
+    bool check_fetch = false;   // the instruction may have read past 1 MiB or grown too long
     uint32_t start_cs_base = 0; // CS of that instruction, to undo a far jump it made
     CpuEvent ev;
 
@@ -213,12 +213,24 @@ struct Cpu8086::Core {
         uint16_t off;
         int seg = kDS;
         switch (modrm & 7) {
-        case 0: off = static_cast<uint16_t>(r[kBX] + r[kSI]); break;
-        case 1: off = static_cast<uint16_t>(r[kBX] + r[kDI]); break;
-        case 2: off = static_cast<uint16_t>(r[kBP] + r[kSI]), seg = kSS; break;
-        case 3: off = static_cast<uint16_t>(r[kBP] + r[kDI]), seg = kSS; break;
-        case 4: off = r[kSI]; break;
-        case 5: off = r[kDI]; break;
+        case 0:
+            off = static_cast<uint16_t>(r[kBX] + r[kSI]);
+            break;
+        case 1:
+            off = static_cast<uint16_t>(r[kBX] + r[kDI]);
+            break;
+        case 2:
+            off = static_cast<uint16_t>(r[kBP] + r[kSI]), seg = kSS;
+            break;
+        case 3:
+            off = static_cast<uint16_t>(r[kBP] + r[kDI]), seg = kSS;
+            break;
+        case 4:
+            off = r[kSI];
+            break;
+        case 5:
+            off = r[kDI];
+            break;
         case 6:
             if (mod == 0) {
                 off = Fetch16();
@@ -227,7 +239,9 @@ struct Cpu8086::Core {
                 seg = kSS;
             }
             break;
-        default: off = r[kBX]; break;
+        default:
+            off = r[kBX];
+            break;
         }
         if (mod == 1)
             off = static_cast<uint16_t>(off + static_cast<int8_t>(Fetch8()));
@@ -317,14 +331,30 @@ struct Cpu8086::Core {
     bool Condition(unsigned cc) const {
         bool v;
         switch (cc >> 1) {
-        case 0: v = OF(); break;
-        case 1: v = CF(); break;
-        case 2: v = ZF(); break;
-        case 3: v = CF() || ZF(); break;
-        case 4: v = SF(); break;
-        case 5: v = PF(); break;
-        case 6: v = SF() != OF(); break;
-        default: v = ZF() || (SF() != OF()); break;
+        case 0:
+            v = OF();
+            break;
+        case 1:
+            v = CF();
+            break;
+        case 2:
+            v = ZF();
+            break;
+        case 3:
+            v = CF() || ZF();
+            break;
+        case 4:
+            v = SF();
+            break;
+        case 5:
+            v = PF();
+            break;
+        case 6:
+            v = SF() != OF();
+            break;
+        default:
+            v = ZF() || (SF() != OF());
+            break;
         }
         return v != (cc & 1);
     }

@@ -7,9 +7,15 @@ template <bool W>
 void Cpu8086::Core::Group3() {
     DecodeModRm();
     switch (RegField()) {
-    case 0: SetLogic<W>(ReadRm<W>() & (W ? Fetch16() : Fetch8())); return;
-    case 2: WriteRm<W>(~ReadRm<W>() & kMask<W>); return;
-    case 3: WriteRm<W>(Sub<W>(0, ReadRm<W>(), 0)); return;
+    case 0:
+        SetLogic<W>(ReadRm<W>() & (W ? Fetch16() : Fetch8()));
+        return;
+    case 2:
+        WriteRm<W>(~ReadRm<W>() & kMask<W>);
+        return;
+    case 3:
+        WriteRm<W>(Sub<W>(0, ReadRm<W>(), 0));
+        return;
     case 4: { // MUL
         uint32_t product = GetReg<W>(kAX) * ReadRm<W>();
         bool high = product > kMask<W>;
@@ -58,7 +64,8 @@ void Cpu8086::Core::Group3() {
         SetReg<W>(W ? unsigned{kDX} : 4u, static_cast<uint32_t>(dividend % divisor));
         return;
     }
-    default: return Stop(CpuStop::kInvalidOpcode);
+    default:
+        return Stop(CpuStop::kInvalidOpcode);
     }
 }
 

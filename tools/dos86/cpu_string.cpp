@@ -12,11 +12,16 @@ enum class StringKind { kMovs, kCmps, kStos, kLods, kScas };
 
 StringKind KindOf(uint8_t opcode) {
     switch (opcode & 0xFE) {
-    case 0xA4: return StringKind::kMovs;
-    case 0xA6: return StringKind::kCmps;
-    case 0xAA: return StringKind::kStos;
-    case 0xAC: return StringKind::kLods;
-    default: return StringKind::kScas;
+    case 0xA4:
+        return StringKind::kMovs;
+    case 0xA6:
+        return StringKind::kCmps;
+    case 0xAA:
+        return StringKind::kStos;
+    case 0xAC:
+        return StringKind::kLods;
+    default:
+        return StringKind::kScas;
     }
 }
 
@@ -109,7 +114,8 @@ void Cpu8086::Core::StringOp(uint8_t opcode) {
             break;
         }
         if (stopping) return;
-        if (kind != StringKind::kStos && kind != StringKind::kScas) r[kSI] = static_cast<uint16_t>(r[kSI] + step);
+        if (kind != StringKind::kStos && kind != StringKind::kScas)
+            r[kSI] = static_cast<uint16_t>(r[kSI] + step);
         if (kind != StringKind::kLods) r[kDI] = static_cast<uint16_t>(r[kDI] + step);
         if (!repeated) return;
         r[kCX] = static_cast<uint16_t>(--count);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 
 static constexpr const char *kFaultAt = " at %04X:%04X";
 static constexpr const char *kOutsideMemory = "memory access outside 1 MiB (address %06llXh)";
@@ -34,10 +36,29 @@ static constexpr std::array<FaultName, 5> kFaultNames = {{
 // Instructions run between two looks at the clock in Dos86Run: a few milliseconds.
 static constexpr uint64_t kTimeSlice = uint64_t{1} << 22;
 
+static constexpr const char *kRecordVariable = "DOS86_RECORD";
+
+// Names a recorded run after its executable and keys, so that a run made twice is kept once.
+static std::string RecordName(const std::string &exe, const std::string &keys) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::string *part : {&exe, &keys})
+        for (char c : *part) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+static void Record(const Dos86Machine::State &s) {
+    std::string base = s.record_folder + "/" + RecordName(s.recorded_exe, s.recorded_keys);
+    std::ofstream(base + ".keys", std::ios::binary) << s.recorded_keys;
+    std::ofstream(base + ".exe", std::ios::binary) << s.recorded_exe;
+}
+
 void Dos86Machine::State::End(Dos86Stop stop, int code) {
     ended = true;
     end_stop = stop;
     exit_code = code;
+    if (!record_folder.empty()) Record(*this);
 }
 
 std::string Describe(const char *format, unsigned long long first, unsigned long long second) {
@@ -66,6 +87,10 @@ bool Dos86Machine::Load(const uint8_t *file, size_t size, std::string &error) {
     s.fault.clear();
     LoadedProgram program{};
     if (!LoadMzProgram(file, size, s.cpu.Memory(), kDos86MemorySize, program, error)) return false;
+    const char *record = std::getenv(kRecordVariable);
+    s.record_folder = record != nullptr ? record : "";
+    if (!s.record_folder.empty()) s.recorded_exe.assign(reinterpret_cast<const char *>(file), size);
+    s.recorded_keys.clear();
     for (CpuReg reg : {kAX, kCX, kDX, kBX, kBP, kSI, kDI}) s.cpu.SetReg(reg, 0);
     s.cpu.SetSeg(kDS, program.psp_segment);
     s.cpu.SetSeg(kES, program.psp_segment);
@@ -93,14 +118,17 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
     const CpuEvent &event = cpu.Event();
     uint16_t cs = cpu.Seg(kCS), ip = cpu.Ip();
     switch (stop) {
-    case CpuStop::kCount: return true;
+    case CpuStop::kCount:
+        return true;
     case CpuStop::kInterrupt:
         switch (RunService(s, event)) {
         case ServiceResult::kDone:
             cpu.SetIp(static_cast<uint16_t>(ip + event.length));
             ++s.instructions;
             return true;
-        case ServiceResult::kWaitingForKey: result = Dos86Stop::kWaitingForKey; return false;
+        case ServiceResult::kWaitingForKey:
+            result = Dos86Stop::kWaitingForKey;
+            return false;
         case ServiceResult::kEnded:
             if (s.end_stop == Dos86Stop::kExited) ++s.instructions;
             return false;
@@ -110,7 +138,8 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
         s.Fault(kDos86ExitEmulatorFault, cs, ip, Describe(kOutsideMemory, event.address));
         return false;
     case CpuStop::kPortAccess:
-        s.Fault(kDos86ExitEmulatorFault, cs, ip, Describe(event.output ? kPortOutput : kPortInput, event.port));
+        s.Fault(kDos86ExitEmulatorFault, cs, ip,
+                Describe(event.output ? kPortOutput : kPortInput, event.port));
         return false;
     default:
         for (const FaultName &name : kFaultNames)
@@ -194,6 +223,10 @@ const uint8_t *Dos86Machine::Memory() const {
 
 uint8_t *Dos86Machine::Memory() {
     return state_->cpu.Memory();
+}
+
+void Dos86Machine::WatchWrites(WriteWatch watch, void *context) {
+    state_->cpu.WatchWrites(watch, context);
 }
 
 Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard, Dos86Screen &screen,

@@ -117,6 +117,10 @@ class Dos86Machine {
     // The whole memory, kDos86MemorySize bytes.
     const uint8_t *Memory() const;
     uint8_t *Memory();
+    // Calls `watch` with the linear address and length of every write to memory, until called again
+    // with null: for a harness that compares what an instruction wrote with another emulator.
+    using WriteWatch = void (*)(void *context, uint32_t linear, uint32_t length);
+    void WatchWrites(WriteWatch watch, void *context);
 
     struct State;
 

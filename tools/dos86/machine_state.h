@@ -18,6 +18,11 @@ struct Dos86Machine::State {
     Dos86Stop end_stop = Dos86Stop::kExited;
     int exit_code = 0;
     std::string fault;
+    // With DOS86_RECORD set to a folder, the executable and the keys it read are kept there when the
+    // program ends, for the lockstep tests of the core.
+    std::string record_folder;
+    std::string recorded_exe;
+    std::string recorded_keys;
 
     void End(Dos86Stop stop, int code);
     // Ends the program with the fault `what` at CS:IP.

@@ -165,9 +165,12 @@ class ConsoleKeyboard : public Dos86Keyboard {
   public:
     Dos86Key Read(uint8_t &key) override {
         switch (KeyboardRead(key)) {
-        case KeyRead::kKey: return Dos86Key::kKey;
-        case KeyRead::kEndOfInput: return Dos86Key::kEndOfInput;
-        default: return Dos86Key::kFailed;
+        case KeyRead::kKey:
+            return Dos86Key::kKey;
+        case KeyRead::kEndOfInput:
+            return Dos86Key::kEndOfInput;
+        default:
+            return Dos86Key::kFailed;
         }
     }
 };

@@ -31,8 +31,9 @@ static ServiceResult HostFailure(Dos86Machine::State &machine) {
 
 static ServiceResult Unsupported(Dos86Machine::State &machine, const CpuEvent &event, unsigned function,
                                  bool with_function) {
-    machine.Fault(kDos86ExitEmulatorFault, machine.cpu.Seg(kCS), event.opcode_ip,
-                  Describe(with_function ? kUnsupportedFunction : kUnsupportedInterrupt, event.vector, function));
+    machine.Fault(
+        kDos86ExitEmulatorFault, machine.cpu.Seg(kCS), event.opcode_ip,
+        Describe(with_function ? kUnsupportedFunction : kUnsupportedInterrupt, event.vector, function));
     return ServiceResult::kEnded;
 }
 
@@ -51,7 +52,8 @@ static ServiceResult WriteDollarText(Dos86Machine::State &machine, const CpuEven
         return ServiceResult::kEnded;
     }
     std::string_view text(reinterpret_cast<const char *>(memory + start), end - start);
-    if (machine.screen != nullptr && !text.empty() && !machine.screen->Write(text)) return HostFailure(machine);
+    if (machine.screen != nullptr && !text.empty() && !machine.screen->Write(text))
+        return HostFailure(machine);
     SetAl(cpu, kTextEnd);
     return ServiceResult::kDone;
 }
@@ -61,10 +63,15 @@ static ServiceResult ReadKeyWithEcho(Dos86Machine::State &machine) {
     uint8_t key = kEndOfInputKey;
     Dos86Key got = machine.keyboard != nullptr ? machine.keyboard->Read(key) : Dos86Key::kEndOfInput;
     switch (got) {
-    case Dos86Key::kNoneYet: return ServiceResult::kWaitingForKey;
-    case Dos86Key::kFailed: return HostFailure(machine);
-    case Dos86Key::kEndOfInput: key = kEndOfInputKey; break;
+    case Dos86Key::kNoneYet:
+        return ServiceResult::kWaitingForKey;
+    case Dos86Key::kFailed:
+        return HostFailure(machine);
+    case Dos86Key::kEndOfInput:
+        key = kEndOfInputKey;
+        break;
     case Dos86Key::kKey:
+        if (!machine.record_folder.empty()) machine.recorded_keys += static_cast<char>(key);
         if (machine.screen != nullptr &&
             !machine.screen->Write(std::string_view(reinterpret_cast<const char *>(&key), 1)))
             return HostFailure(machine);
@@ -77,10 +84,15 @@ static ServiceResult ReadKeyWithEcho(Dos86Machine::State &machine) {
 static ServiceResult DosService(Dos86Machine::State &machine, const CpuEvent &event) {
     uint16_t ax = machine.cpu.Reg(kAX);
     switch (High(ax)) {
-    case 0x01: return ReadKeyWithEcho(machine);
-    case 0x09: return WriteDollarText(machine, event);
-    case 0x4C: machine.End(Dos86Stop::kExited, Low(ax)); return ServiceResult::kEnded;
-    default: return Unsupported(machine, event, High(ax), true);
+    case 0x01:
+        return ReadKeyWithEcho(machine);
+    case 0x09:
+        return WriteDollarText(machine, event);
+    case 0x4C:
+        machine.End(Dos86Stop::kExited, Low(ax));
+        return ServiceResult::kEnded;
+    default:
+        return Unsupported(machine, event, High(ax), true);
     }
 }
 
@@ -96,16 +108,22 @@ static ServiceResult VideoService(Dos86Machine::State &machine, const CpuEvent &
         if (machine.screen != nullptr)
             shown = machine.screen->ScrollWindow(High(cx), Low(cx), High(dx), Low(dx), Low(ax), High(bx));
         break;
-    default: return Unsupported(machine, event, High(ax), true);
+    default:
+        return Unsupported(machine, event, High(ax), true);
     }
     return shown ? ServiceResult::kDone : HostFailure(machine);
 }
 
 ServiceResult RunService(Dos86Machine::State &machine, const CpuEvent &event) {
     switch (event.vector) {
-    case 0x20: machine.End(Dos86Stop::kExited, 0); return ServiceResult::kEnded;
-    case 0x21: return DosService(machine, event);
-    case 0x10: return VideoService(machine, event);
-    default: return Unsupported(machine, event, 0, false);
+    case 0x20:
+        machine.End(Dos86Stop::kExited, 0);
+        return ServiceResult::kEnded;
+    case 0x21:
+        return DosService(machine, event);
+    case 0x10:
+        return VideoService(machine, event);
+    default:
+        return Unsupported(machine, event, 0, false);
     }
 }
