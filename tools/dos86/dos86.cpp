@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 static constexpr const char *kFaultAt = " at %04X:%04X";
@@ -49,6 +50,8 @@ static std::string RecordName(const std::string &exe, const std::string &keys) {
 }
 
 static void Record(const Dos86Machine::State &s) {
+    std::error_code ignored;
+    std::filesystem::create_directories(s.record_folder, ignored);
     std::string base = s.record_folder + "/" + RecordName(s.recorded_exe, s.recorded_keys);
     std::ofstream(base + ".keys", std::ios::binary) << s.recorded_keys;
     std::ofstream(base + ".exe", std::ios::binary) << s.recorded_exe;
