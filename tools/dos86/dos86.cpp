@@ -153,7 +153,6 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
 
 Dos86Stop Dos86Machine::Run(uint64_t max_instructions) {
     State &s = *state_;
-    if (!s.loaded) return Dos86Stop::kHostError;
     uint64_t left = max_instructions;
     while (!s.ended) {
         if (s.instructions >= s.step_budget) {

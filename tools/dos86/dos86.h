@@ -93,7 +93,8 @@ class Dos86Machine {
     // ("step budget of N instructions used up"). Default 2,000,000,000.
     void SetStepBudget(uint64_t instructions);
 
-    // Runs at most `max_instructions` instructions. Once it has returned kExited, kFault or kHostError
+    // Runs at most `max_instructions` instructions (from CS:IP, whatever is there when no program was
+    // loaded). Once it has returned kExited, kFault or kHostError
     // the program has ended, and ExitCode() and Fault() tell how.
     Dos86Stop Run(uint64_t max_instructions);
 

@@ -7,9 +7,10 @@ namespace {
 constexpr uint16_t CF = 0x0001, PF = 0x0004, AF = 0x0010, ZF = 0x0040, SF = 0x0080, OF = 0x0800;
 
 enum class Kind {
-    kUndefinedFlags,  // the flags in `flags` are not compared
-    kRefusedByCore,   // the core stops (invalid opcode, or its fault for I/O ports); Unicorn runs it
-    kUnicornCannotRun // not given to Unicorn at all
+    kUndefinedFlags,   // the flags in `flags` are not compared
+    kRefusedByCore,    // the core stops (invalid opcode, or its fault for I/O ports); Unicorn runs it
+    kUnicornCannotRun, // not given to Unicorn at all
+    kNotCompared,      // Unicorn runs it otherwise than the processors it stands for: the run ends
 };
 
 enum class Operand { kAny, kRegister, kMemory };
@@ -20,6 +21,8 @@ enum class When {
     kCountNotOne,      // shifts and rotates whose count (modulo 32) is not 1
     kCountAtLeastSize, // shifts whose count (modulo 32) is at least the operand's size in bits
     kNearSegmentEnd,   // instructions that start in the last 20 bytes of their code segment
+    kLocked,           // instructions with a LOCK prefix
+    kNestedFrame,      // ENTER with a nesting level (modulo 32) of 2 or more
 };
 
 struct Choice {
@@ -116,6 +119,51 @@ constexpr std::array kChoices = {
            "the core (general protection fault); Unicorn runs on past the segment",
            "general protection fault"},
 
+    Choice{0x00, 0xFF, -1, Operand::kAny, When::kLocked, Kind::kRefusedByCore, 0,
+           "LOCK before an instruction that does not change a memory operand: later processors refuse it, "
+           "Unicorn ignores the prefix"},
+    Choice{0x8F, 0x8F, 1, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /1 is no instruction; Unicorn runs it as POP"},
+    Choice{0x8F, 0x8F, 2, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /2 is no instruction; Unicorn runs it as POP"},
+    Choice{0x8F, 0x8F, 3, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /3 is no instruction; Unicorn runs it as POP"},
+    Choice{0x8F, 0x8F, 4, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /4 is no instruction; Unicorn runs it as POP"},
+    Choice{0x8F, 0x8F, 5, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /5 is no instruction; Unicorn runs it as POP"},
+    Choice{0x8F, 0x8F, 6, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /6 is no instruction; Unicorn runs it as POP"},
+    Choice{0x8F, 0x8F, 7, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0, "8Fh /7 is no instruction; Unicorn runs it as POP"},
+
+    Choice{0xC6, 0xC6, 1, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /1 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC6, 0xC6, 2, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /2 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC6, 0xC6, 3, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /3 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC6, 0xC6, 4, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /4 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC6, 0xC6, 5, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /5 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC6, 0xC6, 6, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /6 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC6, 0xC6, 7, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C6h /7 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 1, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /1 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 2, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /2 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 3, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /3 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 4, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /4 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 5, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /5 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 6, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /6 is no instruction; Unicorn runs it as MOV"},
+    Choice{0xC7, 0xC7, 7, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
+           "C7h /7 is no instruction; Unicorn runs it as MOV"},
+
+    // Where Unicorn is not the processor it stands for.
+    Choice{0xC8, 0xC8, -1, Operand::kAny, When::kNestedFrame, Kind::kNotCompared, 0,
+           "ENTER with a nesting level of 2 or more: Unicorn copies other words than the outer frame "
+           "pointers at BP-2, BP-4, ..."},
+
     // Encodings Unicorn cannot take.
     Choice{0xFF, 0xFF, 3, Operand::kRegister, When::kAlways, Kind::kUnicornCannotRun, 0,
            "a far CALL through a register: Unicorn 2.0.1 ends the process with abort()"},
@@ -161,6 +209,10 @@ bool Applies(const Choice &c, const InstructionView &in, const Decoded &d) {
         return ShiftCount(in, d) >= ((d.opcode & 1) ? 16u : 8u);
     case When::kNearSegmentEnd:
         return in.ip > 0xFFFF - 20;
+    case When::kLocked:
+        return d.lock;
+    case When::kNestedFrame:
+        return (in.bytes[d.length_of_prefixes + 3] & 0x1F) >= 2;
     }
     return false;
 }
@@ -200,6 +252,10 @@ uint16_t UndefinedFlags(const InstructionView &in) {
 
 std::string RefusalReason(const InstructionView &in, const std::string &fault) {
     return FirstReason(in, Kind::kRefusedByCore, fault);
+}
+
+std::string NotCompared(const InstructionView &in) {
+    return FirstReason(in, Kind::kNotCompared);
 }
 
 std::string UnicornCannotRun(const InstructionView &in) {

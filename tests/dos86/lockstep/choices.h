@@ -36,6 +36,9 @@ std::string RefusalReason(const InstructionView &instruction, const std::string 
 // True for instructions that must not be given to Unicorn at all, with the reason.
 std::string UnicornCannotRun(const InstructionView &instruction);
 
+// Why the run stops before the instruction, with nothing compared, or "".
+std::string NotCompared(const InstructionView &instruction);
+
 // True when the instruction is a string instruction with a repeat prefix, which Unicorn runs as one
 // step per element and the core as one instruction.
 bool RepeatedString(const InstructionView &instruction);

@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kMemory = kDos86MemorySize;
 constexpr uint64_t kNeverReached = 0x200000;
 constexpr uint8_t kEndOfInputKey = 0x1A;
+constexpr unsigned kFlagsPatience = 4;
 
 // Registers in Dos86Registers order, as Unicorn names them.
 constexpr int kUnicornRegisters[14] = {UC_X86_REG_AX, UC_X86_REG_CX,   UC_X86_REG_DX, UC_X86_REG_BX,
@@ -101,7 +102,9 @@ struct Lockstep::Engines {
     uint32_t start_linear = 0;
     uint16_t undefined = 0;
     bool repeated = false;
-    bool restarted = false; // Unicorn began the instruction again (see OnCode)
+    bool restarted = false;     // Unicorn began the instruction again (see OnCode)
+    unsigned flags_pending = 0; // instructions left for a difference in the flags to go away
+    std::string flags_note;
     Expect expect = Expect::kStep;
     uint32_t vector = 0;
     uc_err error = UC_ERR_OK;
@@ -123,18 +126,25 @@ struct Lockstep::Engines {
 
     Dos86Registers UnicornRegisters() {
         Dos86Registers r{};
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 13; ++i) {
             uint16_t v = 0;
             uc_reg_read(uc, kUnicornRegisters[i], &v);
             *Field(r, i) = v;
         }
+        uint32_t eflags = 0;
+        uc_reg_read(uc, UC_X86_REG_EFLAGS, &eflags);
+        r.flags = static_cast<uint16_t>(eflags);
         return r;
     }
 
     void CopyToUnicorn() {
         std::memcpy(uc_memory.data(), core.Memory(), kMemory);
         Dos86Registers r = core.Registers();
-        for (int i = 0; i < 14; ++i) uc_reg_write(uc, kUnicornRegisters[i], Field(r, i));
+        for (int i = 0; i < 13; ++i) uc_reg_write(uc, kUnicornRegisters[i], Field(r, i));
+        // The flags go in as EFLAGS, which Unicorn also takes as the state of its lazily kept flags.
+        uint32_t eflags = r.flags;
+        uc_reg_write(uc, UC_X86_REG_EFLAGS, &eflags);
+        uc_reg_write(uc, UC_X86_REG_FLAGS, &r.flags);
     }
 
     std::string Instruction() const {
@@ -168,12 +178,28 @@ struct Lockstep::Engines {
             b.ip = static_cast<uint16_t>(*hook_address - static_cast<uint64_t>(b.cs) * 16);
         a.flags &= static_cast<uint16_t>(~undefined);
         b.flags &= static_cast<uint16_t>(~undefined);
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 13; ++i) {
             if (*Field(a, i) != *Field(b, i)) {
-                Differ(std::string(kRegisterNames[i]) + " differs" +
-                       (i == 13 ? " (undefined flags " + Hex(undefined, 4) + " not compared)" : ""));
+                Differ(std::string(kRegisterNames[i]) + " differs" + flags_note);
                 return false;
             }
+        }
+        // Unicorn's flags, read in a hook, are now and then wrong for an instruction or two (a stale
+        // carry, mostly). A difference in the flags alone counts when it lasts or when it shows in what
+        // a later instruction does with them: a jump, a sum, a pushed word.
+        if (a.flags != b.flags) {
+            if (flags_pending == 0) {
+                flags_note = "\n  (the flags differed since " + Instruction() + ": core " + Hex(a.flags, 4) +
+                             ", unicorn " + Hex(b.flags, 4) + ", undefined " + Hex(undefined, 4) +
+                             " not compared)";
+                flags_pending = kFlagsPatience;
+            } else if (--flags_pending == 0) {
+                Differ("FLAGS differ" + flags_note);
+                return false;
+            }
+        } else {
+            flags_pending = 0;
+            flags_note.clear();
         }
         for (auto [address, length] : writes) {
             for (uint32_t a2 = address; a2 < address + length && a2 < kMemory; ++a2) {
@@ -204,13 +230,16 @@ struct Lockstep::Engines {
         undefined = UndefinedFlags(view);
         repeated = RepeatedString(view);
         std::string cannot = UnicornCannotRun(view);
+        std::string uncompared = NotCompared(view);
+        if (!uncompared.empty()) return End(true, "not compared: " + uncompared);
         Dos86Stop stop = core.Run(1);
         if (!cannot.empty()) {
             if (stop == Dos86Stop::kFault) return End(true, core.Fault() + " (" + cannot + ")");
             return Differ("the core ran an instruction it should refuse");
         }
         Decoded d = Decode(bytes);
-        bool software_interrupt = d.opcode == 0xCD || d.opcode == 0xCC || d.opcode == 0xCE;
+        bool software_interrupt =
+            d.opcode == 0xCD || d.opcode == 0xCC || (d.opcode == 0xCE && (before.flags & 0x0800));
         uint8_t number = d.opcode == 0xCD ? bytes[d.length_of_prefixes + 1] : d.opcode == 0xCC ? 3 : 4;
         switch (stop) {
         case Dos86Stop::kSliceDone:
