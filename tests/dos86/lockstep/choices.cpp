@@ -11,6 +11,7 @@ enum class Kind {
     kRefusedByCore,    // the core stops (invalid opcode, or its fault for I/O ports); Unicorn runs it
     kUnicornCannotRun, // not given to Unicorn at all
     kNotCompared,      // Unicorn runs it otherwise than the processors it stands for: the run ends
+    kUnicornFlagsWrong // Unicorn's flags in `flags` are wrong now and then: where they differ the run ends
 };
 
 enum class Operand { kAny, kRegister, kMemory };
@@ -164,6 +165,19 @@ constexpr std::array kChoices = {
            "ENTER with a nesting level of 2 or more: Unicorn copies other words than the outer frame "
            "pointers at BP-2, BP-4, ..."},
 
+    Choice{0xD2, 0xD3, 4, Operand::kMemory, When::kAlways, Kind::kUnicornFlagsWrong, CF,
+           "SHL of a memory operand by CL: Unicorn 2.0.1 may leave CF set (seen after CLC, STC, POPF and "
+           "TEST)"},
+    Choice{0xD2, 0xD3, 5, Operand::kMemory, When::kAlways, Kind::kUnicornFlagsWrong, CF,
+           "SHR of a memory operand by CL: Unicorn 2.0.1 may leave CF set (seen after CLC, STC, POPF and "
+           "TEST)"},
+    Choice{0xD2, 0xD3, 6, Operand::kMemory, When::kAlways, Kind::kUnicornFlagsWrong, CF,
+           "SAL of a memory operand by CL: Unicorn 2.0.1 may leave CF set (seen after CLC, STC, POPF and "
+           "TEST)"},
+    Choice{0xD2, 0xD3, 7, Operand::kMemory, When::kAlways, Kind::kUnicornFlagsWrong, CF,
+           "SAR of a memory operand by CL: Unicorn 2.0.1 may leave CF set (seen after CLC, STC, POPF and "
+           "TEST)"},
+
     // Encodings Unicorn cannot take.
     Choice{0xFF, 0xFF, 3, Operand::kRegister, When::kAlways, Kind::kUnicornCannotRun, 0,
            "a far CALL through a register: Unicorn 2.0.1 ends the process with abort()"},
@@ -252,6 +266,14 @@ uint16_t UndefinedFlags(const InstructionView &in) {
 
 std::string RefusalReason(const InstructionView &in, const std::string &fault) {
     return FirstReason(in, Kind::kRefusedByCore, fault);
+}
+
+uint16_t UnicornFlagsWrong(const InstructionView &in) {
+    Decoded d = Decode(in.bytes);
+    uint16_t flags = 0;
+    for (const Choice &c : kChoices)
+        if (c.kind == Kind::kUnicornFlagsWrong && Applies(c, in, d)) flags |= c.flags;
+    return flags;
 }
 
 std::string NotCompared(const InstructionView &in) {

@@ -36,6 +36,10 @@ std::string RefusalReason(const InstructionView &instruction, const std::string 
 // True for instructions that must not be given to Unicorn at all, with the reason.
 std::string UnicornCannotRun(const InstructionView &instruction);
 
+// Flags that Unicorn gets wrong after the instruction now and then; where they alone differ, the run
+// ends there.
+uint16_t UnicornFlagsWrong(const InstructionView &instruction);
+
 // Why the run stops before the instruction, with nothing compared, or "".
 std::string NotCompared(const InstructionView &instruction);
 

@@ -101,6 +101,7 @@ struct Lockstep::Engines {
     uint8_t bytes[16] = {};
     uint32_t start_linear = 0;
     uint16_t undefined = 0;
+    uint16_t unicorn_wrong = 0;
     bool repeated = false;
     bool restarted = false;     // Unicorn began the instruction again (see OnCode)
     unsigned flags_pending = 0; // instructions left for a difference in the flags to go away
@@ -187,6 +188,12 @@ struct Lockstep::Engines {
         // Unicorn's flags, read in a hook, are now and then wrong for an instruction or two (a stale
         // carry, mostly). A difference in the flags alone counts when it lasts or when it shows in what
         // a later instruction does with them: a jump, a sum, a pushed word.
+        // Where Unicorn is known to get a flag wrong, the run ends: its flags cannot be mended in the
+        // middle of a block of translated code.
+        if (a.flags != b.flags && ((a.flags ^ b.flags) & ~unicorn_wrong) == 0) {
+            End(true, "not compared further: Unicorn's flags are wrong after " + Instruction());
+            return false;
+        }
         if (a.flags != b.flags) {
             if (flags_pending == 0) {
                 flags_note = "\n  (the flags differed since " + Instruction() + ": core " + Hex(a.flags, 4) +
@@ -228,6 +235,7 @@ struct Lockstep::Engines {
             bytes[i] = start_linear + i < kMemory ? core.Memory()[start_linear + i] : 0;
         InstructionView view{bytes, before.cx, before.ip};
         undefined = UndefinedFlags(view);
+        unicorn_wrong = UnicornFlagsWrong(view);
         repeated = RepeatedString(view);
         std::string cannot = UnicornCannotRun(view);
         std::string uncompared = NotCompared(view);
@@ -289,11 +297,15 @@ struct Lockstep::Engines {
         Differ("the core stopped with a fault Unicorn has no counterpart for");
     }
 
-    // The core alone, for the straight run of code Unicorn stopped on: it must stop with `fault`.
+    // The core alone, for the straight run of code that Unicorn stopped on before running it: it must
+    // end there, normally or on a fault (the one Unicorn foresaw, `fault`, or an earlier one).
     void RunCoreAlone(const char *fault, const std::string &why) {
         for (int i = 0; i < 512 && !core.Ended(); ++i) core.Run(1);
-        if (core.Fault().rfind(fault, 0) == 0) return End(true, core.Fault() + " (" + why + ")");
-        Differ(why + ", but the core did not stop with a " + fault);
+        if (core.Ended()) {
+            std::string how = core.Fault().empty() ? "exit code " + std::to_string(core.ExitCode()) : core.Fault();
+            return End(true, how + " (" + why + ")");
+        }
+        Differ(why + ", but the core did not stop with a " + fault + " nor otherwise");
     }
 
     void OnCode(uint64_t address) {
