@@ -20,7 +20,8 @@ inline uint32_t Cpu8086::Core::Sub(uint32_t a, uint32_t b, uint32_t borrow) {
     return r & kMask<W>;
 }
 
-// The eight operations of opcodes 00h-3Fh and of group 1, in their encoding order.
+// The eight operations of opcodes 00h-3Fh and of group 1, in their encoding order; with `op` known
+// when compiling, the switch goes away.
 template <bool W>
 inline uint32_t Cpu8086::Core::Alu(unsigned op, uint32_t a, uint32_t b) {
     switch (op) {
@@ -59,24 +60,24 @@ inline uint32_t Cpu8086::Core::IncDec(uint32_t a, bool dec) {
 }
 
 // op r/m, reg (opcodes x0h, x1h)
-template <bool W>
-inline void Cpu8086::Core::AluRmReg(unsigned op) {
+template <bool W, unsigned op>
+inline void Cpu8086::Core::AluRmReg() {
     DecodeModRm();
     uint32_t r = Alu<W>(op, ReadRm<W>(), GetReg<W>(RegField()));
     if (op != 7) WriteRm<W>(r);
 }
 
 // op reg, r/m (opcodes x2h, x3h)
-template <bool W>
-inline void Cpu8086::Core::AluRegRm(unsigned op) {
+template <bool W, unsigned op>
+inline void Cpu8086::Core::AluRegRm() {
     DecodeModRm();
     uint32_t r = Alu<W>(op, GetReg<W>(RegField()), ReadRm<W>());
     if (op != 7) SetReg<W>(RegField(), r);
 }
 
 // op AL/AX, immediate (opcodes x4h, x5h)
-template <bool W>
-inline void Cpu8086::Core::AluAccImm(unsigned op) {
+template <bool W, unsigned op>
+inline void Cpu8086::Core::AluAccImm() {
     uint32_t imm = W ? Fetch16() : Fetch8();
     uint32_t r = Alu<W>(op, GetReg<W>(kAX), imm);
     if (op != 7) SetReg<W>(kAX, r);
@@ -84,12 +85,43 @@ inline void Cpu8086::Core::AluAccImm(unsigned op) {
 
 // Group 1 (80h-83h): op r/m, immediate; 83h takes a byte and extends its sign.
 template <bool W>
-inline void Cpu8086::Core::Group1(bool sign_extended_byte) {
+[[gnu::always_inline]] inline void Cpu8086::Core::Group1(bool sign_extended_byte) {
     DecodeModRm();
     uint32_t imm = !W ? Fetch8() : sign_extended_byte ? (SignExtend<false>(Fetch8()) & 0xFFFF) : Fetch16();
-    unsigned op = RegField();
-    uint32_t r = Alu<W>(op, ReadRm<W>(), imm);
-    if (op != 7) WriteRm<W>(r);
+    uint32_t v = ReadRm<W>();
+    switch (RegField()) {
+    case 0:
+        WriteRm<W>(Alu<W>(0, v, imm));
+        return;
+    case 1:
+        WriteRm<W>(Alu<W>(1, v, imm));
+        return;
+    case 2:
+        WriteRm<W>(Alu<W>(2, v, imm));
+        return;
+    case 3:
+        WriteRm<W>(Alu<W>(3, v, imm));
+        return;
+    case 4:
+        WriteRm<W>(Alu<W>(4, v, imm));
+        return;
+    case 5:
+        WriteRm<W>(Alu<W>(5, v, imm));
+        return;
+    case 6:
+        WriteRm<W>(Alu<W>(6, v, imm));
+        return;
+    default:
+        Alu<W>(7, v, imm);
+        return;
+    }
+}
+
+// Jcc: the condition is one of the sixteen, known when compiling.
+template <unsigned cc>
+inline void Cpu8086::Core::JumpIf() {
+    int8_t d = static_cast<int8_t>(Fetch8());
+    if (Condition(cc)) Jump(static_cast<uint16_t>(Ip() + d));
 }
 
 // Rotates and shifts (C0h, C1h, D0h-D3h), with the ModR/M byte already decoded. The count is taken

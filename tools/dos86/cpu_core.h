@@ -134,17 +134,17 @@ struct Cpu8086::Core {
     }
 
     // ---- memory ----
-    uint8_t Read8(uint32_t a) {
+    [[gnu::always_inline]] uint8_t Read8(uint32_t a) {
         if (a >= kMemorySize) [[unlikely]]
             Outside(a);
         return m[a];
     }
-    uint16_t Read16(uint32_t a) {
+    [[gnu::always_inline]] uint16_t Read16(uint32_t a) {
         if (a >= kMemorySize - 1) [[unlikely]]
             Outside(a);
         return LoadWord(m + a);
     }
-    void Write8(uint32_t a, uint8_t v) {
+    [[gnu::always_inline]] void Write8(uint32_t a, uint8_t v) {
         if (a >= kMemorySize) [[unlikely]] {
             Outside(a);
             return;
@@ -153,7 +153,7 @@ struct Cpu8086::Core {
         if (watch) [[unlikely]]
             watch(watch_context, a, 1);
     }
-    void Write16(uint32_t a, uint16_t v) {
+    [[gnu::always_inline]] void Write16(uint32_t a, uint16_t v) {
         if (a >= kMemorySize - 1) [[unlikely]] {
             Outside(a);
             return;
@@ -163,14 +163,14 @@ struct Cpu8086::Core {
             watch(watch_context, a, 2);
     }
     template <bool W>
-    uint32_t Read(uint32_t a) {
+    [[gnu::always_inline]] uint32_t Read(uint32_t a) {
         if constexpr (W)
             return Read16(a);
         else
             return Read8(a);
     }
     template <bool W>
-    void Write(uint32_t a, uint32_t v) {
+    [[gnu::always_inline]] void Write(uint32_t a, uint32_t v) {
         if constexpr (W)
             Write16(a, static_cast<uint16_t>(v));
         else
@@ -204,11 +204,11 @@ struct Cpu8086::Core {
     unsigned RegField() const { return (modrm >> 3) & 7; }
     bool RmIsReg() const { return modrm >= 0xC0; }
     // Reads the ModR/M byte and, for a memory operand, its displacement: ea is then its linear address.
-    void DecodeModRm() {
+    [[gnu::always_inline]] void DecodeModRm() {
         modrm = Fetch8();
         if (modrm < 0xC0) DecodeAddress();
     }
-    void DecodeAddress() {
+    [[gnu::always_inline]] void DecodeAddress() {
         unsigned mod = modrm >> 6;
         uint16_t off;
         int seg = kDS;
@@ -256,11 +256,11 @@ struct Cpu8086::Core {
     // processors.
     uint32_t EaPlus2() const { return ea + 2; }
     template <bool W>
-    uint32_t ReadRm() {
+    [[gnu::always_inline]] uint32_t ReadRm() {
         return RmIsReg() ? GetReg<W>(modrm & 7) : Read<W>(ea);
     }
     template <bool W>
-    void WriteRm(uint32_t v) {
+    [[gnu::always_inline]] void WriteRm(uint32_t v) {
         if (RmIsReg())
             SetReg<W>(modrm & 7, v);
         else
@@ -268,11 +268,11 @@ struct Cpu8086::Core {
     }
 
     // ---- stack ----
-    void Push(uint16_t v) {
+    [[gnu::always_inline]] void Push(uint16_t v) {
         r[kSP] = static_cast<uint16_t>(r[kSP] - 2);
         Write16(sbase[kSS] + r[kSP], v);
     }
-    uint16_t Pop() {
+    [[gnu::always_inline]] uint16_t Pop() {
         uint16_t v = Read16(sbase[kSS] + r[kSP]);
         r[kSP] = static_cast<uint16_t>(r[kSP] + 2);
         return v;
@@ -375,12 +375,14 @@ struct Cpu8086::Core {
     uint32_t Alu(unsigned op, uint32_t a, uint32_t b);
     template <bool W>
     uint32_t IncDec(uint32_t a, bool dec);
-    template <bool W>
-    void AluRmReg(unsigned op);
-    template <bool W>
-    void AluRegRm(unsigned op);
-    template <bool W>
-    void AluAccImm(unsigned op);
+    template <bool W, unsigned op>
+    void AluRmReg();
+    template <bool W, unsigned op>
+    void AluRegRm();
+    template <bool W, unsigned op>
+    void AluAccImm();
+    template <unsigned cc>
+    void JumpIf();
     template <bool W>
     void Group1(bool sign_extended_byte);
     template <bool W>

@@ -11,26 +11,32 @@ const std::array<uint8_t, 256> kParityEven = [] {
 // The eight operations of 00h-3Fh in their six forms each.
 #define ALU_FORMS(first, op)                                                                                 \
     case first + 0:                                                                                          \
-        AluRmReg<false>(op);                                                                                 \
+        AluRmReg<false, op>();                                                                               \
         return;                                                                                              \
     case first + 1:                                                                                          \
-        AluRmReg<true>(op);                                                                                  \
+        AluRmReg<true, op>();                                                                                \
         return;                                                                                              \
     case first + 2:                                                                                          \
-        AluRegRm<false>(op);                                                                                 \
+        AluRegRm<false, op>();                                                                               \
         return;                                                                                              \
     case first + 3:                                                                                          \
-        AluRegRm<true>(op);                                                                                  \
+        AluRegRm<true, op>();                                                                                \
         return;                                                                                              \
     case first + 4:                                                                                          \
-        AluAccImm<false>(op);                                                                                \
+        AluAccImm<false, op>();                                                                              \
         return;                                                                                              \
     case first + 5:                                                                                          \
-        AluAccImm<true>(op);                                                                                 \
+        AluAccImm<true, op>();                                                                               \
+        return;
+
+// The sixteen conditional jumps.
+#define JUMP_IF(cc)                                                                                          \
+    case 0x70 + cc:                                                                                          \
+        JumpIf<cc>();                                                                                        \
         return;
 
 // Runs one instruction from pc. Anything other than a plain completion sets `event`.
-void Cpu8086::Core::Execute() {
+[[gnu::always_inline]] inline void Cpu8086::Core::Execute() {
     uint8_t op = Fetch8();
 dispatch:
     switch (op) {
@@ -145,26 +151,22 @@ dispatch:
     case 0x6F:
         PortAccess(r[kDX], true);
         return;
-    case 0x70:
-    case 0x71:
-    case 0x72:
-    case 0x73:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x78:
-    case 0x79:
-    case 0x7A:
-    case 0x7B:
-    case 0x7C:
-    case 0x7D:
-    case 0x7E:
-    case 0x7F: {
-        int8_t d = static_cast<int8_t>(Fetch8());
-        if (Condition(op & 0xF)) Jump(static_cast<uint16_t>(Ip() + d));
-        return;
-    }
+        JUMP_IF(0x0)
+        JUMP_IF(0x1)
+        JUMP_IF(0x2)
+        JUMP_IF(0x3)
+        JUMP_IF(0x4)
+        JUMP_IF(0x5)
+        JUMP_IF(0x6)
+        JUMP_IF(0x7)
+        JUMP_IF(0x8)
+        JUMP_IF(0x9)
+        JUMP_IF(0xA)
+        JUMP_IF(0xB)
+        JUMP_IF(0xC)
+        JUMP_IF(0xD)
+        JUMP_IF(0xE)
+        JUMP_IF(0xF)
     case 0x80:
     case 0x82:
         Group1<false>(false);
@@ -515,6 +517,7 @@ prefix:
 }
 
 #undef ALU_FORMS
+#undef JUMP_IF
 
 // The instruction about to run is checked once it has run: for bytes read past 1 MiB, for more than
 // 15 bytes, and for running across the end of its segment.
