@@ -2,6 +2,9 @@
 #include "console.h"
 #include "dos86.h"
 #include "mz_loader.h"
+#ifdef DOS86_TRACE
+#include "trace.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +37,11 @@ static constexpr std::string_view kHelp =
     "  --time=S           stop the program after S seconds of processor time; waiting for\n"
     "                     a key does not count (default 300)\n"
     "  --stats            report the instructions run and their rate on standard error\n"
+    "  --trace[=FILE]     write a line for every instruction run: CS:IP, its bytes, the\n"
+    "                     instruction, the registers and flags after it (to standard\n"
+    "                     error, or to FILE)\n"
+    "  --listing=FILE     with --trace, also the number and text of the line of FILE, the\n"
+    "                     listing of asm86 -l, that each instruction came from\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -51,6 +59,11 @@ static constexpr const char *kBadScreenOption = "--screen must be raw or utf8";
 static constexpr const char *kBadSteps = "--steps needs a whole number of instructions from 1 to 10^15";
 static constexpr const char *kBadTime = "--time needs a whole number of seconds from 1 to 10^9";
 static constexpr const char *kUnknownOption = "unknown option '";
+static constexpr const char *kListingWithoutTrace = "--listing needs --trace";
+static constexpr const char *kNoListingFile = "--listing needs a file";
+static constexpr const char *kNoTrace = "--trace is not in this build of dos86 (it needs Capstone)";
+static constexpr const char *kCannotWriteTrace = "dos86: cannot write %s: %s\n";
+static constexpr const char *kBadListing = "dos86: %s\n";
 static constexpr const char *kOneTooMany = "' is one too many";
 static constexpr const char *kOnlyOneProgram = "only one program can run, '";
 static constexpr const char *kNoProgram = "no program given";
@@ -66,6 +79,9 @@ struct Options {
     uint64_t step_budget = kDefaultStepBudget;
     uint64_t time_limit = kDefaultTimeLimit;
     bool stats = false;
+    bool trace = false;
+    std::string trace_file; // empty: standard error
+    std::string listing;
     std::string program;
 };
 
@@ -117,6 +133,15 @@ static int ParseArguments(int argc, char **argv, Options &options) {
             return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
         } else if (!options_done && arg == "--stats") {
             options.stats = true;
+        } else if (!options_done && (arg == "--trace" || arg.substr(0, 8) == "--trace=")) {
+            options.trace = true;
+            options.trace_file = arg.size() > 8 ? std::string(arg.substr(8)) : "";
+        } else if (!options_done && (arg == "--listing" || arg.substr(0, 10) == "--listing=")) {
+            if (arg == "--listing" && i + 1 < argc)
+                options.listing = argv[++i];
+            else if (arg != "--listing")
+                options.listing = arg.substr(10);
+            if (options.listing.empty()) return UsageError(kNoListingFile);
         } else if (!options_done && arg.substr(0, 9) == "--screen=") {
             if (!ParseScreenForm(arg.substr(9), options.screen)) return UsageError(kBadScreenOption);
         } else if (!options_done && arg.substr(0, 8) == "--steps=") {
@@ -132,6 +157,10 @@ static int ParseArguments(int argc, char **argv, Options &options) {
         }
     }
     if (options.program.empty()) return UsageError(kNoProgram);
+    if (!options.listing.empty() && !options.trace) return UsageError(kListingWithoutTrace);
+#ifndef DOS86_TRACE
+    if (options.trace) return UsageError(kNoTrace);
+#endif
     return -1;
 }
 
@@ -158,6 +187,33 @@ static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes)
     }
     bytes.resize(got);
     return true;
+}
+
+// Runs with the trace of --trace; false when the trace file or the listing cannot be used.
+static bool RunTraced([[maybe_unused]] const Options &options,
+                      [[maybe_unused]] const std::vector<uint8_t> &file,
+                      [[maybe_unused]] Dos86Keyboard &keyboard, [[maybe_unused]] Dos86Screen &screen,
+                      [[maybe_unused]] const Dos86Limits &limits, [[maybe_unused]] Dos86Outcome &outcome) {
+#ifdef DOS86_TRACE
+    Listing listing;
+    std::string error;
+    if (!options.listing.empty() && !ReadListing(options.listing, listing, error)) {
+        std::fprintf(stderr, kBadListing, error.c_str());
+        return false;
+    }
+    std::FILE *out = stderr;
+    if (!options.trace_file.empty() && (out = std::fopen(options.trace_file.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), std::strerror(errno));
+        return false;
+    }
+    outcome = TraceRun(file, keyboard, screen, limits, out, options.listing.empty() ? nullptr : &listing);
+    bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (out != stderr) written = std::fclose(out) == 0 && written;
+    if (!written) std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), "write failed");
+    return true;
+#else
+    return false;
+#endif
 }
 
 // The keyboard and the screen of this terminal, or of the pipes in its place.
@@ -197,8 +253,13 @@ int main(int argc, char **argv) {
     ConsoleKeyboard keyboard;
     ConsoleScreen screen;
     auto started = std::chrono::steady_clock::now();
-    Dos86Outcome outcome =
-        Dos86Run(file.data(), file.size(), keyboard, screen, {options.step_budget, options.time_limit});
+    Dos86Limits limits{options.step_budget, options.time_limit};
+    Dos86Outcome outcome{};
+    if (options.trace) {
+        if (!RunTraced(options, file, keyboard, screen, limits, outcome)) return kDos86ExitHostError;
+    } else {
+        outcome = Dos86Run(file.data(), file.size(), keyboard, screen, limits);
+    }
     if (!outcome.loaded) {
         std::fprintf(stderr, kBadExecutable, options.program.c_str(), outcome.fault.c_str());
         return kDos86ExitHostError;

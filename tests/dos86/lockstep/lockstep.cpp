@@ -302,7 +302,8 @@ struct Lockstep::Engines {
     void RunCoreAlone(const char *fault, const std::string &why) {
         for (int i = 0; i < 512 && !core.Ended(); ++i) core.Run(1);
         if (core.Ended()) {
-            std::string how = core.Fault().empty() ? "exit code " + std::to_string(core.ExitCode()) : core.Fault();
+            std::string how =
+                core.Fault().empty() ? "exit code " + std::to_string(core.ExitCode()) : core.Fault();
             return End(true, how + " (" + why + ")");
         }
         Differ(why + ", but the core did not stop with a " + fault + " nor otherwise");
