@@ -8,7 +8,6 @@ void Cpu8086::Core::Group3() {
     DecodeModRm();
     switch (RegField()) {
     case 0:
-    case 1: // the undocumented second encoding of TEST, which later processors run as TEST too
         SetLogic<W>(ReadRm<W>() & (W ? Fetch16() : Fetch8()));
         return;
     case 2:

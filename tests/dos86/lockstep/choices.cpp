@@ -49,7 +49,6 @@ constexpr std::array kChoices = {
     Choice{0x80, 0x83, 4, Operand::kAny, When::kAlways, Kind::kUndefinedFlags, AF, "AND leaves AF undefined"},
     Choice{0x80, 0x83, 6, Operand::kAny, When::kAlways, Kind::kUndefinedFlags, AF, "XOR leaves AF undefined"},
     Choice{0xF6, 0xF7, 0, Operand::kAny, When::kAlways, Kind::kUndefinedFlags, AF, "TEST leaves AF undefined"},
-    Choice{0xF6, 0xF7, 1, Operand::kAny, When::kAlways, Kind::kUndefinedFlags, AF, "TEST leaves AF undefined"},
     Choice{0xF6, 0xF7, 4, Operand::kAny, When::kAlways, Kind::kUndefinedFlags, SF | ZF | AF | PF,
            "MUL defines only CF and OF"},
     Choice{0xF6, 0xF7, 5, Operand::kAny, When::kAlways, Kind::kUndefinedFlags, SF | ZF | AF | PF,

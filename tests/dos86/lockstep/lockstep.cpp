@@ -241,6 +241,14 @@ struct Lockstep::Engines {
         std::string uncompared = NotCompared(view);
         if (!uncompared.empty()) return End(true, "not compared: " + uncompared);
         Dos86Stop stop = core.Run(1);
+        // A repeated string instruction that writes over its own bytes: Unicorn fetches it anew for every
+        // element and runs what it finds, the core, like a processor that has decoded it already, ends it.
+        if (repeated && stop == Dos86Stop::kSliceDone) {
+            for (auto [address, length] : writes)
+                if (address < start_linear + 16 && address + length > start_linear)
+                    return End(true, "not compared: a repeated string instruction at " + Instruction() +
+                                         "writes over itself");
+        }
         if (!cannot.empty()) {
             if (stop == Dos86Stop::kFault) return End(true, core.Fault() + " (" + cannot + ")");
             return Differ("the core ran an instruction it should refuse");
@@ -315,9 +323,9 @@ struct Lockstep::Engines {
             std::fprintf(stderr, "hook %05llX  %s\n", static_cast<unsigned long long>(address),
                          Show(UnicornRegisters()).c_str());
         if (started) {
-            if (expect != Expect::kStep) return Differ("Unicorn ran the instruction through");
             // Unicorn runs a repeated string instruction one element at a time.
             if (repeated && address == start_linear) return;
+            if (expect != Expect::kStep) return Differ("Unicorn ran the instruction through");
             // An instruction that writes into code translated already is begun again from its start,
             // and the hook comes again with nothing changed; once per instruction.
             if (address == start_linear && !restarted && SameAsBefore(address)) {
