@@ -6,17 +6,23 @@
 //                                  to standard error; check nothing
 //
 // The program is compiled by pas86 in batch use in a scratch directory. The compile must end with exit
-// code 0 and no message, or with exit code 1 and exactly one numbered message as its last line. After a
-// success asm86 must assemble EndFil.asm, and dos86 must run a program built valid to its end: exit
-// code 0, which the error exit of the program gives too. Any other outcome, a signal, a sanitizer's exit
-// code or a time limit is reported on standard error and ends this process by abort(), which is what
-// the fuzzer counts as a crash.
+// code 0 and no message, or with exit code 1 and exactly one numbered message as its last line; a
+// program built valid must compile, unless its code is too large for the code segment (error 42). After a
+// success asm86 must assemble EndFil.asm, and dos86 must run a program built valid to its end: exit code 0,
+// which the error exit of the program gives too. Any other outcome, a signal, a sanitizer's exit code or a
+// time limit is reported on standard error and ends this process by abort(), which is what the fuzzer counts
+// as a crash.
+//
+// A generated program is compiled a second time in another form of text file, chosen by the input:
+// with LF or CR line ends, or in UTF-8 (with or without its byte order mark). That compile must show
+// and write exactly what the first one did.
 //
 // pas86, asm86 and dos86 are taken from the folder of this executable, or from PAS86_FUZZ_BIN.
 #include "fuzz/progen.h"
 #include "fuzz/spawn.h"
 #include "platform/cp866.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +73,43 @@ static bool IsNumberedMessage(const std::string &line, const std::string &prefix
     return end > p + 3 && rest[end - 1] == ' ';
 }
 
+// The program in another form of text file; `form` from 0 to 4.
+static std::string OtherForm(const std::string &dos, unsigned form) {
+    static const char *const kLineEnds[] = {"\n", "\r", "\r\n", "\n", "\r"};
+    std::string text = form >= 2 ? Cp866ToUtf8(dos) : dos;
+    std::string out = form == 4 ? "\xEF\xBB\xBF" : "";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += kLineEnds[form];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The files a compile left; a missing one is told from an empty one.
+static std::string Left(const std::string &dir, const char *name) {
+    std::string bytes;
+    return ReadFile(dir + "/" + name, bytes) ? "+" + bytes : "-";
+}
+
+static void CheckOtherForm(const SpawnResult &first, const std::string &dos, unsigned form) {
+    // A generated program is code page 866 by construction, but now and then its Cyrillic bytes happen
+    // to be UTF-8 as well: it is read as code page 866 in its own forms, and guessed in UTF-8.
+    if (form >= 2) unsetenv("PAS86_SOURCE");
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/prog.pas", OtherForm(dos, form));
+    SpawnResult other = Spawn({gBin + "pas86", "prog.pas"}, dir, "", kCompileSeconds);
+    bool same = other.exitCode == first.exitCode && other.out == first.out && other.err == first.err &&
+                Left(dir, "String.txt") == Left(gDir, "String.txt") &&
+                Left(dir, "EndFil.asm") == Left(gDir, "EndFil.asm");
+    RemoveDir(dir);
+    setenv("PAS86_SOURCE", "cp866", 1);
+    if (!same) Fault("the program in text form " + std::to_string(form) + " compiled otherwise", other);
+}
+
 static void CheckCompile(const SpawnResult &r) {
     if (r.timedOut) Fault("pas86 did not end", r);
     const std::string prefix = Utf8ToCp866("Ошибка ");
@@ -112,8 +155,20 @@ int main(int argc, char **argv) {
     gDir = MakeScratchDir();
     WriteFile(gDir + "/prog.pas", program.source);
 
+    if (!source) setenv("PAS86_SOURCE", "cp866", 1);
     SpawnResult compile = Spawn({gBin + "pas86", "prog.pas"}, gDir, "", kCompileSeconds);
     CheckCompile(compile);
+    // A valid program compiles, unless its code does not fit in the code segment (error 42).
+    if (program.valid && compile.exitCode != 0) {
+        const std::string tooLarge = Utf8ToCp866("Ошибка 42 ");
+        if (SplitLines(compile.out).back().compare(0, tooLarge.size(), tooLarge) != 0)
+            Fault("a valid program did not compile", compile);
+    }
+    if (!source) {
+        uint32_t hash = 2166136261u;
+        for (unsigned char c : choices) hash = (hash ^ c) * 16777619u;
+        CheckOtherForm(compile, program.source, hash % 5);
+    }
     if (compile.exitCode == 0) {
         std::string asmText;
         const std::string tail = "\tEND  MAIN\r\n";
