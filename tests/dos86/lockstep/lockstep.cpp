@@ -11,6 +11,12 @@
 #include <unicorn/unicorn.h>
 #include <utility>
 
+// Unicorn 2.0.1 loses some memory of its own when code rewrites itself; the leak checker of a sanitizer
+// build is told so, since it is none of the harness's.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libunicorn.so\n";
+}
+
 namespace {
 
 constexpr uint32_t kMemory = kDos86MemorySize;
@@ -122,7 +128,12 @@ struct Lockstep::Engines {
         core.SetStepBudget(~uint64_t{0});
     }
     ~Engines() {
-        if (!uc_broken) uc_close(uc);
+        // After an abort Unicorn cannot be closed safely; it is kept for the rest of the process.
+        static auto *abandoned = new std::vector<uc_engine *>;
+        if (uc_broken)
+            abandoned->push_back(uc);
+        else
+            uc_close(uc);
     }
 
     Dos86Registers UnicornRegisters() {
