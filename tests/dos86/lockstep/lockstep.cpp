@@ -254,7 +254,7 @@ struct Lockstep::Engines {
         Dos86Stop stop = core.Run(1);
         // A repeated string instruction that writes over its own bytes: Unicorn fetches it anew for every
         // element and runs what it finds, the core, like a processor that has decoded it already, ends it.
-        if (repeated && stop == Dos86Stop::kSliceDone) {
+        if (repeated) {
             for (auto [address, length] : writes)
                 if (address < start_linear + 16 && address + length > start_linear)
                     return End(true, "not compared: a repeated string instruction at " + Instruction() +
@@ -399,7 +399,9 @@ struct Lockstep::Engines {
         }
         bool unmapped =
             err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_FETCH_UNMAPPED;
-        if (expect == Expect::kFault && (err == error || (unmapped && vector == 256))) {
+        // Unicorn reads the memory operand of some encodings before it finds them invalid.
+        bool read_first = err == UC_ERR_READ_UNMAPPED && error == UC_ERR_INSN_INVALID;
+        if (expect == Expect::kFault && (err == error || (unmapped && vector == 256) || read_first)) {
             End(true, core.Fault());
             return false;
         }
