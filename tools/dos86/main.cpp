@@ -49,7 +49,7 @@ static constexpr std::string_view kHelp =
     "  0-255  the program's own exit code (INT 21h AH=4Ch, or 0 for INT 20h)\n"
     "  124    the step budget or the time limit ran out\n"
     "  125    the program stopped on an emulator fault: an unsupported interrupt or function,\n"
-    "         an invalid opcode, a division fault, memory outside 1 MiB\n"
+    "         an invalid opcode, a division fault, an I/O port, memory outside 1 MiB\n"
     "  126    bad executable, bad usage, or a failure of standard input or output\n";
 
 static constexpr const char *kUsageLine = "dos86: %s\nTry 'dos86 --help'.\n";
