@@ -83,7 +83,8 @@ class Dos86Machine {
     // Checks the executable and loads it as DOS would: a program segment prefix at segment 1000h, the
     // load image after it with its relocations applied, the registers as DOS starts a program. Returns
     // false with a one-line reason (such as "not an MZ executable (no MZ signature)") when the bytes are
-    // not a usable executable.
+    // not a usable executable. With the environment variable DOS86_RECORD naming a folder, the
+    // executable and the keys it reads are kept there when the program ends (for the lockstep tests).
     bool Load(const uint8_t *file, size_t size, std::string &error);
 
     // The devices stay the caller's; either may be null.
