@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tools and the tests need.
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++)
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev libcapstone-dev fasm nasm afl++)
 # The manual pages, the Debian package, the Windows build and its tests under wine.
 PACKAGES+=(help2man man-db dpkg-dev g++-mingw-w64-x86-64-posix wine wine64)
 
