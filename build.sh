@@ -38,14 +38,20 @@ build() { # dir [cmake options...]
     cmake --build "$dir" -j "$JOBS"
 }
 
-# The Windows build: pas86.exe so far; asm86 and dos86 join it once they build for Windows. The tests
-# run the zip's examples under wine when it holds them.
-WINDOWS_TOOLS=OFF
+# The Windows build: pas86.exe and the tools that build for Windows.
 windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON -DPAS86_TOOLS=$WINDOWS_TOOLS >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON >/dev/null
     cmake --build build-windows -j "$JOBS"
     (cd build-windows && cpack -G ZIP >/dev/null)
+}
+
+# The programs the Windows build made, as a CMake list: pas86;dos86 ...
+windows_programs() {
+    local programs=(build-windows/bin/*.exe)
+    programs=("${programs[@]##*/}")
+    programs=("${programs[@]%.exe}")
+    (IFS=';' && echo "${programs[*]}")
 }
 
 case "${1:-demo}" in
@@ -66,7 +72,8 @@ test)
     install_missing
     # The tests also run the Windows zip under wine.
     windows
-    build build -DPAS86_WINDOWS_BUILD="$PWD/build-windows" -DPAS86_WINDOWS_TOOLS=$WINDOWS_TOOLS
+    build build -DPAS86_WINDOWS_BUILD="$PWD/build-windows" \
+        -DPAS86_WINDOWS_PROGRAMS="$(windows_programs)"
     (cd build && ctest -j "$JOBS" --output-on-failure)
     build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir sub 'my dir'
-touch a.pas B.PAS c.txt sub/x.pas 'my dir/y.pas' p.exe Q.EXE q.asm
+touch a.pas B.PAS c.txt sub/x.pas 'my dir/y.pas' p.exe Q.EXE q.asm plain
 
 # The replies for the words of a command line (the last one being completed; "" for a new word),
 # sorted and joined by "|".
@@ -50,9 +50,13 @@ check ''                              pas86 a.pas ''
 check '--help|--version|-l|-o'        asm86 -
 check 'my dir|q.asm|sub'              asm86 ''
 check 'Q.EXE|my dir|p.exe|sub'        asm86 -o ''
+check 'p.exe|plain'                   asm86 -l p
 check 'my dir|q.asm|sub'              asm86 -o p.exe ''
 check ''                              asm86 q.asm ''
 check '--screen=|--stats|--steps='    dos86 --s
+check '--trace|--trace='               dos86 --tr
+check '--listing=p.exe|--listing=plain' dos86 --listing=p
+check 'p.exe|plain'                   dos86 --listing = p
 check '--screen=raw|--screen=utf8'    dos86 --screen=
 check 'raw|utf8'                      dos86 --screen =
 check 'utf8'                          dos86 --screen = u

@@ -3,10 +3,13 @@
 # streams, in a private prefix, without a display.
 #   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD and its zip ZIP up to date, unpacks
 #                                     the zip into WORK/zip and makes the prefix WORK/wine
-#   windows.sh check WORK VERSION NATIVE_PAS86 EXAMPLES_DIR compiler|all
-#                                     the zip's contents and versions; pas86.exe against the native pas86
-#                                     on the examples, a dialogue and errors; with "all", the examples run
-#                                     through pas86.exe --run print their .out
+#   windows.sh check WORK VERSION NATIVE_PAS86 NATIVE_ASM86 EXAMPLES_DIR PROGRAM...
+#                                     the zip holds the programs named (pas86, and dos86 and asm86 as far
+#                                     as they build for Windows) with the version; pas86.exe against the
+#                                     native pas86 on the examples, a dialogue and errors; dos86.exe runs
+#                                     the examples' executables as made natively and prints their .out;
+#                                     asm86.exe writes the native asm86's bytes; and with all three, the
+#                                     examples run through pas86.exe --run print their .out
 #   windows.sh cleanup WORK           ends the prefix's wine server
 set -u
 here=$(dirname "$(realpath "$0")")
@@ -67,8 +70,11 @@ esac
 work=$(realpath "$1")
 version=$2
 native=$(realpath "$3")
-examples=$(realpath "$4")
-extent=$5
+native_asm86=$(realpath "$4")
+examples=$(realpath "$5")
+shift 5
+tools=("$@")
+has() { [[ " ${tools[*]} " == *" $1 "* ]]; }
 use_prefix "$work"
 failed=0
 fail() {
@@ -77,8 +83,6 @@ fail() {
 }
 
 folder=$work/zip/pas86-$version-windows
-tools=(pas86)
-[ "$extent" = all ] && tools+=(asm86 dos86)
 for file in README.txt examples/hello.pas examples/hello.out "${tools[@]/%/.exe}"; do
     [ -f "$folder/$file" ] || fail "the zip has no $file"
 done
@@ -143,7 +147,34 @@ for name in lexical-error syntax-error missing-file; do
     [ "$(cat "$scratch/$name/windows/.rc")" = 1 ] || fail "$name: exit code $(cat "$scratch/$name/windows/.rc")"
 done
 
-if [ "$extent" = all ]; then
+# Each example as the native tools compile and assemble it, then assembled by asm86.exe and run by
+# dos86.exe: the same executable, and the screen of its .out.
+for source in "$examples"/*.pas; do
+    name=$(basename "$source" .pas)
+    [ -f "$examples/$name.out" ] || continue
+    dir=$scratch/run-$name
+    mkdir -p "$dir"
+    input=$examples/$name.in
+    [ -f "$input" ] || input=/dev/null
+    (cd "$dir" && "$native" "$source" >/dev/null && "$native_asm86" -o native.exe EndFil.asm) ||
+        fail "$name: the native tools did not compile it"
+    if has asm86; then
+        (cd "$dir" && wine "$folder/asm86.exe" -o windows.exe EndFil.asm) || fail "$name: asm86.exe failed"
+        cmp -s "$dir/native.exe" "$dir/windows.exe" || fail "$name: asm86.exe wrote other bytes than asm86"
+    fi
+    if has dos86; then
+        (cd "$dir" && wine "$folder/dos86.exe" native.exe <"$input" >screen 2>errors)
+        rc=$?
+        if [ $rc -ne 0 ]; then
+            fail "$name: dos86.exe ended with $rc: $(cat "$dir/errors")"
+        elif ! cmp -s "$dir/screen" "$examples/$name.out"; then
+            fail "$name: the screen of dos86.exe differs from $name.out"
+        else
+            echo "ok   $name run by dos86.exe"
+        fi
+    fi
+done
+if has asm86 && has dos86; then
     "$here/examples.sh" "$folder/examples" wine "$folder/pas86.exe" || failed=1
 fi
 exit $failed
