@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +12,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -116,7 +113,8 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE.
+// Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE (a NAME
+// alone removes the variable).
 RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
                    const std::vector<std::string> &env = {}) {
     fs::path so = cwd / ".stdout", se = cwd / ".stderr";
@@ -131,7 +129,10 @@ RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
         dup2(fe, 2);
         for (const auto &e : env) {
             size_t eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         std::vector<std::string> a = {ASM86_PATH};
         a.insert(a.end(), args.begin(), args.end());
@@ -356,7 +357,7 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tdb      3 dup (0"}, 0, "')' expected"},
     {{"\t\tdb      70000 dup (0)"}, 0, "too large"},
     {{"\t\tdb      n"}, 0, "not a data item"},
-    // conditional jumps and loop are short and never widened; fasm's verdict comes back with the line
+    // conditional jumps and loop are short and never widened
     {{"\t\tjl      @1", "\t\tdb      200 dup(0)", "@1:"}, 0, "jump out of range"},
     {{"\t\tje\tshort\t@1", "\t\tdb      200 dup(0)", "@1:"}, 0, "jump out of range"},
     {{"\t\tloop    @1", "\t\tdb      130 dup(0)", "@1:"}, 0, "jump out of range"},
@@ -454,7 +455,7 @@ const StructureCase kStructureCases[] = {
       "\t\tASSUME CS:C", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tret",
       "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
      4,
-     "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at SEGMENT
+     "larger than 64 KiB"}, // instructions are measured when encoded: the error comes at SEGMENT
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:C", "\t\tjmp L", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx",
       "L:", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
@@ -843,7 +844,7 @@ TEST(CommandLine, VersionAndHelp) {
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("usage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm"), std::string::npos);
     EXPECT_NE(h.out.find("exit codes"), std::string::npos);
-    EXPECT_NE(h.out.find("ASM86_FASM"), std::string::npos);
+    EXPECT_NE(h.out.find("runs no other program"), std::string::npos);
 }
 
 TEST(CommandLine, WrongUseIsExitCodeTwo) {
@@ -868,16 +869,22 @@ TEST(CommandLine, DefaultOutputReplacesTheExtension) {
     EXPECT_TRUE(fs::exists(s / "plain.exe"));
 }
 
-TEST(CommandLine, MissingFasmIsExitCodeTwoWithoutOutput) {
+// The encoder is asm86's own: with no fasm on the PATH, and whatever ASM86_FASM once named, the same
+// executable comes out.
+TEST(CommandLine, AssemblesWithoutFasm) {
     Scratch s;
     WriteAll(s / "EndFil.asm", Join(kWorkedExample));
-    RunResult r = RunAsm86(s.Dir(), {"EndFil.asm"}, {"ASM86_FASM=/nonexistent/fasm"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("/nonexistent/fasm"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
-    RunResult f = RunAsm86(s.Dir(), {"EndFil.asm"}, {"ASM86_FASM=/bin/false"});
-    EXPECT_EQ(f.code, 2) << f.err;
-    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
+    ASSERT_EQ(RunAsm86(s.Dir(), {"-o", "a.exe", "EndFil.asm"}).code, 0);
+    RunResult r = RunAsm86(s.Dir(), {"-o", "b.exe", "EndFil.asm"}, {"PATH=/nonexistent", "ASM86_FASM"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    RunResult f =
+        RunAsm86(s.Dir(), {"-o", "c.exe", "EndFil.asm"}, {"PATH=/nonexistent", "ASM86_FASM=/bin/false"});
+    EXPECT_EQ(f.code, 0) << f.err;
+    std::string a = ReadAll(s / "a.exe");
+    EXPECT_TRUE(Mz(a).ok);
+    EXPECT_EQ(ReadAll(s / "b.exe"), a);
+    EXPECT_EQ(ReadAll(s / "c.exe"), a);
 }
 
 TEST(CommandLine, UnwritableOutputIsExitCodeTwo) {
@@ -887,7 +894,7 @@ TEST(CommandLine, UnwritableOutputIsExitCodeTwo) {
     EXPECT_EQ(r.code, 2);
 }
 
-TEST(CommandLine, TemporaryFilesAreRemovedOnEveryWayOut) {
+TEST(CommandLine, WritesNoTemporaryFiles) {
     Scratch s;
     fs::create_directory(s / "tmp");
     std::vector<std::string> env = {"TMPDIR=" + (s / "tmp").string()};
@@ -896,38 +903,7 @@ TEST(CommandLine, TemporaryFilesAreRemovedOnEveryWayOut) {
     EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, env).code, 0);
     EXPECT_EQ(RunAsm86(s.Dir(), {"-l", "good.lst", "good.asm"}, env).code, 0);
     EXPECT_EQ(RunAsm86(s.Dir(), {"far.asm"}, env).code, 1);
-    EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, {env[0], "ASM86_FASM=/bin/false"}).code, 2);
     EXPECT_TRUE(fs::is_empty(s / "tmp"));
-}
-
-TEST(CommandLine, TemporaryFilesAreRemovedWhenStoppedBySignal) {
-    Scratch s;
-    fs::create_directory(s / "tmp");
-    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
-    WriteAll(s / "slowfasm", "#!/bin/sh\nexec sleep 30\n");
-    fs::permissions(s / "slowfasm", fs::perms::owner_all);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(s.Dir().c_str()) != 0) _exit(126);
-        setenv("TMPDIR", (s / "tmp").c_str(), 1);
-        setenv("ASM86_FASM", (s / "slowfasm").c_str(), 1);
-        int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        execl(ASM86_PATH, ASM86_PATH, "EndFil.asm", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    // wait until the helper runs (its temporary directory exists), then stop asm86
-    for (int i = 0; i < 200 && fs::is_empty(s / "tmp"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(fs::is_empty(s / "tmp"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_TRUE(fs::is_empty(s / "tmp"));
-    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
 }
 
 } // namespace

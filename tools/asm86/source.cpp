@@ -1,6 +1,7 @@
-// asm86: checks the dialect of Microsoft-style 8086 assembly that the compiler writes and translates it
-// into fasm syntax. Everything that fasm sees has been checked here first; fasm only encodes.
-#include "source.h"
+// asm86: reads and checks the dialect of Microsoft-style 8086 assembly that the compiler writes and
+// hands the encoder a checked program: names resolved, operand forms and sizes checked, the segment
+// register of every memory operand chosen by ASSUME.
+#include "program.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +13,7 @@
 
 namespace asm86 {
 
-std::vector<std::string> SplitLines(const std::string &bytes) {
+std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::string cur;
     bool any = false;
@@ -53,21 +54,19 @@ bool IsNameChar(unsigned char c) {
 const char *const kReg8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
 const char *const kReg16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 const char *const kSreg[] = {"es", "cs", "ss", "ds"};
-enum { ES = 0, CS = 1, SS = 2, DS = 3 };
-enum { BX = 3, SP = 4, BP = 5, SI = 6, DI = 7 };
 
 int FindIn(const char *const *table, int n, const std::string &lower) {
     for (int i = 0; i < n; ++i)
         if (lower == table[i]) return i;
     return -1;
 }
-int Reg8(const std::string &l) {
+int Reg8Number(const std::string &l) {
     return FindIn(kReg8, 8, l);
 }
-int Reg16(const std::string &l) {
+int Reg16Number(const std::string &l) {
     return FindIn(kReg16, 8, l);
 }
-int Sreg(const std::string &l) {
+int SregNumber(const std::string &l) {
     return FindIn(kSreg, 4, l);
 }
 
@@ -75,7 +74,7 @@ const std::set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp",
                                        "cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7"};
 
 bool IsRegister(const std::string &l) {
-    return Reg8(l) >= 0 || Reg16(l) >= 0 || Sreg(l) >= 0;
+    return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
 // The mnemonics of the dialect.
@@ -225,36 +224,19 @@ bool IsWord(const Token &t, const char *w) {
     return t.kind == Tok::Name && t.lower == w;
 }
 
-// A safe fasm identifier for a name: lower case (names are case-insensitive), with '$', '@' and '_'
-// spelled out so that no two names meet and fasm's own meanings of '$', '@@' and '.' never arise.
-std::string FasmName(const std::string &lower) {
-    std::string r = "s_";
-    for (char c : lower) {
-        if (c == '$')
-            r += "_d";
-        else if (c == '@')
-            r += "_a";
-        else if (c == '_')
-            r += "__";
-        else
-            r += c;
-    }
-    return r;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Symbols
 
 enum class SymKind { Segment, Proc, Label, Data };
 
-struct Symbol {
+struct NameInfo {
     SymKind kind;
     std::string name; // as first written
     int line = 0;
     int segment = -1; // for Proc, Label, Data: the segment it lies in; for Segment: its own index
     int size = 0;     // Data: 1 (db) or 2 (dw)
     bool far = false; // Proc
-    std::string fasm;
+    int index = -1;   // Proc, Label, Data: its index in Program::symbols
 };
 
 const char *KindWord(SymKind k) {
@@ -294,6 +276,8 @@ struct Stmt {
     bool farProc = false;        // ProcBegin
 };
 
+struct ParsedOperand;
+
 struct OpenState {
     int segment = -1;
     std::string segKey;
@@ -309,8 +293,8 @@ struct Pass2State {
 
 class Translator {
   public:
-    Translator(const std::vector<std::string> &lines, bool probes) : lines_(lines), probes_(probes) {}
-    Translation Run();
+    explicit Translator(const std::vector<std::string> &lines) : lines_(lines) {}
+    CheckedSource Run();
 
   private:
     void Error(int line, const std::string &msg) {
@@ -327,19 +311,28 @@ class Translator {
 
     // pass 2
     void Pass2();
+    void Assume(const Stmt &st);
+    void CheckFrame();
     void EmitInstr(const Stmt &st);
-    void EmitData(const Stmt &st);
-    void Emit(int line, const std::string &text) {
-        out_.fasmSource += text;
-        out_.fasmSource += '\n';
-        out_.fasmLineToSource.push_back(line);
-    }
+    void EmitData(Stmt &st);
+    bool Need(int line, const std::string &m, size_t have, size_t n);
+    bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
+    bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
+    bool CodeTarget(int line, const ParsedOperand &o, const std::string &what);
+    bool CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
+    void PutDefine(int line, const std::string &key);
 
     const std::vector<std::string> &lines_;
-    bool probes_;
-    Translation out_;
+    CheckedSource out_;
     std::vector<Stmt> stmts_;
-    std::map<std::string, Symbol> syms_;
+    std::map<std::string, NameInfo> syms_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
@@ -381,14 +374,17 @@ bool Translator::CheckNewName(int line, const Token &t) {
 }
 
 void Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
-    Symbol s;
+    NameInfo s;
     s.kind = kind;
     s.name = t.text;
     s.line = line;
     s.segment = segment;
     s.size = size;
     s.far = far;
-    s.fasm = FasmName(t.lower);
+    if (kind != SymKind::Segment) {
+        s.index = static_cast<int>(out_.program.symbols.size());
+        out_.program.symbols.push_back(Symbol{t.text, segment});
+    }
     syms_[t.lower] = s;
 }
 
@@ -544,7 +540,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
         if (w == "segment") {
             if (open_.segment >= 0) {
                 Error(lineNo, "segment '" + first.text + "' inside segment '" +
-                                  out_.segments[open_.segment].name + "' (segments cannot nest)");
+                                  out_.program.segments[open_.segment].name + "' (segments cannot nest)");
                 return;
             }
             bool stack = false, para = false;
@@ -559,9 +555,9 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
                 }
             }
             if (!CheckNewName(lineNo, first)) return;
-            int idx = static_cast<int>(out_.segments.size());
+            int idx = static_cast<int>(out_.program.segments.size());
             Define(lineNo, first, SymKind::Segment, idx, 0, false);
-            out_.segments.push_back({first.text, FasmName(first.lower)});
+            out_.program.segments.push_back({first.text, lineNo, stack});
             segSymbolLine_.push_back(lineNo);
             segDataSize_.push_back(0);
             segHasCode_.push_back(false);
@@ -582,7 +578,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             }
             if (first.lower != open_.segKey) {
                 Error(lineNo, "ENDS of '" + first.text + "' while segment '" +
-                                  out_.segments[open_.segment].name + "' is open");
+                                  out_.program.segments[open_.segment].name + "' is open");
                 return;
             }
             if (!open_.procKey.empty()) {
@@ -722,7 +718,8 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             endLabelText_ = a[0].text;
         }
         if (open_.segment >= 0) {
-            Error(lineNo, "END inside segment '" + out_.segments[open_.segment].name + "' (ENDS missing)");
+            Error(lineNo,
+                  "END inside segment '" + out_.program.segments[open_.segment].name + "' (ENDS missing)");
             open_.segment = -1;
         }
         sawEnd_ = true;
@@ -786,7 +783,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
 
 enum class OpKind { Reg8, Reg16, Sreg, Imm, Mem, SegRef, Code };
 
-struct Operand {
+struct ParsedOperand {
     OpKind kind = OpKind::Imm;
     int reg = -1;
     int64_t value = 0; // Imm
@@ -797,22 +794,22 @@ struct Operand {
     int base = -1, index = -1;
     int64_t disp = 0;
     bool hasDisp = false;
-    const Symbol *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
-    std::string text;            // the operand as written, for messages
+    const NameInfo *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
+    std::string text;              // the operand as written, for messages
 };
 
 class OperandParser {
   public:
-    OperandParser(const std::map<std::string, Symbol> &syms) : syms_(syms) {}
+    OperandParser(const std::map<std::string, NameInfo> &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
-    std::string Parse(const std::vector<Token> &t, Operand &op);
+    std::string Parse(const std::vector<Token> &t, ParsedOperand &op);
 
   private:
-    std::string ParseEa(const std::vector<Token> &t, size_t &i, Operand &op);
-    const std::map<std::string, Symbol> &syms_;
+    std::string ParseEa(const std::vector<Token> &t, size_t &i, ParsedOperand &op);
+    const std::map<std::string, NameInfo> &syms_;
 };
 
-std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Operand &op) {
+std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, ParsedOperand &op) {
     // after '[': term { (+|-) term } ']'
     int sign = 1;
     bool expectTerm = true;
@@ -843,8 +840,8 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
             if (k.value > 0xFFFF) return "displacement " + k.text + " does not fit in a word";
             op.disp += sign * static_cast<int64_t>(k.value);
             op.hasDisp = true;
-        } else if (k.kind == Tok::Name && Reg16(k.lower) >= 0) {
-            int r = Reg16(k.lower);
+        } else if (k.kind == Tok::Name && Reg16Number(k.lower) >= 0) {
+            int r = Reg16Number(k.lower);
             if (sign < 0) return "a register cannot be subtracted in an address";
             if (r == BX || r == BP) {
                 if (op.base >= 0) return "two base registers (bx, bp) in one address";
@@ -855,12 +852,12 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
             } else {
                 return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
             }
-        } else if (k.kind == Tok::Name && (Reg8(k.lower) >= 0 || Sreg(k.lower) >= 0)) {
+        } else if (k.kind == Tok::Name && (Reg8Number(k.lower) >= 0 || SregNumber(k.lower) >= 0)) {
             return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
         } else if (k.kind == Tok::Name && kReg386.count(k.lower)) {
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
         } else if (k.kind == Tok::Name && syms_.count(k.lower)) {
-            const Symbol &s = syms_.at(k.lower);
+            const NameInfo &s = syms_.at(k.lower);
             if (s.kind != SymKind::Data)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             if (op.sym) return "two names in one address";
@@ -881,7 +878,7 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
     return "']' missing";
 }
 
-std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
+std::string OperandParser::Parse(const std::vector<Token> &t, ParsedOperand &op) {
     for (size_t k = 0; k < t.size(); ++k) op.text += (k ? " " : "") + t[k].text;
     if (t.empty()) return "operand missing";
     size_t i = 0;
@@ -897,8 +894,8 @@ std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
         op.isShort = true;
         ++i;
     }
-    if (i + 1 < t.size() && t[i].kind == Tok::Name && Sreg(t[i].lower) >= 0 && IsPunct(t[i + 1], ':')) {
-        op.seg = Sreg(t[i].lower);
+    if (i + 1 < t.size() && t[i].kind == Tok::Name && SregNumber(t[i].lower) >= 0 && IsPunct(t[i + 1], ':')) {
+        op.seg = SregNumber(t[i].lower);
         i += 2;
     } else if (i + 1 < t.size() && t[i].kind == Tok::Name && kReg386.count(t[i].lower) &&
                IsPunct(t[i + 1], ':')) {
@@ -926,20 +923,20 @@ std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
         return "negative numbers are not part of this dialect";
     } else if (k.kind == Tok::Name) {
         ++i;
-        if (Reg8(k.lower) >= 0 || Reg16(k.lower) >= 0 || Sreg(k.lower) >= 0) {
+        if (Reg8Number(k.lower) >= 0 || Reg16Number(k.lower) >= 0 || SregNumber(k.lower) >= 0) {
             if (op.ptr || op.seg >= 0 || op.isShort) return "'" + k.text + "' is a register, not memory";
             if (i < t.size()) return "unexpected '" + t[i].text + "' after register " + k.text;
-            if (Reg8(k.lower) >= 0) {
+            if (Reg8Number(k.lower) >= 0) {
                 op.kind = OpKind::Reg8;
-                op.reg = Reg8(k.lower);
+                op.reg = Reg8Number(k.lower);
                 op.size = 1;
-            } else if (Reg16(k.lower) >= 0) {
+            } else if (Reg16Number(k.lower) >= 0) {
                 op.kind = OpKind::Reg16;
-                op.reg = Reg16(k.lower);
+                op.reg = Reg16Number(k.lower);
                 op.size = 2;
             } else {
                 op.kind = OpKind::Sreg;
-                op.reg = Sreg(k.lower);
+                op.reg = SregNumber(k.lower);
                 op.size = 2;
             }
             return "";
@@ -953,7 +950,7 @@ std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
                 return "'" + k.text + "' cannot stand in an operand";
             return "undefined symbol '" + k.text + "'";
         }
-        const Symbol &s = it->second;
+        const NameInfo &s = it->second;
         op.sym = &s;
         if (s.kind == SymKind::Data) {
             op.kind = OpKind::Mem;
@@ -1004,45 +1001,7 @@ std::string SizeWord(int s) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// Pass 2: check every instruction against the 8086 forms of the dialect and write fasm lines
-
-void Translator::EmitData(const Stmt &st) {
-    // Runs of equal values become "N dup (v)", '?' runs "N dup (?)".
-    const char *dir = st.dataSize == 1 ? "db" : "dw";
-    std::string prefix = st.nameKey.empty() ? "" : syms_[st.nameKey].fasm + ": ";
-    if (st.values.empty()) {
-        if (!prefix.empty()) Emit(st.line, syms_[st.nameKey].fasm + ":");
-        return;
-    }
-    std::string lineText;
-    int pending = 0;
-    auto flush = [&]() {
-        if (pending == 0) return;
-        Emit(st.line, prefix + dir + " " + lineText);
-        prefix.clear();
-        lineText.clear();
-        pending = 0;
-    };
-    size_t i = 0;
-    while (i < st.values.size()) {
-        size_t j = i;
-        while (j < st.values.size() && st.values[j] == st.values[i]) ++j;
-        size_t run = j - i;
-        std::string v = st.values[i] < 0 ? "?" : std::to_string(st.values[i]);
-        std::string item;
-        if (run >= 4) {
-            item = std::to_string(run) + " dup (" + v + ")";
-            i = j;
-        } else {
-            item = v;
-            ++i;
-        }
-        if (pending) lineText += ",";
-        lineText += item;
-        if (++pending >= 16) flush();
-    }
-    flush();
-}
+// Pass 2: every instruction checked against the 8086 forms of the dialect and put into the program
 
 namespace {
 
@@ -1050,370 +1009,418 @@ bool FitsSize(int64_t v, int size) {
     return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
 }
 
+struct MnemonicName {
+    const char *name;
+    Mnemonic mnemonic;
+};
+
+const MnemonicName kMnemonicNames[] = {
+    {"mov", Mnemonic::Mov},   {"add", Mnemonic::Add}, {"sub", Mnemonic::Sub},   {"cmp", Mnemonic::Cmp},
+    {"and", Mnemonic::And},   {"or", Mnemonic::Or},   {"xor", Mnemonic::Xor},   {"push", Mnemonic::Push},
+    {"pop", Mnemonic::Pop},   {"inc", Mnemonic::Inc}, {"dec", Mnemonic::Dec},   {"neg", Mnemonic::Neg},
+    {"mul", Mnemonic::Mul},   {"div", Mnemonic::Div}, {"lea", Mnemonic::Lea},   {"int", Mnemonic::Int},
+    {"call", Mnemonic::Call}, {"ret", Mnemonic::Ret}, {"jmp", Mnemonic::Jmp},   {"je", Mnemonic::Je},
+    {"jne", Mnemonic::Jne},   {"jnz", Mnemonic::Jne}, {"jg", Mnemonic::Jg},     {"jge", Mnemonic::Jge},
+    {"jl", Mnemonic::Jl},     {"jle", Mnemonic::Jle}, {"loop", Mnemonic::Loop}, {"movsb", Mnemonic::RepMovsb},
+    {"std", Mnemonic::Std},   {"cld", Mnemonic::Cld},
+};
+
+Mnemonic MnemonicOf(const std::string &lower) {
+    for (const MnemonicName &n : kMnemonicNames)
+        if (lower == n.name) return n.mnemonic;
+    return Mnemonic::Ret;
+}
+
+bool IsReg(const ParsedOperand &o) {
+    return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16;
+}
+
+Operand RegOperand(const ParsedOperand &o) {
+    Operand r;
+    r.kind = o.kind == OpKind::Reg8    ? OperandKind::Reg8
+             : o.kind == OpKind::Reg16 ? OperandKind::Reg16
+                                       : OperandKind::Sreg;
+    r.reg = static_cast<uint8_t>(o.reg);
+    r.size = static_cast<uint8_t>(o.kind == OpKind::Reg8 ? 1 : 2);
+    return r;
+}
+
+Operand ImmOperand(int64_t value, int size) {
+    Operand r;
+    r.kind = OperandKind::Imm;
+    r.value = static_cast<int32_t>(value);
+    r.size = static_cast<uint8_t>(size);
+    return r;
+}
+
 } // namespace
+
+void Translator::PutDefine(int line, const std::string &key) {
+    const NameInfo &n = syms_[key];
+    Statement st;
+    st.kind = Statement::Kind::Define;
+    st.line = line;
+    st.segment = n.segment;
+    st.symbol = n.index;
+    Put(std::move(st));
+}
+
+void Translator::EmitData(Stmt &st) {
+    if (!st.nameKey.empty()) PutDefine(st.line, st.nameKey);
+    Statement d;
+    d.kind = Statement::Kind::Data;
+    d.line = st.line;
+    d.segment = st.segment;
+    d.dataSize = static_cast<uint8_t>(st.dataSize);
+    d.values = std::move(st.values);
+    Put(std::move(d));
+}
+
+bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
+    if (have == n) return true;
+    Error(line, m + (n == 0 ? " takes no operands" : n == 1 ? " takes one operand" : " takes two operands"));
+    return false;
+}
+
+// A memory operand with the segment register that ASSUME calls for; size 0 keeps the operand's own.
+bool Translator::Mem(int line, const ParsedOperand &o, int size, Operand &out) {
+    int seg = o.seg;
+    if (o.sym && o.sym->kind == SymKind::Data && seg < 0) {
+        int target = o.sym->segment;
+        int def = o.base == BP ? SS : DS;
+        if (p2_.assume[def] != target) {
+            for (int r : {DS, SS, ES, CS})
+                if (p2_.assume[r] == target) {
+                    seg = r;
+                    break;
+                }
+            if (seg < 0) {
+                Error(line, "no segment register is assumed to segment '" +
+                                out_.program.segments[target].name + "' of '" + o.sym->name + "' (ASSUME)");
+                return false;
+            }
+        }
+    }
+    if (o.disp < -0x8000 || o.disp > 0xFFFF) {
+        Error(line, "address out of range (-8000h to 0FFFFh)");
+        return false;
+    }
+    out = Operand();
+    out.kind = OperandKind::Mem;
+    out.size = static_cast<uint8_t>(size ? size : o.size);
+    out.prefix = static_cast<int8_t>(seg);
+    out.base = static_cast<int8_t>(o.base);
+    out.index = static_cast<int8_t>(o.index);
+    out.disp = static_cast<int32_t>(o.disp);
+    out.symbol = o.sym ? o.sym->index : -1;
+    return true;
+}
+
+bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
+    if (IsReg(o) || o.kind == OpKind::Sreg) {
+        out = RegOperand(o);
+        return true;
+    }
+    return Mem(line, o, 0, out);
+}
+
+bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string &what) {
+    if (o.kind != OpKind::Code) {
+        if (o.kind == OpKind::Mem && o.sym)
+            Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
+        else
+            Error(line, what + " needs a code label, not '" + o.text + "'");
+        return false;
+    }
+    if (o.sym->segment != p2_.segment) {
+        Error(line, what + " target '" + o.sym->name + "' lies in another segment");
+        return false;
+    }
+    if (p2_.assume[CS] != p2_.segment) {
+        Error(line, "CS is not assumed to segment '" + out_.program.segments[p2_.segment].name +
+                        "' (ASSUME CS:" + out_.program.segments[p2_.segment].name + ")");
+        return false;
+    }
+    return true;
+}
+
+// mov and the arithmetic and logic instructions: register or memory with register, memory or value.
+bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                             Instruction &in) {
+    if (!Need(line, m, ops.size(), 2)) return false;
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    bool isMov = m == "mov";
+    if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
+        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
+        return false;
+    }
+    if (s.kind == OpKind::Code) {
+        Error(line, "'" + s.text + "' is " + KindWord(s.sym->kind) + ", not data");
+        return false;
+    }
+    if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
+        if (!isMov) {
+            Error(line, m + " cannot work on a segment register");
+            return false;
+        }
+        return CheckMovSreg(line, ops, in);
+    }
+    if (s.kind == OpKind::SegRef) {
+        if (!isMov || d.kind != OpKind::Reg16) {
+            Error(line, "a segment name can only be loaded into a word register with mov");
+            return false;
+        }
+        in.op[0] = RegOperand(d);
+        in.op[1].kind = OperandKind::Segment;
+        in.op[1].size = 2;
+        in.op[1].symbol = s.sym->segment;
+        return true;
+    }
+    if (d.kind == OpKind::Mem && s.kind == OpKind::Mem) {
+        Error(line, "8086 has no memory-to-memory form of " + m);
+        return false;
+    }
+    if (s.kind == OpKind::Imm) return CheckMovAluImm(line, ops, in);
+    if (d.size && s.size && d.size != s.size) {
+        Error(line, "operand sizes do not match");
+        return false;
+    }
+    if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
+    // memory without a size of its own takes the register's
+    int size = d.size ? d.size : s.size;
+    for (Operand &o : in.op) o.size = static_cast<uint8_t>(size);
+    return true;
+}
+
+bool Translator::CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    if (d.kind == OpKind::Sreg && s.kind == OpKind::Sreg) {
+        Error(line, "8086 cannot move one segment register into another");
+        return false;
+    }
+    if (d.kind == OpKind::Sreg && d.reg == CS) {
+        Error(line, "CS cannot be loaded with mov");
+        return false;
+    }
+    const ParsedOperand &other = d.kind == OpKind::Sreg ? s : d;
+    if (other.kind == OpKind::Imm || other.kind == OpKind::SegRef) {
+        Error(line, "8086 cannot load a segment register with an immediate value");
+        return false;
+    }
+    if (other.kind == OpKind::Reg8 || (other.kind == OpKind::Mem && other.size == 1)) {
+        Error(line, "operand sizes do not match (a segment register is a word)");
+        return false;
+    }
+    if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
+    for (Operand &o : in.op)
+        if (o.kind == OperandKind::Mem) o.size = 2;
+    return true;
+}
+
+bool Translator::CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    int size = d.size;
+    if (d.kind == OpKind::Mem && size == 0) size = s.ptr ? s.size : 0;
+    if (size == 0) {
+        Error(line, "operand size unknown: write byte ptr or word ptr");
+        return false;
+    }
+    if (s.ptr && s.size != size) {
+        Error(line, "operand sizes do not match");
+        return false;
+    }
+    if (!FitsSize(s.value, size)) {
+        Error(line, "value " + std::to_string(s.value) + " does not fit in a " + SizeWord(size));
+        return false;
+    }
+    in.op[1] = ImmOperand(s.value, size);
+    if (IsReg(d)) {
+        in.op[0] = RegOperand(d);
+        return true;
+    }
+    return Mem(line, d, size, in.op[0]);
+}
+
+bool Translator::CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                              Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (o.kind == OpKind::Imm || o.kind == OpKind::SegRef) {
+        Error(line, "8086 cannot " + m + " an immediate value");
+        return false;
+    }
+    if (o.kind == OpKind::Code) {
+        Error(line, "'" + o.text + "' is " + KindWord(o.sym->kind) + ", not data");
+        return false;
+    }
+    if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
+        Error(line, m + " works on words only");
+        return false;
+    }
+    if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop") {
+        Error(line, "pop cs is not a valid 8086 instruction");
+        return false;
+    }
+    if (o.kind == OpKind::Mem) return Mem(line, o, 2, in.op[0]);
+    return RegOrMem(line, o, in.op[0]);
+}
+
+bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                            Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (!IsReg(o) && o.kind != OpKind::Mem) {
+        Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
+        return false;
+    }
+    if (o.kind == OpKind::Mem && o.size == 0) {
+        Error(line, "operand size unknown: write byte ptr or word ptr");
+        return false;
+    }
+    return RegOrMem(line, o, in.op[0]);
+}
+
+// lea, int, ret and the instructions without operands.
+bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                             Instruction &in) {
+    if (m == "lea") {
+        if (!Need(line, m, ops.size(), 2)) return false;
+        if (ops[0].kind != OpKind::Reg16) {
+            Error(line, "lea needs a word register as its first operand");
+            return false;
+        }
+        if (ops[1].kind != OpKind::Mem) {
+            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].text + "'");
+            return false;
+        }
+        in.op[0] = RegOperand(ops[0]);
+        if (!Mem(line, ops[1], 0, in.op[1])) return false;
+        in.op[1].size = 0;
+        return true;
+    }
+    if (m == "int") {
+        if (!Need(line, m, ops.size(), 1)) return false;
+        if (ops[0].kind != OpKind::Imm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
+            Error(line, "int needs an interrupt number from 0 to 255");
+            return false;
+        }
+        in.op[0] = ImmOperand(ops[0].value, 1);
+        return true;
+    }
+    if (!Need(line, m, ops.size(), 0)) return false;
+    // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
+    if (m == "ret" && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::Retf;
+    return true;
+}
+
+bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (!CodeTarget(line, o, m)) return false;
+    if (m == "call" || m == "jmp") {
+        if (o.sym->kind == SymKind::Proc && o.sym->far) {
+            Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
+            return false;
+        }
+        if (m == "call" && o.isShort) {
+            Error(line, "call cannot be short");
+            return false;
+        }
+    }
+    // conditional jumps and loop are always short: never widened
+    in.isShort = o.isShort;
+    in.op[0].kind = OperandKind::Label;
+    in.op[0].symbol = o.sym->index;
+    return true;
+}
 
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     const std::string &m = st.mnemonic;
-    auto ops_t = SplitOperands(st.toks);
-    std::vector<Operand> ops(ops_t.size());
+    auto parts = SplitOperands(st.toks);
+    std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_);
-    for (size_t k = 0; k < ops_t.size(); ++k) {
-        std::string e = parser.Parse(ops_t[k], ops[k]);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string e = parser.Parse(parts[k], ops[k]);
         if (!e.empty()) {
             Error(line, e);
             return;
         }
     }
-    auto need = [&](size_t n) {
-        if (ops.size() != n) {
-            Error(line, m + (n == 0   ? " takes no operands"
-                             : n == 1 ? " takes one operand"
-                                      : " takes two operands"));
-            return false;
-        }
-        return true;
-    };
-
-    // Memory operand in fasm syntax, with the segment prefix that ASSUME calls for.
-    auto mem = [&](const Operand &o, bool withSize, std::string &out) -> bool {
-        int seg = o.seg;
-        if (o.sym && o.sym->kind == SymKind::Data) {
-            int target = o.sym->segment;
-            int def = (o.base == BP) ? SS : DS;
-            if (seg < 0) {
-                if (p2_.assume[def] == target)
-                    seg = -1;
-                else {
-                    const int order[] = {DS, SS, ES, CS};
-                    int found = -1;
-                    for (int r : order)
-                        if (p2_.assume[r] == target) {
-                            found = r;
-                            break;
-                        }
-                    if (found < 0) {
-                        Error(line, "no segment register is assumed to segment '" +
-                                        out_.segments[target].name + "' of '" + o.sym->name + "' (ASSUME)");
-                        return false;
-                    }
-                    seg = found;
-                }
-            }
-        }
-        std::string inner;
-        if (seg >= 0) inner += std::string(kSreg[seg]) + ":";
-        std::vector<std::string> terms;
-        if (o.sym) terms.push_back(o.sym->fasm);
-        if (o.base >= 0) terms.push_back(kReg16[o.base]);
-        if (o.index >= 0) terms.push_back(kReg16[o.index]);
-        std::string expr;
-        for (size_t k = 0; k < terms.size(); ++k) expr += (k ? "+" : "") + terms[k];
-        int64_t d = o.disp;
-        if (d != 0 || terms.empty()) {
-            if (terms.empty()) {
-                expr = std::to_string(d & 0xFFFF);
-            } else if (d > 0) {
-                expr += "+" + std::to_string(d);
-            } else {
-                expr += "-" + std::to_string(-d);
-            }
-        }
-        inner += expr;
-        out = (withSize && o.size ? SizeWord(o.size) + " " : std::string()) + "[" + inner + "]";
-        return true;
-    };
-    auto reg = [&](const Operand &o) -> std::string {
-        if (o.kind == OpKind::Reg8) return kReg8[o.reg];
-        if (o.kind == OpKind::Reg16) return kReg16[o.reg];
-        return kSreg[o.reg];
-    };
-    auto isReg = [](const Operand &o) { return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16; };
-    auto rm = [&](const Operand &o, std::string &out) -> bool {
-        if (isReg(o) || o.kind == OpKind::Sreg) {
-            out = reg(o);
-            return true;
-        }
-        return mem(o, true, out);
-    };
-    auto emit = [&](const std::string &text) { Emit(line, "  " + text); };
-    auto codeTarget = [&](const Operand &o, const char *what) -> bool {
-        if (o.kind != OpKind::Code) {
-            if (o.kind == OpKind::Mem && o.sym)
-                Error(line,
-                      std::string(what) + " target '" + o.sym->name + "' is a data name, not a code label");
-            else
-                Error(line, std::string(what) + " needs a code label, not '" + o.text + "'");
-            return false;
-        }
-        if (o.sym->segment != p2_.segment) {
-            Error(line, std::string(what) + " target '" + o.sym->name + "' lies in another segment");
-            return false;
-        }
-        if (p2_.assume[CS] != p2_.segment) {
-            Error(line, "CS is not assumed to segment '" + out_.segments[p2_.segment].name +
-                            "' (ASSUME CS:" + out_.segments[p2_.segment].name + ")");
-            return false;
-        }
-        return true;
-    };
-
-    if (m == "mov" || m == "add" || m == "sub" || m == "cmp" || m == "and" || m == "or" || m == "xor") {
-        if (!need(2)) return;
-        Operand &d = ops[0];
-        Operand &s = ops[1];
-        bool isMov = m == "mov";
-        if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
-            Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
-            return;
-        }
-        if (s.kind == OpKind::Code) {
-            Error(line, "'" + s.text + "' is " + KindWord(s.sym->kind) + ", not data");
-            return;
-        }
-        if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
-            if (!isMov) {
-                Error(line, m + " cannot work on a segment register");
-                return;
-            }
-            if (d.kind == OpKind::Sreg && s.kind == OpKind::Sreg) {
-                Error(line, "8086 cannot move one segment register into another");
-                return;
-            }
-            if (d.kind == OpKind::Sreg && d.reg == CS) {
-                Error(line, "CS cannot be loaded with mov");
-                return;
-            }
-            const Operand &other = d.kind == OpKind::Sreg ? s : d;
-            if (other.kind == OpKind::Imm || other.kind == OpKind::SegRef) {
-                Error(line, "8086 cannot load a segment register with an immediate value");
-                return;
-            }
-            if (other.kind == OpKind::Reg8 || (other.kind == OpKind::Mem && other.size == 1)) {
-                Error(line, "operand sizes do not match (a segment register is a word)");
-                return;
-            }
-            std::string a, b;
-            if (!rm(d, a) || !rm(s, b)) return;
-            if (d.kind == OpKind::Mem && d.size == 0) a = "word " + a;
-            if (s.kind == OpKind::Mem && s.size == 0) b = "word " + b;
-            emit("mov " + a + "," + b);
-            return;
-        }
-        if (s.kind == OpKind::SegRef) {
-            if (!isMov || d.kind != OpKind::Reg16) {
-                Error(line, "a segment name can only be loaded into a word register with mov");
-                return;
-            }
-            emit("mov " + reg(d) + "," + s.sym->fasm);
-            return;
-        }
-        if (d.kind == OpKind::Mem && s.kind == OpKind::Mem) {
-            Error(line, "8086 has no memory-to-memory form of " + m);
-            return;
-        }
-        if (s.kind == OpKind::Imm) {
-            int size = d.size;
-            if (d.kind == OpKind::Mem && size == 0) size = s.ptr ? s.size : 0;
-            if (size == 0) {
-                Error(line, "operand size unknown: write byte ptr or word ptr");
-                return;
-            }
-            if (s.ptr && s.size != size) {
-                Error(line, "operand sizes do not match");
-                return;
-            }
-            if (!FitsSize(s.value, size)) {
-                Error(line, "value " + std::to_string(s.value) + " does not fit in a " + SizeWord(size));
-                return;
-            }
-            std::string a;
-            if (isReg(d))
-                a = reg(d);
-            else {
-                Operand dd = d;
-                dd.size = size;
-                if (!mem(dd, true, a)) return;
-            }
-            emit(m + " " + a + "," + std::to_string(s.value));
-            return;
-        }
-        // register/memory with register/memory
-        if (d.size && s.size && d.size != s.size) {
-            Error(line, "operand sizes do not match");
-            return;
-        }
-        std::string a, b;
-        if (!rm(d, a) || !rm(s, b)) return;
-        emit(m + " " + a + "," + b);
-        return;
-    }
-    if (m == "push" || m == "pop") {
-        if (!need(1)) return;
-        Operand &o = ops[0];
-        if (o.kind == OpKind::Imm || o.kind == OpKind::SegRef) {
-            Error(line, "8086 cannot " + m + " an immediate value");
-            return;
-        }
-        if (o.kind == OpKind::Code) {
-            Error(line, "'" + o.text + "' is " + KindWord(o.sym->kind) + ", not data");
-            return;
-        }
-        if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
-            Error(line, m + " works on words only");
-            return;
-        }
-        if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop") {
-            Error(line, "pop cs is not a valid 8086 instruction");
-            return;
-        }
-        std::string a;
-        if (o.kind == OpKind::Mem) {
-            Operand oo = o;
-            oo.size = 2;
-            if (!mem(oo, true, a)) return;
-        } else if (!rm(o, a))
-            return;
-        emit(m + " " + a);
-        return;
-    }
-    if (m == "inc" || m == "dec" || m == "neg" || m == "mul" || m == "div") {
-        if (!need(1)) return;
-        Operand &o = ops[0];
-        if (!isReg(o) && o.kind != OpKind::Mem) {
-            Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
-            return;
-        }
-        if (o.kind == OpKind::Mem && o.size == 0) {
-            Error(line, "operand size unknown: write byte ptr or word ptr");
-            return;
-        }
-        std::string a;
-        if (!rm(o, a)) return;
-        emit(m + " " + a);
-        return;
-    }
-    if (m == "lea") {
-        if (!need(2)) return;
-        if (ops[0].kind != OpKind::Reg16) {
-            Error(line, "lea needs a word register as its first operand");
-            return;
-        }
-        if (ops[1].kind != OpKind::Mem) {
-            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].text + "'");
-            return;
-        }
-        std::string b;
-        if (!mem(ops[1], false, b)) return;
-        emit("lea " + reg(ops[0]) + "," + b);
-        return;
-    }
-    if (m == "int") {
-        if (!need(1)) return;
-        if (ops[0].kind != OpKind::Imm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
-            Error(line, "int needs an interrupt number from 0 to 255");
-            return;
-        }
-        emit("int " + std::to_string(ops[0].value));
-        return;
-    }
-    if (m == "ret") {
-        if (!need(0)) return;
-        emit(p2_.inProc && p2_.farProc ? "retf" : "ret");
-        return;
-    }
-    if (m == "std" || m == "cld") {
-        if (!need(0)) return;
-        emit(m);
-        return;
-    }
-    if (m == "movsb") { // only with rep (checked in pass 1)
-        if (!need(0)) return;
-        emit("rep movsb");
-        return;
-    }
-    if (m == "call" || m == "jmp") {
-        if (!need(1)) return;
-        Operand &o = ops[0];
-        if (!codeTarget(o, m.c_str())) return;
-        if (o.sym->kind == SymKind::Proc && o.sym->far) {
-            Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
-            return;
-        }
-        if (m == "call" && o.isShort) {
-            Error(line, "call cannot be short");
-            return;
-        }
-        emit(m + (o.isShort ? " short " : " ") + o.sym->fasm);
-        return;
-    }
-    // conditional jumps and loop: always short, never widened
-    if (!need(1)) return;
-    Operand &o = ops[0];
-    if (!codeTarget(o, m.c_str())) return;
-    if (m == "loop")
-        emit("loop " + o.sym->fasm);
+    Statement out;
+    out.kind = Statement::Kind::Instruction;
+    out.line = line;
+    out.segment = st.segment;
+    Instruction &in = out.instr;
+    in.mnemonic = MnemonicOf(m);
+    bool ok;
+    if (m == "mov" || m == "add" || m == "sub" || m == "cmp" || m == "and" || m == "or" || m == "xor")
+        ok = CheckMovAlu(line, m, ops, in);
+    else if (m == "push" || m == "pop")
+        ok = CheckPushPop(line, m, ops, in);
+    else if (m == "inc" || m == "dec" || m == "neg" || m == "mul" || m == "div")
+        ok = CheckUnary(line, m, ops, in);
+    else if (m == "lea" || m == "int" || m == "ret" || m == "std" || m == "cld" || m == "movsb")
+        ok = CheckOthers(line, m, ops, in);
     else
-        emit(m + " short " + o.sym->fasm);
+        ok = CheckJump(line, m, ops, in);
+    if (!ok) return;
+    in.count = static_cast<uint8_t>(ops.size());
+    Put(std::move(out));
+}
+
+void Translator::Assume(const Stmt &st) {
+    auto parts = SplitOperands(st.toks);
+    if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
+    for (auto &p : parts) {
+        if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') || p[2].kind != Tok::Name) {
+            Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
+            return;
+        }
+        int r = SregNumber(p[0].lower);
+        if (r < 0) {
+            Error(st.line, "'" + p[0].text + "' is not a segment register");
+            return;
+        }
+        if (p[2].lower == "nothing") {
+            p2_.assume[r] = -1;
+            continue;
+        }
+        auto it = syms_.find(p[2].lower);
+        if (it == syms_.end() || it->second.kind != SymKind::Segment) {
+            Error(st.line, "'" + p[2].text + "' is not a segment");
+            return;
+        }
+        p2_.assume[r] = it->second.segment;
+    }
 }
 
 void Translator::Pass2() {
     p2_ = Pass2State();
-    for (const Stmt &st : stmts_) {
-        if (probes_ && (st.kind == StKind::Data || st.kind == StKind::Instr))
-            Emit(st.line, "l_" + std::to_string(st.line) + ":");
-        if (!st.labelKey.empty()) Emit(st.line, syms_[st.labelKey].fasm + ":");
+    for (Stmt &st : stmts_) {
+        if (!st.labelKey.empty()) PutDefine(st.line, st.labelKey);
         switch (st.kind) {
         case StKind::SegBegin:
-            if (p2_.segment >= 0 && probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
             p2_.segment = st.segment;
-            Emit(st.line, "segment " + out_.segments[st.segment].fasmName);
-            // The only assertion in the text (main.cpp reports its failure as a segment too large),
-            // made at the segment's start on the offset of its end: fasm would otherwise first stop
-            // at a near jump or call inside the segment whose distance no longer fits.
-            Emit(st.line, "assert e_" + std::to_string(st.segment) + " <= 10000h");
             break;
         case StKind::SegEnd:
-            if (probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
-            Emit(st.line, "e_" + std::to_string(p2_.segment) + ":");
             p2_.segment = -1;
             break;
         case StKind::ProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
-            Emit(st.line, syms_[st.nameKey].fasm + ":");
+            PutDefine(st.line, st.nameKey);
             break;
         case StKind::ProcEnd:
             p2_.inProc = false;
             p2_.farProc = false;
             break;
-        case StKind::Assume: {
-            auto parts = SplitOperands(st.toks);
-            if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
-            for (auto &p : parts) {
-                if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') ||
-                    p[2].kind != Tok::Name) {
-                    Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
-                    break;
-                }
-                int r = Sreg(p[0].lower);
-                if (r < 0) {
-                    Error(st.line, "'" + p[0].text + "' is not a segment register");
-                    break;
-                }
-                if (p[2].lower == "nothing") {
-                    p2_.assume[r] = -1;
-                    continue;
-                }
-                auto it = syms_.find(p[2].lower);
-                if (it == syms_.end() || it->second.kind != SymKind::Segment) {
-                    Error(st.line, "'" + p[2].text + "' is not a segment");
-                    break;
-                }
-                p2_.assume[r] = it->second.segment;
-            }
+        case StKind::Assume:
+            Assume(st);
             break;
-        }
         case StKind::Data:
             EmitData(st);
             break;
@@ -1426,20 +1433,8 @@ void Translator::Pass2() {
     }
 }
 
-Translation Translator::Run() {
-    open_ = OpenState();
-    out_.listingProbes = probes_;
-    for (size_t i = 0; i < lines_.size(); ++i)
-        out_.listing.push_back({static_cast<int>(i + 1), -1, false, lines_[i]});
-    Pass1();
-    int lastLine = static_cast<int>(lines_.size());
-    if (!sawEnd_) {
-        if (open_.segment >= 0)
-            Error(lastLine,
-                  "segment '" + out_.segments[open_.segment].name + "' is not closed (ENDS missing)");
-        Error(lastLine, "END missing at the end of the file");
-    }
-    // the program frame: start label, stack segment
+// The program frame: one STACK segment that holds data only, and a start label in code.
+void Translator::CheckFrame() {
     int stackSeg = -1;
     for (size_t i = 0; i < segStack_.size(); ++i)
         if (segStack_[i]) {
@@ -1448,13 +1443,17 @@ Translation Translator::Run() {
             else
                 stackSeg = static_cast<int>(i);
         }
-    if (out_.segments.empty() && sawEnd_) Error(endLine_, "the program has no segment");
-    if (stackSeg < 0 && !out_.segments.empty()) Error(segSymbolLine_[0], "the program has no STACK segment");
+    Program &prog = out_.program;
+    if (prog.segments.empty() && sawEnd_) Error(endLine_, "the program has no segment");
+    if (stackSeg < 0 && !prog.segments.empty()) Error(segSymbolLine_[0], "the program has no STACK segment");
     if (stackSeg >= 0 && segHasCode_[stackSeg])
         Error(segSymbolLine_[stackSeg], "the STACK segment holds instructions");
     if (stackSeg >= 0 && segDataSize_[stackSeg] == 0)
         Error(segSymbolLine_[stackSeg], "the STACK segment is empty");
-    const Symbol *start = nullptr;
+    if (stackSeg >= 0) {
+        prog.stackSegment = stackSeg;
+        prog.stackSize = static_cast<uint32_t>(segDataSize_[stackSeg] & 0xFFFF);
+    }
     if (sawEnd_ && !endLabel_.empty()) {
         auto it = syms_.find(endLabel_);
         if (it == syms_.end())
@@ -1463,78 +1462,41 @@ Translation Translator::Run() {
             Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
                                 ", not a code label");
         else
-            start = &it->second;
+            prog.startSymbol = it->second.index;
     }
+}
 
-    Emit(0, "format MZ");
-    if (start) Emit(endLine_, "entry " + out_.segments[start->segment].fasmName + ":" + start->fasm);
-    if (stackSeg >= 0)
-        Emit(segSymbolLine_[stackSeg], "stack " + out_.segments[stackSeg].fasmName + ":" +
-                                           std::to_string(segDataSize_[stackSeg] & 0xFFFF));
-    Pass2();
-
+CheckedSource Translator::Run() {
+    open_ = OpenState();
+    out_.lines.resize(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        out_.lines[i].line = static_cast<int>(i + 1);
+        out_.lines[i].text = lines_[i];
+    }
+    Pass1();
+    int lastLine = static_cast<int>(lines_.size());
+    if (!sawEnd_) {
+        if (open_.segment >= 0)
+            Error(lastLine,
+                  "segment '" + out_.program.segments[open_.segment].name + "' is not closed (ENDS missing)");
+        Error(lastLine, "END missing at the end of the file");
+    }
+    CheckFrame();
     for (const Stmt &st : stmts_) {
-        if (st.kind == StKind::Data || st.kind == StKind::Instr) {
-            out_.listing[st.line - 1].emits = true;
-        }
-        if (st.line >= 1) out_.listing[st.line - 1].segment = st.segment;
+        if (st.line < 1) continue;
+        LineInfo &l = out_.lines[st.line - 1];
+        l.segment = st.segment;
+        if (st.kind == StKind::Data || st.kind == StKind::Instr) l.emits = true;
     }
-    if (probes_ && out_.errors.empty()) {
-        // Display "L<line>=<offset hex>" for every line that emits bytes and "Z<seg>=<size>" per segment.
-        Emit(0, "macro asm86_hex v {");
-        Emit(0, " local d");
-        Emit(0, " repeat 4");
-        Emit(0, "  d = ((v) shr ((4-%)*4)) and 0Fh");
-        Emit(0, "  if d < 10");
-        Emit(0, "   display '0'+d");
-        Emit(0, "  else");
-        Emit(0, "   display 'A'+d-10");
-        Emit(0, "  end if");
-        Emit(0, " end repeat");
-        Emit(0, "}");
-        for (const Stmt &st : stmts_) {
-            if (st.kind != StKind::Data && st.kind != StKind::Instr) continue;
-            Emit(0, "display 'L" + std::to_string(st.line) + "='");
-            Emit(0, "asm86_hex l_" + std::to_string(st.line));
-            Emit(0, "display 13,10");
-        }
-        for (size_t i = 0; i < out_.segments.size(); ++i) {
-            Emit(0, "display 'Z" + std::to_string(i) + "='");
-            Emit(0, "asm86_hex z_" + std::to_string(i));
-            Emit(0, "display 13,10");
-        }
-    }
-    std::sort(out_.errors.begin(), out_.errors.end(),
-              [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
+    Pass2();
+    std::stable_sort(out_.errors.begin(), out_.errors.end(),
+                     [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
     return std::move(out_);
 }
 
-Translation Translate(const std::vector<std::string> &lines, bool withListingProbes) {
-    Translator t(lines, withListingProbes);
+CheckedSource Check(const std::vector<std::string> &lines) {
+    Translator t(lines);
     return t.Run();
-}
-
-bool ParseProbeOutput(const std::string &text, ProbeOffsets &out) {
-    std::istringstream in(text);
-    std::string l;
-    std::map<int, uint32_t> sizes;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l.size() < 3 || (l[0] != 'L' && l[0] != 'Z')) continue;
-        size_t eq = l.find('=');
-        if (eq == std::string::npos) continue;
-        int n = std::atoi(l.substr(1, eq - 1).c_str());
-        uint32_t v = static_cast<uint32_t>(std::strtoul(l.substr(eq + 1).c_str(), nullptr, 16));
-        if (l[0] == 'L')
-            out.lineOffsets.push_back({n, v});
-        else
-            sizes[n] = v;
-    }
-    for (auto &[k, v] : sizes) {
-        if (k != static_cast<int>(out.segmentSizes.size())) return false;
-        out.segmentSizes.push_back(v);
-    }
-    return true;
 }
 
 } // namespace asm86

@@ -1,0 +1,454 @@
+// asm86: the 8086 encodings of the dialect's instruction forms, and the layout of the segments.
+#include "encode.h"
+
+namespace asm86 {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// The instruction forms
+
+// What an operand of a form accepts.
+enum class K : uint8_t {
+    None,
+    R8,      // a byte register
+    R16,     // a word register
+    AL,      // the byte accumulator
+    AX,      // the word accumulator
+    SR,      // a segment register
+    RM8,     // a byte register or byte memory
+    RM16,    // a word register or word memory
+    M8,      // byte memory
+    M16,     // word memory
+    M,       // memory of any size (lea)
+    Moffs8,  // byte memory at a plain address, no base or index register
+    Moffs16, // word memory at a plain address
+    I8,      // a byte value
+    I16,     // a word value
+    IS8,     // a word value that a sign-extended byte gives
+    Seg,     // a segment's paragraph, a word with a relocation
+    Rel8If,  // a code label within reach of a short jump
+    Rel8,    // a code label reached by a short jump, or an error
+    Rel16    // a code label reached by a near jump or call
+};
+
+// How the register part of the form is encoded.
+enum class Enc : uint8_t {
+    Plain,   // opcode alone (with a ModR/M byte only when an operand is memory or rm)
+    ModRM,   // ModR/M with reg = the register operand ("/r")
+    Digit,   // ModR/M with reg = ext ("/digit")
+    PlusReg, // the register operand's number added to the opcode
+    PlusSreg // the segment register's number times 8 added to the opcode
+};
+
+struct Form {
+    Mnemonic mnemonic;
+    K a, b;
+    uint8_t opcode;
+    Enc enc;
+    uint8_t ext = 0;    // Digit: the reg field
+    uint8_t prefix = 0; // an opcode prefix (rep), 0 for none
+};
+
+using M = Mnemonic;
+
+// One row a form; of the rows that accept an instruction's operands, the first is taken, so the
+// shorter forms stand before the general ones.
+#define ALU(op, n)                                                                                           \
+    {M::op, K::RM8, K::R8, (n)*8 + 0, Enc::ModRM}, {M::op, K::RM16, K::R16, (n)*8 + 1, Enc::ModRM},          \
+        {M::op, K::R8, K::M8, (n)*8 + 2, Enc::ModRM}, {M::op, K::R16, K::M16, (n)*8 + 3, Enc::ModRM},        \
+        {M::op, K::AL, K::I8, (n)*8 + 4, Enc::Plain}, {M::op, K::RM16, K::IS8, 0x83, Enc::Digit, (n)},       \
+        {M::op, K::AX, K::I16, (n)*8 + 5, Enc::Plain}, {M::op, K::RM8, K::I8, 0x80, Enc::Digit, (n)}, {      \
+        M::op, K::RM16, K::I16, 0x81, Enc::Digit, (n)                                                        \
+    }
+
+const Form kForms[] = {
+    {M::Mov, K::AL, K::Moffs8, 0xA0, Enc::Plain},
+    {M::Mov, K::AX, K::Moffs16, 0xA1, Enc::Plain},
+    {M::Mov, K::Moffs8, K::AL, 0xA2, Enc::Plain},
+    {M::Mov, K::Moffs16, K::AX, 0xA3, Enc::Plain},
+    {M::Mov, K::RM8, K::R8, 0x88, Enc::ModRM},
+    {M::Mov, K::RM16, K::R16, 0x89, Enc::ModRM},
+    {M::Mov, K::R8, K::M8, 0x8A, Enc::ModRM},
+    {M::Mov, K::R16, K::M16, 0x8B, Enc::ModRM},
+    {M::Mov, K::RM16, K::SR, 0x8C, Enc::ModRM},
+    {M::Mov, K::SR, K::RM16, 0x8E, Enc::ModRM},
+    {M::Mov, K::R8, K::I8, 0xB0, Enc::PlusReg},
+    {M::Mov, K::R16, K::I16, 0xB8, Enc::PlusReg},
+    {M::Mov, K::R16, K::Seg, 0xB8, Enc::PlusReg},
+    {M::Mov, K::M8, K::I8, 0xC6, Enc::Digit, 0},
+    {M::Mov, K::M16, K::I16, 0xC7, Enc::Digit, 0},
+    ALU(Add, 0),
+    ALU(Or, 1),
+    ALU(And, 4),
+    ALU(Sub, 5),
+    ALU(Xor, 6),
+    ALU(Cmp, 7),
+    {M::Push, K::R16, K::None, 0x50, Enc::PlusReg},
+    {M::Push, K::SR, K::None, 0x06, Enc::PlusSreg},
+    {M::Push, K::M16, K::None, 0xFF, Enc::Digit, 6},
+    {M::Pop, K::R16, K::None, 0x58, Enc::PlusReg},
+    {M::Pop, K::SR, K::None, 0x07, Enc::PlusSreg},
+    {M::Pop, K::M16, K::None, 0x8F, Enc::Digit, 0},
+    {M::Inc, K::R16, K::None, 0x40, Enc::PlusReg},
+    {M::Inc, K::RM8, K::None, 0xFE, Enc::Digit, 0},
+    {M::Inc, K::M16, K::None, 0xFF, Enc::Digit, 0},
+    {M::Dec, K::R16, K::None, 0x48, Enc::PlusReg},
+    {M::Dec, K::RM8, K::None, 0xFE, Enc::Digit, 1},
+    {M::Dec, K::M16, K::None, 0xFF, Enc::Digit, 1},
+    {M::Neg, K::RM8, K::None, 0xF6, Enc::Digit, 3},
+    {M::Neg, K::RM16, K::None, 0xF7, Enc::Digit, 3},
+    {M::Mul, K::RM8, K::None, 0xF6, Enc::Digit, 4},
+    {M::Mul, K::RM16, K::None, 0xF7, Enc::Digit, 4},
+    {M::Div, K::RM8, K::None, 0xF6, Enc::Digit, 6},
+    {M::Div, K::RM16, K::None, 0xF7, Enc::Digit, 6},
+    {M::Lea, K::R16, K::M, 0x8D, Enc::ModRM},
+    {M::Int, K::I8, K::None, 0xCD, Enc::Plain},
+    {M::Ret, K::None, K::None, 0xC3, Enc::Plain},
+    {M::Retf, K::None, K::None, 0xCB, Enc::Plain},
+    {M::Std, K::None, K::None, 0xFD, Enc::Plain},
+    {M::Cld, K::None, K::None, 0xFC, Enc::Plain},
+    {M::RepMovsb, K::None, K::None, 0xA4, Enc::Plain, 0, 0xF3},
+    {M::Call, K::Rel16, K::None, 0xE8, Enc::Plain},
+    {M::Jmp, K::Rel8If, K::None, 0xEB, Enc::Plain},
+    {M::Jmp, K::Rel16, K::None, 0xE9, Enc::Plain},
+    {M::Jmp, K::Rel8, K::None, 0xEB, Enc::Plain},
+    {M::Je, K::Rel8, K::None, 0x74, Enc::Plain},
+    {M::Jne, K::Rel8, K::None, 0x75, Enc::Plain},
+    {M::Jl, K::Rel8, K::None, 0x7C, Enc::Plain},
+    {M::Jge, K::Rel8, K::None, 0x7D, Enc::Plain},
+    {M::Jle, K::Rel8, K::None, 0x7E, Enc::Plain},
+    {M::Jg, K::Rel8, K::None, 0x7F, Enc::Plain},
+    {M::Loop, K::Rel8, K::None, 0xE2, Enc::Plain},
+};
+
+#undef ALU
+
+// ---------------------------------------------------------------------------------------------------
+// Choosing and writing a form
+
+const char *const kOutOfReach =
+    "jump out of range (conditional jumps and loop are short: -128 to +127 bytes)";
+
+// The state of one pass: where each symbol lies (from this pass where it is already defined, else from
+// the pass before) and where the instruction starts.
+struct Place {
+    const std::vector<int64_t> &symbolAt;
+    int64_t here = 0;
+};
+
+bool IsMem(const Operand &o, int size) {
+    return o.kind == OperandKind::Mem && o.size == size;
+}
+
+bool IsPlainAddress(const Operand &o) {
+    return o.kind == OperandKind::Mem && o.base < 0 && o.index < 0;
+}
+
+// A short jump's distance, counted from the end of its two bytes.
+int64_t ShortDistance(const Instruction &in, const Place &at) {
+    return at.symbolAt[in.op[0].symbol] - (at.here + 2);
+}
+
+bool Accepts(K k, const Operand &o, const Instruction &in, const Place &at) {
+    switch (k) {
+    case K::None:
+        return o.kind == OperandKind::None;
+    case K::R8:
+        return o.kind == OperandKind::Reg8;
+    case K::R16:
+        return o.kind == OperandKind::Reg16;
+    case K::AL:
+        return o.kind == OperandKind::Reg8 && o.reg == AL;
+    case K::AX:
+        return o.kind == OperandKind::Reg16 && o.reg == AX;
+    case K::SR:
+        return o.kind == OperandKind::Sreg;
+    case K::RM8:
+        return o.kind == OperandKind::Reg8 || IsMem(o, 1);
+    case K::RM16:
+        return o.kind == OperandKind::Reg16 || IsMem(o, 2);
+    case K::M8:
+        return IsMem(o, 1);
+    case K::M16:
+        return IsMem(o, 2);
+    case K::M:
+        return o.kind == OperandKind::Mem;
+    case K::Moffs8:
+        return IsMem(o, 1) && IsPlainAddress(o);
+    case K::Moffs16:
+        return IsMem(o, 2) && IsPlainAddress(o);
+    case K::I8:
+        return o.kind == OperandKind::Imm && o.size == 1;
+    case K::I16:
+        return o.kind == OperandKind::Imm && o.size == 2;
+    case K::IS8:
+        return o.kind == OperandKind::Imm && o.size == 2 && (o.value <= 0x7F || o.value >= 0xFF80);
+    case K::Seg:
+        return o.kind == OperandKind::Segment;
+    case K::Rel8If: {
+        if (o.kind != OperandKind::Label) return false;
+        int64_t d = ShortDistance(in, at);
+        return d >= -128 && d <= 127;
+    }
+    case K::Rel8:
+        return o.kind == OperandKind::Label;
+    case K::Rel16:
+        return o.kind == OperandKind::Label && !in.isShort;
+    }
+    return false;
+}
+
+const Form *Choose(const Instruction &in, const Place &at) {
+    for (const Form &f : kForms)
+        if (f.mnemonic == in.mnemonic && Accepts(f.a, in.op[0], in, at) && Accepts(f.b, in.op[1], in, at))
+            return &f;
+    return nullptr;
+}
+
+bool IsRmKind(K k) {
+    return k == K::RM8 || k == K::RM16 || k == K::M8 || k == K::M16 || k == K::M;
+}
+
+// The bytes of one instruction, appended to `out`; relocations and errors are told to the writer.
+class Writer {
+  public:
+    Writer(std::string &out, const Place &at, const std::vector<uint32_t> &paragraphs)
+        : out_(out), at_(at), paragraphs_(paragraphs) {}
+
+    std::string error;                 // set when the instruction cannot be encoded
+    std::vector<uint32_t> relocations; // offsets in the segment of words that hold a paragraph
+
+    void Write(const Instruction &in, const Form &f);
+
+  private:
+    void Byte(uint32_t b) { out_ += static_cast<char>(b & 0xFF); }
+    void Word(uint32_t w) {
+        Byte(w);
+        Byte(w >> 8);
+    }
+    int64_t Address(const Operand &m) const { return (m.symbol >= 0 ? at_.symbolAt[m.symbol] : 0) + m.disp; }
+    void SegmentPrefix(const Operand &m);
+    void ModRM(uint32_t reg, const Operand &rm);
+    void Immediate(K k, const Operand &o, const Instruction &in, uint32_t start);
+
+    std::string &out_;
+    const Place &at_;
+    const std::vector<uint32_t> &paragraphs_;
+};
+
+// A segment register other than the one the address uses anyway (SS with BP, else DS) needs a prefix.
+void Writer::SegmentPrefix(const Operand &m) {
+    int def = m.base == BP ? SS : DS;
+    if (m.prefix >= 0 && m.prefix != def) Byte(0x26 + 8 * static_cast<uint32_t>(m.prefix));
+}
+
+void Writer::ModRM(uint32_t reg, const Operand &rm) {
+    if (rm.kind != OperandKind::Mem) {
+        Byte(0xC0 | reg << 3 | rm.reg);
+        return;
+    }
+    int64_t a = Address(rm);
+    if (a < -0x8000 || a > 0xFFFF) error = "address out of range (-8000h to 0FFFFh)";
+    uint32_t w = static_cast<uint32_t>(a) & 0xFFFF;
+    if (rm.base < 0 && rm.index < 0) {
+        Byte(0x06 | reg << 3);
+        Word(w);
+        return;
+    }
+    // bx+si, bx+di, bp+si, bp+di, si, di, bp, bx
+    uint32_t r = rm.index < 0  ? (rm.base == BP ? 6 : 7)
+                 : rm.base < 0 ? (rm.index == SI ? 4 : 5)
+                               : (rm.base == BP ? 2 : 0) + (rm.index == DI);
+    int32_t s = static_cast<int16_t>(w);
+    if (w == 0 && r != 6) {
+        Byte(r | reg << 3);
+    } else if (s >= -128 && s <= 127) {
+        Byte(0x40 | r | reg << 3);
+        Byte(static_cast<uint32_t>(s));
+    } else {
+        Byte(0x80 | r | reg << 3);
+        Word(w);
+    }
+}
+
+void Writer::Immediate(K k, const Operand &o, const Instruction &in, uint32_t start) {
+    switch (k) {
+    case K::I8:
+    case K::IS8:
+        Byte(static_cast<uint32_t>(o.value));
+        break;
+    case K::I16:
+        Word(static_cast<uint32_t>(o.value));
+        break;
+    case K::Moffs8:
+    case K::Moffs16: {
+        int64_t a = Address(o);
+        if (a < -0x8000 || a > 0xFFFF) error = "address out of range (-8000h to 0FFFFh)";
+        Word(static_cast<uint32_t>(a));
+        break;
+    }
+    case K::Seg:
+        relocations.push_back(static_cast<uint32_t>(out_.size()) - start);
+        Word(paragraphs_[o.symbol]);
+        break;
+    case K::Rel8If:
+    case K::Rel8: {
+        int64_t d = ShortDistance(in, at_);
+        if (d < -128 || d > 127) error = kOutOfReach;
+        Byte(static_cast<uint32_t>(d));
+        break;
+    }
+    case K::Rel16:
+        Word(static_cast<uint32_t>(at_.symbolAt[o.symbol] - (at_.here + 3)));
+        break;
+    default:
+        break;
+    }
+}
+
+void Writer::Write(const Instruction &in, const Form &f) {
+    uint32_t start = static_cast<uint32_t>(out_.size());
+    const Operand *mem = nullptr;
+    for (const Operand &o : in.op)
+        if (o.kind == OperandKind::Mem) mem = &o;
+    if (mem) SegmentPrefix(*mem);
+    if (f.prefix) Byte(f.prefix);
+    const Operand &a = in.op[0], &b = in.op[1];
+    bool aIsRm = IsRmKind(f.a);
+    const Operand &rm = aIsRm ? a : b;
+    const Operand &reg = aIsRm ? b : a;
+    switch (f.enc) {
+    case Enc::Plain:
+        Byte(f.opcode);
+        break;
+    case Enc::ModRM:
+        Byte(f.opcode);
+        ModRM(reg.reg, rm);
+        break;
+    case Enc::Digit:
+        Byte(f.opcode);
+        ModRM(f.ext, aIsRm ? a : b);
+        break;
+    case Enc::PlusReg:
+        Byte(f.opcode + a.reg);
+        break;
+    case Enc::PlusSreg:
+        Byte(f.opcode + 8u * a.reg);
+        break;
+    }
+    Immediate(f.a, a, in, start);
+    Immediate(f.b, b, in, start);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The passes
+
+struct Layout {
+    std::vector<int64_t> symbolAt;
+    std::vector<uint32_t> statementAt, statementSize;
+    std::vector<int64_t> segmentSize;
+    std::vector<uint32_t> noParagraphs; // while sizing, every segment's paragraph counts as 0
+};
+
+// The size of one instruction at its place, by writing it into a scratch buffer.
+uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, std::string &scratch) {
+    const Form *f = Choose(in, at);
+    if (!f) return 0;
+    scratch.clear();
+    Writer w(scratch, at, l.noParagraphs);
+    w.Write(in, *f);
+    return static_cast<uint32_t>(scratch.size());
+}
+
+// One sizing pass; true when no statement changed its size.
+bool SizePass(const Program &program, Layout &l, std::string &scratch) {
+    bool same = true;
+    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
+    for (size_t i = 0; i < program.statements.size(); ++i) {
+        const Statement &st = program.statements[i];
+        int64_t &here = l.segmentSize[st.segment];
+        uint32_t size = 0;
+        if (st.kind == Statement::Kind::Define)
+            l.symbolAt[st.symbol] = here;
+        else if (st.kind == Statement::Kind::Data)
+            size = static_cast<uint32_t>(st.values.size() * st.dataSize);
+        else
+            size = SizeOf(st.instr, Place{l.symbolAt, here}, l, scratch);
+        if (size != l.statementSize[i]) same = false;
+        l.statementAt[i] = static_cast<uint32_t>(here);
+        l.statementSize[i] = size;
+        here += size;
+    }
+    return same;
+}
+
+void PutData(const Statement &st, std::string &image, uint32_t at, uint32_t &initializedEnd) {
+    for (size_t k = 0; k < st.values.size(); ++k) {
+        int32_t v = st.values[k];
+        uint32_t p = at + static_cast<uint32_t>(k) * st.dataSize;
+        if (v < 0) continue; // '?' stays zero
+        image[p] = static_cast<char>(v & 0xFF);
+        if (st.dataSize == 2) image[p + 1] = static_cast<char>((v >> 8) & 0xFF);
+        initializedEnd = p + st.dataSize;
+    }
+}
+
+} // namespace
+
+Encoded Encode(const Program &program) {
+    Encoded e;
+    size_t nseg = program.segments.size();
+    Layout l;
+    l.symbolAt.assign(program.symbols.size(), 0);
+    l.statementAt.assign(program.statements.size(), 0);
+    l.statementSize.assign(program.statements.size(), 0);
+    l.segmentSize.assign(nseg, 0);
+    l.noParagraphs.assign(nseg, 0);
+    std::string scratch;
+    // Jumps start short and displacements small; a pass moves the offsets after an instruction whose
+    // size changed, and the next pass sees them. The sizes settle after a few passes; the bound only
+    // guards against an endless swing.
+    bool settled = false;
+    for (int pass = 0; pass < 100 && !settled; ++pass) settled = SizePass(program, l, scratch);
+    if (!settled) {
+        e.errors.push_back({0, "the sizes of the jumps do not settle"});
+        return e;
+    }
+    uint32_t paragraph = 0;
+    for (size_t s = 0; s < nseg; ++s) {
+        if (l.segmentSize[s] > 0x10000)
+            e.errors.push_back({program.segments[s].line, "segment larger than 64 KiB"});
+        e.paragraphs.push_back(paragraph);
+        e.sizes.push_back(static_cast<uint32_t>(l.segmentSize[s]));
+        paragraph += static_cast<uint32_t>((l.segmentSize[s] + 15) / 16);
+    }
+    if (!e.errors.empty()) return e;
+    e.image.assign(size_t{paragraph} * 16, '\0');
+    // The bytes pass: every instruction with the offsets the sizes gave.
+    std::vector<int64_t> here(nseg, 0);
+    for (size_t i = 0; i < program.statements.size(); ++i) {
+        const Statement &st = program.statements[i];
+        uint32_t base = e.paragraphs[st.segment] * 16;
+        uint32_t at = l.statementAt[i];
+        if (st.kind == Statement::Kind::Data) {
+            PutData(st, e.image, base + at, e.initializedEnd);
+        } else if (st.kind == Statement::Kind::Instruction) {
+            Place place{l.symbolAt, at};
+            const Form *f = Choose(st.instr, place);
+            scratch.clear();
+            Writer w(scratch, place, e.paragraphs);
+            if (f) w.Write(st.instr, *f);
+            if (!f) w.error = "no 8086 form of this instruction";
+            if (!w.error.empty() && e.errors.size() < 200) e.errors.push_back({st.line, w.error});
+            e.image.replace(base + at, scratch.size(), scratch);
+            for (uint32_t r : w.relocations) e.relocations.push_back({e.paragraphs[st.segment], at + r});
+            if (!scratch.empty()) e.initializedEnd = base + at + static_cast<uint32_t>(scratch.size());
+        }
+    }
+    e.statementAt = std::move(l.statementAt);
+    e.statementSize = std::move(l.statementSize);
+    return e;
+}
+
+} // namespace asm86
