@@ -145,9 +145,19 @@ bool IsPlainAddress(const Operand &o) {
     return o.kind == OperandKind::Mem && o.base < 0 && o.index < 0;
 }
 
+// Where a symbol lies; in the first pass a symbol ahead is not yet placed (kUnplaced) and counts as lying
+// here, so that every jump starts short and every displacement small.
+constexpr int64_t kUnplaced = -1;
+
+int64_t SymbolAt(const Place &at, int symbol) {
+    int64_t v = at.symbolAt[symbol];
+    return v == kUnplaced ? at.here : v;
+}
+
 // A short jump's distance, counted from the end of its two bytes.
 int64_t ShortDistance(const Instruction &in, const Place &at) {
-    return at.symbolAt[in.op[0].symbol] - (at.here + 2);
+    int64_t target = at.symbolAt[in.op[0].symbol];
+    return target == kUnplaced ? 0 : target - (at.here + 2);
 }
 
 bool Accepts(K k, const Operand &o, const Instruction &in, const Place &at) {
@@ -227,7 +237,10 @@ class Writer {
         Byte(w);
         Byte(w >> 8);
     }
-    int64_t Address(const Operand &m) const { return (m.symbol >= 0 ? at_.symbolAt[m.symbol] : 0) + m.disp; }
+    int64_t Address(const Operand &m) const {
+        int64_t v = m.symbol >= 0 ? at_.symbolAt[m.symbol] : 0;
+        return (v == kUnplaced ? 0 : v) + m.disp;
+    }
     void SegmentPrefix(const Operand &m);
     void ModRM(uint32_t reg, const Operand &rm);
     void Immediate(K k, const Operand &o, const Instruction &in, uint32_t start);
@@ -300,7 +313,7 @@ void Writer::Immediate(K k, const Operand &o, const Instruction &in, uint32_t st
         break;
     }
     case K::Rel16:
-        Word(static_cast<uint32_t>(at_.symbolAt[o.symbol] - (at_.here + 3)));
+        Word(static_cast<uint32_t>(SymbolAt(at_, o.symbol) - (at_.here + 3)));
         break;
     default:
         break;
@@ -400,7 +413,7 @@ Encoded Encode(const Program &program) {
     Encoded e;
     size_t nseg = program.segments.size();
     Layout l;
-    l.symbolAt.assign(program.symbols.size(), 0);
+    l.symbolAt.assign(program.symbols.size(), kUnplaced);
     l.statementAt.assign(program.statements.size(), 0);
     l.statementSize.assign(program.statements.size(), 0);
     l.segmentSize.assign(nseg, 0);
