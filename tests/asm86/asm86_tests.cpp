@@ -1,5 +1,7 @@
 // Black-box tests of asm86: every test writes its source into a scratch directory of its own, runs the
 // built asm86 there and looks at the exit code, the messages and the MZ executable it wrote.
+#include "tests/oracle/fasm_route.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,6 +279,11 @@ class LineForm : public ::testing::TestWithParam<FormCase> {};
 TEST_P(LineForm, EncodesLikeNasm) {
     const FormCase &c = GetParam();
     EXPECT_EQ(CodeOf(c.lines), c.hex) << "line: " << c.lines.front();
+}
+
+// The same line through the fasm route, with asm86 as a library in this process.
+TEST_P(LineForm, EncodesLikeTheFasmRoute) {
+    EXPECT_EQ(FasmOracleDifference(Join(Framed(GetParam().lines))), "") << GetParam().lines.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialect, LineForm, ::testing::ValuesIn(kFormCases));
@@ -602,6 +609,10 @@ const char *const kWorkedCode =
     "83F80074178B0E29015BE2FDB4098D160B00CD21B4098D160000CD215C5D5E5F5A595B58CB518306290101B80006"
     "B707B90000BA4F18CD10B402B700BA0000CD10832E29010159C3";
 
+TEST(WorkedExample, AssemblesLikeTheFasmRoute) {
+    EXPECT_EQ(FasmOracleDifference(Join(kWorkedExample)), "");
+}
+
 TEST(WorkedExample, HasNinetySixLines) {
     EXPECT_EQ(kWorkedExample.size(), 96u);
 }
@@ -700,7 +711,69 @@ TEST(RealisticProgram, AssemblesLikeNasm) {
     // the listing has every source line
     std::string lst = ReadAll(s / "EndFil.lst");
     EXPECT_NE(lst.find("  750  "), std::string::npos);
+    EXPECT_EQ(FasmOracleDifference(ReadAll(fs::path(ASM86_TEST_DATA) / "Realistic.asm")), "");
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Where the encoder decides sizes: the reach of a short jmp, the size of a displacement that holds a
+// data name's offset, the uninitialised tail of the image. asm86 in this process against the fasm route.
+
+struct OracleCase {
+    const char *name;
+    std::vector<std::string> lines; // framed body, or a whole program when `whole`
+    bool whole = false;
+};
+
+void PrintTo(const OracleCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const OracleCase kOracleCases[] = {
+    {"JmpAheadJustShort", {"\t\tjmp     @1", "\t\tdb      127 dup(0)", "@1:"}},
+    {"JmpAheadJustNear", {"\t\tjmp     @1", "\t\tdb      128 dup(0)", "@1:"}},
+    {"JmpBackJustShort", {"@1:", "\t\tdb      126 dup(0)", "\t\tjmp     @1"}},
+    {"JmpBackJustNear", {"@1:", "\t\tdb      127 dup(0)", "\t\tjmp     @1"}},
+    {"JmpsThatReachEachOther",
+     {"\t\tjmp     @2", "\t\tjmp     @3", "\t\tdb      123 dup(0)", "@2:", "\t\tjmp     @1",
+      "\t\tdb      1 dup(0)", "@3:", "\t\tdb      120 dup(0)", "@1:"}},
+    {"ConditionalOverANearJmp",
+     {"\t\tje      @1", "\t\tjmp     @2", "\t\tdb      122 dup(0)", "@1:", "\t\tdb      10 dup(0)", "@2:"}},
+    {"CallsAheadAndBack", {"@0:", "\t\tcall    @1", "\t\tdb      300 dup(0)", "@1:", "\t\tcall    @0"}},
+    {"DisplacementsOfNames",
+     {"\t\tmov     al,c[bx]", "\t\tmov     ax,n[bx]", "\t\tmov     al,s[bx+124]", "\t\tmov     al,s[bx+125]",
+      "\t\tmov     al,s[bx-3]", "\t\tmov     al,t[di]", "\t\tmov     ax,a[si+2]", "\t\tlea     si,s[bp+di]",
+      "\t\tmov     al,[bp]", "\t\tmov     al,[bp+si]", "\t\tmov     al,[bp+di+5]", "\t\tmov     al,[bx+di-1]",
+      "\t\tmov     al,[di+0FFFFh]", "\t\tmov     al,[si+128]", "\t\tmov     al,[si-128]", "\t\tmov     al,[5]",
+      "\t\tmov     al,es:[bp]", "\t\tmov     al,ds:[bp+2]", "\t\tmov     ax,cs:[bx]"}},
+    {"EveryOperandShape",
+     {"\t\tpush    n", "\t\tpop     n", "\t\tpop     es", "\t\tpush    cs", "\t\tinc     byte ptr [bx]",
+      "\t\tdec     n", "\t\tinc     c", "\t\tneg     byte ptr c", "\t\tmul     n", "\t\tdiv     byte ptr [si]",
+      "\t\tmov     ds,n", "\t\tmov     n,es", "\t\tcmp     n,1", "\t\tadd     n,300", "\t\tand     byte ptr [di],7",
+      "\t\txor     al,al", "\t\tor      ax,[bx]", "\t\tsub     dl,[si]", "\t\tmov     word ptr [bx],0FFFFh",
+      "\t\tadd     ax,0FF80h", "\t\tcmp     ax,65407", "\t\tadd     bl,255", "\t\tint     3", "@1:",
+      "\t\tjnz     @1", "\t\tmov     c,'x'", "\t\tmov     [bx+si],byte ptr 0", "\t\tsub     word ptr s[di],128",
+      "\t\tmov     es,[bx]", "\t\tmov     n,ds", "\t\tmov     si,DATASG"}},
+    {"UninitialisedTail",
+     {"\tSTSG    SEGMENT PARA STACK", "\t\tdw 16 dup(?)", "\tSTSG    ENDS", "\tCODESG  SEGMENT",
+      "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG,DS:D,SS:STSG", "\t\tmov     ax,D", "\t\tmov     ds,ax",
+      "\t\tmov     x,1", "\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\tE  SEGMENT", "\tE  ENDS",
+      "\tD  SEGMENT", "\t\tx\tdw\t1,?", "\t\ty\tdb\t100 dup(?)", "\tD  ENDS", "\t\tEND  MAIN"},
+     true},
+    {"StackLastAndWholeSegment",
+     {"\tCODESG  SEGMENT", "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG", "\t\tRET", "\tMAIN    ENDP",
+      "\tCODESG  ENDS", "\tSTSG    SEGMENT PARA STACK", "\t\tdb 65536 dup(?)", "\tSTSG    ENDS", "\t\tEND  MAIN"},
+     true},
+};
+
+class FasmRoute : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(FasmRoute, GivesTheSameExecutable) {
+    const OracleCase &c = GetParam();
+    EXPECT_EQ(FasmOracleDifference(Join(c.whole ? c.lines : Framed(c.lines))), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoder, FasmRoute, ::testing::ValuesIn(kOracleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
 // Relocations, ASSUME, names, data
