@@ -1,6 +1,8 @@
 // asm86: the 8086 encodings of the dialect's instruction forms, and the layout of the segments.
 #include "encode.h"
 
+#include <iterator>
+
 namespace asm86 {
 
 namespace {
@@ -209,11 +211,37 @@ bool Accepts(K k, const Operand &o, const Instruction &in, const Place &at) {
     return false;
 }
 
+constexpr size_t kMnemonics = static_cast<size_t>(Mnemonic::Cld) + 1;
+
+// The rows of each mnemonic, which stand together in the table: [first, end).
+struct Rows {
+    uint16_t first[kMnemonics] = {}, end[kMnemonics] = {};
+    constexpr Rows() {
+        for (size_t i = std::size(kForms); i-- > 0;) {
+            size_t m = static_cast<size_t>(kForms[i].mnemonic);
+            if (end[m] == 0) end[m] = static_cast<uint16_t>(i + 1);
+            first[m] = static_cast<uint16_t>(i);
+        }
+    }
+};
+constexpr Rows kRows;
+
 const Form *Choose(const Instruction &in, const Place &at) {
-    for (const Form &f : kForms)
-        if (f.mnemonic == in.mnemonic && Accepts(f.a, in.op[0], in, at) && Accepts(f.b, in.op[1], in, at))
-            return &f;
+    size_t m = static_cast<size_t>(in.mnemonic);
+    for (size_t i = kRows.first[m]; i < kRows.end[m]; ++i) {
+        const Form &f = kForms[i];
+        if (Accepts(f.a, in.op[0], in, at) && Accepts(f.b, in.op[1], in, at)) return &f;
+    }
     return nullptr;
+}
+
+// Whether the instruction's size can depend on where things lie: a jmp that may be short, or a
+// displacement that holds a name's offset beside a register.
+bool SizeMayChange(const Instruction &in) {
+    if (in.mnemonic == Mnemonic::Jmp && !in.isShort) return true;
+    for (const Operand &o : in.op)
+        if (o.kind == OperandKind::Mem && o.symbol >= 0 && (o.base >= 0 || o.index >= 0)) return true;
+    return false;
 }
 
 bool IsRmKind(K k) {
@@ -375,18 +403,18 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, std::st
 }
 
 // One sizing pass; true when no statement changed its size.
-bool SizePass(const Program &program, Layout &l, std::string &scratch) {
+bool SizePass(const Program &program, Layout &l, std::string &scratch, bool first) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     for (size_t i = 0; i < program.statements.size(); ++i) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
-        uint32_t size = 0;
+        uint32_t size = l.statementSize[i];
         if (st.kind == Statement::Kind::Define)
             l.symbolAt[st.symbol] = here;
         else if (st.kind == Statement::Kind::Data)
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        else
+        else if (first || SizeMayChange(st.instr))
             size = SizeOf(st.instr, Place{l.symbolAt, here}, l, scratch);
         if (size != l.statementSize[i]) same = false;
         l.statementAt[i] = static_cast<uint32_t>(here);
@@ -423,7 +451,7 @@ Encoded Encode(const Program &program) {
     // size changed, and the next pass sees them. The sizes settle after a few passes; the bound only
     // guards against an endless swing.
     bool settled = false;
-    for (int pass = 0; pass < 100 && !settled; ++pass) settled = SizePass(program, l, scratch);
+    for (int pass = 0; pass < 100 && !settled; ++pass) settled = SizePass(program, l, scratch, pass == 0);
     if (!settled) {
         e.errors.push_back({0, "the sizes of the jumps do not settle"});
         return e;

@@ -121,6 +121,6 @@ struct CheckedSource {
 std::vector<std::string> SplitLines(std::string_view bytes);
 
 // Reads and checks the whole dialect.
-CheckedSource Check(const std::vector<std::string> &lines);
+CheckedSource Check(std::vector<std::string> lines);
 
 } // namespace asm86

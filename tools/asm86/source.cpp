@@ -4,33 +4,30 @@
 #include "program.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 namespace asm86 {
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
-    std::string cur;
-    bool any = false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    size_t start = 0, i = 0, n = bytes.size();
+    for (; i < n; ++i) {
         char c = bytes[i];
         if (c == '\x1a') break; // Ctrl-Z ends a DOS text file
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            any = false;
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            continue;
-        }
-        cur += c;
-        any = true;
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(bytes.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    if (any) lines.push_back(cur);
+    if (i > start) lines.emplace_back(bytes.substr(start, i - start));
     return lines;
 }
 
@@ -274,6 +271,7 @@ struct Stmt {
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
     int segment = -1;            // the segment the line lies in
     bool farProc = false;        // ProcBegin
+    int sameAs = -1;             // Instr: an earlier statement of the same text, whose tokens are used
 };
 
 struct ParsedOperand;
@@ -293,7 +291,7 @@ struct Pass2State {
 
 class Translator {
   public:
-    explicit Translator(const std::vector<std::string> &lines) : lines_(lines) {}
+    explicit Translator(std::vector<std::string> lines) : lines_(std::move(lines)) {}
     CheckedSource Run();
 
   private:
@@ -329,10 +327,14 @@ class Translator {
     void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
     void PutDefine(int line, const std::string &key);
 
-    const std::vector<std::string> &lines_;
+    std::vector<std::string> lines_; // given to the line map once read
     CheckedSource out_;
     std::vector<Stmt> stmts_;
     std::map<std::string, NameInfo> syms_;
+    std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
+    // An instruction checked in the same state (statement read, segment, ASSUME, far return) is the
+    // same: the index of its result in the program.
+    std::map<std::array<int, 7>, size_t> checkedInstrs_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
@@ -463,10 +465,30 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
     }
 }
 
+// The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
+// different ones), so an instruction line without a label is read once: a line of the same text inside
+// a segment is the same statement.
 void Translator::Pass1() {
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (sawEnd_) break; // like MASM: nothing after END is read
-        Pass1Line(static_cast<int>(i + 1), lines_[i]);
+        int lineNo = static_cast<int>(i + 1);
+        auto seen = instrLines_.find(lines_[i]);
+        if (seen != instrLines_.end() && open_.segment >= 0) {
+            Stmt st;
+            st.line = lineNo;
+            st.segment = open_.segment;
+            st.kind = StKind::Instr;
+            st.sameAs = seen->second;
+            st.mnemonic = stmts_[seen->second].mnemonic;
+            segHasCode_[open_.segment] = true;
+            stmts_.push_back(std::move(st));
+            continue;
+        }
+        size_t statements = stmts_.size(), errors = out_.errors.size();
+        Pass1Line(lineNo, lines_[i]);
+        if (stmts_.size() == statements + 1 && out_.errors.size() == errors &&
+            stmts_.back().kind == StKind::Instr && stmts_.back().labelKey.empty())
+            instrLines_.emplace(lines_[i], static_cast<int>(statements));
     }
 }
 
@@ -1340,7 +1362,23 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     const std::string &m = st.mnemonic;
-    auto parts = SplitOperands(st.toks);
+    int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
+    std::array<int, 7> state = {root,
+                                p2_.segment,
+                                p2_.assume[0],
+                                p2_.assume[1],
+                                p2_.assume[2],
+                                p2_.assume[3],
+                                p2_.inProc && p2_.farProc};
+    auto done = checkedInstrs_.find(state);
+    if (done != checkedInstrs_.end()) {
+        Statement again = out_.program.statements[done->second];
+        again.line = line;
+        again.segment = st.segment;
+        Put(std::move(again));
+        return;
+    }
+    auto parts = SplitOperands(stmts_[root].toks);
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_);
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -1369,6 +1407,7 @@ void Translator::EmitInstr(const Stmt &st) {
         ok = CheckJump(line, m, ops, in);
     if (!ok) return;
     in.count = static_cast<uint8_t>(ops.size());
+    checkedInstrs_.emplace(state, out_.program.statements.size());
     Put(std::move(out));
 }
 
@@ -1468,12 +1507,14 @@ void Translator::CheckFrame() {
 
 CheckedSource Translator::Run() {
     open_ = OpenState();
+    stmts_.reserve(lines_.size());
+    Pass1();
+    instrLines_.clear();
     out_.lines.resize(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) {
         out_.lines[i].line = static_cast<int>(i + 1);
-        out_.lines[i].text = lines_[i];
+        out_.lines[i].text = std::move(lines_[i]);
     }
-    Pass1();
     int lastLine = static_cast<int>(lines_.size());
     if (!sawEnd_) {
         if (open_.segment >= 0)
@@ -1494,8 +1535,8 @@ CheckedSource Translator::Run() {
     return std::move(out_);
 }
 
-CheckedSource Check(const std::vector<std::string> &lines) {
-    Translator t(lines);
+CheckedSource Check(std::vector<std::string> lines) {
+    Translator t(std::move(lines));
     return t.Run();
 }
 
