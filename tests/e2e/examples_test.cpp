@@ -67,6 +67,7 @@ TEST_P(Example, RunsWithNoAssemblerProgramToStart) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::Values("hello", "multiply", "sum", "strings", "menu"));
+INSTANTIATE_TEST_SUITE_P(Examples, Example,
+                         testing::Values("hello", "multiply", "sum", "strings", "menu", "privet"));
 
 } // namespace
