@@ -252,7 +252,12 @@ bool IsRmKind(K k) {
 class Writer {
   public:
     Writer(std::string &out, const Place &at, const std::vector<uint32_t> &paragraphs)
-        : out_(out), at_(at), paragraphs_(paragraphs) {}
+        : out_(&out), at_(at), paragraphs_(paragraphs) {}
+    // A writer that only counts the bytes.
+    Writer(const Place &at, const std::vector<uint32_t> &paragraphs)
+        : out_(nullptr), at_(at), paragraphs_(paragraphs) {}
+
+    uint32_t size = 0; // bytes written (or counted) so far
 
     std::string error;                 // set when the instruction cannot be encoded
     std::vector<uint32_t> relocations; // offsets in the segment of words that hold a paragraph
@@ -260,7 +265,10 @@ class Writer {
     void Write(const Instruction &in, const Form &f);
 
   private:
-    void Byte(uint32_t b) { out_ += static_cast<char>(b & 0xFF); }
+    void Byte(uint32_t b) {
+        if (out_) *out_ += static_cast<char>(b & 0xFF);
+        ++size;
+    }
     void Word(uint32_t w) {
         Byte(w);
         Byte(w >> 8);
@@ -273,7 +281,7 @@ class Writer {
     void ModRM(uint32_t reg, const Operand &rm);
     void Immediate(K k, const Operand &o, const Instruction &in, uint32_t start);
 
-    std::string &out_;
+    std::string *out_;
     const Place &at_;
     const std::vector<uint32_t> &paragraphs_;
 };
@@ -330,7 +338,7 @@ void Writer::Immediate(K k, const Operand &o, const Instruction &in, uint32_t st
         break;
     }
     case K::Seg:
-        relocations.push_back(static_cast<uint32_t>(out_.size()) - start);
+        relocations.push_back(size - start);
         Word(paragraphs_[o.symbol]);
         break;
     case K::Rel8If:
@@ -349,7 +357,7 @@ void Writer::Immediate(K k, const Operand &o, const Instruction &in, uint32_t st
 }
 
 void Writer::Write(const Instruction &in, const Form &f) {
-    uint32_t start = static_cast<uint32_t>(out_.size());
+    uint32_t start = size;
     const Operand *mem = nullptr;
     for (const Operand &o : in.op)
         if (o.kind == OperandKind::Mem) mem = &o;
@@ -390,20 +398,20 @@ struct Layout {
     std::vector<uint32_t> statementAt, statementSize;
     std::vector<int64_t> segmentSize;
     std::vector<uint32_t> noParagraphs; // while sizing, every segment's paragraph counts as 0
+    std::vector<const Form *> form;     // each instruction's form as last chosen
 };
 
-// The size of one instruction at its place, by writing it into a scratch buffer.
-uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, std::string &scratch) {
-    const Form *f = Choose(in, at);
+// The size of one instruction at its place: its bytes counted, not written.
+uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const Form *&f) {
+    f = Choose(in, at);
     if (!f) return 0;
-    scratch.clear();
-    Writer w(scratch, at, l.noParagraphs);
+    Writer w(at, l.noParagraphs);
     w.Write(in, *f);
-    return static_cast<uint32_t>(scratch.size());
+    return w.size;
 }
 
 // One sizing pass; true when no statement changed its size.
-bool SizePass(const Program &program, Layout &l, std::string &scratch, bool first) {
+bool SizePass(const Program &program, Layout &l, bool first) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     for (size_t i = 0; i < program.statements.size(); ++i) {
@@ -415,7 +423,7 @@ bool SizePass(const Program &program, Layout &l, std::string &scratch, bool firs
         else if (st.kind == Statement::Kind::Data)
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
         else if (first || SizeMayChange(st.instr))
-            size = SizeOf(st.instr, Place{l.symbolAt, here}, l, scratch);
+            size = SizeOf(st.instr, Place{l.symbolAt, here}, l, l.form[i]);
         if (size != l.statementSize[i]) same = false;
         l.statementAt[i] = static_cast<uint32_t>(here);
         l.statementSize[i] = size;
@@ -444,6 +452,7 @@ Encoded Encode(const Program &program) {
     l.symbolAt.assign(program.symbols.size(), kUnplaced);
     l.statementAt.assign(program.statements.size(), 0);
     l.statementSize.assign(program.statements.size(), 0);
+    l.form.assign(program.statements.size(), nullptr);
     l.segmentSize.assign(nseg, 0);
     l.noParagraphs.assign(nseg, 0);
     std::string scratch;
@@ -451,7 +460,7 @@ Encoded Encode(const Program &program) {
     // size changed, and the next pass sees them. The sizes settle after a few passes; the bound only
     // guards against an endless swing.
     bool settled = false;
-    for (int pass = 0; pass < 100 && !settled; ++pass) settled = SizePass(program, l, scratch, pass == 0);
+    for (int pass = 0; pass < 100 && !settled; ++pass) settled = SizePass(program, l, pass == 0);
     if (!settled) {
         e.errors.push_back({0, "the sizes of the jumps do not settle"});
         return e;
@@ -476,7 +485,7 @@ Encoded Encode(const Program &program) {
             PutData(st, e.image, base + at, e.initializedEnd);
         } else if (st.kind == Statement::Kind::Instruction) {
             Place place{l.symbolAt, at};
-            const Form *f = Choose(st.instr, place);
+            const Form *f = SizeMayChange(st.instr) ? Choose(st.instr, place) : l.form[i];
             scratch.clear();
             Writer w(scratch, place, e.paragraphs);
             if (f) w.Write(st.instr, *f);

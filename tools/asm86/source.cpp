@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,17 +18,19 @@
 namespace asm86 {
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
     std::vector<std::string> lines;
-    size_t start = 0, i = 0, n = bytes.size();
-    for (; i < n; ++i) {
-        char c = bytes[i];
-        if (c == '\x1a') break; // Ctrl-Z ends a DOS text file
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(bytes.substr(start, i - start));
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
+    const char *p = bytes.data(), *end = p + bytes.size();
+    while (p < end) {
+        // the line ends at the first CR or LF: look for LF, then for a CR before it
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *stop = lf ? lf : end;
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        const char *eol = cr ? cr : stop;
+        lines.emplace_back(p, eol);
+        if (eol == end) break;
+        p = eol + (*eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1);
     }
-    if (i > start) lines.emplace_back(bytes.substr(start, i - start));
     return lines;
 }
 
@@ -332,9 +335,9 @@ class Translator {
     std::vector<Stmt> stmts_;
     std::map<std::string, NameInfo> syms_;
     std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
-    // An instruction checked in the same state (statement read, segment, ASSUME, far return) is the
-    // same: the index of its result in the program.
-    std::map<std::array<int, 7>, size_t> checkedInstrs_;
+    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
+    // statement that was read (by its index), the states it was checked in and its results in the program.
+    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
@@ -467,27 +470,31 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
 
 // The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
 // different ones), so an instruction line without a label is read once: a line of the same text inside
-// a segment is the same statement.
+// a segment is the same statement. So is a line of the same text as an empty or comment line.
 void Translator::Pass1() {
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (sawEnd_) break; // like MASM: nothing after END is read
         int lineNo = static_cast<int>(i + 1);
         auto seen = instrLines_.find(lines_[i]);
-        if (seen != instrLines_.end() && open_.segment >= 0) {
+        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::None;
+        if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
             Stmt st;
             st.line = lineNo;
             st.segment = open_.segment;
-            st.kind = StKind::Instr;
-            st.sameAs = seen->second;
-            st.mnemonic = stmts_[seen->second].mnemonic;
-            segHasCode_[open_.segment] = true;
+            if (!blank) {
+                st.kind = StKind::Instr;
+                st.sameAs = seen->second;
+                st.mnemonic = stmts_[seen->second].mnemonic;
+                segHasCode_[open_.segment] = true;
+            }
             stmts_.push_back(std::move(st));
             continue;
         }
         size_t statements = stmts_.size(), errors = out_.errors.size();
         Pass1Line(lineNo, lines_[i]);
-        if (stmts_.size() == statements + 1 && out_.errors.size() == errors &&
-            stmts_.back().kind == StKind::Instr && stmts_.back().labelKey.empty())
+        const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
+        if (last && out_.errors.size() == errors && last->labelKey.empty() &&
+            (last->kind == StKind::Instr || last->kind == StKind::None))
             instrLines_.emplace(lines_[i], static_cast<int>(statements));
     }
 }
@@ -1363,21 +1370,17 @@ void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     const std::string &m = st.mnemonic;
     int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
-    std::array<int, 7> state = {root,
-                                p2_.segment,
-                                p2_.assume[0],
-                                p2_.assume[1],
-                                p2_.assume[2],
-                                p2_.assume[3],
-                                p2_.inProc && p2_.farProc};
-    auto done = checkedInstrs_.find(state);
-    if (done != checkedInstrs_.end()) {
-        Statement again = out_.program.statements[done->second];
-        again.line = line;
-        again.segment = st.segment;
-        Put(std::move(again));
-        return;
-    }
+    std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
+                                p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+    if (checked_.size() < stmts_.size()) checked_.resize(stmts_.size());
+    for (const auto &[seen, result] : checked_[root])
+        if (seen == state) {
+            Statement again = out_.program.statements[result];
+            again.line = line;
+            again.segment = st.segment;
+            Put(std::move(again));
+            return;
+        }
     auto parts = SplitOperands(stmts_[root].toks);
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_);
@@ -1395,19 +1398,42 @@ void Translator::EmitInstr(const Stmt &st) {
     Instruction &in = out.instr;
     in.mnemonic = MnemonicOf(m);
     bool ok;
-    if (m == "mov" || m == "add" || m == "sub" || m == "cmp" || m == "and" || m == "or" || m == "xor")
+    switch (in.mnemonic) {
+    case Mnemonic::Mov:
+    case Mnemonic::Add:
+    case Mnemonic::Sub:
+    case Mnemonic::Cmp:
+    case Mnemonic::And:
+    case Mnemonic::Or:
+    case Mnemonic::Xor:
         ok = CheckMovAlu(line, m, ops, in);
-    else if (m == "push" || m == "pop")
+        break;
+    case Mnemonic::Push:
+    case Mnemonic::Pop:
         ok = CheckPushPop(line, m, ops, in);
-    else if (m == "inc" || m == "dec" || m == "neg" || m == "mul" || m == "div")
+        break;
+    case Mnemonic::Inc:
+    case Mnemonic::Dec:
+    case Mnemonic::Neg:
+    case Mnemonic::Mul:
+    case Mnemonic::Div:
         ok = CheckUnary(line, m, ops, in);
-    else if (m == "lea" || m == "int" || m == "ret" || m == "std" || m == "cld" || m == "movsb")
+        break;
+    case Mnemonic::Lea:
+    case Mnemonic::Int:
+    case Mnemonic::Ret:
+    case Mnemonic::Std:
+    case Mnemonic::Cld:
+    case Mnemonic::RepMovsb:
         ok = CheckOthers(line, m, ops, in);
-    else
+        break;
+    default:
         ok = CheckJump(line, m, ops, in);
+        break;
+    }
     if (!ok) return;
     in.count = static_cast<uint8_t>(ops.size());
-    checkedInstrs_.emplace(state, out_.program.statements.size());
+    checked_[root].push_back({state, out_.program.statements.size()});
     Put(std::move(out));
 }
 
