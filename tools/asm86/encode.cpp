@@ -422,7 +422,11 @@ bool SizePass(const Program &program, Layout &l, bool first) {
             l.symbolAt[st.symbol] = here;
         else if (st.kind == Statement::Kind::Data)
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        else if (first || SizeMayChange(st.instr))
+        else if (SizeMayChange(st.instr))
+            size = SizeOf(st.instr, Place{l.symbolAt, here}, l, l.form[i]);
+        else if (first && st.sameAs >= 0) // the same instruction has the same size and form anywhere
+            size = l.statementSize[st.sameAs], l.form[i] = l.form[st.sameAs];
+        else if (first)
             size = SizeOf(st.instr, Place{l.symbolAt, here}, l, l.form[i]);
         if (size != l.statementSize[i]) same = false;
         l.statementAt[i] = static_cast<uint32_t>(here);
@@ -430,6 +434,15 @@ bool SizePass(const Program &program, Layout &l, bool first) {
         here += size;
     }
     return same;
+}
+
+// An instruction whose bytes are those of its earlier twin: neither depends on where it lies and it
+// holds no paragraph.
+bool CopiesItsTwin(const Statement &st) {
+    if (st.sameAs < 0 || SizeMayChange(st.instr)) return false;
+    for (const Operand &o : st.instr.op)
+        if (o.kind == OperandKind::Segment || o.kind == OperandKind::Label) return false;
+    return true;
 }
 
 void PutData(const Statement &st, std::string &image, uint32_t at, uint32_t &initializedEnd) {
@@ -476,13 +489,17 @@ Encoded Encode(const Program &program) {
     if (!e.errors.empty()) return e;
     e.image.assign(size_t{paragraph} * 16, '\0');
     // The bytes pass: every instruction with the offsets the sizes gave.
-    std::vector<int64_t> here(nseg, 0);
     for (size_t i = 0; i < program.statements.size(); ++i) {
         const Statement &st = program.statements[i];
         uint32_t base = e.paragraphs[st.segment] * 16;
         uint32_t at = l.statementAt[i];
         if (st.kind == Statement::Kind::Data) {
             PutData(st, e.image, base + at, e.initializedEnd);
+        } else if (st.kind == Statement::Kind::Instruction && CopiesItsTwin(st)) {
+            const Statement &twin = program.statements[st.sameAs];
+            e.image.replace(base + at, l.statementSize[i], e.image,
+                            e.paragraphs[twin.segment] * 16 + l.statementAt[st.sameAs], l.statementSize[i]);
+            e.initializedEnd = base + at + l.statementSize[i];
         } else if (st.kind == Statement::Kind::Instruction) {
             Place place{l.symbolAt, at};
             const Form *f = SizeMayChange(st.instr) ? Choose(st.instr, place) : l.form[i];

@@ -69,6 +69,7 @@ bool ReadFile(const std::string &path, std::string &data, std::string &error) {
         return false;
     }
     data.clear();
+    if (sb.st_size > 0) data.reserve(static_cast<size_t>(sb.st_size));
     char buf[65536];
     while (true) {
         ssize_t n = read(fd, buf, sizeof buf);

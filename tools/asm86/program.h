@@ -93,6 +93,7 @@ struct Statement {
     uint8_t dataSize = 0;        // Data: 1 (db) or 2 (dw)
     std::vector<int32_t> values; // Data: the items, -1 for '?'
     Instruction instr;           // Instruction
+    int sameAs = -1;             // Instruction: an earlier statement with the very same instruction
 };
 
 struct Segment {

@@ -9,17 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace asm86 {
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     const char *p = bytes.data(), *end = p + bytes.size();
     while (p < end) {
         // the line ends at the first CR or LF: look for LF, then for a CR before it
@@ -70,28 +72,29 @@ int SregNumber(const std::string &l) {
     return FindIn(kSreg, 4, l);
 }
 
-const std::set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "fs", "gs",
-                                       "cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7"};
+const std::unordered_set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi",
+                                                 "edi", "fs",  "gs",  "cr0", "cr2", "cr3", "dr0",
+                                                 "dr1", "dr2", "dr3", "dr6", "dr7"};
 
 bool IsRegister(const std::string &l) {
     return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
 // The mnemonics of the dialect.
-const std::set<std::string> kDialectMnemonics = {"mov",  "add", "sub",  "cmp", "and",   "or",  "xor", "push",
-                                                 "pop",  "inc", "dec",  "neg", "mul",   "div", "lea", "int",
-                                                 "call", "ret", "jmp",  "je",  "jne",   "jg",  "jge", "jl",
-                                                 "jle",  "jnz", "loop", "rep", "movsb", "std", "cld"};
+const std::unordered_set<std::string> kDialectMnemonics = {
+    "mov", "add", "sub", "cmp", "and",  "or",   "xor",   "push", "pop", "inc", "dec",
+    "neg", "mul", "div", "lea", "int",  "call", "ret",   "jmp",  "je",  "jne", "jg",
+    "jge", "jl",  "jle", "jnz", "loop", "rep",  "movsb", "std",  "cld"};
 
 // The directives and operators of the dialect: they cannot be names.
-const std::set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
-                                                "assume", "end", "page",    "title", "ptr",  "byte",
-                                                "word",   "dup", "short",   "far",   "near"};
+const std::unordered_set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
+                                                          "assume", "end", "page",    "title", "ptr",  "byte",
+                                                          "word",   "dup", "short",   "far",   "near"};
 
 // Further words that a Microsoft macro assembler knows: not instructions of the dialect. As names they
 // are accepted (a variable may well be called "name" or "size"), since nothing in the dialect makes them
 // ambiguous.
-const std::set<std::string> kOtherReserved = {
+const std::unordered_set<std::string> kOtherReserved = {
     // other 8086 instructions
     "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
     "das", "esc", "hlt", "idiv", "imul", "in", "into", "iret", "ja", "jae", "jb", "jbe", "jc", "jcxz", "jna",
@@ -262,19 +265,33 @@ struct DataValue {
     int32_t v; // -1: uninitialised ('?')
 };
 
-struct Stmt {
-    int line = 0;
-    StKind kind = StKind::None;
+// What a line says beyond its kind; a line that repeats an earlier one, or says nothing, has none.
+struct StmtText {
     std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
     std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
     std::vector<Token> toks;     // the tokens after the name/mnemonic
     std::string mnemonic;        // Instr: lower case
-    bool rep = false;            // Instr: preceded by rep
-    int dataSize = 0;            // Data: 1 or 2
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
-    int segment = -1;            // the segment the line lies in
-    bool farProc = false;        // ProcBegin
-    int sameAs = -1;             // Instr: an earlier statement of the same text, whose tokens are used
+};
+
+struct Stmt {
+    int line = 0;
+    StKind kind = StKind::None;
+    bool rep = false;     // Instr: preceded by rep
+    bool farProc = false; // ProcBegin
+    int dataSize = 0;     // Data: 1 or 2
+    int segment = -1;     // the segment the line lies in
+    int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
+    std::unique_ptr<StmtText> text;
+
+    const StmtText &Get() const {
+        static const StmtText kNone;
+        return text ? *text : kNone;
+    }
+    StmtText &Set() {
+        if (!text) text = std::make_unique<StmtText>();
+        return *text;
+    }
 };
 
 struct ParsedOperand;
@@ -333,11 +350,11 @@ class Translator {
     std::vector<std::string> lines_; // given to the line map once read
     CheckedSource out_;
     std::vector<Stmt> stmts_;
-    std::map<std::string, NameInfo> syms_;
+    std::unordered_map<std::string, NameInfo> syms_;       // its elements stay where they are
     std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
     // statement that was read (by its index), the states it was checked in and its results in the program.
-    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
+    std::unordered_map<int, std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
@@ -484,7 +501,6 @@ void Translator::Pass1() {
             if (!blank) {
                 st.kind = StKind::Instr;
                 st.sameAs = seen->second;
-                st.mnemonic = stmts_[seen->second].mnemonic;
                 segHasCode_[open_.segment] = true;
             }
             stmts_.push_back(std::move(st));
@@ -493,7 +509,7 @@ void Translator::Pass1() {
         size_t statements = stmts_.size(), errors = out_.errors.size();
         Pass1Line(lineNo, lines_[i]);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && out_.errors.size() == errors && last->labelKey.empty() &&
+        if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
             (last->kind == StKind::Instr || last->kind == StKind::None))
             instrLines_.emplace(lines_[i], static_cast<int>(statements));
     }
@@ -516,7 +532,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
                 return;
             }
             st.kind = StKind::Title;
-            stmts_.push_back(st);
+            stmts_.push_back(std::move(st));
             return;
         }
     }
@@ -535,7 +551,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (CheckNewName(lineNo, t[0])) {
             Define(lineNo, t[0], SymKind::Label, open_.segment, 0, false);
-            st.labelKey = t[0].lower;
+            st.Set().labelKey = t[0].lower;
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::Name && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -544,7 +560,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
         return;
     }
     if (pos >= t.size()) {
-        stmts_.push_back(st);
+        stmts_.push_back(std::move(st));
         return;
     }
 
@@ -594,7 +610,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             open_.segment = idx;
             open_.segKey = first.lower;
             st.kind = StKind::SegBegin;
-            st.nameKey = first.lower;
+            st.Set().nameKey = first.lower;
             st.segment = idx;
         } else if (w == "ends") {
             if (!args.empty()) {
@@ -641,7 +657,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             Define(lineNo, first, SymKind::Proc, open_.segment, 0, far);
             open_.procKey = first.lower;
             st.kind = StKind::ProcBegin;
-            st.nameKey = first.lower;
+            st.Set().nameKey = first.lower;
             st.farProc = far;
         } else if (w == "endp") {
             if (!args.empty()) {
@@ -658,7 +674,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
                 return;
             }
             st.kind = StKind::ProcEnd;
-            st.nameKey = first.lower;
+            st.Set().nameKey = first.lower;
             open_.procKey.clear();
         } else { // db / dw with a name
             int size = w == "db" ? 1 : 2;
@@ -672,10 +688,10 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             if (!CheckNewName(lineNo, first)) return;
             Define(lineNo, first, SymKind::Data, open_.segment, size, false);
             st.kind = StKind::Data;
-            st.nameKey = first.lower;
+            st.Set().nameKey = first.lower;
             st.dataSize = size;
-            st.values = std::move(values);
-            segDataSize_[open_.segment] += st.values.size() * size;
+            st.Set().values = std::move(values);
+            segDataSize_[open_.segment] += st.Set().values.size() * size;
             if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
         }
         stmts_.push_back(std::move(st));
@@ -695,8 +711,8 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
         if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return;
         st.kind = StKind::Data;
         st.dataSize = size;
-        st.values = std::move(values);
-        segDataSize_[open_.segment] += st.values.size() * size;
+        st.Set().values = std::move(values);
+        segDataSize_[open_.segment] += st.Set().values.size() * size;
         if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
         stmts_.push_back(std::move(st));
         return;
@@ -721,7 +737,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             return;
         }
         st.kind = StKind::Page;
-        stmts_.push_back(st);
+        stmts_.push_back(std::move(st));
         return;
     }
     if (w == "assume") {
@@ -730,7 +746,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             return;
         }
         st.kind = StKind::Assume;
-        st.toks = rest(pos + 1);
+        st.Set().toks = rest(pos + 1);
         stmts_.push_back(std::move(st));
         return;
     }
@@ -802,8 +818,8 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
     }
     segHasCode_[open_.segment] = true;
     st.kind = StKind::Instr;
-    st.mnemonic = m.lower;
-    st.toks = rest(p + 1);
+    st.Set().mnemonic = m.lower;
+    st.Set().toks = rest(p + 1);
     stmts_.push_back(std::move(st));
 }
 
@@ -829,13 +845,13 @@ struct ParsedOperand {
 
 class OperandParser {
   public:
-    OperandParser(const std::map<std::string, NameInfo> &syms) : syms_(syms) {}
+    OperandParser(const std::unordered_map<std::string, NameInfo> &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
     std::string Parse(const std::vector<Token> &t, ParsedOperand &op);
 
   private:
     std::string ParseEa(const std::vector<Token> &t, size_t &i, ParsedOperand &op);
-    const std::map<std::string, NameInfo> &syms_;
+    const std::unordered_map<std::string, NameInfo> &syms_;
 };
 
 std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, ParsedOperand &op) {
@@ -908,7 +924,10 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Parse
 }
 
 std::string OperandParser::Parse(const std::vector<Token> &t, ParsedOperand &op) {
-    for (size_t k = 0; k < t.size(); ++k) op.text += (k ? " " : "") + t[k].text;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (k) op.text += ' ';
+        op.text += t[k].text;
+    }
     if (t.empty()) return "operand missing";
     size_t i = 0;
     if (i + 1 < t.size() && (IsWord(t[i], "byte") || IsWord(t[i], "word")) && IsWord(t[i + 1], "ptr")) {
@@ -1095,13 +1114,13 @@ void Translator::PutDefine(int line, const std::string &key) {
 }
 
 void Translator::EmitData(Stmt &st) {
-    if (!st.nameKey.empty()) PutDefine(st.line, st.nameKey);
+    if (!st.Get().nameKey.empty()) PutDefine(st.line, st.Get().nameKey);
     Statement d;
     d.kind = Statement::Kind::Data;
     d.line = st.line;
     d.segment = st.segment;
     d.dataSize = static_cast<uint8_t>(st.dataSize);
-    d.values = std::move(st.values);
+    d.values = std::move(st.Set().values);
     Put(std::move(d));
 }
 
@@ -1368,20 +1387,21 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
 
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
-    const std::string &m = st.mnemonic;
     int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
+    const std::string &m = stmts_[root].Get().mnemonic;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
-    if (checked_.size() < stmts_.size()) checked_.resize(stmts_.size());
-    for (const auto &[seen, result] : checked_[root])
+    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[root];
+    for (const auto &[seen, result] : states)
         if (seen == state) {
             Statement again = out_.program.statements[result];
             again.line = line;
             again.segment = st.segment;
+            again.sameAs = static_cast<int>(result);
             Put(std::move(again));
             return;
         }
-    auto parts = SplitOperands(stmts_[root].toks);
+    auto parts = SplitOperands(stmts_[root].Get().toks);
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_);
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -1433,12 +1453,12 @@ void Translator::EmitInstr(const Stmt &st) {
     }
     if (!ok) return;
     in.count = static_cast<uint8_t>(ops.size());
-    checked_[root].push_back({state, out_.program.statements.size()});
+    states.push_back({state, out_.program.statements.size()});
     Put(std::move(out));
 }
 
 void Translator::Assume(const Stmt &st) {
-    auto parts = SplitOperands(st.toks);
+    auto parts = SplitOperands(st.Get().toks);
     if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
         if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') || p[2].kind != Tok::Name) {
@@ -1465,8 +1485,10 @@ void Translator::Assume(const Stmt &st) {
 
 void Translator::Pass2() {
     p2_ = Pass2State();
+    // a statement for every line and one for every name defined
+    out_.program.statements.reserve(stmts_.size() + syms_.size());
     for (Stmt &st : stmts_) {
-        if (!st.labelKey.empty()) PutDefine(st.line, st.labelKey);
+        if (!st.Get().labelKey.empty()) PutDefine(st.line, st.Get().labelKey);
         switch (st.kind) {
         case StKind::SegBegin:
             p2_.segment = st.segment;
@@ -1477,7 +1499,7 @@ void Translator::Pass2() {
         case StKind::ProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
-            PutDefine(st.line, st.nameKey);
+            PutDefine(st.line, st.Get().nameKey);
             break;
         case StKind::ProcEnd:
             p2_.inProc = false;
