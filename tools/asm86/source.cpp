@@ -10,10 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -337,6 +334,14 @@ class Translator {
     // pass 1
     void Pass1();
     void Pass1Line(int lineNo, const std::string &text);
+    bool Title(int lineNo, const std::string &text);
+    bool NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
+    bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &args);
+    bool InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
@@ -535,6 +540,290 @@ void Translator::Pass1() {
     }
 }
 
+// TITLE takes the rest of the line as its text, whatever the bytes; true when the line is a TITLE.
+bool Translator::Title(int lineNo, const std::string &text) {
+    size_t p = text.find_first_not_of(" \t");
+    if (p != std::string::npos && text.size() - p >= 5 && Lower(text.substr(p, 5)) == "title" &&
+        (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
+        LineTokens after = Tokenize(text.substr(p + 5));
+        if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
+            (after.toks[0].lower == "db" || after.toks[0].lower == "dw")) {
+            Error(lineNo, "'" + text.substr(p, 5) + "' is a reserved word and cannot be a name");
+            return true;
+        }
+        Stmt st;
+        st.line = lineNo;
+        st.segment = open_.segment;
+        st.kind = StKind::Title;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    return false;
+}
+
+// name SEGMENT [PARA] [STACK]
+bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    if (open_.segment >= 0) {
+        Error(lineNo, "segment '" + first.text + "' inside segment '" +
+                          out_.program.segments[open_.segment].name + "' (segments cannot nest)");
+        return false;
+    }
+    bool stack = false, para = false;
+    for (const Token &a : args) {
+        if (IsWord(a, "para") && !para)
+            para = true;
+        else if (IsWord(a, "stack") && !stack)
+            stack = true;
+        else {
+            Error(lineNo, "'" + a.text + "' is not a SEGMENT option of this dialect (PARA, STACK)");
+            return false;
+        }
+    }
+    if (!CheckNewName(lineNo, first)) return false;
+    int idx = static_cast<int>(out_.program.segments.size());
+    Define(lineNo, first, SymKind::Segment, idx, 0, false);
+    out_.program.segments.push_back({first.text, lineNo, stack});
+    segSymbolLine_.push_back(lineNo);
+    segDataSize_.push_back(0);
+    segHasCode_.push_back(false);
+    segStack_.push_back(stack);
+    open_.segment = idx;
+    open_.segKey = first.lower;
+    st.kind = StKind::SegBegin;
+    st.Set().nameKey = first.lower;
+    st.segment = idx;
+    return true;
+}
+
+// name ENDS
+bool Translator::NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    if (!args.empty()) {
+        Error(lineNo, "unexpected '" + args[0].text + "' after ENDS");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "ENDS without an open segment");
+        return false;
+    }
+    if (first.lower != open_.segKey) {
+        Error(lineNo, "ENDS of '" + first.text + "' while segment '" +
+                          out_.program.segments[open_.segment].name + "' is open");
+        return false;
+    }
+    if (!open_.procKey.empty()) {
+        Error(lineNo, "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
+        open_.procKey.clear();
+    }
+    st.kind = StKind::SegEnd;
+    open_.segment = -1;
+    open_.segKey.clear();
+    return true;
+}
+
+// name PROC [FAR | NEAR]
+bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    bool far = false;
+    if (args.size() == 1 && IsWord(args[0], "far"))
+        far = true;
+    else if (args.size() == 1 && IsWord(args[0], "near"))
+        far = false;
+    else if (!args.empty()) {
+        Error(lineNo, "PROC takes FAR or NEAR, not '" + args[0].text + "'");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "procedure '" + first.text + "' outside a segment");
+        return false;
+    }
+    if (!open_.procKey.empty()) {
+        Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_[open_.procKey].name +
+                          "' (procedures cannot nest)");
+        return false;
+    }
+    if (!CheckNewName(lineNo, first)) return false;
+    Define(lineNo, first, SymKind::Proc, open_.segment, 0, far);
+    open_.procKey = first.lower;
+    st.kind = StKind::ProcBegin;
+    st.Set().nameKey = first.lower;
+    st.farProc = far;
+    return true;
+}
+
+// name ENDP
+bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    if (!args.empty()) {
+        Error(lineNo, "unexpected '" + args[0].text + "' after ENDP");
+        return false;
+    }
+    if (open_.procKey.empty()) {
+        Error(lineNo, "ENDP without an open procedure");
+        return false;
+    }
+    if (first.lower != open_.procKey) {
+        Error(lineNo,
+              "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name + "' is open");
+        return false;
+    }
+    st.kind = StKind::ProcEnd;
+    st.Set().nameKey = first.lower;
+    open_.procKey.clear();
+    return true;
+}
+
+// name db|dw items
+bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args,
+                           int size) {
+    if (open_.segment < 0) {
+        Error(lineNo, "data outside a segment");
+        return false;
+    }
+    size_t p = 0;
+    std::vector<int32_t> values;
+    if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return false;
+    if (!CheckNewName(lineNo, first)) return false;
+    Define(lineNo, first, SymKind::Data, open_.segment, size, false);
+    st.kind = StKind::Data;
+    st.Set().nameKey = first.lower;
+    st.dataSize = size;
+    st.Set().values = std::move(values);
+    segDataSize_[open_.segment] += st.Get().values.size() * size;
+    if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+    return true;
+}
+
+// The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
+// has been taken or refused).
+bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
+                           const std::vector<Token> &args) {
+    const std::string &w = first.lower;
+    if (w == "db" || w == "dw") {
+        int size = w == "db" ? 1 : 2;
+        if (open_.segment < 0) {
+            Error(lineNo, "data outside a segment");
+            return true;
+        }
+        size_t p = 0;
+        std::vector<int32_t> values;
+        if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
+        st.kind = StKind::Data;
+        st.dataSize = size;
+        st.Set().values = std::move(values);
+        segDataSize_[open_.segment] += st.Set().values.size() * size;
+        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "segment" || w == "ends" || w == "proc" || w == "endp") {
+        Error(lineNo, first.text + " needs a name before it");
+        return true;
+    }
+    if (w == "page") {
+        if (pos != 0) {
+            Error(lineNo, "a label cannot stand before PAGE");
+            return true;
+        }
+        // page [lines][,columns]
+        const std::vector<Token> &a = args;
+        bool ok =
+            a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
+            (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
+            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
+        if (!ok) {
+            Error(lineNo, "PAGE takes [lines][,columns]");
+            return true;
+        }
+        st.kind = StKind::Page;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "assume") {
+        if (pos != 0) {
+            Error(lineNo, "a label cannot stand before ASSUME");
+            return true;
+        }
+        st.kind = StKind::Assume;
+        st.Set().toks = args;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "end") {
+        if (pos != 0) {
+            Error(lineNo, "a label cannot stand before END");
+            return true;
+        }
+        const std::vector<Token> &a = args;
+        if (a.size() != 1 || a[0].kind != Tok::Name) {
+            Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
+        } else {
+            endLabel_ = a[0].lower;
+            endLabelText_ = a[0].text;
+        }
+        if (open_.segment >= 0) {
+            Error(lineNo,
+                  "END inside segment '" + out_.program.segments[open_.segment].name + "' (ENDS missing)");
+            open_.segment = -1;
+        }
+        sawEnd_ = true;
+        endLine_ = lineNo;
+        st.kind = StKind::End;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "title") { // "title" directly followed by something else than a blank
+        Error(lineNo, "TITLE must be followed by a blank and its text");
+        return true;
+    }
+
+    return false;
+}
+
+// [rep] mnemonic operands
+bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos,
+                                 const Token *second) {
+    size_t p = pos;
+    if (t[p].lower == "rep") {
+        st.rep = true;
+        ++p;
+        if (p >= t.size() || t[p].kind != Tok::Name) {
+            Error(lineNo, "rep must be followed by movsb");
+            return false;
+        }
+    }
+    const Token &m = t[p];
+    if (m.kind != Tok::Name) {
+        Error(lineNo, "'" + m.text + "' cannot begin a statement");
+        return false;
+    }
+    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep") {
+        if (kOtherReserved.count(m.lower) && !IsRegister(m.lower))
+            Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
+        else if (IsRegister(m.lower) || kReg386.count(m.lower))
+            Error(lineNo, "'" + m.text + "' is a register, not an instruction");
+        else if (second && IsPunct(*second, ':'))
+            Error(lineNo, "'" + m.text + "' cannot be a label");
+        else
+            Error(lineNo, "unknown instruction or directive '" + m.text + "'");
+        return false;
+    }
+    if (st.rep && m.lower != "movsb") {
+        Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
+        return false;
+    }
+    if (!st.rep && m.lower == "movsb") {
+        Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "instruction outside a segment");
+        return false;
+    }
+    segHasCode_[open_.segment] = true;
+    st.kind = StKind::Instr;
+    st.Set().mnemonic = m.lower;
+    st.Set().toks.assign(t.begin() + static_cast<std::ptrdiff_t>(p) + 1, t.end());
+    return true;
+}
+
 void Translator::Pass1Line(int lineNo, const std::string &text) {
     if (text.size() > kMaxLineLength) {
         Error(lineNo, "line longer than " + std::to_string(kMaxLineLength) + " characters");
@@ -544,22 +833,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
     st.line = lineNo;
     st.segment = open_.segment;
 
-    // TITLE takes the rest of the line as its text, whatever the bytes.
-    {
-        size_t p = text.find_first_not_of(" \t");
-        if (p != std::string::npos && text.size() - p >= 5 && Lower(text.substr(p, 5)) == "title" &&
-            (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
-            LineTokens after = Tokenize(text.substr(p + 5));
-            if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
-                (after.toks[0].lower == "db" || after.toks[0].lower == "dw")) {
-                Error(lineNo, "'" + text.substr(p, 5) + "' is a reserved word and cannot be a name");
-                return;
-            }
-            st.kind = StKind::Title;
-            stmts_.push_back(std::move(st));
-            return;
-        }
-    }
+    if (Title(lineNo, text)) return;
 
     LineTokens lt = Tokenize(text);
     if (!lt.error.empty()) {
@@ -606,245 +880,17 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
         }
         const std::string &w = second->lower;
         std::vector<Token> args = rest(2);
-        if (w == "segment") {
-            if (open_.segment >= 0) {
-                Error(lineNo, "segment '" + first.text + "' inside segment '" +
-                                  out_.program.segments[open_.segment].name + "' (segments cannot nest)");
-                return;
-            }
-            bool stack = false, para = false;
-            for (const Token &a : args) {
-                if (IsWord(a, "para") && !para)
-                    para = true;
-                else if (IsWord(a, "stack") && !stack)
-                    stack = true;
-                else {
-                    Error(lineNo, "'" + a.text + "' is not a SEGMENT option of this dialect (PARA, STACK)");
-                    return;
-                }
-            }
-            if (!CheckNewName(lineNo, first)) return;
-            int idx = static_cast<int>(out_.program.segments.size());
-            Define(lineNo, first, SymKind::Segment, idx, 0, false);
-            out_.program.segments.push_back({first.text, lineNo, stack});
-            segSymbolLine_.push_back(lineNo);
-            segDataSize_.push_back(0);
-            segHasCode_.push_back(false);
-            segStack_.push_back(stack);
-            open_.segment = idx;
-            open_.segKey = first.lower;
-            st.kind = StKind::SegBegin;
-            st.Set().nameKey = first.lower;
-            st.segment = idx;
-        } else if (w == "ends") {
-            if (!args.empty()) {
-                Error(lineNo, "unexpected '" + args[0].text + "' after ENDS");
-                return;
-            }
-            if (open_.segment < 0) {
-                Error(lineNo, "ENDS without an open segment");
-                return;
-            }
-            if (first.lower != open_.segKey) {
-                Error(lineNo, "ENDS of '" + first.text + "' while segment '" +
-                                  out_.program.segments[open_.segment].name + "' is open");
-                return;
-            }
-            if (!open_.procKey.empty()) {
-                Error(lineNo,
-                      "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
-                open_.procKey.clear();
-            }
-            st.kind = StKind::SegEnd;
-            open_.segment = -1;
-            open_.segKey.clear();
-        } else if (w == "proc") {
-            bool far = false;
-            if (args.size() == 1 && IsWord(args[0], "far"))
-                far = true;
-            else if (args.size() == 1 && IsWord(args[0], "near"))
-                far = false;
-            else if (!args.empty()) {
-                Error(lineNo, "PROC takes FAR or NEAR, not '" + args[0].text + "'");
-                return;
-            }
-            if (open_.segment < 0) {
-                Error(lineNo, "procedure '" + first.text + "' outside a segment");
-                return;
-            }
-            if (!open_.procKey.empty()) {
-                Error(lineNo, "procedure '" + first.text + "' inside procedure '" +
-                                  syms_[open_.procKey].name + "' (procedures cannot nest)");
-                return;
-            }
-            if (!CheckNewName(lineNo, first)) return;
-            Define(lineNo, first, SymKind::Proc, open_.segment, 0, far);
-            open_.procKey = first.lower;
-            st.kind = StKind::ProcBegin;
-            st.Set().nameKey = first.lower;
-            st.farProc = far;
-        } else if (w == "endp") {
-            if (!args.empty()) {
-                Error(lineNo, "unexpected '" + args[0].text + "' after ENDP");
-                return;
-            }
-            if (open_.procKey.empty()) {
-                Error(lineNo, "ENDP without an open procedure");
-                return;
-            }
-            if (first.lower != open_.procKey) {
-                Error(lineNo, "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name +
-                                  "' is open");
-                return;
-            }
-            st.kind = StKind::ProcEnd;
-            st.Set().nameKey = first.lower;
-            open_.procKey.clear();
-        } else { // db / dw with a name
-            int size = w == "db" ? 1 : 2;
-            if (open_.segment < 0) {
-                Error(lineNo, "data outside a segment");
-                return;
-            }
-            size_t p = 0;
-            std::vector<int32_t> values;
-            if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return;
-            if (!CheckNewName(lineNo, first)) return;
-            Define(lineNo, first, SymKind::Data, open_.segment, size, false);
-            st.kind = StKind::Data;
-            st.Set().nameKey = first.lower;
-            st.dataSize = size;
-            st.Set().values = std::move(values);
-            segDataSize_[open_.segment] += st.Set().values.size() * size;
-            if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
-        }
-        stmts_.push_back(std::move(st));
+        bool ok = w == "segment" ? NamedSegment(lineNo, st, first, args)
+                  : w == "ends"  ? NamedEnds(lineNo, st, first, args)
+                  : w == "proc"  ? NamedProc(lineNo, st, first, args)
+                  : w == "endp"  ? NamedEndp(lineNo, st, first, args)
+                                 : NamedData(lineNo, st, first, args, w == "db" ? 1 : 2);
+        if (ok) stmts_.push_back(std::move(st));
         return;
     }
 
-    const std::string &w = first.lower;
-    if (w == "db" || w == "dw") {
-        int size = w == "db" ? 1 : 2;
-        if (open_.segment < 0) {
-            Error(lineNo, "data outside a segment");
-            return;
-        }
-        std::vector<Token> args = rest(pos + 1);
-        size_t p = 0;
-        std::vector<int32_t> values;
-        if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return;
-        st.kind = StKind::Data;
-        st.dataSize = size;
-        st.Set().values = std::move(values);
-        segDataSize_[open_.segment] += st.Set().values.size() * size;
-        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "segment" || w == "ends" || w == "proc" || w == "endp") {
-        Error(lineNo, first.text + " needs a name before it");
-        return;
-    }
-    if (w == "page") {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before PAGE");
-            return;
-        }
-        // page [lines][,columns]
-        std::vector<Token> a = rest(pos + 1);
-        bool ok =
-            a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
-            (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
-            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
-        if (!ok) {
-            Error(lineNo, "PAGE takes [lines][,columns]");
-            return;
-        }
-        st.kind = StKind::Page;
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "assume") {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before ASSUME");
-            return;
-        }
-        st.kind = StKind::Assume;
-        st.Set().toks = rest(pos + 1);
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "end") {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before END");
-            return;
-        }
-        std::vector<Token> a = rest(pos + 1);
-        if (a.size() != 1 || a[0].kind != Tok::Name) {
-            Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
-        } else {
-            endLabel_ = a[0].lower;
-            endLabelText_ = a[0].text;
-        }
-        if (open_.segment >= 0) {
-            Error(lineNo,
-                  "END inside segment '" + out_.program.segments[open_.segment].name + "' (ENDS missing)");
-            open_.segment = -1;
-        }
-        sawEnd_ = true;
-        endLine_ = lineNo;
-        st.kind = StKind::End;
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "title") { // "title" directly followed by something else than a blank
-        Error(lineNo, "TITLE must be followed by a blank and its text");
-        return;
-    }
-
-    // instruction
-    size_t p = pos;
-    if (t[p].lower == "rep") {
-        st.rep = true;
-        ++p;
-        if (p >= t.size() || t[p].kind != Tok::Name) {
-            Error(lineNo, "rep must be followed by movsb");
-            return;
-        }
-    }
-    const Token &m = t[p];
-    if (m.kind != Tok::Name) {
-        Error(lineNo, "'" + m.text + "' cannot begin a statement");
-        return;
-    }
-    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep") {
-        if (kOtherReserved.count(m.lower) && !IsRegister(m.lower))
-            Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
-        else if (IsRegister(m.lower) || kReg386.count(m.lower))
-            Error(lineNo, "'" + m.text + "' is a register, not an instruction");
-        else if (second && IsPunct(*second, ':'))
-            Error(lineNo, "'" + m.text + "' cannot be a label");
-        else
-            Error(lineNo, "unknown instruction or directive '" + m.text + "'");
-        return;
-    }
-    if (st.rep && m.lower != "movsb") {
-        Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
-        return;
-    }
-    if (!st.rep && m.lower == "movsb") {
-        Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
-        return;
-    }
-    if (open_.segment < 0) {
-        Error(lineNo, "instruction outside a segment");
-        return;
-    }
-    segHasCode_[open_.segment] = true;
-    st.kind = StKind::Instr;
-    st.Set().mnemonic = m.lower;
-    st.Set().toks = rest(p + 1);
-    stmts_.push_back(std::move(st));
+    if (Directive(lineNo, st, first, pos, rest(pos + 1))) return;
+    if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
 // ---------------------------------------------------------------------------------------------------
