@@ -69,7 +69,7 @@ static bool WriteBytes(const char *path, const std::string &bytes) {
 static int Assemble() {
     std::string text;
     if (!ReadBytes(kAsmName, text)) FailIo("cannot read EndFil.asm");
-    asm86::Assembly assembly = asm86::Assemble(text);
+    asm86::Assembly assembly = asm86::Assemble(text, false);
     if (!assembly.Ok()) {
         for (const asm86::Diagnostic &d : assembly.errors)
             std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmName, d).c_str());

@@ -197,7 +197,7 @@ std::string FasmText(const Program &p) {
         } else if (st.kind == Statement::Kind::Data) {
             DataText(st, out);
         } else {
-            const Instruction &in = st.instr;
+            const Instruction &in = p.instructions[st.instruction];
             for (const MnemonicText &m : kMnemonicTexts)
                 if (m.mnemonic == in.mnemonic) out += std::string(" ") + m.text;
             for (int k = 0; k < in.count; ++k) out += (k ? "," : " ") + OperandText(in.op[k], in);
@@ -252,7 +252,7 @@ bool RunFasm(const std::string &text, std::string &exe, std::string &error) {
 std::string FasmOracleDifference(std::string_view source) {
     Assembly mine = Assemble(source);
     if (!mine.Ok()) return "asm86 refused it: " + FormatDiagnostic("EndFil.asm", mine.errors.front());
-    CheckedSource checked = Check(SplitLines(source));
+    CheckedSource checked = Check(source);
     std::string exe, error;
     if (!RunFasm(FasmText(checked.program), exe, error)) return error;
     return Compare(Load(mine.executable), Load(exe));

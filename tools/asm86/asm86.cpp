@@ -58,9 +58,9 @@ std::vector<std::string> ByteRows(const std::string &bytes) {
 
 } // namespace
 
-Assembly Assemble(std::string_view source) {
+Assembly Assemble(std::string_view source, bool lineMap) {
     Assembly a;
-    CheckedSource checked = Check(SplitLines(source));
+    CheckedSource checked = Check(source, lineMap);
     a.lines = std::move(checked.lines);
     for (const Segment &s : checked.program.segments) a.segments.push_back({s.name, 0, 0});
     if (!checked.errors.empty()) {
@@ -81,7 +81,7 @@ Assembly Assemble(std::string_view source) {
         a.segments[s].paragraph = e.paragraphs[s];
         a.segments[s].size = e.sizes[s];
     }
-    MapLines(p, e, a.lines);
+    if (lineMap) MapLines(p, e, a.lines);
     MzLayout m;
     m.ss = e.paragraphs[p.stackSegment];
     m.sp = p.stackSize;

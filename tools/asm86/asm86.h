@@ -39,8 +39,9 @@ struct Assembly {
 };
 
 // Assembles the bytes of a source file (code page 866; CR LF, a lone LF or a lone CR end a line;
-// Ctrl-Z ends the file).
-Assembly Assemble(std::string_view source);
+// Ctrl-Z ends the file). Without lineMap, `lines` stays empty: for a caller that only wants the
+// executable, which is then made faster.
+Assembly Assemble(std::string_view source, bool lineMap = true);
 
 // "FILE(line): error: message", or "FILE: error: message" for the file as a whole; no end of line.
 std::string FormatDiagnostic(std::string_view file, const Diagnostic &d);

@@ -399,6 +399,8 @@ struct Layout {
     std::vector<int64_t> segmentSize;
     std::vector<uint32_t> noParagraphs; // while sizing, every segment's paragraph counts as 0
     std::vector<const Form *> form;     // each instruction's form as last chosen
+    std::vector<uint8_t> variable;      // each statement: an instruction whose size may change
+    std::vector<int> twin;              // each statement: the first one with the same instruction, or -1
 };
 
 // The size of one instruction at its place: its bytes counted, not written.
@@ -418,16 +420,16 @@ bool SizePass(const Program &program, Layout &l, bool first) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
         uint32_t size = l.statementSize[i];
-        if (st.kind == Statement::Kind::Define)
+        if (st.kind == Statement::Kind::Define) {
             l.symbolAt[st.symbol] = here;
-        else if (st.kind == Statement::Kind::Data)
+        } else if (st.kind == Statement::Kind::Data) {
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        else if (SizeMayChange(st.instr))
-            size = SizeOf(st.instr, Place{l.symbolAt, here}, l, l.form[i]);
-        else if (first && st.sameAs >= 0) // the same instruction has the same size and form anywhere
-            size = l.statementSize[st.sameAs], l.form[i] = l.form[st.sameAs];
-        else if (first)
-            size = SizeOf(st.instr, Place{l.symbolAt, here}, l, l.form[i]);
+        } else if (l.variable[i] || (first && l.twin[i] < 0)) {
+            size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
+        } else if (first) { // the same instruction has the same size and form anywhere
+            size = l.statementSize[l.twin[i]];
+            l.form[i] = l.form[l.twin[i]];
+        }
         if (size != l.statementSize[i]) same = false;
         l.statementAt[i] = static_cast<uint32_t>(here);
         l.statementSize[i] = size;
@@ -436,11 +438,29 @@ bool SizePass(const Program &program, Layout &l, bool first) {
     return same;
 }
 
+// Which instructions may change their size, and which repeat an earlier one.
+void FindVariableAndTwins(const Program &program, Layout &l) {
+    size_t n = program.statements.size();
+    l.variable.assign(n, 0);
+    l.twin.assign(n, -1);
+    std::vector<int> first(program.instructions.size(), -1);
+    for (size_t i = 0; i < n; ++i) {
+        const Statement &st = program.statements[i];
+        if (st.kind != Statement::Kind::Instruction) continue;
+        l.variable[i] = SizeMayChange(program.instructions[st.instruction]);
+        int &f = first[st.instruction];
+        if (f >= 0)
+            l.twin[i] = f;
+        else
+            f = static_cast<int>(i);
+    }
+}
+
 // An instruction whose bytes are those of its earlier twin: neither depends on where it lies and it
 // holds no paragraph.
-bool CopiesItsTwin(const Statement &st) {
-    if (st.sameAs < 0 || SizeMayChange(st.instr)) return false;
-    for (const Operand &o : st.instr.op)
+bool CopiesItsTwin(const Instruction &in) {
+    if (SizeMayChange(in)) return false;
+    for (const Operand &o : in.op)
         if (o.kind == OperandKind::Segment || o.kind == OperandKind::Label) return false;
     return true;
 }
@@ -466,6 +486,7 @@ Encoded Encode(const Program &program) {
     l.statementAt.assign(program.statements.size(), 0);
     l.statementSize.assign(program.statements.size(), 0);
     l.form.assign(program.statements.size(), nullptr);
+    FindVariableAndTwins(program, l);
     l.segmentSize.assign(nseg, 0);
     l.noParagraphs.assign(nseg, 0);
     std::string scratch;
@@ -495,17 +516,20 @@ Encoded Encode(const Program &program) {
         uint32_t at = l.statementAt[i];
         if (st.kind == Statement::Kind::Data) {
             PutData(st, e.image, base + at, e.initializedEnd);
-        } else if (st.kind == Statement::Kind::Instruction && CopiesItsTwin(st)) {
-            const Statement &twin = program.statements[st.sameAs];
+        } else if (st.kind == Statement::Kind::Instruction && l.twin[i] >= 0 &&
+                   CopiesItsTwin(program.instructions[st.instruction])) {
+            size_t t = static_cast<size_t>(l.twin[i]);
+            const Statement &twin = program.statements[t];
             e.image.replace(base + at, l.statementSize[i], e.image,
-                            e.paragraphs[twin.segment] * 16 + l.statementAt[st.sameAs], l.statementSize[i]);
+                            e.paragraphs[twin.segment] * 16 + l.statementAt[t], l.statementSize[i]);
             e.initializedEnd = base + at + l.statementSize[i];
         } else if (st.kind == Statement::Kind::Instruction) {
+            const Instruction &in = program.instructions[st.instruction];
             Place place{l.symbolAt, at};
-            const Form *f = SizeMayChange(st.instr) ? Choose(st.instr, place) : l.form[i];
+            const Form *f = l.variable[i] ? Choose(in, place) : l.form[i];
             scratch.clear();
             Writer w(scratch, place, e.paragraphs);
-            if (f) w.Write(st.instr, *f);
+            if (f) w.Write(in, *f);
             if (!f) w.error = "no 8086 form of this instruction";
             if (!w.error.empty() && e.errors.size() < 200) e.errors.push_back({st.line, w.error});
             e.image.replace(base + at, scratch.size(), scratch);

@@ -179,7 +179,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "asm86: cannot read %s: %s\n", input.c_str(), err.c_str());
         return kExitIo;
     }
-    asm86::Assembly a = asm86::Assemble(bytes);
+    asm86::Assembly a = asm86::Assemble(bytes, haveListing);
     if (!a.Ok()) {
         for (const auto &d : a.errors)
             std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(input, d).c_str());

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asm86.h"
@@ -87,13 +88,12 @@ struct Symbol {
 struct Statement {
     enum class Kind : uint8_t { Define, Data, Instruction };
     Kind kind = Kind::Define;
+    uint8_t dataSize = 0; // Data: 1 (db) or 2 (dw)
     int line = 0;
     int segment = -1;
     int symbol = -1;             // Define: the name defined here
-    uint8_t dataSize = 0;        // Data: 1 (db) or 2 (dw)
+    int instruction = -1;        // Instruction: its index in Program::instructions, shared by repeats
     std::vector<int32_t> values; // Data: the items, -1 for '?'
-    Instruction instr;           // Instruction
-    int sameAs = -1;             // Instruction: an earlier statement with the very same instruction
 };
 
 struct Segment {
@@ -105,8 +105,9 @@ struct Segment {
 struct Program {
     std::vector<Segment> segments; // in the order of the source, which is the order in the image
     std::vector<Symbol> symbols;
-    std::vector<Statement> statements; // in the order of the source
-    int startSymbol = -1;              // the label named by END
+    std::vector<Statement> statements;     // in the order of the source
+    std::vector<Instruction> instructions; // each different one once
+    int startSymbol = -1;                  // the label named by END
     int stackSegment = -1;
     uint32_t stackSize = 0; // the STACK segment's size: the initial SP
 };
@@ -115,13 +116,14 @@ struct Program {
 struct CheckedSource {
     std::vector<Diagnostic> errors; // sorted by line
     Program program;
-    std::vector<LineInfo> lines; // one per source line: line, segment, emits and text filled in
+    std::vector<LineInfo> lines; // one per source line (with the line map): line, segment, emits, text
 };
 
 // Splits the file's bytes into lines: CR LF, a lone LF or a lone CR end a line; Ctrl-Z ends the file.
+std::vector<std::string_view> SplitLineViews(std::string_view bytes);
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// Reads and checks the whole dialect.
-CheckedSource Check(std::vector<std::string> lines);
+// Reads and checks the whole dialect of the file's bytes; `lines` is filled only with lineMap.
+CheckedSource Check(std::string_view source, bool lineMap = true);
 
 } // namespace asm86

@@ -17,9 +17,11 @@
 
 namespace asm86 {
 
-std::vector<std::string> SplitLines(std::string_view bytes) {
+using namespace std::string_view_literals;
+
+std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     const char *p = bytes.data(), *end = p + bytes.size();
     while (p < end) {
@@ -28,10 +30,16 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
         const char *stop = lf ? lf : end;
         const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
         const char *eol = cr ? cr : stop;
-        lines.emplace_back(p, eol);
+        lines.emplace_back(p, static_cast<size_t>(eol - p));
         if (eol == end) break;
         p = eol + (*eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1);
     }
+    return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    for (std::string_view l : SplitLineViews(bytes)) lines.emplace_back(l);
     return lines;
 }
 
@@ -56,9 +64,11 @@ const char *const kReg8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
 const char *const kReg16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 const char *const kSreg[] = {"es", "cs", "ss", "ds"};
 
+// Registers have two letters: a word of another length is none.
 int FindIn(const char *const *table, int n, const std::string &lower) {
+    if (lower.size() != 2) return -1;
     for (int i = 0; i < n; ++i)
-        if (lower == table[i]) return i;
+        if (lower[0] == table[i][0] && lower[1] == table[i][1]) return i;
     return -1;
 }
 int Reg8Number(const std::string &l) {
@@ -134,7 +144,7 @@ struct LineTokens {
 
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
-LineTokens Tokenize(const std::string &line) {
+LineTokens Tokenize(std::string_view line) {
     LineTokens r;
     size_t i = 0, n = line.size();
     while (i < n) {
@@ -235,7 +245,7 @@ LineTokens Tokenize(const std::string &line) {
 bool IsPunct(const Token &t, char p) {
     return t.kind == Tok::Punct && t.punct == p;
 }
-bool IsWord(const Token &t, const char *w) {
+bool IsWord(const Token &t, std::string_view w) {
     return t.kind == Tok::Name && t.lower == w;
 }
 
@@ -323,7 +333,7 @@ struct Pass2State {
 
 class Translator {
   public:
-    explicit Translator(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    Translator(std::string_view source, bool lineMap) : lines_(SplitLineViews(source)), lineMap_(lineMap) {}
     CheckedSource Run();
 
   private:
@@ -333,8 +343,8 @@ class Translator {
 
     // pass 1
     void Pass1();
-    void Pass1Line(int lineNo, const std::string &text);
-    bool Title(int lineNo, const std::string &text);
+    void Pass1Line(int lineNo, std::string_view text);
+    bool Title(int lineNo, std::string_view text);
     bool NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
@@ -367,13 +377,14 @@ class Translator {
     void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
     void PutDefine(int line, const std::string &key);
 
-    std::vector<std::string> lines_; // given to the line map once read
+    std::vector<std::string_view> lines_; // into the source text
+    bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
     std::unordered_map<std::string, NameInfo> syms_;       // its elements stay where they are
     std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
-    // statement that was read (by its index), the states it was checked in and its results in the program.
+    // statement that was read (by its index), the states it was checked in and the instruction it gave.
     std::unordered_map<int, std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
@@ -391,7 +402,7 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' cannot be a name");
         return false;
     }
-    if (t.lower == "$") {
+    if (t.lower == "$"sv) {
         Error(line, "'$' alone cannot be a name");
         return false;
     }
@@ -541,14 +552,14 @@ void Translator::Pass1() {
 }
 
 // TITLE takes the rest of the line as its text, whatever the bytes; true when the line is a TITLE.
-bool Translator::Title(int lineNo, const std::string &text) {
+bool Translator::Title(int lineNo, std::string_view text) {
     size_t p = text.find_first_not_of(" \t");
-    if (p != std::string::npos && text.size() - p >= 5 && Lower(text.substr(p, 5)) == "title" &&
+    if (p != std::string::npos && text.size() - p >= 5 && Lower(std::string(text.substr(p, 5))) == "title" &&
         (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
         LineTokens after = Tokenize(text.substr(p + 5));
         if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
-            (after.toks[0].lower == "db" || after.toks[0].lower == "dw")) {
-            Error(lineNo, "'" + text.substr(p, 5) + "' is a reserved word and cannot be a name");
+            (after.toks[0].lower == "db"sv || after.toks[0].lower == "dw"sv)) {
+            Error(lineNo, "'" + std::string(text.substr(p, 5)) + "' is a reserved word and cannot be a name");
             return true;
         }
         Stmt st;
@@ -696,8 +707,8 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
                            const std::vector<Token> &args) {
     const std::string &w = first.lower;
-    if (w == "db" || w == "dw") {
-        int size = w == "db" ? 1 : 2;
+    if (w == "db"sv || w == "dw"sv) {
+        int size = w == "db"sv ? 1 : 2;
         if (open_.segment < 0) {
             Error(lineNo, "data outside a segment");
             return true;
@@ -713,11 +724,11 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         stmts_.push_back(std::move(st));
         return true;
     }
-    if (w == "segment" || w == "ends" || w == "proc" || w == "endp") {
+    if (w == "segment"sv || w == "ends"sv || w == "proc"sv || w == "endp"sv) {
         Error(lineNo, first.text + " needs a name before it");
         return true;
     }
-    if (w == "page") {
+    if (w == "page"sv) {
         if (pos != 0) {
             Error(lineNo, "a label cannot stand before PAGE");
             return true;
@@ -736,7 +747,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         stmts_.push_back(std::move(st));
         return true;
     }
-    if (w == "assume") {
+    if (w == "assume"sv) {
         if (pos != 0) {
             Error(lineNo, "a label cannot stand before ASSUME");
             return true;
@@ -746,7 +757,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         stmts_.push_back(std::move(st));
         return true;
     }
-    if (w == "end") {
+    if (w == "end"sv) {
         if (pos != 0) {
             Error(lineNo, "a label cannot stand before END");
             return true;
@@ -769,7 +780,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         stmts_.push_back(std::move(st));
         return true;
     }
-    if (w == "title") { // "title" directly followed by something else than a blank
+    if (w == "title"sv) { // "title" directly followed by something else than a blank
         Error(lineNo, "TITLE must be followed by a blank and its text");
         return true;
     }
@@ -781,7 +792,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos,
                                  const Token *second) {
     size_t p = pos;
-    if (t[p].lower == "rep") {
+    if (t[p].lower == "rep"sv) {
         st.rep = true;
         ++p;
         if (p >= t.size() || t[p].kind != Tok::Name) {
@@ -794,7 +805,7 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> 
         Error(lineNo, "'" + m.text + "' cannot begin a statement");
         return false;
     }
-    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep") {
+    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep"sv) {
         if (kOtherReserved.count(m.lower) && !IsRegister(m.lower))
             Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
         else if (IsRegister(m.lower) || kReg386.count(m.lower))
@@ -805,11 +816,11 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> 
             Error(lineNo, "unknown instruction or directive '" + m.text + "'");
         return false;
     }
-    if (st.rep && m.lower != "movsb") {
+    if (st.rep && m.lower != "movsb"sv) {
         Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
         return false;
     }
-    if (!st.rep && m.lower == "movsb") {
+    if (!st.rep && m.lower == "movsb"sv) {
         Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
         return false;
     }
@@ -824,7 +835,7 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> 
     return true;
 }
 
-void Translator::Pass1Line(int lineNo, const std::string &text) {
+void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (text.size() > kMaxLineLength) {
         Error(lineNo, "line longer than " + std::to_string(kMaxLineLength) + " characters");
         return;
@@ -872,19 +883,19 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
 
     // name SEGMENT / ENDS / PROC / ENDP / db / dw
     if (second && second->kind == Tok::Name &&
-        (second->lower == "segment" || second->lower == "ends" || second->lower == "proc" ||
-         second->lower == "endp" || second->lower == "db" || second->lower == "dw")) {
+        (second->lower == "segment"sv || second->lower == "ends"sv || second->lower == "proc"sv ||
+         second->lower == "endp"sv || second->lower == "db"sv || second->lower == "dw"sv)) {
         if (pos != 0) {
             Error(lineNo, "a label cannot stand before " + second->text);
             return;
         }
         const std::string &w = second->lower;
         std::vector<Token> args = rest(2);
-        bool ok = w == "segment" ? NamedSegment(lineNo, st, first, args)
-                  : w == "ends"  ? NamedEnds(lineNo, st, first, args)
-                  : w == "proc"  ? NamedProc(lineNo, st, first, args)
-                  : w == "endp"  ? NamedEndp(lineNo, st, first, args)
-                                 : NamedData(lineNo, st, first, args, w == "db" ? 1 : 2);
+        bool ok = w == "segment"sv ? NamedSegment(lineNo, st, first, args)
+                  : w == "ends"sv  ? NamedEnds(lineNo, st, first, args)
+                  : w == "proc"sv  ? NamedProc(lineNo, st, first, args)
+                  : w == "endp"sv  ? NamedEndp(lineNo, st, first, args)
+                                   : NamedData(lineNo, st, first, args, w == "db"sv ? 1 : 2);
         if (ok) stmts_.push_back(std::move(st));
         return;
     }
@@ -980,7 +991,7 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Parse
             op.sym = &s;
             if (!op.ptr) op.size = s.size;
         } else if (k.kind == Tok::Name && !kDialectMnemonics.count(k.lower) &&
-                   !kOtherReserved.count(k.lower) && k.lower != "$") {
+                   !kOtherReserved.count(k.lower) && k.lower != "$"sv) {
             return "undefined symbol '" + k.text + "'";
         } else {
             return "'" + k.text +
@@ -1061,7 +1072,7 @@ std::string OperandParser::Parse(const std::vector<Token> &t, ParsedOperand &op)
         }
         if (kReg386.count(k.lower))
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
-        if (k.lower == "$") return "'$' (the location counter) is not part of this dialect";
+        if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
         auto it = syms_.find(k.lower);
         if (it == syms_.end()) {
             if (kDialectMnemonics.count(k.lower) || kOtherReserved.count(k.lower))
@@ -1268,7 +1279,7 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
     if (!Need(line, m, ops.size(), 2)) return false;
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
-    bool isMov = m == "mov";
+    bool isMov = m == "mov"sv;
     if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
         Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
         return false;
@@ -1378,7 +1389,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         Error(line, m + " works on words only");
         return false;
     }
-    if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop") {
+    if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop"sv) {
         Error(line, "pop cs is not a valid 8086 instruction");
         return false;
     }
@@ -1404,7 +1415,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
 // lea, int, ret and the instructions without operands.
 bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
                              Instruction &in) {
-    if (m == "lea") {
+    if (m == "lea"sv) {
         if (!Need(line, m, ops.size(), 2)) return false;
         if (ops[0].kind != OpKind::Reg16) {
             Error(line, "lea needs a word register as its first operand");
@@ -1419,7 +1430,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
         in.op[1].size = 0;
         return true;
     }
-    if (m == "int") {
+    if (m == "int"sv) {
         if (!Need(line, m, ops.size(), 1)) return false;
         if (ops[0].kind != OpKind::Imm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
             Error(line, "int needs an interrupt number from 0 to 255");
@@ -1430,7 +1441,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     }
     if (!Need(line, m, ops.size(), 0)) return false;
     // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
-    if (m == "ret" && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::Retf;
+    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::Retf;
     return true;
 }
 
@@ -1438,12 +1449,12 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!CodeTarget(line, o, m)) return false;
-    if (m == "call" || m == "jmp") {
+    if (m == "call"sv || m == "jmp"sv) {
         if (o.sym->kind == SymKind::Proc && o.sym->far) {
             Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
             return false;
         }
-        if (m == "call" && o.isShort) {
+        if (m == "call"sv && o.isShort) {
             Error(line, "call cannot be short");
             return false;
         }
@@ -1462,12 +1473,13 @@ void Translator::EmitInstr(const Stmt &st) {
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
     std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[root];
-    for (const auto &[seen, result] : states)
+    for (const auto &[seen, instruction] : states)
         if (seen == state) {
-            Statement again = out_.program.statements[result];
+            Statement again;
+            again.kind = Statement::Kind::Instruction;
             again.line = line;
             again.segment = st.segment;
-            again.sameAs = static_cast<int>(result);
+            again.instruction = static_cast<int>(instruction);
             Put(std::move(again));
             return;
         }
@@ -1485,7 +1497,7 @@ void Translator::EmitInstr(const Stmt &st) {
     out.kind = Statement::Kind::Instruction;
     out.line = line;
     out.segment = st.segment;
-    Instruction &in = out.instr;
+    Instruction in;
     in.mnemonic = MnemonicOf(m);
     bool ok;
     switch (in.mnemonic) {
@@ -1523,7 +1535,9 @@ void Translator::EmitInstr(const Stmt &st) {
     }
     if (!ok) return;
     in.count = static_cast<uint8_t>(ops.size());
-    states.push_back({state, out_.program.statements.size()});
+    out.instruction = static_cast<int>(out_.program.instructions.size());
+    out_.program.instructions.push_back(in);
+    states.push_back({state, out_.program.instructions.size() - 1});
     Put(std::move(out));
 }
 
@@ -1540,7 +1554,7 @@ void Translator::Assume(const Stmt &st) {
             Error(st.line, "'" + p[0].text + "' is not a segment register");
             return;
         }
-        if (p[2].lower == "nothing") {
+        if (p[2].lower == "nothing"sv) {
             p2_.assume[r] = -1;
             continue;
         }
@@ -1628,10 +1642,12 @@ CheckedSource Translator::Run() {
     stmts_.reserve(lines_.size());
     Pass1();
     instrLines_.clear();
-    out_.lines.resize(lines_.size());
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        out_.lines[i].line = static_cast<int>(i + 1);
-        out_.lines[i].text = std::move(lines_[i]);
+    if (lineMap_) {
+        out_.lines.resize(lines_.size());
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            out_.lines[i].line = static_cast<int>(i + 1);
+            out_.lines[i].text = lines_[i];
+        }
     }
     int lastLine = static_cast<int>(lines_.size());
     if (!sawEnd_) {
@@ -1642,7 +1658,7 @@ CheckedSource Translator::Run() {
     }
     CheckFrame();
     for (const Stmt &st : stmts_) {
-        if (st.line < 1) continue;
+        if (st.line < 1 || !lineMap_) continue;
         LineInfo &l = out_.lines[st.line - 1];
         l.segment = st.segment;
         if (st.kind == StKind::Data || st.kind == StKind::Instr) l.emits = true;
@@ -1653,8 +1669,8 @@ CheckedSource Translator::Run() {
     return std::move(out_);
 }
 
-CheckedSource Check(std::vector<std::string> lines) {
-    Translator t(std::move(lines));
+CheckedSource Check(std::string_view source, bool lineMap) {
+    Translator t(source, lineMap);
     return t.Run();
 }
 
