@@ -22,7 +22,11 @@ using namespace std::string_view_literals;
 std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
     std::vector<std::string_view> lines;
-    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    size_t count = 1;
+    for (const char *q = bytes.data(), *e = q + bytes.size();
+         (q = static_cast<const char *>(std::memchr(q, '\n', static_cast<size_t>(e - q)))) != nullptr; ++q)
+        ++count;
+    lines.reserve(count);
     const char *p = bytes.data(), *end = p + bytes.size();
     while (p < end) {
         // the line ends at the first CR or LF: look for LF, then for a CR before it
