@@ -1,6 +1,7 @@
 // asm86: the 8086 encodings of the dialect's instruction forms, and the layout of the segments.
 #include "encode.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace asm86 {
@@ -412,28 +413,48 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const F
     return w.size;
 }
 
-// One sizing pass; true when no statement changed its size.
-bool SizePass(const Program &program, Layout &l, bool first) {
-    bool same = true;
+// The first sizing pass: every statement sized.
+void SizePass(const Program &program, Layout &l) {
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     for (size_t i = 0; i < program.statements.size(); ++i) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
-        uint32_t size = l.statementSize[i];
+        uint32_t size = 0;
         if (st.kind == Statement::Kind::Define) {
             l.symbolAt[st.symbol] = here;
         } else if (st.kind == Statement::Kind::Data) {
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        } else if (l.variable[i] || (first && l.twin[i] < 0)) {
+        } else if (l.twin[i] < 0) {
             size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
-        } else if (first) { // the same instruction has the same size and form anywhere
+        } else { // the same instruction has the same size and form anywhere
             size = l.statementSize[l.twin[i]];
             l.form[i] = l.form[l.twin[i]];
         }
-        if (size != l.statementSize[i]) same = false;
         l.statementAt[i] = static_cast<uint32_t>(here);
         l.statementSize[i] = size;
         here += size;
+    }
+}
+
+// A later pass: the offsets again, and the sizes of the instructions whose size may change; true when
+// none changed.
+bool ResizePass(const Program &program, Layout &l) {
+    bool same = true;
+    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
+    const Statement *statements = program.statements.data();
+    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
+        const Statement &st = statements[i];
+        int64_t &here = l.segmentSize[st.segment];
+        l.statementAt[i] = static_cast<uint32_t>(here);
+        if (st.kind == Statement::Kind::Define) {
+            l.symbolAt[st.symbol] = here;
+        } else if (l.variable[i]) {
+            uint32_t size =
+                SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
+            if (size != l.statementSize[i]) same = false;
+            l.statementSize[i] = size;
+        }
+        here += l.statementSize[i];
     }
     return same;
 }
@@ -458,8 +479,8 @@ void FindVariableAndTwins(const Program &program, Layout &l) {
 
 // An instruction whose bytes are those of its earlier twin: neither depends on where it lies and it
 // holds no paragraph.
-bool CopiesItsTwin(const Instruction &in) {
-    if (SizeMayChange(in)) return false;
+bool CopiesItsTwin(const Instruction &in, bool variable) {
+    if (variable) return false;
     for (const Operand &o : in.op)
         if (o.kind == OperandKind::Segment || o.kind == OperandKind::Label) return false;
     return true;
@@ -494,7 +515,8 @@ Encoded Encode(const Program &program) {
     // size changed, and the next pass sees them. The sizes settle after a few passes; the bound only
     // guards against an endless swing.
     bool settled = false;
-    for (int pass = 0; pass < 100 && !settled; ++pass) settled = SizePass(program, l, pass == 0);
+    SizePass(program, l);
+    for (int pass = 1; pass < 100 && !settled; ++pass) settled = ResizePass(program, l);
     if (!settled) {
         e.errors.push_back({0, "the sizes of the jumps do not settle"});
         return e;
@@ -517,11 +539,12 @@ Encoded Encode(const Program &program) {
         if (st.kind == Statement::Kind::Data) {
             PutData(st, e.image, base + at, e.initializedEnd);
         } else if (st.kind == Statement::Kind::Instruction && l.twin[i] >= 0 &&
-                   CopiesItsTwin(program.instructions[st.instruction])) {
+                   CopiesItsTwin(program.instructions[st.instruction], l.variable[i])) {
             size_t t = static_cast<size_t>(l.twin[i]);
             const Statement &twin = program.statements[t];
-            e.image.replace(base + at, l.statementSize[i], e.image,
-                            e.paragraphs[twin.segment] * 16 + l.statementAt[t], l.statementSize[i]);
+            std::memcpy(e.image.data() + base + at,
+                        e.image.data() + e.paragraphs[twin.segment] * 16 + l.statementAt[t],
+                        l.statementSize[i]);
             e.initializedEnd = base + at + l.statementSize[i];
         } else if (st.kind == Statement::Kind::Instruction) {
             const Instruction &in = program.instructions[st.instruction];

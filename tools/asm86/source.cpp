@@ -49,16 +49,25 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 
 namespace {
 
+// Letters and digits are those of ASCII: a byte of code page 866 above 7Fh is neither.
+bool IsLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
 std::string Lower(std::string s) {
-    for (auto &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto &c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
 bool IsNameStart(unsigned char c) {
-    return std::isalpha(c) || c == '$' || c == '@' || c == '_';
+    return IsLetter(c) || c == '$' || c == '@' || c == '_';
 }
 bool IsNameChar(unsigned char c) {
-    return std::isalnum(c) || c == '$' || c == '@' || c == '_';
+    return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -150,6 +159,7 @@ struct LineTokens {
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line) {
     LineTokens r;
+    r.toks.reserve(8);
     size_t i = 0, n = line.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(line[i]);
@@ -168,7 +178,9 @@ LineTokens Tokenize(std::string_view line) {
             }
             t.kind = Tok::Name;
             t.text = line.substr(i, j - i);
-            t.lower = Lower(t.text);
+            t.lower = t.text;
+            for (char &ch : t.lower)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
             i = j;
         } else if (std::isdigit(c)) {
             size_t j = i;
@@ -227,7 +239,7 @@ LineTokens Tokenize(std::string_view line) {
             t.text = line.substr(i, j - i);
             t.bytes = s;
             i = j;
-        } else if (std::string(",:[]+-()?").find(static_cast<char>(c)) != std::string::npos) {
+        } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::Punct;
             t.punct = static_cast<char>(c);
             t.text = std::string(1, static_cast<char>(c));
@@ -354,7 +366,7 @@ class Translator {
     bool NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
-    bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &args);
+    bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &t);
     bool InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
@@ -389,7 +401,8 @@ class Translator {
     std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
     // statement that was read (by its index), the states it was checked in and the instruction it gave.
-    std::unordered_map<int, std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
+    std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
+    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
@@ -709,8 +722,12 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
 // The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
 // has been taken or refused).
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
-                           const std::vector<Token> &args) {
+                           const std::vector<Token> &t) {
     const std::string &w = first.lower;
+    if (w != "db"sv && w != "dw"sv && w != "segment"sv && w != "ends"sv && w != "proc"sv && w != "endp"sv &&
+        w != "page"sv && w != "assume"sv && w != "end"sv && w != "title"sv)
+        return false;
+    std::vector<Token> args(t.begin() + static_cast<std::ptrdiff_t>(pos) + 1, t.end());
     if (w == "db"sv || w == "dw"sv) {
         int size = w == "db"sv ? 1 : 2;
         if (open_.segment < 0) {
@@ -904,7 +921,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
         return;
     }
 
-    if (Directive(lineNo, st, first, pos, rest(pos + 1))) return;
+    if (Directive(lineNo, st, first, pos, t)) return;
     if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
@@ -1476,7 +1493,12 @@ void Translator::EmitInstr(const Stmt &st) {
     const std::string &m = stmts_[root].Get().mnemonic;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
-    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[root];
+    if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
+    if (checkedSlot_[root] < 0) {
+        checkedSlot_[root] = static_cast<int>(checked_.size());
+        checked_.emplace_back();
+    }
+    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[checkedSlot_[root]];
     for (const auto &[seen, instruction] : states)
         if (seen == state) {
             Statement again;
