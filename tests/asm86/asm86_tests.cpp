@@ -1,6 +1,7 @@
 // Black-box tests of asm86: every test writes its source into a scratch directory of its own, runs the
 // built asm86 there and looks at the exit code, the messages and the MZ executable it wrote.
 #include "tests/oracle/fasm_route.h"
+#include "tools/asm86/asm86.h"
 
 #include <gtest/gtest.h>
 
@@ -652,6 +653,32 @@ const char *const kWorkedCode =
 
 TEST(WorkedExample, AssemblesLikeTheFasmRoute) {
     EXPECT_EQ(FasmOracleDifference(Join(kWorkedExample)), "");
+}
+
+// The library face, in this process: the executable, the line map and the diagnostics, no files.
+TEST(WorkedExample, AssemblesInThisProcessWithItsLineMap) {
+    asm86::Assembly a = asm86::Assemble(Join(kWorkedExample));
+    ASSERT_TRUE(a.Ok());
+    ASSERT_EQ(a.lines.size(), kWorkedExample.size());
+    const asm86::LineInfo &mov = a.lines[25]; // mov ax,DATASG
+    EXPECT_EQ(mov.line, 26);
+    ASSERT_GE(mov.segment, 0);
+    EXPECT_EQ(a.segments[mov.segment].name, "CODESG");
+    EXPECT_EQ(a.segments[mov.segment].paragraph, 0x23u);
+    EXPECT_TRUE(mov.emits);
+    EXPECT_EQ(mov.offset, 5u);
+    EXPECT_EQ(Hex(mov.bytes), "B8 10 00");
+    EXPECT_EQ(mov.text, "\t\tmov     ax,DATASG");
+    EXPECT_FALSE(a.lines[21].emits); // an empty line
+    // without the line map, the same executable
+    asm86::Assembly bare = asm86::Assemble(Join(kWorkedExample), false);
+    EXPECT_EQ(bare.executable, a.executable);
+    EXPECT_TRUE(bare.lines.empty());
+    asm86::Assembly bad = asm86::Assemble(Join(Framed({"\t\tmov     ax,undefd"})));
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_TRUE(bad.executable.empty());
+    EXPECT_EQ(asm86::FormatDiagnostic("t.asm", bad.errors.front()),
+              "t.asm(" + std::to_string(FramedLine(0)) + "): error: undefined symbol 'undefd'");
 }
 
 TEST(WorkedExample, HasNinetySixLines) {
