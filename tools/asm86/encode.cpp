@@ -65,7 +65,7 @@ using M = Mnemonic;
         M::op, K::RM16, K::I16, 0x81, Enc::Digit, (n)                                                        \
     }
 
-const Form kForms[] = {
+constexpr Form kForms[] = {
     {M::Mov, K::AL, K::Moffs8, 0xA0, Enc::Plain},
     {M::Mov, K::AX, K::Moffs16, 0xA1, Enc::Plain},
     {M::Mov, K::Moffs8, K::AL, 0xA2, Enc::Plain},
