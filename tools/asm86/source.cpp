@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -149,6 +150,8 @@ struct Token {
     std::string bytes; // strings: the characters
     char punct = 0;
 };
+
+using Tokens = std::span<const Token>; // some tokens of a line
 
 struct LineTokens {
     std::vector<Token> toks;
@@ -949,14 +952,14 @@ class OperandParser {
   public:
     OperandParser(const std::unordered_map<std::string, NameInfo> &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
-    std::string Parse(const std::vector<Token> &t, ParsedOperand &op);
+    std::string Parse(Tokens t, ParsedOperand &op);
 
   private:
-    std::string ParseEa(const std::vector<Token> &t, size_t &i, ParsedOperand &op);
+    std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
     const std::unordered_map<std::string, NameInfo> &syms_;
 };
 
-std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, ParsedOperand &op) {
+std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
     // after '[': term { (+|-) term } ']'
     int sign = 1;
     bool expectTerm = true;
@@ -1025,7 +1028,7 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Parse
     return "']' missing";
 }
 
-std::string OperandParser::Parse(const std::vector<Token> &t, ParsedOperand &op) {
+std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
     for (size_t k = 0; k < t.size(); ++k) {
         if (k) op.text += ' ';
         op.text += t[k].text;
@@ -1126,21 +1129,22 @@ std::string OperandParser::Parse(const std::vector<Token> &t, ParsedOperand &op)
     return "";
 }
 
-// Splits the operand tokens at top-level commas.
-std::vector<std::vector<Token>> SplitOperands(const std::vector<Token> &t) {
-    std::vector<std::vector<Token>> r;
+// Splits the operand tokens at top-level commas, into views of them.
+std::vector<Tokens> SplitOperands(const std::vector<Token> &t) {
+    std::vector<Tokens> r;
     if (t.empty()) return r;
-    r.emplace_back();
     int depth = 0;
-    for (const Token &k : t) {
+    size_t start = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token &k = t[i];
         if (IsPunct(k, '[') || IsPunct(k, '(')) ++depth;
         if (IsPunct(k, ']') || IsPunct(k, ')')) --depth;
         if (depth == 0 && IsPunct(k, ',')) {
-            r.emplace_back();
-            continue;
+            r.emplace_back(t.data() + start, i - start);
+            start = i + 1;
         }
-        r.back().push_back(k);
     }
+    r.emplace_back(t.data() + start, t.size() - start);
     return r;
 }
 
