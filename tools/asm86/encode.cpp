@@ -56,15 +56,9 @@ struct Form {
 using M = Mnemonic;
 
 // One row a form; of the rows that accept an instruction's operands, the first is taken, so the
-// shorter forms stand before the general ones.
-#define ALU(op, n)                                                                                           \
-    {M::op, K::RM8, K::R8, (n)*8 + 0, Enc::ModRM}, {M::op, K::RM16, K::R16, (n)*8 + 1, Enc::ModRM},          \
-        {M::op, K::R8, K::M8, (n)*8 + 2, Enc::ModRM}, {M::op, K::R16, K::M16, (n)*8 + 3, Enc::ModRM},        \
-        {M::op, K::AL, K::I8, (n)*8 + 4, Enc::Plain}, {M::op, K::RM16, K::IS8, 0x83, Enc::Digit, (n)},       \
-        {M::op, K::AX, K::I16, (n)*8 + 5, Enc::Plain}, {M::op, K::RM8, K::I8, 0x80, Enc::Digit, (n)}, {      \
-        M::op, K::RM16, K::I16, 0x81, Enc::Digit, (n)                                                        \
-    }
-
+// shorter forms stand before the general ones (for the arithmetic: register and memory, the accumulator
+// with a value, a sign-extended byte, then the full value).
+// clang-format off
 constexpr Form kForms[] = {
     {M::Mov, K::AL, K::Moffs8, 0xA0, Enc::Plain},
     {M::Mov, K::AX, K::Moffs16, 0xA1, Enc::Plain},
@@ -81,12 +75,60 @@ constexpr Form kForms[] = {
     {M::Mov, K::R16, K::Seg, 0xB8, Enc::PlusReg},
     {M::Mov, K::M8, K::I8, 0xC6, Enc::Digit, 0},
     {M::Mov, K::M16, K::I16, 0xC7, Enc::Digit, 0},
-    ALU(Add, 0),
-    ALU(Or, 1),
-    ALU(And, 4),
-    ALU(Sub, 5),
-    ALU(Xor, 6),
-    ALU(Cmp, 7),
+    {M::Add, K::RM8, K::R8, 0x00, Enc::ModRM},
+    {M::Add, K::RM16, K::R16, 0x01, Enc::ModRM},
+    {M::Add, K::R8, K::M8, 0x02, Enc::ModRM},
+    {M::Add, K::R16, K::M16, 0x03, Enc::ModRM},
+    {M::Add, K::AL, K::I8, 0x04, Enc::Plain},
+    {M::Add, K::RM16, K::IS8, 0x83, Enc::Digit, 0},
+    {M::Add, K::AX, K::I16, 0x05, Enc::Plain},
+    {M::Add, K::RM8, K::I8, 0x80, Enc::Digit, 0},
+    {M::Add, K::RM16, K::I16, 0x81, Enc::Digit, 0},
+    {M::Or, K::RM8, K::R8, 0x08, Enc::ModRM},
+    {M::Or, K::RM16, K::R16, 0x09, Enc::ModRM},
+    {M::Or, K::R8, K::M8, 0x0A, Enc::ModRM},
+    {M::Or, K::R16, K::M16, 0x0B, Enc::ModRM},
+    {M::Or, K::AL, K::I8, 0x0C, Enc::Plain},
+    {M::Or, K::RM16, K::IS8, 0x83, Enc::Digit, 1},
+    {M::Or, K::AX, K::I16, 0x0D, Enc::Plain},
+    {M::Or, K::RM8, K::I8, 0x80, Enc::Digit, 1},
+    {M::Or, K::RM16, K::I16, 0x81, Enc::Digit, 1},
+    {M::And, K::RM8, K::R8, 0x20, Enc::ModRM},
+    {M::And, K::RM16, K::R16, 0x21, Enc::ModRM},
+    {M::And, K::R8, K::M8, 0x22, Enc::ModRM},
+    {M::And, K::R16, K::M16, 0x23, Enc::ModRM},
+    {M::And, K::AL, K::I8, 0x24, Enc::Plain},
+    {M::And, K::RM16, K::IS8, 0x83, Enc::Digit, 4},
+    {M::And, K::AX, K::I16, 0x25, Enc::Plain},
+    {M::And, K::RM8, K::I8, 0x80, Enc::Digit, 4},
+    {M::And, K::RM16, K::I16, 0x81, Enc::Digit, 4},
+    {M::Sub, K::RM8, K::R8, 0x28, Enc::ModRM},
+    {M::Sub, K::RM16, K::R16, 0x29, Enc::ModRM},
+    {M::Sub, K::R8, K::M8, 0x2A, Enc::ModRM},
+    {M::Sub, K::R16, K::M16, 0x2B, Enc::ModRM},
+    {M::Sub, K::AL, K::I8, 0x2C, Enc::Plain},
+    {M::Sub, K::RM16, K::IS8, 0x83, Enc::Digit, 5},
+    {M::Sub, K::AX, K::I16, 0x2D, Enc::Plain},
+    {M::Sub, K::RM8, K::I8, 0x80, Enc::Digit, 5},
+    {M::Sub, K::RM16, K::I16, 0x81, Enc::Digit, 5},
+    {M::Xor, K::RM8, K::R8, 0x30, Enc::ModRM},
+    {M::Xor, K::RM16, K::R16, 0x31, Enc::ModRM},
+    {M::Xor, K::R8, K::M8, 0x32, Enc::ModRM},
+    {M::Xor, K::R16, K::M16, 0x33, Enc::ModRM},
+    {M::Xor, K::AL, K::I8, 0x34, Enc::Plain},
+    {M::Xor, K::RM16, K::IS8, 0x83, Enc::Digit, 6},
+    {M::Xor, K::AX, K::I16, 0x35, Enc::Plain},
+    {M::Xor, K::RM8, K::I8, 0x80, Enc::Digit, 6},
+    {M::Xor, K::RM16, K::I16, 0x81, Enc::Digit, 6},
+    {M::Cmp, K::RM8, K::R8, 0x38, Enc::ModRM},
+    {M::Cmp, K::RM16, K::R16, 0x39, Enc::ModRM},
+    {M::Cmp, K::R8, K::M8, 0x3A, Enc::ModRM},
+    {M::Cmp, K::R16, K::M16, 0x3B, Enc::ModRM},
+    {M::Cmp, K::AL, K::I8, 0x3C, Enc::Plain},
+    {M::Cmp, K::RM16, K::IS8, 0x83, Enc::Digit, 7},
+    {M::Cmp, K::AX, K::I16, 0x3D, Enc::Plain},
+    {M::Cmp, K::RM8, K::I8, 0x80, Enc::Digit, 7},
+    {M::Cmp, K::RM16, K::I16, 0x81, Enc::Digit, 7},
     {M::Push, K::R16, K::None, 0x50, Enc::PlusReg},
     {M::Push, K::SR, K::None, 0x06, Enc::PlusSreg},
     {M::Push, K::M16, K::None, 0xFF, Enc::Digit, 6},
@@ -124,8 +166,7 @@ constexpr Form kForms[] = {
     {M::Jg, K::Rel8, K::None, 0x7F, Enc::Plain},
     {M::Loop, K::Rel8, K::None, 0xE2, Enc::Plain},
 };
-
-#undef ALU
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------------
 // Choosing and writing a form
@@ -226,6 +267,19 @@ struct Rows {
     }
 };
 constexpr Rows kRows;
+
+// The rows of a mnemonic must stand together for kRows.
+constexpr bool RowsStandTogether() {
+    for (size_t i = 0; i < std::size(kForms); ++i) {
+        size_t m = static_cast<size_t>(kForms[i].mnemonic);
+        if (i < kRows.first[m] || i >= kRows.end[m]) return false;
+    }
+    for (size_t m = 0; m < kMnemonics; ++m)
+        for (size_t i = kRows.first[m]; i < kRows.end[m]; ++i)
+            if (static_cast<size_t>(kForms[i].mnemonic) != m) return false;
+    return true;
+}
+static_assert(RowsStandTogether(), "the rows of each mnemonic stand together in kForms");
 
 const Form *Choose(const Instruction &in, const Place &at) {
     size_t m = static_cast<size_t>(in.mnemonic);
