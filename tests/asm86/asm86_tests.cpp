@@ -865,6 +865,53 @@ TEST_P(FasmRoute, GivesTheSameExecutable) {
     EXPECT_EQ(FasmOracleDifference(Join(c.whole ? c.lines : Framed(c.lines))), "");
 }
 
+// Every arithmetic operation and mov on every kind of destination with the values at the edges of a
+// byte, of a sign-extended byte and of a word; every register pushed, popped, counted; every segment
+// register before every kind of address.
+TEST(FasmRouteAtTheEdges, GivesTheSameExecutable) {
+    std::vector<std::string> body;
+    const char *const words[] = {"ax",     "bx", "cx", "sp", "bp", "si", "di", "n", "word ptr [bx+si]",
+                                 "a[di+2]"};
+    const char *const bytes[] = {"al", "bl", "ah", "dh", "c_", "byte ptr [bp]", "s[si-1]"};
+    const unsigned wordValues[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65407, 65408, 65535};
+    const unsigned byteValues[] = {0, 1, 127, 128, 255};
+    for (const char *op : {"mov", "add", "or", "and", "sub", "xor", "cmp"}) {
+        for (const char *d : words)
+            for (unsigned v : wordValues)
+                body.push_back(std::string("\t\t") + op + "     " + d + "," + std::to_string(v));
+        for (const char *d : bytes)
+            for (unsigned v : byteValues)
+                body.push_back(std::string("\t\t") + op + "     " + d + "," + std::to_string(v));
+        for (const char *r : {"ax", "dx", "bp", "di"})
+            for (const char *m : {"n", "[bx]", "[bp+di+300]", "a[si]"}) {
+                body.push_back(std::string("\t\t") + op + "     " + r + "," + m);
+                body.push_back(std::string("\t\t") + op + "     " + m + "," + r);
+            }
+    }
+    for (const char *r : {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"})
+        for (const char *op : {"push", "pop", "inc", "dec", "neg", "mul", "div"})
+            body.push_back(std::string("\t\t") + op + "     " + r);
+    for (const char *r : {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"})
+        for (const char *op : {"inc", "dec", "neg", "mul", "div"})
+            body.push_back(std::string("\t\t") + op + "     " + r);
+    for (const char *sr : {"es", "cs", "ss", "ds"}) {
+        body.push_back(std::string("\t\tpush    ") + sr);
+        body.push_back(std::string("\t\tmov     ax,") + sr);
+        if (std::string(sr) != "cs") {
+            body.push_back(std::string("\t\tpop     ") + sr);
+            body.push_back(std::string("\t\tmov     ") + sr + ",[bx+2]");
+        }
+        for (const char *m : {"[bx]", "[bp]", "[si]", "[di]", "[bx+si]", "[bx+di]", "[bp+si]", "[bp+di+5]",
+                              "[bp-200]", "[bx+300]", "[5]", "[0FFFFh]"}) {
+            body.push_back(std::string("\t\tmov     al,") + sr + ":" + m);
+            body.push_back(std::string("\t\tlea     dx,") + sr + ":" + m);
+            body.push_back(std::string("\t\tmov     ") + sr + ":" + m + ",ax");
+        }
+    }
+    for (unsigned v : {0u, 3u, 33u, 255u}) body.push_back("\t\tint     " + std::to_string(v));
+    EXPECT_EQ(FasmOracleDifference(Join(Framed(body))), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Encoder, FasmRoute, ::testing::ValuesIn(kOracleCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
