@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -185,9 +184,11 @@ LineTokens Tokenize(std::string_view line) {
             for (char &ch : t.lower)
                 if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
             i = j;
-        } else if (std::isdigit(c)) {
+        } else if (IsDigit(c)) {
             size_t j = i;
-            while (j < n && std::isalnum(static_cast<unsigned char>(line[j]))) ++j;
+            while (j < n && (IsLetter(static_cast<unsigned char>(line[j])) ||
+                             IsDigit(static_cast<unsigned char>(line[j]))))
+                ++j;
             t.kind = Tok::Number;
             t.text = line.substr(i, j - i);
             i = j;
@@ -200,10 +201,11 @@ LineTokens Tokenize(std::string_view line) {
             uint64_t v = 0;
             for (char d : digits) {
                 int dv;
-                if (std::isdigit(static_cast<unsigned char>(d)))
+                unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
+                if (IsDigit(static_cast<unsigned char>(d)))
                     dv = d - '0';
-                else if (base == 16 && std::isxdigit(static_cast<unsigned char>(d)))
-                    dv = std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
+                else if (base == 16 && x >= 'a' && x <= 'f')
+                    dv = x - 'a' + 10;
                 else {
                     r.error =
                         "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
