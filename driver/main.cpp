@@ -2,13 +2,13 @@
 //
 //   pas86              the dialogue: asks for the source file name, waits for keys
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
-//   pas86 --run FILE   compiles quietly, assembles with asm86's library in this process and runs the
-//                      program with dos86
+//   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
+//                      libraries of asm86 and dos86
 #include "driver/driver.h"
 #include "driver/errors.h"
+#include "driver/run.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "tools/asm86/asm86.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,8 +23,9 @@ static const char kUsage[] =
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
     "  FILE           compile FILE: the same messages and files, without the prompt and the key waits\n"
-    "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe (asm86, in this process)\n"
-    "                 and run it with dos86, the keyboard and screen being this terminal or these streams\n"
+    "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe and run it on the\n"
+    "                 emulated machine, as asm86 and dos86 would but in this process; the keyboard and\n"
+    "                 screen are this terminal or these streams\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -33,60 +34,6 @@ static const char kUsage[] =
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile.\n";
-
-static const char kAsmName[] = "EndFil.asm";
-static const char kExeName[] = "EndFil.exe";
-
-// Finds a tool installed beside pas86, or else on the PATH.
-static std::string ToolPath(const char *name) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty() && access((folder + name).c_str(), X_OK) == 0) return folder + name;
-    return name;
-}
-
-static bool ReadBytes(const char *path, std::string &bytes) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-static bool WriteBytes(const char *path, const std::string &bytes) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::remove(path);
-    return ok;
-}
-
-// Assembles EndFil.asm in this process, as asm86 would: its errors on standard error and exit code 1,
-// and no executable left behind.
-static int Assemble() {
-    std::string text;
-    if (!ReadBytes(kAsmName, text)) FailIo("cannot read EndFil.asm");
-    asm86::Assembly assembly = asm86::Assemble(text, false);
-    if (!assembly.Ok()) {
-        for (const asm86::Diagnostic &d : assembly.errors)
-            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmName, d).c_str());
-        std::remove(kExeName);
-        return 1;
-    }
-    if (!WriteBytes(kExeName, assembly.executable)) FailIo("cannot write EndFil.exe");
-    return 0;
-}
-
-static int AssembleAndRun() {
-    int rc = Assemble();
-    if (rc != 0) return rc;
-    rc = RunProgram(ToolPath("dos86"), {kExeName});
-    if (rc < 0) FailIo("cannot start dos86");
-    return rc;
-}
 
 static int gArgc;
 static char **gArgv;

@@ -31,16 +31,15 @@ TEST_P(Example, PrintsItsOutput) {
     EXPECT_EQ(r.console, Cp866ToUtf8(ReadFile(base.string() + ".out")));
 }
 
-// pas86 --run assembles in its own process: a folder with pas86 and dos86 and no asm86, and no PATH to
-// find one on, runs the example just the same.
-TEST_P(Example, RunsWithNoAssemblerProgramToStart) {
+// pas86 --run assembles and runs in its own process: pas86 alone in a folder, with no asm86 or dos86
+// beside it and no PATH to find one on, runs the example just the same.
+TEST_P(Example, RunsWithNoOtherProgramToStart) {
     namespace fs = std::filesystem;
     std::string templ = (fs::temp_directory_path() / "pas86-noasm-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     fs::path dir = templ;
     fs::path bin = fs::path(PAS86_PATH).parent_path();
     fs::copy_file(bin / "pas86", dir / "pas86");
-    fs::copy_file(bin / "dos86", dir / "dos86");
     fs::path base = fs::path(EXAMPLES_DIR) / GetParam();
     fs::copy_file(base.string() + ".pas", dir / "prog.pas");
     fs::copy_file(base.string() + ".in", dir / "keys");
@@ -64,6 +63,7 @@ TEST_P(Example, RunsWithNoAssemblerProgramToStart) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFile(dir / "screen"), ReadFile(base.string() + ".out"));
     EXPECT_FALSE(fs::exists(dir / "asm86"));
+    EXPECT_FALSE(fs::exists(dir / "dos86"));
     fs::remove_all(dir);
 }
 
