@@ -20,7 +20,3 @@ std::string ExecutableFolder();
 // Runs a program with the given arguments (no shell), sharing this process's standard streams, and
 // returns its exit code; -1 when it cannot be started, 128 + the signal number when a signal ended it.
 int RunProgram(const std::string &path, const std::vector<std::string> &args);
-
-// The path of a tool of the tool chain (asm86, dos86): the one installed beside the running executable,
-// or else its bare name, which RunProgram looks for on the PATH.
-std::string ToolPath(const char *name);

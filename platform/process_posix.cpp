@@ -33,9 +33,3 @@ int RunProgram(const std::string &path, const std::vector<std::string> &args) {
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
-
-std::string ToolPath(const char *name) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty() && access((folder + name).c_str(), X_OK) == 0) return folder + name;
-    return name;
-}

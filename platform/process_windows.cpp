@@ -72,11 +72,3 @@ int RunProgram(const std::string &path, const std::vector<std::string> &args) {
     // the codes a program gives itself are 0 to 255.
     return code <= 255 ? static_cast<int>(code) : 255;
 }
-
-std::string ToolPath(const char *name) {
-    std::string folder = ExecutableFolder();
-    std::string beside = folder + name + ".exe";
-    DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(beside.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return beside;
-    return name;
-}
