@@ -1,6 +1,6 @@
 # The Debian package: pas86_VERSION_ARCH.deb with the tools, their manual pages, the completion, the
 # README and the examples under /usr. Its dependencies are the shared libraries the installed
-# executables link, found by dpkg-shlibdeps, and the programs they run.
+# executables link, found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "pas86 maintainers <pas86@localhost>")
@@ -13,10 +13,3 @@ set(CPACK_PACKAGE_DESCRIPTION
 Microsoft-style macro assembler, by way of a token file that students can read, with a Russian
 console dialogue in code page 866. asm86 assembles that text into a DOS executable and dos86 runs it
 on an emulated 8086 in the terminal; pas86 --run does all three in one command.")
-# While asm86 has fasm encode its machine code, the package needs fasm at run time.
-if(TARGET asm86)
-  get_target_property(asm86_sources asm86 SOURCES)
-  if("fasm.cpp" IN_LIST asm86_sources)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS fasm)
-  endif()
-endif()

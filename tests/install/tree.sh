@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An installed tree under PREFIX (a `cmake --install` prefix, or the /usr of an unpacked package): the
 # files in their places, the manual pages, the completion, and the examples run through the installed
-# pas86 --run, once finding asm86 and dos86 beside it and once on the PATH.
+# pas86 --run from folders of their own, once as installed and once copied alone into another folder.
 #   tree.sh PREFIX
 set -u
 prefix=$(realpath "$1")
@@ -30,10 +30,10 @@ for tool in pas86 asm86 dos86; do
         "$prefix/share/bash-completion/completions/$tool" "$tool" || fail "no completion for $tool"
 done
 
-echo "--- the tools beside pas86"
+echo "--- pas86 as installed"
 "$here/examples.sh" "$prefix/share/doc/pas86/examples" "$prefix/bin/pas86" || failed=1
 
-echo "--- the tools on the PATH"
+echo "--- pas86 alone in another folder, the installed tools on the PATH"
 alone=$(mktemp -d)
 trap 'rm -rf "$alone"' EXIT
 cp "$prefix/bin/pas86" "$alone/"
