@@ -83,7 +83,8 @@ test)
     # fuzz/crashes is replayed by the tests above and fails them when it breaks again.
     if ! fuzz/run.sh ci 30; then
         echo "build.sh: the short fuzz run reported findings (build-fuzz-runs/ci/findings)" >&2
-        [ "${FUZZ_STRICT:-0}" = 1 ] && exit 1
+        # An if, not an && list: as the last command, a false test would become the exit code of build.sh.
+        if [ "${FUZZ_STRICT:-0}" = 1 ]; then exit 1; fi
     fi
     ;;
 build)
