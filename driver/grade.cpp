@@ -1,0 +1,362 @@
+#include "driver/grade.h"
+
+#include "driver/batch.h"
+#include "driver/screen.h"
+#include "driver/table.h"
+#include "platform/cp866.h"
+#include "platform/process.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+const char kGradeHelp[] =
+    "  --grade [OPTION...] TESTS FILE...\n"
+    "                 compile each FILE and run it against every case of the folder TESTS: NAME.in\n"
+    "                 holds the keys typed (may be missing: no keys), NAME.out what the program must\n"
+    "                 print, both code page 866 or UTF-8 text. A case passes when the screen equals\n"
+    "                 NAME.out, or equals it once the echo of the keys the program read is taken out\n"
+    "                 of the screen (the typed characters, each once, in the order typed), CR bytes\n"
+    "                 being ignored in both and one line end at the very end of either. It fails when\n"
+    "                 the program waits for more keys than NAME.in gives, uses up its steps or time,\n"
+    "                 or stops on a fault. Prints a table, one row a program, and a summary; exit\n"
+    "                 code 0 when every program passes every case, else 1\n"
+    "    --steps=N    instructions each run may take (default 100000000)\n"
+    "    --time=S     seconds of processor time each run may take (default 5)\n"
+    "    --report=FILE.csv  also write the table as CSV (UTF-8)\n"
+    "    --jobs=N     programs graded at once (default: one per processor)\n";
+
+namespace {
+
+constexpr unsigned long long kDefaultSteps = 100'000'000;
+constexpr unsigned long long kMaxSteps = 1'000'000'000'000'000;
+constexpr unsigned long long kDefaultSeconds = 5;
+constexpr unsigned long long kMaxSeconds = 1'000'000;
+constexpr unsigned long long kMaxJobs = 1024;
+// Given to the program after the case's keys: a program that reads it asked for more keys than the case
+// has. It is the key a program gets at the end of input anyway.
+constexpr char kBeyondKeys = 0x1A;
+// dos86's exit codes for its limits, its faults and its own failures.
+constexpr int kLimitExit = 124;
+constexpr int kFaultExit = 125;
+constexpr int kHostExit = 126;
+
+const char kExeName[] = "EndFil.exe";
+const char kAsmName[] = "EndFil.asm";
+const char kKeysName[] = "keys";
+
+struct Options {
+    unsigned long long steps = kDefaultSteps;
+    unsigned long long seconds = kDefaultSeconds;
+    unsigned jobs = 0;
+    std::string report;
+    std::string tests;
+    std::vector<std::string> files;
+};
+
+struct TestCase {
+    std::string name;
+    std::string keys;     // code page 866 bytes
+    std::string expected; // code page 866 bytes
+};
+
+// One run of a program on one case.
+struct CaseRun {
+    ChildResult child;
+    size_t keysRead = 0;     // bytes of the keys the program took
+    bool beyondKeys = false; // it asked for a key after the last one
+};
+
+struct Verdict {
+    bool passed = false;
+    std::string detail;
+};
+
+// One row of the table.
+struct Grade {
+    std::string file;
+    bool compiled = false;
+    std::string compile; // "compiled" or why not
+    unsigned passed = 0;
+    std::string failedCase;
+    std::string difference;
+};
+
+// ---- options and test cases ----
+
+bool ParseOptions(const std::vector<std::string> &args, Options &options, std::string &error) {
+    ParsedArgs parsed;
+    error = ParseBatchArgs(args, {"steps", "time", "report", "jobs"}, {}, parsed);
+    if (!error.empty()) return false;
+    for (const auto &[name, value] : parsed.options) {
+        unsigned long long n = 0;
+        if (name == "report") {
+            if (value.empty()) return error = "--report needs a file name", false;
+            options.report = value;
+        } else if (name == "steps") {
+            if (!ParseWholeNumber(value, kMaxSteps, n))
+                return error = "--steps needs a whole number of instructions from 1 to 10^15", false;
+            options.steps = n;
+        } else if (name == "time") {
+            if (!ParseWholeNumber(value, kMaxSeconds, n))
+                return error = "--time needs a whole number of seconds from 1 to 10^6", false;
+            options.seconds = n;
+        } else if (name == "jobs") {
+            if (!ParseWholeNumber(value, kMaxJobs, n))
+                return error = "--jobs needs a whole number from 1 to 1024", false;
+            options.jobs = static_cast<unsigned>(n);
+        }
+    }
+    if (parsed.operands.size() < 2)
+        return error = "--grade needs a folder of test cases and a program", false;
+    options.tests = parsed.operands[0];
+    options.files.assign(parsed.operands.begin() + 1, parsed.operands.end());
+    if (options.jobs == 0) options.jobs = DefaultJobs();
+    return true;
+}
+
+// Text of a case file: UTF-8 with characters beyond ASCII is turned into code page 866.
+std::string CaseText(const std::string &bytes) {
+    return IsUtf8BeyondAscii(bytes) ? Utf8ToCp866(bytes) : bytes;
+}
+
+bool LoadCases(const std::string &folder, std::vector<TestCase> &cases, std::string &error) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return error = "'" + folder + "' is not a folder of test cases", false;
+    std::vector<std::string> names;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder, ec)) {
+        fs::path p = e.path();
+        if ((p.extension() == ".out" || p.extension() == ".in") && !e.is_directory(ec))
+            names.push_back(p.stem().string() + p.extension().string());
+    }
+    if (ec) return error = "cannot read the folder '" + folder + "'", false;
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        fs::path p(n);
+        std::string stem = p.stem().string();
+        std::string base = (fs::path(folder) / stem).string();
+        if (p.extension() == ".in") {
+            if (!fs::exists(base + ".out", ec))
+                return error = "'" + base + ".in' has no '" + stem + ".out'", false;
+            continue;
+        }
+        TestCase c;
+        c.name = stem;
+        if (!ReadWholeFile(base + ".out", c.expected)) return error = "cannot read '" + base + ".out'", false;
+        if (fs::exists(base + ".in", ec) && !ReadWholeFile(base + ".in", c.keys))
+            return error = "cannot read '" + base + ".in'", false;
+        c.expected = CaseText(c.expected);
+        c.keys = CaseText(c.keys);
+        cases.push_back(c);
+    }
+    if (cases.empty()) return error = "no test cases (NAME.out files) in '" + folder + "'", false;
+    return true;
+}
+
+// ---- the three steps of grading one program: compile, assemble, run one case ----
+
+CompileOutcome Compile(const std::string &file, const std::string &folder) {
+    return CompileInFolder(file, folder);
+}
+
+CompileOutcome Assemble(const std::string &folder) {
+    ChildRun run;
+    run.path = ToolBeside("asm86");
+    run.args = {"-o", kExeName, kAsmName};
+    run.folder = folder;
+    run.wallSeconds = 60;
+    ChildResult r = RunChild(run);
+    CompileOutcome outcome;
+    outcome.compiled = r.exitCode == 0;
+    if (r.exitCode < 0)
+        outcome.message = "asm86 cannot be started: " + r.errors;
+    else if (r.exitCode != 0)
+        outcome.message = "asm86: " + FirstLine(r.errors);
+    return outcome;
+}
+
+CaseRun RunCase(const std::string &folder, const TestCase &c, const Options &options) {
+    CaseRun result;
+    std::string keysPath = folder + "/" + kKeysName;
+    {
+        std::ofstream keys(keysPath, std::ios::binary | std::ios::trunc);
+        keys << c.keys << kBeyondKeys;
+        if (!keys.flush()) {
+            result.child.errors = "cannot write the keys in the scratch folder";
+            return result;
+        }
+    }
+    int input = open(keysPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        result.child.errors = "cannot read the keys in the scratch folder";
+        return result;
+    }
+    ChildRun run;
+    run.path = ToolBeside("dos86");
+    run.args = {"--screen=raw", "--stats", "--steps=" + std::to_string(options.steps),
+                "--time=" + std::to_string(options.seconds), kExeName};
+    run.folder = folder;
+    run.input = input;
+    // dos86 counts processor time; the wall clock only catches a run that stalls.
+    run.wallSeconds = 2.0 * static_cast<double>(options.seconds) + 5;
+    run.outputLimit = std::max<size_t>(size_t{1} << 20, 4 * c.expected.size());
+    result.child = RunChild(run);
+    // The child read its keys through this same open file, so the offset tells how many it took.
+    off_t offset = lseek(input, 0, SEEK_CUR);
+    close(input);
+    if (offset > 0) result.keysRead = static_cast<size_t>(offset);
+    result.beyondKeys = result.keysRead > c.keys.size();
+    return result;
+}
+
+// ---- judging a run ----
+
+// The instructions dos86 reports with --stats, or 0.
+unsigned long long StepsRun(const std::string &errors) {
+    size_t at = errors.rfind("dos86: ");
+    unsigned long long steps = 0;
+    if (at == std::string::npos) return 0;
+    for (size_t i = at + 7; i < errors.size() && errors[i] >= '0' && errors[i] <= '9'; ++i)
+        steps = steps * 10 + static_cast<unsigned long long>(errors[i] - '0');
+    return steps;
+}
+
+// Why a run failed whatever it printed, or empty.
+std::string RunFailure(const CaseRun &run, const Options &options) {
+    const ChildResult &r = run.child;
+    if (r.exitCode < 0) return "dos86 cannot be started: " + r.errors;
+    if (run.beyondKeys) return "waits for more keys than the case gives";
+    if (r.timedOut) return "time limit of " + std::to_string(options.seconds) + " s used up";
+    if (r.exitCode == kLimitExit) {
+        if (StepsRun(r.errors) >= options.steps)
+            return "step limit of " + std::to_string(options.steps) + " instructions used up";
+        return "time limit of " + std::to_string(options.seconds) + " s used up";
+    }
+    if (r.exitCode == kFaultExit) return "fault: " + FirstLine(r.errors);
+    if (r.exitCode == kHostExit) return "dos86: " + FirstLine(r.errors);
+    if (r.exitCode > 128) return "dos86 ended by signal " + std::to_string(r.exitCode - 128);
+    return {};
+}
+
+Verdict Judge(const TestCase &c, const CaseRun &run, const Options &options) {
+    Verdict v;
+    std::string failure = RunFailure(run, options);
+    if (!failure.empty()) {
+        v.detail = failure;
+        return v;
+    }
+    std::string echo = c.keys.substr(0, std::min(run.keysRead, c.keys.size()));
+    ScreenComparison cmp = CompareScreen(run.child.output, echo, c.expected);
+    v.passed = cmp.equal;
+    v.detail = cmp.difference;
+    if (!v.passed && run.child.truncated)
+        v.detail += " (the output was cut short at " + std::to_string(run.child.output.size()) + " bytes)";
+    return v;
+}
+
+Grade GradeProgram(size_t index, const std::string &file, const std::vector<TestCase> &cases,
+                   const Options &options) {
+    Grade g;
+    g.file = file;
+    std::string folder = JobFolder(index);
+    if (folder.empty()) {
+        g.compile = "cannot create a scratch folder";
+        return g;
+    }
+    CompileOutcome compiled = Compile(file, folder);
+    if (compiled.compiled) compiled = Assemble(folder);
+    g.compiled = compiled.compiled;
+    g.compile = compiled.compiled ? "compiled" : compiled.message;
+    for (size_t k = 0; g.compiled && k < cases.size(); ++k) {
+        Verdict v = Judge(cases[k], RunCase(folder, cases[k], options), options);
+        if (v.passed) {
+            ++g.passed;
+        } else if (g.failedCase.empty()) {
+            g.failedCase = cases[k].name;
+            g.difference = v.detail;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return g;
+}
+
+// ---- the report ----
+
+std::string PassedText(const Grade &g, size_t cases) {
+    return std::to_string(g.passed) + "/" + std::to_string(cases);
+}
+
+std::string FailureText(const Grade &g) {
+    return g.failedCase.empty() ? std::string() : g.failedCase + ": " + g.difference;
+}
+
+void PrintTable(const std::vector<Grade> &grades, size_t cases) {
+    std::vector<std::vector<std::string>> rows = {{"program", "compile", "passed", "first failing case"}};
+    for (const Grade &g : grades) rows.push_back({g.file, g.compile, PassedText(g, cases), FailureText(g)});
+    std::printf("%s", TextTable(rows).c_str());
+    size_t all = 0, some = 0, none = 0;
+    for (const Grade &g : grades) {
+        if (!g.compiled)
+            ++none;
+        else if (g.passed == cases)
+            ++all;
+        else
+            ++some;
+    }
+    auto count = [](size_t n, const char *one, const char *many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::printf("%s, %s each: %zu passed every case, %zu failed a case, %zu did not compile\n",
+                count(grades.size(), "program", "programs").c_str(), count(cases, "case", "cases").c_str(),
+                all, some, none);
+}
+
+bool WriteReport(const std::string &path, const std::vector<Grade> &grades, size_t cases) {
+    std::vector<std::vector<std::string>> rows = {
+        {"program", "compile", "passed", "cases", "first failing case", "difference"}};
+    for (const Grade &g : grades)
+        rows.push_back(
+            {g.file, g.compile, std::to_string(g.passed), std::to_string(cases), g.failedCase, g.difference});
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << CsvText(rows);
+    out.close();
+    return !out.fail();
+}
+
+} // namespace
+
+int RunGradeCommand(const std::vector<std::string> &args) {
+    Options options;
+    std::string error;
+    std::vector<TestCase> cases;
+    if (!ParseOptions(args, options, error) || !LoadCases(options.tests, cases, error)) {
+        std::fprintf(stderr, "pas86: %s\nTry 'pas86 --help'.\n", error.c_str());
+        return 2;
+    }
+    for (const std::string &file : options.files) {
+        std::string ignored;
+        if (!ReadWholeFile(file, ignored)) {
+            std::fprintf(stderr, "pas86: cannot read '%s'\n", file.c_str());
+            return 2;
+        }
+    }
+    if (!BeginScratch()) return 2;
+    std::vector<Grade> grades(options.files.size());
+    ForEachJob(options.files.size(), options.jobs,
+               [&](size_t i) { grades[i] = GradeProgram(i, options.files[i], cases, options); });
+    EndScratch();
+    PrintTable(grades, cases.size());
+    if (!options.report.empty() && !WriteReport(options.report, grades, cases.size())) {
+        std::fprintf(stderr, "pas86: cannot write '%s'\n", options.report.c_str());
+        return 2;
+    }
+    bool allPassed = std::all_of(grades.begin(), grades.end(),
+                                 [&](const Grade &g) { return g.compiled && g.passed == cases.size(); });
+    return allPassed ? 0 : 1;
+}
