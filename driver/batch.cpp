@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 
+// Set once; read by the removal that an interrupt starts, too.
 static std::string gScratch;
 
 static void RemoveScratch() {
@@ -32,8 +33,8 @@ bool BeginScratch() {
 }
 
 void EndScratch() {
+    WaitIfEnding();
     RemoveScratch();
-    gScratch.clear();
 }
 
 std::string JobFolder(size_t index) {

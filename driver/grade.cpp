@@ -48,7 +48,7 @@ constexpr int kHostExit = 126;
 
 const char kExeName[] = "EndFil.exe";
 const char kAsmName[] = "EndFil.asm";
-const char kKeysName[] = "keys";
+const char kKeysName[] = "keys-";
 
 struct Options {
     unsigned long long steps = kDefaultSteps;
@@ -180,9 +180,10 @@ CompileOutcome Assemble(const std::string &folder) {
     return outcome;
 }
 
-CaseRun RunCase(const std::string &folder, const TestCase &c, const Options &options) {
+// Runs the program of `folder` on case number `index`, whose keys get a file of their own there.
+CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, const Options &options) {
     CaseRun result;
-    std::string keysPath = folder + "/" + kKeysName;
+    std::string keysPath = folder + "/" + kKeysName + std::to_string(index + 1);
     {
         std::ofstream keys(keysPath, std::ios::binary | std::ios::trunc);
         keys << c.keys << kBeyondKeys;
@@ -259,11 +260,11 @@ Verdict Judge(const TestCase &c, const CaseRun &run, const Options &options) {
     return v;
 }
 
-Grade GradeProgram(size_t index, const std::string &file, const std::vector<TestCase> &cases,
-                   const Options &options) {
+// Compiles and assembles a program in a folder of its own; the folder is kept for its runs.
+Grade Prepare(size_t index, const std::string &file, std::string &folder) {
     Grade g;
     g.file = file;
-    std::string folder = JobFolder(index);
+    folder = JobFolder(index);
     if (folder.empty()) {
         g.compile = "cannot create a scratch folder";
         return g;
@@ -272,18 +273,34 @@ Grade GradeProgram(size_t index, const std::string &file, const std::vector<Test
     if (compiled.compiled) compiled = Assemble(folder);
     g.compiled = compiled.compiled;
     g.compile = compiled.compiled ? "compiled" : compiled.message;
-    for (size_t k = 0; g.compiled && k < cases.size(); ++k) {
-        Verdict v = Judge(cases[k], RunCase(folder, cases[k], options), options);
-        if (v.passed) {
+    return g;
+}
+
+// Every program first, then every run of a program on a case, each spread over the processors: a
+// program that hangs on all its cases takes no longer than one that hangs on one.
+std::vector<Grade> GradeAll(const Options &options, const std::vector<TestCase> &cases) {
+    size_t count = options.files.size();
+    std::vector<Grade> grades(count);
+    std::vector<std::string> folders(count);
+    ForEachJob(count, options.jobs, [&](size_t i) { grades[i] = Prepare(i, options.files[i], folders[i]); });
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < count; ++i)
+        for (size_t k = 0; grades[i].compiled && k < cases.size(); ++k) runs.emplace_back(i, k);
+    std::vector<Verdict> verdicts(runs.size());
+    ForEachJob(runs.size(), options.jobs, [&](size_t r) {
+        auto [i, k] = runs[r];
+        verdicts[r] = Judge(cases[k], RunCase(folders[i], k, cases[k], options), options);
+    });
+    for (size_t r = 0; r < runs.size(); ++r) {
+        Grade &g = grades[runs[r].first];
+        if (verdicts[r].passed) {
             ++g.passed;
         } else if (g.failedCase.empty()) {
-            g.failedCase = cases[k].name;
-            g.difference = v.detail;
+            g.failedCase = cases[runs[r].second].name;
+            g.difference = verdicts[r].detail;
         }
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return g;
+    return grades;
 }
 
 // ---- the report ----
@@ -347,9 +364,7 @@ int RunGradeCommand(const std::vector<std::string> &args) {
         }
     }
     if (!BeginScratch()) return 2;
-    std::vector<Grade> grades(options.files.size());
-    ForEachJob(options.files.size(), options.jobs,
-               [&](size_t i) { grades[i] = GradeProgram(i, options.files[i], cases, options); });
+    std::vector<Grade> grades = GradeAll(options, cases);
     EndScratch();
     PrintTable(grades, cases.size());
     if (!options.report.empty() && !WriteReport(options.report, grades, cases.size())) {

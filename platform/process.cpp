@@ -81,10 +81,16 @@ const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int gSignalPipe[2] = {-1, -1};
 void (*gCleanup)();
 
+// Records a new child; one that comes while the process is ending is ended at once.
 void Register(pid_t pid) {
     std::lock_guard<std::mutex> hold(gChildrenLock);
     gChildren.insert(pid);
     if (gEnding) kill(-pid, SIGKILL);
+}
+
+bool Ending() {
+    std::lock_guard<std::mutex> hold(gChildrenLock);
+    return gEnding;
 }
 
 void Unregister(pid_t pid) {
@@ -189,6 +195,10 @@ void OnEndingSignal(int signalNumber) {
 
 ChildResult RunChild(const ChildRun &run) {
     ChildResult result;
+    if (Ending()) {
+        result.errors = "the work is being stopped";
+        return result;
+    }
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         result.errors = std::strerror(errno);
@@ -249,6 +259,11 @@ ChildResult RunChild(const ChildRun &run) {
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
     return result;
+}
+
+void WaitIfEnding() {
+    // The thread that watches the signals ends the process once the children are gone.
+    while (Ending()) pause();
 }
 
 void EndChildrenOnSignal(void (*cleanup)()) {

@@ -51,6 +51,10 @@ ChildResult RunChild(const ChildRun &run);
 // once.
 void EndChildrenOnSignal(void (*cleanup)());
 
+// Blocks for good when such a signal came: its handling ends the process. Called before the work's own
+// way out, so that the end by the signal is not overtaken.
+void WaitIfEnding();
+
 // Creates a fresh folder, readable by this user only, in $TMPDIR or /tmp, whose name begins with
 // `prefix`; returns its path, or empty (errno set) when it cannot be created.
 std::string MakeScratchFolder(const std::string &prefix);
