@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         // of the keys on the screen or without it.
         GradeCase{"WaitsForAKey", kAddTwo, {}, "2/3     3-short: waits for more keys than the case gives"},
         GradeCase{
-            "WrongResult", kAddWrong, {}, "1/3     1-echo: line 3: \"a + b = -1\" instead of \"a + b = 5\""},
+            "WrongResult", kAddWrong, {}, "0/3     1-echo: line 3: \"a + b = -1\" instead of \"a + b = 5\""},
         GradeCase{"StepLimit",
                   kForever,
                   {"--steps=100000"},
