@@ -71,7 +71,7 @@ const std::string kGrading = std::string(EXAMPLES_DIR) + "/grading";
 TEST(Grade, WorkedExample) {
     Folder out;
     std::string csv = out.path() + "/grades.csv";
-    Outcome r = Pas86({"--grade", "tests", "anna.pas", "boris.pas", "vera.pas", "gleb.pas", "--report", csv},
+    Outcome r = Pas86({"--grade", "tests", "anna.pas", "boris.pas", "gleb.pas", "vera.pas", "--report", csv},
                       kGrading);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(
@@ -79,20 +79,20 @@ TEST(Grade, WorkedExample) {
         "program    compile                             passed  first failing case\n"
         "anna.pas   compiled                            3/3\n"
         "boris.pas  compiled                            3/3\n"
+        "gleb.pas   Ошибка 23 ! BEGIN отсутствует ! 15  0/3\n"
         "vera.pas   compiled                            2/3     three: line 7: \"Наибольшее: 0\" instead "
         "of \"Наибольшее: -1\"\n"
-        "gleb.pas   Ошибка 23 ! BEGIN отсутствует ! 15  0/3\n"
         "4 programs, 3 cases each: 2 passed every case, 1 failed a case, 1 did not compile\n");
     EXPECT_EQ(ReadFile(csv), "program,compile,passed,cases,first failing case,difference\r\n"
                              "anna.pas,compiled,3,3,,\r\n"
                              "boris.pas,compiled,3,3,,\r\n"
+                             "gleb.pas,Ошибка 23 ! BEGIN отсутствует ! 15,0,3,,\r\n"
                              "vera.pas,compiled,2,3,three,\"line 7: \"\"Наибольшее: 0\"\" instead of "
-                             "\"\"Наибольшее: -1\"\"\"\r\n"
-                             "gleb.pas,Ошибка 23 ! BEGIN отсутствует ! 15,0,3,,\r\n");
+                             "\"\"Наибольшее: -1\"\"\"\r\n");
 }
 
 TEST(Similar, WorkedExample) {
-    Outcome r = Pas86({"--similar", "anna.pas", "boris.pas", "vera.pas", "gleb.pas"}, kGrading);
+    Outcome r = Pas86({"--similar", "anna.pas", "boris.pas", "gleb.pas", "vera.pas"}, kGrading);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "100%  anna.pas  boris.pas\n"
                      "      lines 1-21 ~ 1-18\n"
@@ -195,6 +195,25 @@ TEST(Grade, SameNamesInTwoFoldersAreGradedApart) {
               "2 programs, 1 case each: 1 passed every case, 1 failed a case, 0 did not compile\n");
     // Nothing is written beside the sources or the cases.
     EXPECT_EQ(f.Files(), before);
+}
+
+// NAME.out as a teacher may write it: code page 866 with CR LF, as the examples are, or UTF-8 with LF
+// and without the last line end; NAME.in without the CR of Enter, or with it.
+TEST(Grade, ExpectedTextInEitherCodePage) {
+    Folder f;
+    f.Program("prog.pas", "PROGRAM hi;\n"
+                          "VAR c : CHAR;\n"
+                          "BEGIN\n"
+                          "  WRITE('Буква: ');\n"
+                          "  READ(c);\n"
+                          "  WRITELN('Привет, ', c, '!');\n"
+                          "END.\n");
+    WriteFile(f.path() + "/tests/cp866.in", Console("я\r\n"));
+    WriteFile(f.path() + "/tests/cp866.out", DosText("Буква: я\nПривет, я!\n"));
+    WriteFile(f.path() + "/tests/utf8.in", "ж\n");
+    WriteFile(f.path() + "/tests/utf8.out", "Буква: \nПривет, ж!");
+    Outcome r = Pas86({"--grade", "tests", "prog.pas"}, f.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 TEST(Grade, EveryProgramPassingEndsWithZero) {
