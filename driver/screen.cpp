@@ -92,15 +92,25 @@ void Divergence(const std::string &screen, const std::string &expected, const st
     }
 }
 
+// Says where the screen and the expected text part, in lines of the expected text: a line of it that the
+// screen lacks, a line of the screen past its end, or the two lines that differ.
 std::string Difference(const std::string &screen, const std::string &echo, const std::string &expected) {
     size_t s1, e1, s2, e2;
     Divergence(screen, expected, nullptr, s1, e1);
     Divergence(screen, expected, &echo, s2, e2);
     size_t s = e2 > e1 ? s2 : s1, e = e2 > e1 ? e2 : e1;
-    std::string line = "line " + std::to_string(LineNumber(expected, e)) + ": ";
-    if (s >= screen.size()) return line + Shown(LineAt(expected, e)) + " missing";
-    if (e >= expected.size()) return line + Shown(LineAt(screen, s)) + " more than expected";
-    return line + Shown(LineAt(screen, s)) + " instead of " + Shown(LineAt(expected, e));
+    auto at = [&](size_t offset) { return "line " + std::to_string(LineNumber(expected, offset)) + ": "; };
+    bool screenEnded = s == screen.size(), expectedEnded = e == expected.size();
+    if (screenEnded && !expectedEnded && expected[e] == '\n')
+        return at(e + 1) + Shown(LineAt(expected, e + 1)) + " missing";
+    if (screenEnded && (s == 0 || screen[s - 1] == '\n'))
+        return at(e) + Shown(LineAt(expected, e)) + " missing";
+    if (expectedEnded && !screenEnded && screen[s] == '\n')
+        return "line " + std::to_string(LineNumber(expected, e) + 1) + ": " + Shown(LineAt(screen, s + 1)) +
+               " more than expected";
+    if (expectedEnded && (e == 0 || expected[e - 1] == '\n'))
+        return at(e) + Shown(LineAt(screen, s)) + " more than expected";
+    return at(e) + Shown(LineAt(screen, s)) + " instead of " + Shown(LineAt(expected, e));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ int RunSimilarCommand(const std::vector<std::string> &args);
 // A run of equal tokens: `length` tokens from position `a` of the first sequence and `b` of the second.
 struct Tile {
     uint32_t a, b, length;
+    bool operator==(const Tile &) const = default;
 };
 
 // Greedy string tiling: the longest common runs of at least `minMatch` tokens first, no token in two
