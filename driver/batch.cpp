@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -50,7 +51,11 @@ void ForEachJob(size_t count, unsigned jobs, const std::function<void(size_t)> &
         for (size_t i = next++; i < count; i = next++) work(i);
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(worker);
+    // Where no more threads can be had, the work goes on with those there are.
+    try {
+        for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(worker);
+    } catch (const std::system_error &) {
+    }
     worker();
     for (std::thread &t : threads) t.join();
 }

@@ -67,6 +67,7 @@ struct TestCase {
 
 // One run of a program on one case.
 struct CaseRun {
+    std::string unprepared; // why the run could not even begin, or empty
     ChildResult child;
     size_t keysRead = 0;     // bytes of the keys the program took
     bool beyondKeys = false; // it asked for a key after the last one
@@ -129,10 +130,11 @@ bool LoadCases(const std::string &folder, std::vector<TestCase> &cases, std::str
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return error = "'" + folder + "' is not a folder of test cases", false;
     std::vector<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator(folder, ec)) {
-        fs::path p = e.path();
-        if ((p.extension() == ".out" || p.extension() == ".in") && !e.is_directory(ec))
-            names.push_back(p.stem().string() + p.extension().string());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path p = it->path();
+        std::error_code kind;
+        if ((p.extension() == ".out" || p.extension() == ".in") && !it->is_directory(kind))
+            names.push_back(p.filename().string());
     }
     if (ec) return error = "cannot read the folder '" + folder + "'", false;
     std::sort(names.begin(), names.end());
@@ -188,13 +190,13 @@ CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, cons
         std::ofstream keys(keysPath, std::ios::binary | std::ios::trunc);
         keys << c.keys << kBeyondKeys;
         if (!keys.flush()) {
-            result.child.errors = "cannot write the keys in the scratch folder";
+            result.unprepared = "cannot write the keys in the scratch folder";
             return result;
         }
     }
     int input = open(keysPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) {
-        result.child.errors = "cannot read the keys in the scratch folder";
+        result.unprepared = "cannot read the keys in the scratch folder";
         return result;
     }
     ChildRun run;
@@ -230,6 +232,7 @@ unsigned long long StepsRun(const std::string &errors) {
 // Why a run failed whatever it printed, or empty.
 std::string RunFailure(const CaseRun &run, const Options &options) {
     const ChildResult &r = run.child;
+    if (!run.unprepared.empty()) return run.unprepared;
     if (r.exitCode < 0) return "dos86 cannot be started: " + r.errors;
     if (run.beyondKeys) return "waits for more keys than the case gives";
     if (r.timedOut) return "time limit of " + std::to_string(options.seconds) + " s used up";
