@@ -219,12 +219,15 @@ CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, cons
 
 // ---- judging a run ----
 
-// The instructions dos86 reports with --stats, or 0.
+// The instructions dos86 reports with --stats ("dos86: N instructions in ..."), or 0.
 unsigned long long StepsRun(const std::string &errors) {
-    size_t at = errors.rfind("dos86: ");
-    unsigned long long steps = 0;
+    const std::string kPrefix = "dos86: ", kCount = " instructions in ";
+    size_t count = errors.rfind(kCount);
+    if (count == std::string::npos) return 0;
+    size_t at = errors.rfind(kPrefix, count);
     if (at == std::string::npos) return 0;
-    for (size_t i = at + 7; i < errors.size() && errors[i] >= '0' && errors[i] <= '9'; ++i)
+    unsigned long long steps = 0;
+    for (size_t i = at + kPrefix.size(); i < count && errors[i] >= '0' && errors[i] <= '9'; ++i)
         steps = steps * 10 + static_cast<unsigned long long>(errors[i] - '0');
     return steps;
 }
@@ -337,13 +340,12 @@ void PrintTable(const std::vector<Grade> &grades, size_t cases) {
                 all, some, none);
 }
 
-bool WriteReport(const std::string &path, const std::vector<Grade> &grades, size_t cases) {
+bool WriteReport(std::ofstream &out, const std::vector<Grade> &grades, size_t cases) {
     std::vector<std::vector<std::string>> rows = {
         {"program", "compile", "passed", "cases", "first failing case", "difference"}};
     for (const Grade &g : grades)
         rows.push_back(
             {g.file, g.compile, std::to_string(g.passed), std::to_string(cases), g.failedCase, g.difference});
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << CsvText(rows);
     out.close();
     return !out.fail();
@@ -366,11 +368,20 @@ int RunGradeCommand(const std::vector<std::string> &args) {
             return 2;
         }
     }
+    // The report is created first: a name that cannot be written is found before the work.
+    std::ofstream report;
+    if (!options.report.empty()) {
+        report.open(options.report, std::ios::binary | std::ios::trunc);
+        if (!report) {
+            std::fprintf(stderr, "pas86: cannot write '%s'\n", options.report.c_str());
+            return 2;
+        }
+    }
     if (!BeginScratch()) return 2;
     std::vector<Grade> grades = GradeAll(options, cases);
     EndScratch();
     PrintTable(grades, cases.size());
-    if (!options.report.empty() && !WriteReport(options.report, grades, cases.size())) {
+    if (!options.report.empty() && !WriteReport(report, grades, cases.size())) {
         std::fprintf(stderr, "pas86: cannot write '%s'\n", options.report.c_str());
         return 2;
     }

@@ -303,7 +303,8 @@ int RunSimilarCommand(const std::vector<std::string> &args) {
     }
     std::string count =
         pairs.empty() ? "no pair" : std::to_string(pairs.size()) + (pairs.size() == 1 ? " pair" : " pairs");
-    std::printf("%s of %zu programs at %llu%% or more (runs of %llu tokens or more)\n", count.c_str(),
-                programs.size(), options.threshold, options.minMatch);
+    std::printf("%s of %zu %s at %llu%% or more (runs of %llu tokens or more)\n", count.c_str(),
+                programs.size(), programs.size() == 1 ? "program" : "programs", options.threshold,
+                options.minMatch);
     return 0;
 }

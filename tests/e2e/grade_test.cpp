@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"ZeroSteps", {"--grade", "--steps=0", "tests", "prog.pas"}},
                     UsageCase{"TimeNotANumber", {"--grade", "--time=soon", "tests", "prog.pas"}},
                     UsageCase{"ReportWithoutName", {"--grade", "tests", "prog.pas", "--report"}},
+                    UsageCase{"ReportCannotBeWritten",
+                              {"--grade", "--report=no/such/folder.csv", "tests", "prog.pas"}},
                     UsageCase{"UnknownOption", {"--grade", "--fast", "tests", "prog.pas"}},
                     UsageCase{"SimilarAlone", {"--similar"}},
                     UsageCase{"ThresholdAbove100", {"--similar", "--threshold=101", "prog.pas"}},
