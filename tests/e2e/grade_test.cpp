@@ -2,10 +2,18 @@
 #include "../compiler/harness.h"
 #include "platform/process.h"
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -222,6 +230,59 @@ TEST(Grade, EveryProgramPassingEndsWithZero) {
     f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
     Outcome r = Pas86({"--grade", "tests", "prog.pas", "prog.pas"}, f.path());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// Ctrl-C while a program runs: the children end, the scratch folder goes, pas86 ends by the signal.
+TEST(Grade, InterruptRemovesTheScratchFolder) {
+    Folder f;
+    f.Program("prog.pas", kForever);
+    f.Case("one", "", "done\n");
+    std::string scratch = f.path() + "/scratch";
+    fs::create_directory(scratch);
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    env.push_back("TMPDIR=" + scratch);
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string prog = f.path() + "/prog.pas", tests = f.path() + "/tests";
+    std::vector<char *> argv = {const_cast<char *>(PAS86_PATH),
+                                const_cast<char *>("--grade"),
+                                const_cast<char *>("--time=60"),
+                                tests.data(),
+                                prog.data(),
+                                nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The keys of the case are written just before the program starts to run.
+    bool running = false;
+    for (int wait = 0; wait < 2000 && !running; ++wait) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(scratch, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            running = running || it->path().filename() == "keys-1";
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(fs::is_empty(scratch));
+    // No child is left running in the folder that was removed.
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code gone;
+        fs::path cwd = fs::read_symlink(it->path() / "cwd", gone);
+        EXPECT_NE(cwd.string().rfind(scratch, 0), 0u) << it->path();
+    }
 }
 
 // --similar on pairs of programs: whether the pair is reported at the default threshold.
