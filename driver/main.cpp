@@ -39,8 +39,9 @@ static const char kUsageEnd[] =
     "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
-    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage;\n"
-    "with --similar, 0 when done, 2 wrong usage.\n";
+    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage or a file\n"
+    "that cannot be read or written;\n"
+    "with --similar, 0 when done, 2 wrong usage or a file that cannot be read.\n";
 
 static void PrintUsage(FILE *to) {
     std::fputs(kUsage, to);
