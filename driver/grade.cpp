@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -126,32 +127,34 @@ std::string CaseText(const std::string &bytes) {
     return IsUtf8BeyondAscii(bytes) ? Utf8ToCp866(bytes) : bytes;
 }
 
+// ".in" or ".out" for the files of a case, in any case of letters (a folder written on DOS says ".OUT").
+std::string CaseExtension(const fs::path &p) {
+    std::string e = p.extension().string();
+    for (char &c : e)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return e == ".in" || e == ".out" ? e : std::string();
+}
+
 bool LoadCases(const std::string &folder, std::vector<TestCase> &cases, std::string &error) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return error = "'" + folder + "' is not a folder of test cases", false;
-    std::vector<std::string> names;
+    // By name, in order: the keys file and the expected screen.
+    std::map<std::string, std::pair<std::string, std::string>> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        fs::path p = it->path();
         std::error_code kind;
-        if ((p.extension() == ".out" || p.extension() == ".in") && !it->is_directory(kind))
-            names.push_back(p.filename().string());
+        std::string extension = CaseExtension(it->path());
+        if (extension.empty() || it->is_directory(kind)) continue;
+        auto &pair = files[it->path().stem().string()];
+        (extension == ".in" ? pair.first : pair.second) = it->path().string();
     }
     if (ec) return error = "cannot read the folder '" + folder + "'", false;
-    std::sort(names.begin(), names.end());
-    for (const std::string &n : names) {
-        fs::path p(n);
-        std::string stem = p.stem().string();
-        std::string base = (fs::path(folder) / stem).string();
-        if (p.extension() == ".in") {
-            if (!fs::exists(base + ".out", ec))
-                return error = "'" + base + ".in' has no '" + stem + ".out'", false;
-            continue;
-        }
+    for (const auto &[name, paths] : files) {
+        const auto &[keys, expected] = paths;
+        if (expected.empty()) return error = "'" + keys + "' has no '" + name + ".out' beside it", false;
         TestCase c;
-        c.name = stem;
-        if (!ReadWholeFile(base + ".out", c.expected)) return error = "cannot read '" + base + ".out'", false;
-        if (fs::exists(base + ".in", ec) && !ReadWholeFile(base + ".in", c.keys))
-            return error = "cannot read '" + base + ".in'", false;
+        c.name = name;
+        if (!ReadWholeFile(expected, c.expected)) return error = "cannot read '" + expected + "'", false;
+        if (!keys.empty() && !ReadWholeFile(keys, c.keys)) return error = "cannot read '" + keys + "'", false;
         c.expected = CaseText(c.expected);
         c.keys = CaseText(c.keys);
         cases.push_back(c);
