@@ -2,6 +2,7 @@
 
 #include "platform/cp866.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -18,23 +19,34 @@ std::string Comparable(std::string_view text, bool keepLineFeeds = true) {
     return out;
 }
 
-// Whether `screen` is `expected` with the keys of `echo` mixed in, in their order: the screen is walked
-// once, with the set of key counts that can explain its prefix.
+// Whether `screen` is `expected` with the keys of `echo` mixed in, in their order. The screen is walked
+// once with the numbers of keys that can explain its prefix; they lie in a narrow band, walked alone.
 bool EqualWithoutEcho(const std::string &screen, const std::string &echo, const std::string &expected) {
     if (echo.empty() || screen.size() != expected.size() + echo.size()) return false;
-    std::vector<char> now(echo.size() + 1, 0), next(echo.size() + 1, 0);
+    std::vector<char> now(echo.size() + 2, 0), next(echo.size() + 2, 0);
     now[0] = 1;
+    size_t low = 0, high = 0; // the band of key counts that may be live
     for (size_t i = 0; i < screen.size(); ++i) {
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (size_t k = 0; k <= echo.size() && k <= i; ++k) {
+        size_t newLow = echo.size() + 1, newHigh = 0;
+        for (size_t k = low; k <= high; ++k) {
             if (!now[k]) continue;
+            now[k] = 0;
             size_t e = i - k;
-            if (k < echo.size() && screen[i] == echo[k]) next[k + 1] = any = 1;
-            if (e < expected.size() && screen[i] == expected[e]) next[k] = any = 1;
+            if (k < echo.size() && screen[i] == echo[k]) {
+                next[k + 1] = 1;
+                newLow = std::min(newLow, k + 1);
+                newHigh = std::max(newHigh, k + 1);
+            }
+            if (e < expected.size() && screen[i] == expected[e]) {
+                next[k] = 1;
+                newLow = std::min(newLow, k);
+                newHigh = std::max(newHigh, k);
+            }
         }
-        if (!any) return false;
+        if (newLow > newHigh) return false;
         now.swap(next);
+        low = newLow;
+        high = newHigh;
     }
     return now[echo.size()] != 0;
 }

@@ -2,6 +2,7 @@
 #include "driver/screen.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -48,5 +49,37 @@ INSTANTIATE_TEST_SUITE_P(
         Match{"CodePage866", "\x8f\xe0\xa8\xa2\xa5\xe2\r\n", "", "\x8f\xe0\xa8\xa2\xa5\xe2!\r\n", false,
               "line 1: \"Привет\" instead of \"Привет!\""}),
     [](const testing::TestParamInfo<Match> &info) { return info.param.name; });
+
+// Whether taking the keys out of the screen, in order, each once, can leave the expected text: every
+// choice of the screen's positions tried.
+bool RemovalLeaves(const std::string &screen, const std::string &echo, const std::string &expected,
+                   size_t from = 0, size_t k = 0, std::string kept = "") {
+    if (from == screen.size()) return k == echo.size() && kept == expected;
+    if (k < echo.size() && screen[from] == echo[k] &&
+        RemovalLeaves(screen, echo, expected, from + 1, k + 1, kept))
+        return true;
+    return RemovalLeaves(screen, echo, expected, from + 1, k, kept + screen[from]);
+}
+
+TEST(Screen, EchoTakenOutAsEveryChoiceWould) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        auto text = [&](size_t length) {
+            std::string t;
+            for (size_t i = 0; i < length; ++i) t += static_cast<char>('a' + random() % 2);
+            return t;
+        };
+        std::string expected = text(random() % 7), echo = text(1 + random() % 4);
+        // Mostly screens that are the expected text with the echo mixed in, some with a change.
+        std::string screen;
+        size_t e = 0, k = 0;
+        while (e < expected.size() || k < echo.size())
+            screen += (k < echo.size() && (e == expected.size() || random() % 2)) ? echo[k++] : expected[e++];
+        if (round % 4 == 0 && !screen.empty()) screen[random() % screen.size()] ^= 3;
+        bool equal = screen == expected || RemovalLeaves(screen, echo, expected);
+        EXPECT_EQ(CompareScreen(screen, echo, expected).equal, equal)
+            << screen << " " << echo << " " << expected;
+    }
+}
 
 } // namespace

@@ -105,6 +105,22 @@ TEST(Similar, WorkedExample) {
     EXPECT_EQ(r.out, "100%  anna.pas  boris.pas\n"
                      "      lines 1-21 ~ 1-18\n"
                      "1 pair of 4 programs at 80% or more (runs of 8 tokens or more)\n");
+    // Lower, the independent solutions show, gleb's too: his lexical phase ran to the end.
+    r = Pas86({"--similar", "--threshold=50", "anna.pas", "boris.pas", "gleb.pas", "vera.pas"}, kGrading);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "100%  anna.pas  boris.pas\n"
+                     "      lines 1-21 ~ 1-18\n"
+                     " 73%  anna.pas  gleb.pas\n"
+                     "      lines 1-6 ~ 1-6, 7-12 ~ 10-15, 17-21 ~ 15-19\n"
+                     " 73%  boris.pas  gleb.pas\n"
+                     "      lines 1-6 ~ 1-6, 7-18 ~ 10-19\n"
+                     " 59%  anna.pas  vera.pas\n"
+                     "      lines 3-6 ~ 4-7, 8-10 ~ 8-10, 15-21 ~ 16-22\n"
+                     " 59%  boris.pas  vera.pas\n"
+                     "      lines 3-6 ~ 4-7, 8-11 ~ 8-10, 14-18 ~ 16-22\n"
+                     " 50%  gleb.pas  vera.pas\n"
+                     "      lines 3-6 ~ 4-7, 11-13 ~ 8-10, 15-19 ~ 18-22\n"
+                     "6 pairs of 4 programs at 50% or more (runs of 8 tokens or more)\n");
 }
 
 const char kAddTwo[] = "PROGRAM add;\n"
