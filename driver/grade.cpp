@@ -30,7 +30,7 @@ const char kGradeHelp[] =
     "    --steps=N    instructions each run may take (default 100000000)\n"
     "    --time=S     seconds of processor time each run may take (default 5)\n"
     "    --report=FILE.csv  also write the table as CSV (UTF-8)\n"
-    "    --jobs=N     programs graded at once (default: one per processor)\n";
+    "    --jobs=N     compiles and runs at once (default: one per processor)\n";
 
 namespace {
 
@@ -235,6 +235,13 @@ unsigned long long StepsRun(const std::string &errors) {
     return steps;
 }
 
+// dos86's first message line without its "dos86: ".
+std::string DosMessage(const std::string &errors) {
+    std::string line = FirstLine(errors);
+    const std::string kPrefix = "dos86: ";
+    return line.rfind(kPrefix, 0) == 0 ? line.substr(kPrefix.size()) : line;
+}
+
 // Why a run failed whatever it printed, or empty.
 std::string RunFailure(const CaseRun &run, const Options &options) {
     const ChildResult &r = run.child;
@@ -247,8 +254,8 @@ std::string RunFailure(const CaseRun &run, const Options &options) {
             return "step limit of " + std::to_string(options.steps) + " instructions used up";
         return "time limit of " + std::to_string(options.seconds) + " s used up";
     }
-    if (r.exitCode == kFaultExit) return "fault: " + FirstLine(r.errors);
-    if (r.exitCode == kHostExit) return "dos86: " + FirstLine(r.errors);
+    if (r.exitCode == kFaultExit) return "fault: " + DosMessage(r.errors);
+    if (r.exitCode == kHostExit) return "dos86: " + DosMessage(r.errors);
     if (r.exitCode > 128) return "dos86 ended by signal " + std::to_string(r.exitCode - 128);
     return {};
 }

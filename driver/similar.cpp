@@ -92,6 +92,7 @@ void ReadTokens(const std::string &text, Program &p) {
         unsigned n = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9')
             n = n * 10 + static_cast<unsigned>(text[i++] - '0');
+        if (c != 'S' && c != 'R' && c != 'I' && c != 'H' && c != 'L') continue;
         uint8_t code = kUnknown;
         if (c == 'S' && n < kSeparatorBase) code = static_cast<uint8_t>(n);
         if (c == 'R' && n < kIdentifier - kSeparatorBase) code = static_cast<uint8_t>(kSeparatorBase + n);
