@@ -211,6 +211,8 @@ CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, cons
     // dos86 counts processor time; the wall clock only catches a run that stalls.
     run.wallSeconds = 2.0 * static_cast<double>(options.seconds) + 5;
     run.outputLimit = std::max<size_t>(size_t{1} << 20, 4 * c.expected.size());
+    // A program that has read past the keys has failed the case: it need not spin on to its limit.
+    run.endWhen = [&] { return lseek(input, 0, SEEK_CUR) > static_cast<off_t>(c.keys.size()); };
     result.child = RunChild(run);
     // The child read its keys through this same open file, so the offset tells how many it took.
     off_t offset = lseek(input, 0, SEEK_CUR);

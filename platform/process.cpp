@@ -138,9 +138,15 @@ void Collect(pid_t pid, int out, int err, const ChildRun &run, ChildResult &resu
                                        std::chrono::duration<double>(run.wallSeconds));
     bool errTruncated = false;
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    const int kEndWhenPeriod = 10; // milliseconds
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         int timeout = -1;
-        if (run.wallSeconds > 0 && !result.timedOut) {
+        bool killed = result.timedOut || result.ended;
+        if (run.endWhen && !killed && run.endWhen()) {
+            result.ended = killed = true;
+            kill(-pid, SIGKILL);
+        }
+        if (run.wallSeconds > 0 && !killed) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
@@ -150,6 +156,8 @@ void Collect(pid_t pid, int out, int err, const ChildRun &run, ChildResult &resu
                 timeout = static_cast<int>(std::min<long long>(left, 1000 * 1000));
             }
         }
+        if (run.endWhen && !killed)
+            timeout = timeout < 0 ? kEndWhenPeriod : std::min(timeout, kEndWhenPeriod);
         int ready = poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) break;
         for (int k = 0; k < 2 && ready > 0; ++k) {

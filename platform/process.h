@@ -11,6 +11,7 @@ inline constexpr int kIoFailureExit = 2;
 // Reports an input/output failure on standard error in one line and ends the process with kIoFailureExit.
 [[noreturn]] void FailIo(std::string_view what);
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ struct ChildRun {
     std::vector<std::string> environment; // NAME=VALUE entries set on top of this process's environment
     double wallSeconds = 0;               // ended by SIGKILL after this many seconds of real time; 0: never
     size_t outputLimit = size_t{1} << 20; // bytes of each stream kept; the rest is read and dropped
+    // Asked every few milliseconds while the child runs (from the calling thread); true ends it by SIGKILL.
+    std::function<bool()> endWhen;
 };
 
 struct ChildResult {
     int exitCode = -1;      // -1 when it could not be started; 128 + the signal number when a signal ended it
     bool timedOut = false;  // ended because its wall-clock limit ran out
+    bool ended = false;     // ended because endWhen said so
     std::string output;     // standard output
     std::string errors;     // standard error, or why it could not be started
     bool truncated = false; // standard output was longer than the limit
