@@ -66,12 +66,12 @@ struct TestCase {
     std::string expected; // code page 866 bytes
 };
 
-// One run of a program on one case.
+// One run of a program on one case, as it is judged.
 struct CaseRun {
-    std::string unprepared; // why the run could not even begin, or empty
-    ChildResult child;
-    size_t keysRead = 0;     // bytes of the keys the program took
-    bool beyondKeys = false; // it asked for a key after the last one
+    std::string failure;    // why the run fails whatever it printed: a limit, a fault, a key too many
+    std::string screen;     // what it printed, code page 866 bytes
+    bool truncated = false; // it printed more than was kept
+    size_t keysRead = 0;    // bytes of the case's keys it took
 };
 
 struct Verdict {
@@ -185,45 +185,6 @@ CompileOutcome Assemble(const std::string &folder) {
     return outcome;
 }
 
-// Runs the program of `folder` on case number `index`, whose keys get a file of their own there.
-CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, const Options &options) {
-    CaseRun result;
-    std::string keysPath = folder + "/" + kKeysName + std::to_string(index + 1);
-    {
-        std::ofstream keys(keysPath, std::ios::binary | std::ios::trunc);
-        keys << c.keys << kBeyondKeys;
-        if (!keys.flush()) {
-            result.unprepared = "cannot write the keys in the scratch folder";
-            return result;
-        }
-    }
-    int input = open(keysPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0) {
-        result.unprepared = "cannot read the keys in the scratch folder";
-        return result;
-    }
-    ChildRun run;
-    run.path = ToolBeside("dos86");
-    run.args = {"--screen=raw", "--stats", "--steps=" + std::to_string(options.steps),
-                "--time=" + std::to_string(options.seconds), kExeName};
-    run.folder = folder;
-    run.input = input;
-    // dos86 counts processor time; the wall clock only catches a run that stalls.
-    run.wallSeconds = 2.0 * static_cast<double>(options.seconds) + 5;
-    run.outputLimit = std::max<size_t>(size_t{1} << 20, 4 * c.expected.size());
-    // A program that has read past the keys has failed the case: it need not spin on to its limit.
-    run.endWhen = [&] { return lseek(input, 0, SEEK_CUR) > static_cast<off_t>(c.keys.size()); };
-    result.child = RunChild(run);
-    // The child read its keys through this same open file, so the offset tells how many it took.
-    off_t offset = lseek(input, 0, SEEK_CUR);
-    close(input);
-    if (offset > 0) result.keysRead = static_cast<size_t>(offset);
-    result.beyondKeys = result.keysRead > c.keys.size();
-    return result;
-}
-
-// ---- judging a run ----
-
 // The instructions dos86 reports with --stats ("dos86: N instructions in ..."), or 0.
 unsigned long long StepsRun(const std::string &errors) {
     const std::string kPrefix = "dos86: ", kCount = " instructions in ";
@@ -244,12 +205,10 @@ std::string DosMessage(const std::string &errors) {
     return line.rfind(kPrefix, 0) == 0 ? line.substr(kPrefix.size()) : line;
 }
 
-// Why a run failed whatever it printed, or empty.
-std::string RunFailure(const CaseRun &run, const Options &options) {
-    const ChildResult &r = run.child;
-    if (!run.unprepared.empty()) return run.unprepared;
+// Why a run of dos86 failed whatever it printed, or empty.
+std::string RunFailure(const ChildResult &r, bool beyondKeys, const Options &options) {
     if (r.exitCode < 0) return "dos86 cannot be started: " + r.errors;
-    if (run.beyondKeys) return "waits for more keys than the case gives";
+    if (beyondKeys) return "waits for more keys than the case gives";
     if (r.timedOut) return "time limit of " + std::to_string(options.seconds) + " s used up";
     if (r.exitCode == kLimitExit) {
         if (StepsRun(r.errors) >= options.steps)
@@ -262,19 +221,59 @@ std::string RunFailure(const CaseRun &run, const Options &options) {
     return {};
 }
 
-Verdict Judge(const TestCase &c, const CaseRun &run, const Options &options) {
+// Runs the program of `folder` on case number `index`, whose keys get a file of their own there.
+CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, const Options &options) {
+    CaseRun result;
+    std::string keysPath = folder + "/" + kKeysName + std::to_string(index + 1);
+    {
+        std::ofstream keys(keysPath, std::ios::binary | std::ios::trunc);
+        keys << c.keys << kBeyondKeys;
+        if (!keys.flush()) {
+            result.failure = "cannot write the keys in the scratch folder";
+            return result;
+        }
+    }
+    int input = open(keysPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        result.failure = "cannot read the keys in the scratch folder";
+        return result;
+    }
+    ChildRun run;
+    run.path = ToolBeside("dos86");
+    run.args = {"--screen=raw", "--stats", "--steps=" + std::to_string(options.steps),
+                "--time=" + std::to_string(options.seconds), kExeName};
+    run.folder = folder;
+    run.input = input;
+    // dos86 counts processor time; the wall clock only catches a run that stalls.
+    run.wallSeconds = 2.0 * static_cast<double>(options.seconds) + 5;
+    run.outputLimit = std::max<size_t>(size_t{1} << 20, 4 * c.expected.size());
+    // A program that has read past the keys has failed the case: it need not spin on to its limit.
+    run.endWhen = [&] { return lseek(input, 0, SEEK_CUR) > static_cast<off_t>(c.keys.size()); };
+    ChildResult r = RunChild(run);
+    // The child read its keys through this same open file, so the offset tells how many it took.
+    off_t offset = lseek(input, 0, SEEK_CUR);
+    close(input);
+    if (offset > 0) result.keysRead = static_cast<size_t>(offset);
+    result.failure = RunFailure(r, result.keysRead > c.keys.size(), options);
+    result.screen = std::move(r.output);
+    result.truncated = r.truncated;
+    return result;
+}
+
+// ---- judging a run ----
+
+Verdict Judge(const TestCase &c, const CaseRun &run) {
     Verdict v;
-    std::string failure = RunFailure(run, options);
-    if (!failure.empty()) {
-        v.detail = failure;
+    if (!run.failure.empty()) {
+        v.detail = run.failure;
         return v;
     }
     std::string echo = c.keys.substr(0, std::min(run.keysRead, c.keys.size()));
-    ScreenComparison cmp = CompareScreen(run.child.output, echo, c.expected);
+    ScreenComparison cmp = CompareScreen(run.screen, echo, c.expected);
     v.passed = cmp.equal;
     v.detail = cmp.difference;
-    if (!v.passed && run.child.truncated)
-        v.detail += " (the output was cut short at " + std::to_string(run.child.output.size()) + " bytes)";
+    if (!v.passed && run.truncated)
+        v.detail += " (the output was cut short at " + std::to_string(run.screen.size()) + " bytes)";
     return v;
 }
 
@@ -307,7 +306,7 @@ std::vector<Grade> GradeAll(const Options &options, const std::vector<TestCase> 
     std::vector<Verdict> verdicts(runs.size());
     ForEachJob(runs.size(), options.jobs, [&](size_t r) {
         auto [i, k] = runs[r];
-        verdicts[r] = Judge(cases[k], RunCase(folders[i], k, cases[k], options), options);
+        verdicts[r] = Judge(cases[k], RunCase(folders[i], k, cases[k], options));
     });
     for (size_t r = 0; r < runs.size(); ++r) {
         Grade &g = grades[runs[r].first];
