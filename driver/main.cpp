@@ -36,7 +36,9 @@ static const char kUsage[] =
 
 static const char kUsageEnd[] =
     "\n"
-    "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text.\n"
+    "Source files: code page 866 or UTF-8 (told by the text), lines ended by CR LF, CR or LF.\n"
+    "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text;\n"
+    "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
     "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage or a file\n"
