@@ -10,7 +10,6 @@
 #include <iterator>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -96,7 +95,8 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
 
 std::string ToolBeside(const char *name) {
     std::string folder = ExecutableFolder();
-    if (!folder.empty() && access((folder + name).c_str(), X_OK) == 0) return folder + name;
+    std::error_code error;
+    if (!folder.empty() && fs::is_regular_file(folder + name, error)) return folder + name;
     return name;
 }
 

@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -233,7 +231,7 @@ CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, cons
             return result;
         }
     }
-    int input = open(keysPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int input = OpenInput(keysPath);
     if (input < 0) {
         result.failure = "cannot read the keys in the scratch folder";
         return result;
@@ -248,11 +246,11 @@ CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, cons
     run.wallSeconds = 2.0 * static_cast<double>(options.seconds) + 5;
     run.outputLimit = std::max<size_t>(size_t{1} << 20, 4 * c.expected.size());
     // A program that has read past the keys has failed the case: it need not spin on to its limit.
-    run.endWhen = [&] { return lseek(input, 0, SEEK_CUR) > static_cast<off_t>(c.keys.size()); };
+    run.endWhen = [&] { return InputPosition(input) > static_cast<long long>(c.keys.size()); };
     ChildResult r = RunChild(run);
     // The child read its keys through this same open file, so the offset tells how many it took.
-    off_t offset = lseek(input, 0, SEEK_CUR);
-    close(input);
+    long long offset = InputPosition(input);
+    CloseInput(input);
     if (offset > 0) result.keysRead = static_cast<size_t>(offset);
     result.failure = RunFailure(r, result.keysRead > c.keys.size(), options);
     result.screen = std::move(r.output);

@@ -201,6 +201,18 @@ void OnEndingSignal(int signalNumber) {
 
 } // namespace
 
+int OpenInput(const std::string &path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+long long InputPosition(int input) {
+    return static_cast<long long>(lseek(input, 0, SEEK_CUR));
+}
+
+void CloseInput(int input) {
+    if (input >= 0) close(input);
+}
+
 ChildResult RunChild(const ChildRun &run) {
     ChildResult result;
     if (Ending()) {

@@ -47,6 +47,12 @@ struct ChildResult {
     bool truncated = false; // standard output was longer than the limit
 };
 
+// A file opened to be a child's standard input (ChildRun::input); -1 when it cannot be opened. The child
+// reads through the same open file, so InputPosition tells how far it has read, even while it runs.
+int OpenInput(const std::string &path);
+long long InputPosition(int input);
+void CloseInput(int input);
+
 // Runs the child to its end. Safe to call from several threads at once.
 ChildResult RunChild(const ChildRun &run);
 
