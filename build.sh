@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tools and the tests need.
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++)
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev libcapstone-dev fasm nasm afl++)
 
 install_missing() {
     local missing=()
