@@ -5,6 +5,7 @@
 #include "driver/table.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "tools/dos86/dos86.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,17 +38,13 @@ constexpr unsigned long long kMaxSteps = 1'000'000'000'000'000;
 constexpr unsigned long long kDefaultSeconds = 5;
 constexpr unsigned long long kMaxSeconds = 1'000'000;
 constexpr unsigned long long kMaxJobs = 1024;
-// Given to the program after the case's keys: a program that reads it asked for more keys than the case
-// has. It is the key a program gets at the end of input anyway.
-constexpr char kBeyondKeys = 0x1A;
-// dos86's exit codes for its limits, its faults and its own failures.
-constexpr int kLimitExit = 124;
-constexpr int kFaultExit = 125;
-constexpr int kHostExit = 126;
+// Bytes of a screen kept at least; a program that prints more fails with its screen cut short.
+constexpr size_t kScreenLimit = size_t{1} << 20;
+// Instructions between two looks at the thread's processor time: a few milliseconds.
+constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
 const char kExeName[] = "EndFil.exe";
 const char kAsmName[] = "EndFil.asm";
-const char kKeysName[] = "keys-";
 
 struct Options {
     unsigned long long steps = kDefaultSteps;
@@ -167,7 +164,8 @@ CompileOutcome Compile(const std::string &file, const std::string &folder) {
     return CompileInFolder(file, folder);
 }
 
-CompileOutcome Assemble(const std::string &folder) {
+// Assembles the folder's EndFil.asm with asm86 as a child; the executable is kept in memory for the runs.
+CompileOutcome Assemble(const std::string &folder, std::string &executable) {
     ChildRun run;
     run.path = ToolBeside("asm86");
     run.args = {"-o", kExeName, kAsmName};
@@ -180,81 +178,92 @@ CompileOutcome Assemble(const std::string &folder) {
         outcome.message = "asm86 cannot be started: " + r.errors;
     else if (r.exitCode != 0)
         outcome.message = "asm86: " + FirstLine(r.errors);
+    else if (!ReadWholeFile(folder + "/" + kExeName, executable))
+        outcome = {false, "asm86 wrote no EndFil.exe"};
     return outcome;
 }
 
-// The instructions dos86 reports with --stats ("dos86: N instructions in ..."), or 0.
-unsigned long long StepsRun(const std::string &errors) {
-    const std::string kPrefix = "dos86: ", kCount = " instructions in ";
-    size_t count = errors.rfind(kCount);
-    if (count == std::string::npos) return 0;
-    size_t at = errors.rfind(kPrefix, count);
-    if (at == std::string::npos) return 0;
-    unsigned long long steps = 0;
-    for (size_t i = at + kPrefix.size(); i < count && errors[i] >= '0' && errors[i] <= '9'; ++i)
-        steps = steps * 10 + static_cast<unsigned long long>(errors[i] - '0');
-    return steps;
-}
-
-// dos86's first message line without its "dos86: ".
-std::string DosMessage(const std::string &errors) {
-    std::string line = FirstLine(errors);
-    const std::string kPrefix = "dos86: ";
-    return line.rfind(kPrefix, 0) == 0 ? line.substr(kPrefix.size()) : line;
-}
-
-// Why a run of dos86 failed whatever it printed, or empty.
-std::string RunFailure(const ChildResult &r, bool beyondKeys, const Options &options) {
-    if (r.exitCode < 0) return "dos86 cannot be started: " + r.errors;
-    if (beyondKeys) return "waits for more keys than the case gives";
-    if (r.timedOut) return "time limit of " + std::to_string(options.seconds) + " s used up";
-    if (r.exitCode == kLimitExit) {
-        if (StepsRun(r.errors) >= options.steps)
-            return "step limit of " + std::to_string(options.steps) + " instructions used up";
-        return "time limit of " + std::to_string(options.seconds) + " s used up";
-    }
-    if (r.exitCode == kFaultExit) return "fault: " + DosMessage(r.errors);
-    if (r.exitCode == kHostExit) return "dos86: " + DosMessage(r.errors);
-    if (r.exitCode > 128) return "dos86 ended by signal " + std::to_string(r.exitCode - 128);
-    return {};
-}
-
-// Runs the program of `folder` on case number `index`, whose keys get a file of their own there.
-CaseRun RunCase(const std::string &folder, size_t index, const TestCase &c, const Options &options) {
-    CaseRun result;
-    std::string keysPath = folder + "/" + kKeysName + std::to_string(index + 1);
-    {
-        std::ofstream keys(keysPath, std::ios::binary | std::ios::trunc);
-        keys << c.keys << kBeyondKeys;
-        if (!keys.flush()) {
-            result.failure = "cannot write the keys in the scratch folder";
-            return result;
+// The case's keys as dos86 takes them from a file: LF is Enter (0Dh), CR LF one Enter. A key asked for
+// after the last one fails the case, and the run ends there.
+class CaseKeyboard final : public Dos86Keyboard {
+  public:
+    explicit CaseKeyboard(const std::string &keys) : keys_(keys) {}
+    Dos86Key Read(uint8_t &key) override {
+        while (next_ < keys_.size()) {
+            uint8_t byte = static_cast<uint8_t>(keys_[next_++]);
+            bool afterCr = lastWasCr_;
+            lastWasCr_ = byte == '\r';
+            if (byte == '\n' && afterCr) continue;
+            key = byte == '\n' ? '\r' : byte;
+            return Dos86Key::kKey;
         }
+        beyond_ = true;
+        return Dos86Key::kFailed;
     }
-    int input = OpenInput(keysPath);
-    if (input < 0) {
-        result.failure = "cannot read the keys in the scratch folder";
+    size_t Taken() const { return next_; }
+    bool Beyond() const { return beyond_; }
+
+  private:
+    const std::string &keys_;
+    size_t next_ = 0;
+    bool lastWasCr_ = false;
+    bool beyond_ = false;
+};
+
+// The screen's text; the cursor and the scrolling of a terminal are no part of it.
+class CaseScreen final : public Dos86Screen {
+  public:
+    explicit CaseScreen(size_t limit) : limit_(limit) {}
+    bool Write(std::string_view cp866) override {
+        size_t room = text_.size() < limit_ ? limit_ - text_.size() : 0;
+        text_.append(cp866.substr(0, room));
+        truncated_ = truncated_ || cp866.size() > room;
+        return true;
+    }
+    bool SetCursor(unsigned, unsigned) override { return true; }
+    bool ScrollWindow(unsigned, unsigned, unsigned, unsigned, unsigned, uint8_t) override { return true; }
+    std::string &Text() { return text_; }
+    bool Truncated() const { return truncated_; }
+
+  private:
+    size_t limit_;
+    std::string text_;
+    bool truncated_ = false;
+};
+
+// Runs the executable on one case with dos86's machine in this thread, the step budget and this
+// thread's processor time as its limits (the process's own clock counts every thread at once).
+CaseRun RunCase(const std::string &executable, const TestCase &c, const Options &options) {
+    CaseRun result;
+    CaseKeyboard keyboard(c.keys);
+    CaseScreen screen(std::max<size_t>(kScreenLimit, 4 * c.expected.size()));
+    Dos86Machine machine;
+    std::string error;
+    if (!machine.Load(reinterpret_cast<const uint8_t *>(executable.data()), executable.size(), error)) {
+        result.failure = "dos86: " + error;
         return result;
     }
-    ChildRun run;
-    run.path = ToolBeside("dos86");
-    run.args = {"--screen=raw", "--stats", "--steps=" + std::to_string(options.steps),
-                "--time=" + std::to_string(options.seconds), kExeName};
-    run.folder = folder;
-    run.input = input;
-    // dos86 counts processor time; the wall clock only catches a run that stalls.
-    run.wallSeconds = 2.0 * static_cast<double>(options.seconds) + 5;
-    run.outputLimit = std::max<size_t>(size_t{1} << 20, 4 * c.expected.size());
-    // A program that has read past the keys has failed the case: it need not spin on to its limit.
-    run.endWhen = [&] { return InputPosition(input) > static_cast<long long>(c.keys.size()); };
-    ChildResult r = RunChild(run);
-    // The child read its keys through this same open file, so the offset tells how many it took.
-    long long offset = InputPosition(input);
-    CloseInput(input);
-    if (offset > 0) result.keysRead = static_cast<size_t>(offset);
-    result.failure = RunFailure(r, result.keysRead > c.keys.size(), options);
-    result.screen = std::move(r.output);
-    result.truncated = r.truncated;
+    machine.Attach(&keyboard, &screen);
+    machine.SetStepBudget(options.steps);
+    double start = ThreadProcessorSeconds();
+    while (!machine.Ended()) {
+        machine.Run(kTimeSlice);
+        if (!machine.Ended() && ThreadProcessorSeconds() - start >= static_cast<double>(options.seconds))
+            machine.StopForTimeLimit(options.seconds);
+    }
+    result.keysRead = keyboard.Taken();
+    if (keyboard.Beyond())
+        result.failure = "waits for more keys than the case gives";
+    else if (machine.ExitCode() == kDos86ExitStepBudget && machine.Instructions() >= options.steps)
+        result.failure = "step limit of " + std::to_string(options.steps) + " instructions used up";
+    else if (machine.ExitCode() == kDos86ExitStepBudget)
+        result.failure = "time limit of " + std::to_string(options.seconds) + " s used up";
+    else if (machine.ExitCode() == kDos86ExitEmulatorFault)
+        result.failure = "fault: " + machine.Fault();
+    else if (machine.ExitCode() == kDos86ExitHostError)
+        result.failure = "dos86: " + machine.Fault();
+    result.screen = std::move(screen.Text());
+    result.truncated = screen.Truncated();
     return result;
 }
 
@@ -275,17 +284,17 @@ Verdict Judge(const TestCase &c, const CaseRun &run) {
     return v;
 }
 
-// Compiles and assembles a program in a folder of its own; the folder is kept for its runs.
-Grade Prepare(size_t index, const std::string &file, std::string &folder) {
+// Compiles and assembles a program in a folder of its own.
+Grade Prepare(size_t index, const std::string &file, std::string &executable) {
     Grade g;
     g.file = file;
-    folder = JobFolder(index);
+    std::string folder = JobFolder(index);
     if (folder.empty()) {
         g.compile = "cannot create a scratch folder";
         return g;
     }
     CompileOutcome compiled = Compile(file, folder);
-    if (compiled.compiled) compiled = Assemble(folder);
+    if (compiled.compiled) compiled = Assemble(folder, executable);
     g.compiled = compiled.compiled;
     g.compile = compiled.compiled ? "compiled" : compiled.message;
     return g;
@@ -296,15 +305,16 @@ Grade Prepare(size_t index, const std::string &file, std::string &folder) {
 std::vector<Grade> GradeAll(const Options &options, const std::vector<TestCase> &cases) {
     size_t count = options.files.size();
     std::vector<Grade> grades(count);
-    std::vector<std::string> folders(count);
-    ForEachJob(count, options.jobs, [&](size_t i) { grades[i] = Prepare(i, options.files[i], folders[i]); });
+    std::vector<std::string> executables(count);
+    ForEachJob(count, options.jobs,
+               [&](size_t i) { grades[i] = Prepare(i, options.files[i], executables[i]); });
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t i = 0; i < count; ++i)
         for (size_t k = 0; grades[i].compiled && k < cases.size(); ++k) runs.emplace_back(i, k);
     std::vector<Verdict> verdicts(runs.size());
     ForEachJob(runs.size(), options.jobs, [&](size_t r) {
         auto [i, k] = runs[r];
-        verdicts[r] = Judge(cases[k], RunCase(folders[i], k, cases[k], options));
+        verdicts[r] = Judge(cases[k], RunCase(executables[i], cases[k], options));
     });
     for (size_t r = 0; r < runs.size(); ++r) {
         Grade &g = grades[runs[r].first];

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 void EndProcess(int code) {
@@ -138,15 +139,9 @@ void Collect(pid_t pid, int out, int err, const ChildRun &run, ChildResult &resu
                                        std::chrono::duration<double>(run.wallSeconds));
     bool errTruncated = false;
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    const int kEndWhenPeriod = 10; // milliseconds
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         int timeout = -1;
-        bool killed = result.timedOut || result.ended;
-        if (run.endWhen && !killed && run.endWhen()) {
-            result.ended = killed = true;
-            kill(-pid, SIGKILL);
-        }
-        if (run.wallSeconds > 0 && !killed) {
+        if (run.wallSeconds > 0 && !result.timedOut) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
@@ -156,8 +151,6 @@ void Collect(pid_t pid, int out, int err, const ChildRun &run, ChildResult &resu
                 timeout = static_cast<int>(std::min<long long>(left, 1000 * 1000));
             }
         }
-        if (run.endWhen && !killed)
-            timeout = timeout < 0 ? kEndWhenPeriod : std::min(timeout, kEndWhenPeriod);
         int ready = poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) break;
         for (int k = 0; k < 2 && ready > 0; ++k) {
@@ -200,18 +193,6 @@ void OnEndingSignal(int signalNumber) {
 }
 
 } // namespace
-
-int OpenInput(const std::string &path) {
-    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-long long InputPosition(int input) {
-    return static_cast<long long>(lseek(input, 0, SEEK_CUR));
-}
-
-void CloseInput(int input) {
-    if (input >= 0) close(input);
-}
 
 ChildResult RunChild(const ChildRun &run) {
     ChildResult result;
@@ -310,4 +291,10 @@ unsigned ProcessorCount() {
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+double ThreadProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }

@@ -11,7 +11,6 @@ inline constexpr int kIoFailureExit = 2;
 // Reports an input/output failure on standard error in one line and ends the process with kIoFailureExit.
 [[noreturn]] void FailIo(std::string_view what);
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,24 +33,15 @@ struct ChildRun {
     std::vector<std::string> environment; // NAME=VALUE entries set on top of this process's environment
     double wallSeconds = 0;               // ended by SIGKILL after this many seconds of real time; 0: never
     size_t outputLimit = size_t{1} << 20; // bytes of each stream kept; the rest is read and dropped
-    // Asked every few milliseconds while the child runs (from the calling thread); true ends it by SIGKILL.
-    std::function<bool()> endWhen;
 };
 
 struct ChildResult {
     int exitCode = -1;      // -1 when it could not be started; 128 + the signal number when a signal ended it
     bool timedOut = false;  // ended because its wall-clock limit ran out
-    bool ended = false;     // ended because endWhen said so
     std::string output;     // standard output
     std::string errors;     // standard error, or why it could not be started
     bool truncated = false; // standard output was longer than the limit
 };
-
-// A file opened to be a child's standard input (ChildRun::input); -1 when it cannot be opened. The child
-// reads through the same open file, so InputPosition tells how far it has read, even while it runs.
-int OpenInput(const std::string &path);
-long long InputPosition(int input);
-void CloseInput(int input);
 
 // Runs the child to its end. Safe to call from several threads at once.
 ChildResult RunChild(const ChildRun &run);
@@ -71,3 +61,6 @@ std::string MakeScratchFolder(const std::string &prefix);
 
 // The number of processors this process may run on, at least 1.
 unsigned ProcessorCount();
+
+// The processor time this thread has used, in seconds.
+double ThreadProcessorSeconds();
