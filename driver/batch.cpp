@@ -93,13 +93,6 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
     return outcome;
 }
 
-std::string ToolBeside(const char *name) {
-    std::string folder = ExecutableFolder();
-    std::error_code error;
-    if (!folder.empty() && fs::is_regular_file(folder + name, error)) return folder + name;
-    return name;
-}
-
 bool ParseWholeNumber(const std::string &text, unsigned long long max, unsigned long long &value) {
     if (text.empty() || text.size() > 19) return false;
     unsigned long long v = 0;

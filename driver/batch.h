@@ -28,9 +28,6 @@ struct CompileOutcome {
 // String.txt and EndFil.asm; the compiler's state and its way of ending on an error stay in the child.
 CompileOutcome CompileInFolder(const std::string &source, const std::string &folder);
 
-// A tool installed beside pas86, or else the name alone, to be found on the PATH.
-std::string ToolBeside(const char *name);
-
 // Parses a whole decimal number from 1 to `max`; false when `text` is none.
 bool ParseWholeNumber(const std::string &text, unsigned long long max, unsigned long long &value);
 

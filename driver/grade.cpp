@@ -5,6 +5,7 @@
 #include "driver/table.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "tools/asm86/asm86.h"
 #include "tools/dos86/dos86.h"
 
 #include <algorithm>
@@ -43,7 +44,6 @@ constexpr size_t kScreenLimit = size_t{1} << 20;
 // Instructions between two looks at the thread's processor time: a few milliseconds.
 constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
-const char kExeName[] = "EndFil.exe";
 const char kAsmName[] = "EndFil.asm";
 
 struct Options {
@@ -164,22 +164,20 @@ CompileOutcome Compile(const std::string &file, const std::string &folder) {
     return CompileInFolder(file, folder);
 }
 
-// Assembles the folder's EndFil.asm with asm86 as a child; the executable is kept in memory for the runs.
+// Assembles the folder's EndFil.asm with asm86's library in this process; the executable stays in memory
+// for the runs.
 CompileOutcome Assemble(const std::string &folder, std::string &executable) {
-    ChildRun run;
-    run.path = ToolBeside("asm86");
-    run.args = {"-o", kExeName, kAsmName};
-    run.folder = folder;
-    run.wallSeconds = 60;
-    ChildResult r = RunChild(run);
     CompileOutcome outcome;
-    outcome.compiled = r.exitCode == 0;
-    if (r.exitCode < 0)
-        outcome.message = "asm86 cannot be started: " + r.errors;
-    else if (r.exitCode != 0)
-        outcome.message = "asm86: " + FirstLine(r.errors);
-    else if (!ReadWholeFile(folder + "/" + kExeName, executable))
-        outcome = {false, "asm86 wrote no EndFil.exe"};
+    std::string text;
+    if (!ReadWholeFile(folder + "/" + kAsmName, text)) {
+        outcome.message = "asm86: cannot read EndFil.asm";
+        return outcome;
+    }
+    asm86::Assembly assembly = asm86::Assemble(text, false);
+    outcome.compiled = assembly.Ok();
+    if (!assembly.Ok())
+        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmName, assembly.errors.front());
+    executable = std::move(assembly.executable);
     return outcome;
 }
 

@@ -275,16 +275,16 @@ TEST(Grade, InterruptRemovesTheScratchFolder) {
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // The executable is written just before the program starts to run.
+    // The listing is written just before the program is assembled and starts to run.
     bool running = false;
     for (int wait = 0; wait < 2000 && !running; ++wait) {
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(scratch, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            running = running || it->path().filename() == "EndFil.exe";
+            running = running || it->path().filename() == "EndFil.asm";
         if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
