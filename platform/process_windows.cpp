@@ -1,13 +1,43 @@
+// Processes on Windows: the end of the process, the executable's place, programs started with the
+// standard streams shared, scratch folders and processor counts. Children with collected output, time
+// limits and an end on interrupts (RunChild, for pas86 --grade) have no Windows form yet: RunChild
+// reports that it cannot start the child.
 #include "platform/process.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <windows.h>
 
-std::string ExecutableFolder() {
+void EndProcess(int code) {
+    // Console text is buffered: a console that cannot take the rest of it is an input/output failure,
+    // whatever the outcome of the compile was.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailIo("console output");
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void FailIo(std::string_view what) {
+    int err = errno;
+    std::string line = "pas86: input/output failure: " + std::string(what);
+    if (err != 0) line += std::string(": ") + std::strerror(err);
+    line += '\n';
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::exit(kIoFailureExit);
+}
+
+std::string ExecutablePath() {
     char buffer[MAX_PATH];
     DWORD len = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     if (len == 0 || len >= sizeof buffer) return {};
-    std::string path(buffer, len);
+    return std::string(buffer, len);
+}
+
+std::string ExecutableFolder() {
+    std::string path = ExecutablePath();
     size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -71,4 +101,44 @@ int RunProgram(const std::string &path, const std::vector<std::string> &args) {
     // An exception that ended the program leaves a status such as C0000005h: told as 255, since
     // the codes a program gives itself are 0 to 255.
     return code <= 255 ? static_cast<int>(code) : 255;
+}
+
+ChildResult RunChild(const ChildRun &run) {
+    ChildResult result;
+    result.errors = "cannot run " + run.path + ": not available on Windows";
+    return result;
+}
+
+void EndChildrenOnSignal(void (*)()) {}
+
+void WaitIfEnding() {}
+
+std::string MakeScratchFolder(const std::string &prefix) {
+    char temporary[MAX_PATH + 1];
+    DWORD len = GetTempPathA(sizeof temporary, temporary);
+    if (len == 0 || len > MAX_PATH) return {};
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string folder = std::string(temporary) + prefix + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(GetTickCount64() + attempt);
+        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    errno = EACCES;
+    return {};
+}
+
+unsigned ProcessorCount() {
+    unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : count;
+}
+
+double ThreadProcessorSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME &t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime) /
+               1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
