@@ -40,8 +40,13 @@ check() { # expected words...
 }
 
 #     replies                         command line
-check '--run'                         pas86 --r
-check '--help|--run|--version'        pas86 -
+check '--report=|--run'               pas86 --r
+check '--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
+check '--jobs=|--report=|--steps=|--time=' pas86 --grade tests -
+check '--jobs=|--min-match=|--threshold=' pas86 --similar a.pas -
+check 'B.PAS|a.pas|my dir|sub'        pas86 --similar a.pas ''
+check 'B.PAS|a.pas|my dir|sub'        pas86 --grade sub a.pas ''
+check '--report=p.exe|--report=plain' pas86 --grade --report=p
 check 'B.PAS|a.pas|my dir|sub'        pas86 ''
 check 'B.PAS|a.pas|my dir|sub'        pas86 --run ''
 check 'my dir'                        pas86 my
@@ -67,7 +72,7 @@ check ''                              dos86 p.exe ''
 # Every option that --help lists is offered.
 for name in pas86 asm86 dos86; do
     offered="|$(replies "$name" -)|"
-    for option in $("${tool[$name]}" --help | sed -n 's/^ \{1,\}\(--\{0,1\}[a-z][a-z]*=\{0,1\}\).*/\1/p'); do
+    for option in $("${tool[$name]}" --help | sed -n 's/^ \{1,\}\(--\{0,1\}[a-z][a-z-]*=\{0,1\}\).*/\1/p'); do
         if [[ $offered != *"|$option|"* ]]; then
             echo "FAIL $name: --help lists $option, the completion does not offer it"
             failed=1
