@@ -13,6 +13,9 @@ const $ = (id) => document.getElementById(id);
 
 const kClassNames = { S: 'служебное слово', R: 'разделитель', I: 'идентификатор', H: 'число', L: 'литерал' };
 const kTableTitles = { I: 'Идентификаторы', H: 'Числа', L: 'Литералы' };
+// A long program's tokens and listing are shown up to this many; the files themselves are whole.
+const kShownTokens = 20000;
+const kShownLines = 20000;
 
 // What the last compile produced, with the source it compiled.
 let last = null;
@@ -84,7 +87,7 @@ function renderTokens() {
   const fragment = document.createDocumentFragment();
   let row = null;
   last.tokenElements = [];
-  for (const t of last.tokens) {
+  for (const t of last.tokens.slice(0, kShownTokens)) {
     if (!row) {
       row = element('div', 'trow');
       row.append(element('span', 'tln', String(t.line)));
@@ -105,6 +108,7 @@ function renderTokens() {
     row.append(e);
   }
   if (row) fragment.append(row);
+  if (last.tokens.length > kShownTokens) fragment.append(element('div', 'more', `… показаны первые ${kShownTokens} из ${last.tokens.length}`));
   box.append(fragment);
 }
 
@@ -149,23 +153,28 @@ function renderListing() {
   const fragment = document.createDocumentFragment();
   const lines = last.result.listing.split('\r\n');
   if (lines.length && lines[lines.length - 1] === '') lines.pop();
-  last.listingElements = lines.map((text, i) => {
+  last.listingElements = lines.slice(0, kShownLines).map((text, i) => {
     const e = element('div', 'll');
     e.dataset.i = i;
     e.append(element('span', 'lno', String(i + 1)), element('span', 'ltx', text));
     fragment.append(e);
     return e;
   });
+  if (lines.length > kShownLines) fragment.append(element('div', 'more', `… показаны первые ${kShownLines} из ${lines.length} строк`));
   box.append(fragment);
 }
 
 function markSourceClasses() {
-  const ranges = [];
-  for (const t of last.tokens) {
+  // The lexemes in the order of the source, for finding the token at a position.
+  last.lexemes = [];
+  for (const t of last.tokens.slice(0, kShownTokens)) {
     const span = last.spans[t.k];
-    if (span) ranges.push({ ...lexemeRange(span), cls: `cm-t${t.cls}` });
+    if (span) last.lexemes.push({ ...lexemeRange(span), t });
   }
-  editor.mark('classes', ranges);
+  editor.mark(
+    'classes',
+    last.lexemes.map((l) => ({ from: l.from, to: l.to, cls: `cm-t${l.t.cls}` })),
+  );
 }
 
 // The line named by the compiler's error message, if it names one.
@@ -199,11 +208,14 @@ function linkLine(line, scrollListing, scrollSource) {
 }
 
 function tokenAt(offset) {
-  for (const t of last.tokens) {
-    const span = last.spans[t.k];
-    if (!span) continue;
-    const r = lexemeRange(span);
-    if (offset >= r.from && offset < r.to) return t;
+  let lo = 0;
+  let hi = last.lexemes.length - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    const l = last.lexemes[mid];
+    if (offset < l.from) hi = mid - 1;
+    else if (offset >= l.to) lo = mid + 1;
+    else return l.t;
   }
   return null;
 }
@@ -271,15 +283,17 @@ async function compile() {
     tokens: parseTokens(result.tokens),
     stale: false,
   };
-  $('console').textContent = result.console;
-  renderTokens();
-  renderTables();
-  renderListing();
+  // The editor's marks first: the editor measures its own layout, which is cheaper before the long
+  // token and listing panels are filled.
   markSourceClasses();
   const line = errorLine(result.console);
   const errorFrom = line === null ? null : offsetOf(source, line, 1);
   editor.mark('error', errorFrom === null ? [] : [{ from: errorFrom, cls: 'cm-error-line', line: true }], errorFrom);
   editor.mark('step', []);
+  $('console').textContent = result.console;
+  renderTokens();
+  renderTables();
+  renderListing();
   last.timings = { compile: compiled - started, assemble: done - compiled };
   last.exe = assembled && assembled.exe;
   $('save-exe').disabled = !last.exe;
