@@ -2,11 +2,8 @@
 // compile runs `pas86 source.pas` in a new instance of the module, so that it starts from the state of a
 // new process, and reads back the files it wrote: the token file, the listing, and the token spans,
 // listing map and variable table that the page's entry writes beside them.
-import createPas86Module from 'pas86-module';
-import wasmBytes from 'pas86-module.wasm';
+import { instantiate } from './wasm.js';
 import { cp866ToText } from './cp866.js';
-
-const compiledModule = WebAssembly.compile(wasmBytes);
 
 // The page's own notice when the browser's stack ends before the compiler's recursion does.
 const kStackExhausted = 'Компиляция прервана: не хватило стека браузера (слишком глубокая вложенность).';
@@ -63,17 +60,12 @@ function parseVars(bytes) {
 // Compiles the source bytes (code page 866, CR LF lines). Resolves to the console text, the exit code
 // and the files as the compiler left them (a file it did not reach is null).
 export async function compileBytes(sourceBytes) {
-  const module = await compiledModule;
   const consoleChunks = [];
   const stderr = [];
-  const m = await createPas86Module({
+  const m = await instantiate({
     onConsole: (bytes) => consoleChunks.push(bytes),
     print: (text) => stderr.push(text),
     printErr: (text) => stderr.push(text),
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-      return {};
-    },
   });
   m.FS.writeFile('/source.pas', sourceBytes);
   let exitCode;

@@ -36,7 +36,7 @@ const runner = createRunner({
   machine: $('machine'),
   exit: $('exit'),
   onStop: (state) => markStep(state),
-  setButtons: (running) => setRunButtons(running),
+  setButtons: () => setRunButtons(),
 });
 
 function setStatus(text) {
@@ -270,7 +270,7 @@ async function compile() {
   const compiled = performance.now();
   runner.stop();
   let assembled = null;
-  if (result.exitCode === 0) assembled = runner.load(result.listingBytes, result.listingMap);
+  if (result.exitCode === 0) assembled = await runner.load(result.listingBytes);
   const done = performance.now();
   last = {
     text,
@@ -304,15 +304,15 @@ async function compile() {
   if (assembled) status += `, ассемблирование ${last.timings.assemble.toFixed(1)} мс`;
   if (assembled && assembled.error) status += `; ассемблер: ${assembled.error}`;
   setStatus(status);
-  setRunButtons(false);
+  setRunButtons();
   return result;
 }
 
-function setRunButtons(running) {
+function setRunButtons() {
   const ready = Boolean(last && last.exe);
   $('run').disabled = !ready;
   $('step').disabled = !ready;
-  $('continue').disabled = !ready || !running;
+  $('continue').disabled = !ready || runner.mode() !== 'stepping';
 }
 
 // The machine stopped at a step: its listing line and the source line that wrote it.

@@ -1,12 +1,364 @@
-// The machine that runs the compiled program (not yet on the page: the assembler and the 8086 machine
-// are built into it next).
-export function createRunner() {
+// The machine on the page: the listing assembled by asm86, the program run by dos86 in slices between
+// which the page stays responsive, the keyboard and screen a terminal, and a step mode that runs one
+// listing line at a time.
+import { Terminal } from '@xterm/xterm';
+import { instantiate } from './wasm.js';
+import { cp866ToText, textToCp866 } from './cp866.js';
+
+// Why a slice of the machine ended (as dos86 tells it).
+const kSliceDone = 0;
+const kWaitingForKey = 1;
+const kExited = 2;
+
+// A slice runs for about this long before the page gets its turn again.
+const kSliceMs = 12;
+// A step that has not left its listing line after this many instructions stops anyway.
+const kStepLimit = 1000000;
+
+const kRegisterNames = ['AX', 'CX', 'DX', 'BX', 'SP', 'BP', 'SI', 'DI', 'ES', 'CS', 'SS', 'DS', 'IP'];
+const kFlags = [
+  ['O', 0x800],
+  ['D', 0x400],
+  ['I', 0x200],
+  ['T', 0x100],
+  ['S', 0x80],
+  ['Z', 0x40],
+  ['A', 0x10],
+  ['P', 0x4],
+  ['C', 0x1],
+];
+
+const hex = (v, digits = 4) => v.toString(16).toUpperCase().padStart(digits, '0');
+
+// Yields to the page without the clamping of nested timers.
+const channel = new MessageChannel();
+const pending = [];
+channel.port1.onmessage = () => pending.shift()();
+const yieldToPage = () =>
+  new Promise((resolve) => {
+    pending.push(resolve);
+    channel.port2.postMessage(0);
+  });
+
+// The keys of a string as a DOS program reads them: CR LF, LF or CR is one Enter (0Dh), a DEL key is a
+// backspace, the rest in code page 866.
+function keyBytes(text) {
+  return textToCp866(text.replace(/\r\n|\n/g, '\r').replace(/\x7f/g, '\b'));
+}
+
+export function createRunner({ screen, machine, exit, onStop, setButtons }) {
+  const term = new Terminal({
+    cols: 80,
+    rows: 25,
+    fontSize: 12,
+    fontFamily: '"DejaVu Sans Mono", monospace',
+    cursorBlink: true,
+    scrollback: 1000,
+  });
+  term.open(screen);
+
+  let screenText = [];
+  let m = null;
+  const ready = instantiate({
+    onScreenWrite(bytes) {
+      const text = cp866ToText(bytes);
+      screenText.push(text);
+      term.write(text);
+    },
+    onScreenCursor(row, column) {
+      term.write(`\x1b[${row + 1};${column + 1}H`);
+    },
+    onScreenScroll(top, left, bottom, right, lines) {
+      bottom = Math.min(bottom, 24);
+      right = Math.min(right, 79);
+      if (top > bottom || left > right) return;
+      const height = bottom - top + 1;
+      const whole = top === 0 && left === 0 && bottom === 24 && right === 79;
+      if ((lines === 0 || lines >= height) && whole) {
+        term.write('\x1b[2J');
+      } else if (lines === 0 || lines >= height) {
+        let text = '\x1b7';
+        for (let row = top; row <= bottom; ++row) text += `\x1b[${row + 1};${left + 1}H\x1b[${right - left + 1}X`;
+        term.write(`${text}\x1b8`);
+      } else {
+        term.write(`\x1b7\x1b[${top + 1};${bottom + 1}r\x1b[${lines}S\x1b[r\x1b8`);
+      }
+    },
+  }).then((instance) => {
+    m = instance;
+    return instance;
+  });
+
+  // The program last assembled: its executable and where each listing line's bytes lie.
+  let program = null;
+  // idle, running, stepping (stopped between steps), ended
+  let mode = 'idle';
+  let waiting = false; // the program waits for a key
+  let stepAfterKey = false;
+  let runId = 0;
+  let finished = null; // resolves a runWithKeys
+  let runStarted = 0;
+
+  const registers = () => m.HEAPU16.subarray(m._pas86_registers() >> 1, (m._pas86_registers() >> 1) + 14);
+
+  function lineAt(linear) {
+    const lines = program.lines;
+    let lo = 0;
+    let hi = lines.length - 1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      const l = lines[mid];
+      if (linear < l.from) hi = mid - 1;
+      else if (linear >= l.to) lo = mid + 1;
+      else return l;
+    }
+    return null;
+  }
+
+  function state() {
+    const r = Array.from(registers());
+    const linear = r[9] * 16 + r[12];
+    const line = lineAt(linear);
+    return { registers: r, linear, listingLine: line ? line.index : null };
+  }
+
+  function showMachine() {
+    if (!m || !program) {
+      machine.replaceChildren();
+      return;
+    }
+    const s = state();
+    const r = s.registers;
+    const table = document.createElement('table');
+    table.className = 'regs';
+    for (let row = 0; row < 4; ++row) {
+      const tr = document.createElement('tr');
+      for (let col = 0; col < 4; ++col) {
+        const i = col * 4 + row;
+        if (i >= kRegisterNames.length) continue;
+        const name = document.createElement('th');
+        name.textContent = kRegisterNames[i];
+        const value = document.createElement('td');
+        value.textContent = hex(r[i]);
+        value.dataset.reg = kRegisterNames[i];
+        tr.append(name, value);
+      }
+      table.append(tr);
+    }
+    const flags = document.createElement('div');
+    flags.className = 'flags';
+    flags.textContent = 'Флаги: ' + kFlags.map(([n, bit]) => `${n}=${r[13] & bit ? 1 : 0}`).join(' ');
+    const stack = document.createElement('div');
+    stack.className = 'stack';
+    const mem = m.HEAPU8.subarray(m._pas86_memory(), m._pas86_memory() + (1 << 20));
+    const words = [];
+    for (let k = 0; k < 6; ++k) {
+      const at = r[10] * 16 + ((r[4] + 2 * k) & 0xffff);
+      if (at + 1 < mem.length) words.push(hex(mem[at] | (mem[at + 1] << 8)));
+    }
+    stack.textContent = `Вершина стека (SS:SP = ${hex(r[10])}:${hex(r[4])}): ${words.join(' ')}`;
+    const where = document.createElement('div');
+    where.className = 'where';
+    const count = m._pas86_instructions();
+    where.textContent =
+      `CS:IP = ${hex(r[9])}:${hex(r[12])}` +
+      (s.listingLine === null ? '' : `, строка листинга ${s.listingLine + 1}`) +
+      `; выполнено команд: ${count}`;
+    machine.replaceChildren(where, table, flags, stack);
+  }
+
+  function showEnd() {
+    const fault = readFault();
+    exit.textContent = `— завершена, код возврата ${m._pas86_exit_code()}${fault ? ` (${fault})` : ''}`;
+  }
+
+  // A text of the module's memory (code page 866, ending with a zero byte).
+  function readText(at) {
+    let end = at;
+    while (m.HEAPU8[end] !== 0) ++end;
+    return cp866ToText(m.HEAPU8.subarray(at, end));
+  }
+
+  const readFault = () => readText(m._pas86_fault());
+
+  function end() {
+    mode = 'ended';
+    waiting = false;
+    showEnd();
+    showMachine();
+    onStop(null);
+    setButtons();
+    if (finished) {
+      const f = finished;
+      finished = null;
+      f({
+        screen: screenText.join(''),
+        exitCode: m._pas86_exit_code(),
+        instructions: m._pas86_instructions(),
+        milliseconds: performance.now() - runStarted,
+      });
+    }
+  }
+
+  // A fresh machine with the program; false when it cannot be loaded.
+  function start() {
+    runId++;
+    screenText = [];
+    term.reset();
+    exit.textContent = '';
+    waiting = false;
+    stepAfterKey = false;
+    if (!m._pas86_load()) {
+      mode = 'ended';
+      exit.textContent = `— не загружена: ${readFault()}`;
+      return false;
+    }
+    const map = m.HEAPU32.subarray(m._pas86_line_map() >> 2, (m._pas86_line_map() >> 2) + 2 * m._pas86_line_count());
+    const lines = [];
+    for (let i = 0; i < map.length / 2; ++i)
+      if (map[2 * i + 1] !== 0) lines.push({ index: i, from: map[2 * i], to: map[2 * i] + map[2 * i + 1] });
+    lines.sort((a, b) => a.from - b.from);
+    program.lines = lines;
+    runStarted = performance.now();
+    return true;
+  }
+
+  async function loop() {
+    const id = runId;
+    mode = 'running';
+    setButtons();
+    let slice = 100000;
+    while (id === runId && mode === 'running') {
+      const until = performance.now() + kSliceMs;
+      let stop = kSliceDone;
+      while (stop === kSliceDone && performance.now() < until) {
+        const t0 = performance.now();
+        stop = m._pas86_run(slice);
+        const took = performance.now() - t0;
+        // About a millisecond a call keeps the slice's end close to its time.
+        if (took < 0.5 && slice < 1 << 26) slice *= 2;
+        else if (took > 2 && slice > 1000) slice >>= 1;
+      }
+      if (stop === kWaitingForKey) {
+        waiting = true;
+        showMachine();
+        return;
+      }
+      if (stop >= kExited) {
+        end();
+        return;
+      }
+      await yieldToPage();
+    }
+  }
+
+  function stepOnce() {
+    const before = state();
+    const line = lineAt(before.linear);
+    const from = line ? line.from : before.linear;
+    const to = line ? line.to : before.linear + 1;
+    const stop = m._pas86_step(from, to, kStepLimit);
+    if (stop === kWaitingForKey) {
+      waiting = true;
+      stepAfterKey = true;
+    } else if (stop >= kExited) {
+      end();
+      return;
+    }
+    mode = 'stepping';
+    showMachine();
+    onStop(state());
+    setButtons();
+  }
+
+  term.onData((data) => {
+    if (!m || mode === 'idle' || mode === 'ended') return;
+    // Keys with escape sequences (arrows, function keys) mean nothing to the program.
+    const plain = data.startsWith('\x1b') ? '' : data;
+    for (const b of keyBytes(plain)) m._pas86_key(b);
+    if (!waiting || plain === '') return;
+    waiting = false;
+    if (stepAfterKey) {
+      stepAfterKey = false;
+      stepOnce();
+    } else if (mode === 'running') {
+      loop();
+    }
+  });
+
   return {
-    load: () => null,
-    stop() {},
-    run() {},
-    step() {},
-    continue() {},
-    runWithKeys: async () => ({ screen: '', exitCode: null }),
+    ready,
+    // Assembles the listing; resolves to { exe, error } (exe null when it does not assemble).
+    async load(listingBytes) {
+      await ready;
+      runId++;
+      mode = 'idle';
+      // A module built without the assembler and the machine only compiles.
+      if (!m._pas86_assemble) return null;
+      const at = m._malloc(listingBytes.length + 1);
+      m.HEAPU8.set(listingBytes, at);
+      const errors = m._pas86_assemble(at, listingBytes.length);
+      m._free(at);
+      if (errors !== 0) {
+        program = null;
+        return { exe: null, error: readText(m._pas86_assembly_error()) };
+      }
+      const exe = m.HEAPU8.slice(m._pas86_executable(), m._pas86_executable() + m._pas86_executable_size());
+      program = { exe, lines: [] };
+      return { exe, error: null };
+    },
+    stop() {
+      runId++;
+      mode = 'idle';
+      waiting = false;
+      program = null;
+      showMachine();
+      onStop(null);
+    },
+    run() {
+      if (!program || !start()) return;
+      term.focus();
+      loop();
+    },
+    step() {
+      if (!program) return;
+      if (mode !== 'stepping' || waiting) {
+        if (waiting && mode === 'stepping') return;
+        if (!start()) return;
+        mode = 'stepping';
+        term.focus();
+        showMachine();
+        onStop(state());
+        setButtons();
+        return;
+      }
+      stepOnce();
+    },
+    continue() {
+      if (!program || mode !== 'stepping') return;
+      onStop(null);
+      term.focus();
+      if (waiting) {
+        stepAfterKey = false;
+        mode = 'running';
+        return;
+      }
+      loop();
+    },
+    // Runs the program with these keys and then the end of input, as from a pipe.
+    runWithKeys(keys) {
+      return new Promise((resolve) => {
+        if (!program || !start()) {
+          resolve({ screen: '', exitCode: null });
+          return;
+        }
+        for (const b of keyBytes(keys)) m._pas86_key(b);
+        m._pas86_end_of_input();
+        finished = resolve;
+        loop();
+      });
+    },
+    state: () => (m && program ? state() : null),
+    mode: () => mode,
   };
 }
