@@ -97,8 +97,121 @@ describe('every example', () => {
       assert.equal(r.tokens, native.tokens);
       assert.ok(Buffer.from(r.listingBytes).equals(native.listing), 'EndFil.asm differs');
       assert.equal(r.listing, cp866ToText(native.listing));
+      const keys = cp866ToText(readFileSync(join(examplesDir, `${name}.in`)));
+      const run = await page.evaluate((k) => window.pas86.run(k), keys);
+      assert.equal(run.screen, cp866ToText(readFileSync(join(examplesDir, `${name}.out`))));
+      assert.equal(run.exitCode, 0);
+      assert.match(await page.$eval('#exit', (e) => e.textContent), /код возврата 0/);
     });
   }
+
+  test('the screenshot after compiling and running an example', async () => {
+    await page.select('#examples', 'strings.pas');
+    await page.waitForFunction(() => !document.querySelector('#run').disabled);
+    await page.click('#run');
+    await page.waitForFunction(() => /код возврата/.test(document.querySelector('#exit').textContent));
+    await page.click('#listing .ll:nth-child(40)');
+    await page.screenshot({ path: shotPath });
+  });
+});
+
+// The text the terminal shows, row by row, without trailing blanks.
+async function terminalRows() {
+  return page.$$eval('#screen .xterm-rows > div', (rows) => rows.map((r) => r.textContent.trimEnd()));
+}
+
+describe('the terminal', () => {
+  test('keys typed into the terminal reach the program, its Cyrillic text shows, CLEAR clears', async () => {
+    const source =
+      "PROGRAM t;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  WRITELN('раз');\r\n  PRESS;\r\n  CLEAR;\r\n" +
+      "  WRITE('число: ');\r\n  READ(a);\r\n  WRITELN('Ответ ', a + 1);\r\nEND.\r\n";
+    const r = await compileInPage(source);
+    assert.equal(r.exitCode, 0, r.console);
+    await page.waitForFunction(() => !document.querySelector('#run').disabled);
+    await page.click('#run');
+    await page.waitForFunction(() => document.querySelector('#screen .xterm-rows').textContent.includes('раз'));
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => document.querySelector('#screen .xterm-rows').textContent.includes('число'));
+    await page.keyboard.type('41');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /код возврата/.test(document.querySelector('#exit').textContent));
+    const rows = (await terminalRows()).filter((row) => row !== '');
+    assert.deepEqual(rows, ['число: 41', 'Ответ 42']);
+    assert.match(await page.$eval('#exit', (e) => e.textContent), /код возврата 0/);
+  });
+});
+
+describe('steps', () => {
+  test('a step moves to the next listing line and changes IP; Продолжить runs on', async () => {
+    const bytes = readFileSync(join(examplesDir, 'sum.pas'));
+    const r = await compileInPage(cp866ToText(bytes));
+    assert.equal(r.exitCode, 0);
+    await page.click('#step');
+    const first = await page.evaluate(() => window.pas86.runner.state());
+    assert.notEqual(first.listingLine, null);
+    const seen = [first];
+    for (let k = 0; k < 6; ++k) {
+      await page.click('#step');
+      seen.push(await page.evaluate(() => window.pas86.runner.state()));
+    }
+    for (let k = 1; k < seen.length; ++k) {
+      assert.notEqual(seen[k].listingLine, seen[k - 1].listingLine);
+      assert.notEqual(seen[k].registers[12], seen[k - 1].registers[12]);
+    }
+    // The main procedure's first lines run in their order.
+    const lines = r.listing.split('\r\n');
+    assert.match(lines[seen[0].listingLine], /push\s+ds/);
+    assert.match(lines[seen[1].listingLine], /mov\s+ax,0/);
+    assert.equal(seen[2].listingLine, seen[1].listingLine + 1);
+    const current = await page.$$eval('#listing .ll.current', (ls) => ls.map((l) => Number(l.dataset.i)));
+    assert.deepEqual(current, [seen[seen.length - 1].listingLine]);
+    const ip = await page.$eval('#machine [data-reg="IP"]', (e) => e.textContent);
+    assert.equal(parseInt(ip, 16), seen[seen.length - 1].registers[12]);
+    assert.equal((await page.$$('#source .cm-step')).length, 1);
+    await page.click('#continue');
+    await page.keyboard.type('17\r5\r');
+    await page.waitForFunction(() => /код возврата 0/.test(document.querySelector('#exit').textContent));
+    assert.ok((await terminalRows()).includes('a + b = 22'));
+  });
+});
+
+describe('speed', () => {
+  test('compiling and assembling an example, and the machine on bench/loops.pas', async (t) => {
+    for (const name of examples) {
+      const text = cp866ToText(readFileSync(join(examplesDir, `${name}.pas`)));
+      const times = [];
+      for (let k = 0; k < 7; ++k) {
+        await compileInPage(text);
+        const tm = await page.evaluate(() => window.pas86.timings());
+        times.push(tm.compile + tm.assemble);
+      }
+      times.sort((a, b) => a - b);
+      t.diagnostic(`${name}: compile and assemble ${times[3].toFixed(1)} ms (median of 7)`);
+    }
+    const loops = readFileSync(join(root, 'bench/loops.pas'));
+    const r = await compileInPage(cp866ToText(loops));
+    assert.equal(r.exitCode, 0);
+    const run = await page.evaluate(() => window.pas86.run(''));
+    assert.equal(run.exitCode, 0);
+    const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+    try {
+      writeFileSync(join(dir, 'EndFil.asm'), Buffer.from(r.listingBytes));
+      execFileSync(join(nativeDir, 'asm86'), ['-o', 'LOOPS.EXE', 'EndFil.asm'], { cwd: dir });
+      const t0 = performance.now();
+      const native = spawnSync(join(nativeDir, 'dos86'), ['--screen=raw', 'LOOPS.EXE'], { cwd: dir });
+      const nativeMs = performance.now() - t0;
+      assert.equal(native.status, 0);
+      assert.equal(run.screen, cp866ToText(native.stdout));
+      const inPage = run.instructions / run.milliseconds / 1000;
+      const nat = run.instructions / nativeMs / 1000;
+      t.diagnostic(
+        `loops.pas: ${run.instructions} instructions; page ${run.milliseconds.toFixed(0)} ms = ${inPage.toFixed(1)} ` +
+          `million a second; native dos86 ${nativeMs.toFixed(0)} ms = ${nat.toFixed(1)} million; ratio ${(inPage / nat).toFixed(2)}`,
+      );
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });
 
 describe('programs with errors', () => {
