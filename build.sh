@@ -42,7 +42,7 @@ build() { # dir [cmake options...]
 # are found through NODE_PATH), the page's packages from the npm lock file, one self-contained HTML file.
 build_web() {
     export NODE_PATH=/usr/share/nodejs
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON >/dev/null
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=OFF >/dev/null
     cmake --build build-web -j "$JOBS" --target pas86_explorer
     if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules ]; then
         (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
