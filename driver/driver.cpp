@@ -7,6 +7,12 @@
 #include "parser/declarations.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 bool InSyntaxPhase;
 
@@ -33,7 +39,20 @@ void InitState() {
     DeclarationMode = true;
 }
 
+// PAS86_SOURCE=cp866 or PAS86_SOURCE=utf8 says how source files are written, where the guess from
+// their text could go wrong; unset or empty, the text tells. Any other value ends the run before the
+// dialogue begins, as wrong usage does.
+static std::optional<TextForm> ForcedSourceForm() {
+    const char *value = std::getenv("PAS86_SOURCE");
+    if (!value || !*value) return std::nullopt;
+    if (std::strcmp(value, "cp866") == 0) return TextForm::Cp866;
+    if (std::strcmp(value, "utf8") == 0) return TextForm::Utf8;
+    std::fprintf(stderr, "pas86: PAS86_SOURCE must be cp866 or utf8, not '%s'\n", value);
+    EndProcess(kIoFailureExit);
+}
+
 void CompileProgram(DialogueMode mode, const std::string &sourceName) {
+    std::optional<TextForm> forcedForm = ForcedSourceForm();
     gQuiet = mode == DialogueMode::Quiet;
     ConsoleSetKeyWaits(mode == DialogueMode::Interactive);
     InitState();
@@ -45,6 +64,7 @@ void CompileProgram(DialogueMode mode, const std::string &sourceName) {
     }
     SourceLine = name;
     if (!OpenForReading(SourceFile, name)) ReportError(13);
+    ReadTextAs(SourceFile, forcedForm ? *forcedForm : GuessTextForm(SourceFile));
     Say(kLexicalPhase);
     RunLexicalPhase();
     Say(kDone);

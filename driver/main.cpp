@@ -26,7 +26,9 @@ static const char kUsage[] =
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
-    "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text.\n"
+    "Source files: code page 866 or UTF-8 (told by the text), lines ended by CR LF, CR or LF.\n"
+    "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text;\n"
+    "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile.\n";
 

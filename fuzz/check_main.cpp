@@ -12,11 +12,16 @@
 // code or a time limit is reported on standard error and ends this process by abort(), which is what
 // the fuzzer counts as a crash.
 //
+// A generated program is compiled a second time in another form of text file, chosen by the input:
+// with LF or CR line ends, or in UTF-8 (with or without its byte order mark). That compile must show
+// and write exactly what the first one did.
+//
 // pas86, asm86 and dos86 are taken from the folder of this executable, or from PAS86_FUZZ_BIN.
 #include "fuzz/progen.h"
 #include "fuzz/spawn.h"
 #include "platform/cp866.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +72,43 @@ static bool IsNumberedMessage(const std::string &line, const std::string &prefix
     return end > p + 3 && rest[end - 1] == ' ';
 }
 
+// The program in another form of text file; `form` from 0 to 4.
+static std::string OtherForm(const std::string &dos, unsigned form) {
+    static const char *const kLineEnds[] = {"\n", "\r", "\r\n", "\n", "\r"};
+    std::string text = form >= 2 ? Cp866ToUtf8(dos) : dos;
+    std::string out = form == 4 ? "\xEF\xBB\xBF" : "";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += kLineEnds[form];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The files a compile left; a missing one is told from an empty one.
+static std::string Left(const std::string &dir, const char *name) {
+    std::string bytes;
+    return ReadFile(dir + "/" + name, bytes) ? "+" + bytes : "-";
+}
+
+static void CheckOtherForm(const SpawnResult &first, const std::string &dos, unsigned form) {
+    // A generated program is code page 866 by construction, but now and then its Cyrillic bytes happen
+    // to be UTF-8 as well: it is read as code page 866 in its own forms, and guessed in UTF-8.
+    if (form >= 2) unsetenv("PAS86_SOURCE");
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/prog.pas", OtherForm(dos, form));
+    SpawnResult other = Spawn({gBin + "pas86", "prog.pas"}, dir, "", kCompileSeconds);
+    bool same = other.exitCode == first.exitCode && other.out == first.out && other.err == first.err &&
+                Left(dir, "String.txt") == Left(gDir, "String.txt") &&
+                Left(dir, "EndFil.asm") == Left(gDir, "EndFil.asm");
+    RemoveDir(dir);
+    setenv("PAS86_SOURCE", "cp866", 1);
+    if (!same) Fault("the program in text form " + std::to_string(form) + " compiled otherwise", other);
+}
+
 static void CheckCompile(const SpawnResult &r) {
     if (r.timedOut) Fault("pas86 did not end", r);
     const std::string prefix = Utf8ToCp866("Ошибка ");
@@ -112,8 +154,14 @@ int main(int argc, char **argv) {
     gDir = MakeScratchDir();
     WriteFile(gDir + "/prog.pas", program.source);
 
+    if (!source) setenv("PAS86_SOURCE", "cp866", 1);
     SpawnResult compile = Spawn({gBin + "pas86", "prog.pas"}, gDir, "", kCompileSeconds);
     CheckCompile(compile);
+    if (!source) {
+        uint32_t hash = 2166136261u;
+        for (unsigned char c : choices) hash = (hash ^ c) * 16777619u;
+        CheckOtherForm(compile, program.source, hash % 5);
+    }
     if (compile.exitCode == 0) {
         std::string asmText;
         const std::string tail = "\tEND  MAIN\r\n";

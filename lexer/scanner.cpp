@@ -186,7 +186,8 @@ void RunLexicalPhase() {
     CreateTokenFile();
     while (!AtEnd(SourceFile)) {
         ++SourceLineNo;
-        ReadLine(SourceFile, SourceLine);
+        // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
+        if (!ReadLine(SourceFile, SourceLine)) ReportError(12);
         if (!SourceLine.empty()) {
             ScanPos = 1;
             for (;;) {

@@ -84,9 +84,11 @@ std::string ConsoleReadLine() {
     // A CR directly before the LF belongs to the Enter, not to the name.
     if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxLine) line.resize(kMaxLine);
+    // The name is the system's spelling of a file, in the bytes the terminal sent: the echo shows those
+    // very bytes, as a terminal's own echo does.
     if (!gInputIsTerminal) {
-        ConsoleWrite(line);
-        ConsoleWrite("\n");
+        std::string echo = line + '\n';
+        if (std::fwrite(echo.data(), 1, echo.size(), stdout) != echo.size()) FailIo("console output");
     }
     return line;
 }

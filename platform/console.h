@@ -15,7 +15,7 @@ void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
 
 // Reads one line of at most 255 bytes; the rest of a longer line is dropped. Without a terminal the line
-// read is echoed, so that standard output holds the transcript a screen would show.
+// read is echoed as it came, so that standard output holds the transcript a screen would show.
 std::string ConsoleReadLine();
 
 // Waits for one key press, read without echo. The end of standard input counts as a key.

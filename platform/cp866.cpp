@@ -46,14 +46,52 @@ std::string Cp866ToUtf8(std::string_view text) {
     return out;
 }
 
-static char ToCp866(char32_t cp) {
-    if (cp < 0x80) return static_cast<char>(cp);
+int Cp866Byte(char32_t code) {
+    if (code < 0x80) return static_cast<int>(code);
     // The Russian letters, the common case, lie in two runs of the code page.
-    if (cp >= 0x0410 && cp <= 0x043F) return static_cast<char>(0x80 + (cp - 0x0410));
-    if (cp >= 0x0440 && cp <= 0x044F) return static_cast<char>(0xE0 + (cp - 0x0440));
+    if (code >= 0x0410 && code <= 0x043F) return 0x80 + static_cast<int>(code - 0x0410);
+    if (code >= 0x0440 && code <= 0x044F) return 0xE0 + static_cast<int>(code - 0x0440);
     for (int i = 0; i < 128; ++i)
-        if (kUpperHalf[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
+        if (kUpperHalf[i] == code) return 0x80 + i;
+    return -1;
+}
+
+static char ToCp866(char32_t cp) {
+    int byte = Cp866Byte(cp);
+    return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+long Utf8Feed(Utf8Decoder &d, unsigned char byte) {
+    if (d.need != 0) {
+        if (byte < d.low || byte > d.high) {
+            d = Utf8Decoder();
+            return kUtf8Cut;
+        }
+        d.code = (d.code << 6) | (byte & 0x3F);
+        d.low = 0x80;
+        d.high = 0xBF;
+        return --d.need == 0 ? static_cast<long>(d.code) : kUtf8Pending;
+    }
+    if (byte < 0x80) return byte;
+    // The first byte tells the length, and for some lengths narrows the second byte so that a character
+    // has one form only and surrogates and code points beyond U+10FFFF cannot be written.
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        d.need = 1;
+        d.code = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        d.need = 2;
+        d.code = byte & 0x0F;
+        if (byte == 0xE0) d.low = 0xA0;
+        if (byte == 0xED) d.high = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        d.need = 3;
+        d.code = byte & 0x07;
+        if (byte == 0xF0) d.low = 0x90;
+        if (byte == 0xF4) d.high = 0x8F;
+    } else {
+        return kUtf8Broken;
+    }
+    return kUtf8Pending;
 }
 
 std::string Utf8ToCp866(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 
+#include "platform/cp866.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
     file.handle = f;
     file.name = name;
     file.receivedPos = file.receivedSize = 0;
+    file.receivedAt = offset;
+    file.form = TextForm::Cp866;
     return true;
 }
 
@@ -34,6 +37,7 @@ static const size_t kReadBuffer = 1 << 16;
 
 bool ReceiveBlock(TextFile &file) {
     if (file.received.size() != kReadBuffer) file.received.assign(kReadBuffer, '\0');
+    file.receivedAt += file.receivedSize;
     size_t got = fread_unlocked(file.received.data(), 1, kReadBuffer, file.handle);
     if (got == 0 && std::ferror(file.handle)) FailIo("reading " + file.name);
     file.receivedPos = 0;
@@ -52,22 +56,120 @@ bool AtEnd(TextFile &file) {
     return c == EOF || c == kCtrlZ;
 }
 
-void ReadLine(TextFile &file, std::string &line) {
+static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Goes back to the beginning of the file; the first block, when it is still there, is not read again.
+static void Rewind(TextFile &file) {
+    if (file.receivedAt == 0 && file.receivedSize != 0) {
+        file.receivedPos = 0;
+        return;
+    }
+    if (fseeko(file.handle, 0, SEEK_SET) != 0) FailIo("reading " + file.name);
+    file.receivedAt = 0;
+    file.receivedPos = file.receivedSize = 0;
+}
+
+// True when the file begins with the byte order mark of UTF-8; to be called at the beginning.
+static bool AtByteOrderMark(TextFile &file) {
+    return Peek(file) != EOF && file.receivedSize >= 3 &&
+           std::memcmp(file.received.data(), kByteOrderMark, 3) == 0;
+}
+
+TextForm GuessTextForm(TextFile &file) {
+    Rewind(file);
+    if (AtByteOrderMark(file)) return TextForm::Utf8;
+    Utf8Decoder decoder;
+    bool valid = true, beyondAscii = false, ended = false;
+    while (valid && !ended && Peek(file) != EOF) {
+        auto p = reinterpret_cast<const unsigned char *>(file.received.data()) + file.receivedPos;
+        auto end = reinterpret_cast<const unsigned char *>(file.received.data()) + file.receivedSize;
+        for (; p != end && valid; ++p) {
+            if (*p < 0x80 && decoder.need == 0) {
+                if (*p == kCtrlZ) ended = true;
+                if (ended) break;
+                continue;
+            }
+            long got = Utf8Feed(decoder, *p);
+            valid = got != kUtf8Broken && got != kUtf8Cut;
+            beyondAscii = true;
+        }
+        file.receivedPos = file.receivedSize;
+    }
+    valid = valid && decoder.need == 0;
+    Rewind(file);
+    return valid && beyondAscii ? TextForm::Utf8 : TextForm::Cp866;
+}
+
+void ReadTextAs(TextFile &file, TextForm form) {
+    Rewind(file);
+    file.form = form;
+    if (form == TextForm::Utf8 && AtByteOrderMark(file)) file.receivedPos = 3;
+}
+
+// Passes over the end of a line: CR LF, CR or LF. A Ctrl-Z is left unread, so that the file stays at
+// its end.
+static void PassLineEnd(TextFile &file, int end) {
+    if (end == EOF || end == kCtrlZ) return;
+    ++file.receivedPos;
+    if (end == '\r' && Peek(file) == '\n') ++file.receivedPos;
+}
+
+// A UTF-8 line, turned into code page 866 character by character.
+static bool ReadUtf8Line(TextFile &file, std::string &line) {
+    line.clear();
+    Utf8Decoder decoder;
+    bool readable = true;
+    // What cannot be written in code page 866 spoils the line where it stands within the line's first
+    // 255 characters; it takes a place there, as any character does.
+    auto take = [&](long got) {
+        if (line.size() >= kMaxLine) return;
+        int byte = got >= 0 ? Cp866Byte(static_cast<char32_t>(got)) : -1;
+        readable = readable && byte >= 0;
+        line += byte >= 0 ? static_cast<char>(byte) : '?';
+    };
+    int c;
+    while ((c = Peek(file)) != EOF && c != '\r' && c != '\n' && c != kCtrlZ) {
+        // A run of ASCII, the bulk of a program, is taken as it stands.
+        if (c < 0x80 && decoder.need == 0) {
+            const char *begin = file.received.data() + file.receivedPos;
+            const char *end = file.received.data() + file.receivedSize;
+            const char *stop = begin;
+            while (stop != end && static_cast<unsigned char>(*stop) < 0x80 && *stop != '\r' &&
+                   *stop != '\n' && *stop != kCtrlZ)
+                ++stop;
+            line.append(begin, std::min(static_cast<size_t>(stop - begin), kMaxLine - line.size()));
+            file.receivedPos += static_cast<size_t>(stop - begin);
+            continue;
+        }
+        ++file.receivedPos;
+        long got = Utf8Feed(decoder, static_cast<unsigned char>(c));
+        if (got == kUtf8Cut) {
+            take(kUtf8Broken);
+            got = Utf8Feed(decoder, static_cast<unsigned char>(c));
+        }
+        if (got != kUtf8Pending) take(got);
+    }
+    // A line end or the end of the file cuts a character short as well.
+    if (decoder.need != 0) take(kUtf8Broken);
+    PassLineEnd(file, c);
+    return readable;
+}
+
+bool ReadLine(TextFile &file, std::string &line) {
+    if (file.form == TextForm::Utf8) return ReadUtf8Line(file, line);
     line.clear();
     while (Peek(file) != EOF) {
         const char *begin = file.received.data() + file.receivedPos;
         const char *end = file.received.data() + file.receivedSize;
         const char *stop = begin;
-        while (stop != end && *stop != '\r' && *stop != kCtrlZ) ++stop;
+        while (stop != end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
         line.append(begin, std::min(static_cast<size_t>(stop - begin), kMaxLine - line.size()));
         file.receivedPos += static_cast<size_t>(stop - begin);
         if (stop == end) continue;
-        // A Ctrl-Z is left unread, so that the file stays at its end.
-        if (*stop == kCtrlZ) return;
-        ++file.receivedPos;
-        if (Peek(file) == '\n') ++file.receivedPos;
-        return;
+        PassLineEnd(file, static_cast<unsigned char>(*stop));
+        return true;
     }
+    return true;
 }
 
 // Output files are written in large blocks: a listing runs to megabytes of short lines.

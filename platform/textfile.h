@@ -1,11 +1,15 @@
-// Text files of the target system in the current directory: lines end at CR (an LF directly after it is
-// skipped), Ctrl-Z ends the file, a line holds at most 255 bytes.
+// Text files in the current directory. A line ends at CR LF, at CR or at LF, Ctrl-Z ends the file, a
+// line holds at most 255 bytes of code page 866. The text is code page 866 bytes, or UTF-8 turned into
+// code page 866 as it is read.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+// How the text of a file is written.
+enum class TextForm { Cp866, Utf8 };
 
 struct TextFile {
     std::FILE *handle = nullptr;
@@ -16,6 +20,8 @@ struct TextFile {
     size_t receivedPos = 0;  // the next byte of it to read
     size_t receivedSize = 0; // how much of it was read
     uint64_t handedOver = 0; // bytes handed to the stream so far
+    uint64_t receivedAt = 0; // the offset in the file of the block read
+    TextForm form = TextForm::Cp866;
 };
 
 // Opens an existing regular file for reading, at byte `offset`; false when it cannot be opened.
@@ -27,8 +33,18 @@ bool CreateForWriting(TextFile &file, const std::string &name);
 // True at the physical end of the file or at a Ctrl-Z.
 bool AtEnd(TextFile &file);
 
-// Reads the next line into `line`; only its first 255 bytes are kept.
-void ReadLine(TextFile &file, std::string &line);
+// The form of a file's text, told by the text itself: UTF-8 when it begins with the UTF-8 byte order
+// mark, or when it is valid UTF-8 up to its end (or its Ctrl-Z) and holds a character beyond ASCII; code
+// page 866 otherwise. Reads the file through; reading goes on from the beginning.
+TextForm GuessTextForm(TextFile &file);
+
+// Reads the file's text in `form` from its beginning on; the byte order mark of a UTF-8 text is passed
+// over.
+void ReadTextAs(TextFile &file, TextForm form);
+
+// Reads the next line into `line` as code page 866; only its first 255 bytes are kept. False when those
+// hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
+bool ReadLine(TextFile &file, std::string &line);
 
 // The bytes written to the file so far.
 uint64_t BytesWritten(const TextFile &file);

@@ -174,14 +174,14 @@ INSTANTIATE_TEST_SUITE_P(Table, FoundationCase, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// The data item of a literal holding a line feed or a NUL byte writes those bytes as numbers. (The source
-// is given as raw bytes: the literal's line feed must not become a line end.)
-TEST(LiteralItem, LineFeedAndNulAreWrittenAsNumbers) {
-    CompileResult r = Compile(std::string("PROGRAM p; BEGIN END. 'a\nb' '\n' 'x\0'\r\n", 38));
+// The data item of a literal holding a NUL byte writes that byte as a number. (A line feed ends the line,
+// so it cannot stand in a literal.)
+TEST(LiteralItem, NulIsWrittenAsANumber) {
+    CompileResult r = Compile(std::string("PROGRAM p; BEGIN END. 'a\0b' '\0' 'x\0'\r\n", 38));
     EXPECT_EQ(r.console, Success(true));
     ASSERT_TRUE(r.asmText.has_value());
-    EXPECT_EQ(AsmBlock(*r.asmText, "\t\t$1\tdb\t'a',10,'b','$'", "\t\t$4\tdb\t?"),
-              "\t\t$1\tdb\t'a',10,'b','$'\n\t\t$2\tdb\t10,'$'\n\t\t$3\tdb\t'x',0,'$'\n\t\t$4\tdb\t?\n");
+    EXPECT_EQ(AsmBlock(*r.asmText, "\t\t$1\tdb\t'a',0,'b','$'", "\t\t$4\tdb\t?"),
+              "\t\t$1\tdb\t'a',0,'b','$'\n\t\t$2\tdb\t0,'$'\n\t\t$3\tdb\t'x',0,'$'\n\t\t$4\tdb\t?\n");
 }
 
 // A variable's data item is named after it, so a name that the listing already uses for a register,

@@ -45,11 +45,11 @@ static void WriteAll(const fs::path &p, const std::string &bytes) {
 }
 
 CompileResult RunPas86(const std::vector<std::string> &args, const std::string &sourceBytes,
-                       const std::string &stdinBytes) {
+                       const std::string &stdinBytes, const RunSetup &setup) {
     std::string templ = (fs::temp_directory_path() / "pas86-test-XXXXXX").string();
     if (!mkdtemp(templ.data())) std::abort();
     fs::path dir = templ;
-    WriteAll(dir / "prog.pas", sourceBytes);
+    WriteAll(dir / setup.sourceName, sourceBytes);
     WriteAll(dir / ".stdin", stdinBytes);
 
     posix_spawn_file_actions_t actions;
@@ -63,8 +63,19 @@ CompileResult RunPas86(const std::vector<std::string> &args, const std::string &
     std::vector<char *> argv{const_cast<char *>(PAS86_PATH)};
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char *> env;
+    // A variable of the setup takes the place of one the tests inherited.
+    auto replaced = [&](std::string_view inherited) {
+        for (const std::string &e : setup.environment)
+            if (inherited.substr(0, e.find('=') + 1) == e.substr(0, e.find('=') + 1)) return true;
+        return false;
+    };
+    for (char **e = environ; *e; ++e)
+        if (!replaced(*e)) env.push_back(*e);
+    for (const std::string &e : setup.environment) env.push_back(const_cast<char *>(e.c_str()));
+    env.push_back(nullptr);
     pid_t pid;
-    int spawned = posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
 
     CompileResult r;

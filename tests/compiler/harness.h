@@ -20,10 +20,17 @@ struct CompileResult {
     std::optional<std::string> asmText; // EndFil.asm, when it exists
 };
 
+// What a run may change beside its source: the file's name, and variables added to the environment
+// ("NAME=value").
+struct RunSetup {
+    std::string sourceName = "prog.pas";
+    std::vector<std::string> environment;
+};
+
 // Writes `sourceBytes` as "prog.pas" in a fresh scratch directory and runs pas86 there with the given
 // arguments and standard input (the dialogue reads the file name and the key presses from it).
 CompileResult RunPas86(const std::vector<std::string> &args, const std::string &sourceBytes,
-                       const std::string &stdinBytes);
+                       const std::string &stdinBytes, const RunSetup &setup = {});
 
 // The dialogue: pas86 without arguments.
 CompileResult RunCompiler(const std::string &sourceBytes, const std::string &stdinBytes);

@@ -27,6 +27,7 @@ TEST_P(Example, PrintsItsOutput) {
     EXPECT_EQ(r.console, Cp866ToUtf8(ReadFile(base.string() + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::Values("hello", "multiply", "sum", "strings", "menu"));
+INSTANTIATE_TEST_SUITE_P(Examples, Example,
+                         testing::Values("hello", "multiply", "sum", "strings", "menu", "privet"));
 
 } // namespace

@@ -41,14 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Table, RunCase, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// A line feed or NUL inside a literal is written as a number in its data item, so the listing assembles
-// and the program prints the very bytes. (The source is given as raw bytes: the literal's line feed must
-// not become a line end.)
-TEST(LiteralBytes, LineFeedAndNulArePrinted) {
-    const std::string source("PROGRAM p; BEGIN WRITE('a\n// b', 'c\0d'); END.\r\n", 47);
+// A NUL inside a literal is written as a number in its data item, so the listing assembles and the
+// program prints the very bytes.
+TEST(LiteralBytes, NulIsPrinted) {
+    const std::string source("PROGRAM p; BEGIN WRITE('a// b', 'c\0d', '\0'); END.\r\n", 51);
     CompileResult r = RunPas86({"--run", "prog.pas"}, source, "");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(r.console, std::string("a\n// bc\0d", 9));
+    EXPECT_EQ(r.console, std::string("a// bc\0d\0", 9));
 }
 
 // Names that only resemble words of the listing are variables like any other: they assemble and run.

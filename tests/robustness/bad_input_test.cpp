@@ -83,9 +83,11 @@ const SourceCase kSourceCases[] = {
     {"NulBytesInAStatementLine", [] { return kHead + std::string("i := 1;\0\0\r\n", 11) + kEnd; }, 1,
      "Ошибка 12 ! Недопустимый символ ! 4"},
     {"OnlyNulBytes", [] { return std::string(4096, '\0'); }, 1, "Ошибка 12 ! Недопустимый символ ! 1"},
-    // Any byte but CR may stand in a literal; the listing still assembles.
+    // Any byte but CR and LF may stand in a literal; the listing still assembles. A line feed ends the
+    // line, and so the literal.
     {"LineFeedInALiteral",
-     [] { return std::string("PROGRAM p;\r\nBEGIN\r\nWRITE('a\nb', '\n');\r\nEND.\r\n"); }, 0, kSuccess},
+     [] { return std::string("PROGRAM p;\r\nBEGIN\r\nWRITE('a\nb', '\n');\r\nEND.\r\n"); }, 1,
+     "Ошибка 9  ! Незакрытый литерал ! 3"},
     {"NulAndControlBytesInALiteral", [] { return std::string(kControlLiteral, sizeof kControlLiteral - 1); },
      0, kSuccess},
     // A line keeps its first 255 bytes.

@@ -1,0 +1,1 @@
+﻿PROGRAM p;VAR s : STRING;BEGIN s := 'Цена: 5 руб., №1 ░';WRITELN(s);WRITELN('€');END.

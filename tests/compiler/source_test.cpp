@@ -1,0 +1,157 @@
+// Source files as they come: line ends of DOS, Unix and old Macintosh text, code page 866 or UTF-8 text,
+// PAS86_SOURCE, and file names that are not ASCII.
+#include "harness.h"
+
+#include "platform/cp866.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string Cp866(const std::string &utf8) {
+    return Utf8ToCp866(utf8);
+}
+
+struct Case {
+    const char *name;
+    std::string bytes;    // the source file as it is on disk
+    std::string variable; // "NAME=value", added to pas86's environment; none when empty
+    std::string console;  // the whole expected console, UTF-8
+    int exitCode;
+    std::optional<std::string> tokens; // the whole expected String.txt; none when it must not exist
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const char kTokensOfSmall[] = "S1I1R12#S6I2R13S9R12#S24I2R13R3H1R12S25R9#";
+const char kError9[] = "Ошибка 9  ! Незакрытый литерал ! ";
+const char kError12[] = "Ошибка 12 ! Недопустимый символ ! ";
+
+// A line holds 255 bytes of code page 866: the second line of this program reaches its closing apostrophe
+// only with `letters` of 241 or fewer (each two bytes in UTF-8).
+std::string LongLiteralProgram(int letters) {
+    std::string line = "BEGIN WRITE('";
+    for (int n = 0; n < letters; ++n) line += "ж";
+    return "PROGRAM p;\n" + line + "'\n); END.\n";
+}
+
+const Case kCases[] = {
+    // Line ends
+    {"LfLineEnds", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN a := 1; END.\n", "", Success(), 0, kTokensOfSmall},
+    {"CrLineEnds", "PROGRAM p;\rVAR a : INTEGER;\rBEGIN a := 1; END.\r", "", Success(), 0, kTokensOfSmall},
+    {"MixedLineEnds", "PROGRAM p;\r\nVAR a : INTEGER;\nBEGIN a := 1; END.\r", "", Success(), 0,
+     kTokensOfSmall},
+    {"LfThenCrAreTwoLineEnds", "PROGRAM p;\n\rBEGIN END.\n", "", Success(true), 0, "S1I1R12##S24S25R9#"},
+    {"LastLineWithoutLineEnd", "PROGRAM p;\nBEGIN END.", "", Success(true), 0, "S1I1R12#S24S25R9#"},
+    {"CtrlZEndsAnLfFile", "PROGRAM p;\nBEGIN END.\n\x1axyz\n", "", Success(true), 0, "S1I1R12#S24S25R9#"},
+    {"LexicalErrorLineInAnLfFile", "PROGRAM p;\nVAR a : INTEGER;\n\nBEGIN a := b; END.\n", "",
+     LexicalFailure("Ошибка 15 ! Неизвестный идентификатор ! 4"), 1, "S1I1R12#S6I2R13S9R12##S24I2R13R3"},
+    {"SyntaxErrorLineInAnLfFile", "PROGRAM p;\n\n/* c */\nVAR a : 7;\n", "",
+     SyntaxFailure("Ошибка 1  ! Неверный тип ! 4"), 1, "S1I1R12###S6I2R13H1R12#"},
+    {"LoneLfInALiteralIsError9", "PROGRAM p; BEGIN WRITE('a\nb'); END.\r\n", "",
+     LexicalFailure(std::string(kError9) + "1"), 1, "S1I1R12S24S39R10"},
+    {"LoneCrInALiteralIsError9", "PROGRAM p;\nBEGIN WRITE('a\rb'); END.\n", "",
+     LexicalFailure(std::string(kError9) + "2"), 1, "S1I1R12#S24S39R10"},
+
+    // UTF-8 text
+    {"Utf8CyrillicOutsideLiteralsIsError12", "PROGRAM п;\n", "", LexicalFailure(std::string(kError12) + "1"),
+     1, "S1"},
+    {"EuroIsError12AtItsLine", "PROGRAM p;\nBEGIN\nWRITE('5 €');\nEND.\n", "",
+     LexicalFailure(std::string(kError12) + "3"), 1, "S1I1R12#S24#"},
+    {"EmojiInACommentIsError12", "PROGRAM p; /* 😀 */\nBEGIN END.\n", "",
+     LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"EuroBeyondTheLineLimitIsNotRead", "PROGRAM p; BEGIN END." + std::string(240, ' ') + "€\n", "",
+     Success(true), 0, "S1I1R12S24S25R9#"},
+    {"BadBytesAfterTheByteOrderMarkAreError12", kBom + "PROGRAM p;\nBEGIN WRITE('\xFF'); END.\n", "",
+     LexicalFailure(std::string(kError12) + "2"), 1, "S1I1R12#"},
+    {"CharacterCutShortByItsLineEndIsError12", kBom + "PROGRAM p; /* \xD0\n*/\n", "",
+     LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"TextAfterCtrlZDoesNotCountForTheGuess", "PROGRAM p; BEGIN WRITE('€'); END.\n\x1a\xFF", "",
+     LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"ByteOrderMarkAloneIsAnEmptySource", kBom, "", SyntaxFailure("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
+     ""},
+    {"LineLimitCountsCp866BytesOfUtf8", LongLiteralProgram(241), "", Success(true), 0,
+     "S1I1R12#S24S39R10L1#R11R12S25R9#"},
+    {"LineLimitCutsUtf8AtTheSamePlace", LongLiteralProgram(242), "",
+     LexicalFailure(std::string(kError9) + "2"), 1, "S1I1R12#S24S39R10"},
+
+    // Code page 866 text that is also valid UTF-8 ("раз" is E0 A0 A7): the guess takes it for UTF-8, whose
+    // character U+0827 code page 866 has not; PAS86_SOURCE decides.
+    {"Cp866TextThatIsValidUtf8IsTakenForUtf8", Cp866("PROGRAM p; BEGIN WRITE('раз'); END.\n"), "",
+     LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"SourceCp866ReadsItAsItIs", Cp866("PROGRAM p; BEGIN WRITE('раз'); END.\n"), "PAS86_SOURCE=cp866",
+     Success(true), 0, "S1I1R12S24S39R10L1R11R12S25R9#"},
+    {"SourceCp866ReadsUtf8BytesAsCp866", "PROGRAM p; BEGIN WRITE('€'); END.\n", "PAS86_SOURCE=cp866",
+     Success(true), 0, "S1I1R12S24S39R10L1R11R12S25R9#"},
+    {"SourceCp866KeepsTheByteOrderMark", kBom + "PROGRAM p; BEGIN END.\n", "PAS86_SOURCE=cp866",
+     LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"SourceUtf8RefusesCp866Cyrillic", Cp866("PROGRAM p;\nBEGIN WRITE('Привет'); END.\n"),
+     "PAS86_SOURCE=utf8", LexicalFailure(std::string(kError12) + "2"), 1, "S1I1R12#"},
+    {"SourceUtf8DropsTheByteOrderMark", kBom + "PROGRAM p; BEGIN END.\n", "PAS86_SOURCE=utf8", Success(true),
+     0, "S1I1R12S24S25R9#"},
+    {"EmptySourceSettingIsTheGuess", "PROGRAM p; BEGIN WRITE('€'); END.\n",
+     "PAS86_SOURCE=", LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"OtherSourceSettingEndsTheRunAtOnce", "PROGRAM p; BEGIN END.\n", "PAS86_SOURCE=latin1", "", 2,
+     std::nullopt},
+};
+
+class SourceCase : public testing::TestWithParam<Case> {};
+
+TEST_P(SourceCase, Compiles) {
+    const Case &c = GetParam();
+    CompileResult r = RunPas86(
+        {}, c.bytes, "prog.pas\n\n\n",
+        {"prog.pas", c.variable.empty() ? std::vector<std::string>() : std::vector<std::string>{c.variable}});
+    EXPECT_EQ(r.console, c.console);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.tokens, c.tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SourceCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SourceSetting, WrongValueIsNamed) {
+    CompileResult r =
+        RunPas86({"prog.pas"}, "PROGRAM p; BEGIN END.\n", "", {"prog.pas", {"PAS86_SOURCE=utf-16"}});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.errors, "pas86: PAS86_SOURCE must be cp866 or utf8, not 'utf-16'\n");
+    EXPECT_EQ(r.console, "");
+}
+
+// The console as pas86 wrote it, byte for byte.
+std::string RawConsole(const CompileResult &r) {
+    return Utf8ToCp866(r.console);
+}
+
+std::string WithName(std::string transcript, const std::string &name) {
+    return transcript.replace(transcript.find("prog.pas"), 8, name);
+}
+
+// A file name is the system's spelling of the file: typed at the prompt in UTF-8, it opens the file, and
+// the echo of a name read from a pipe shows the bytes as they came, on a console in either form.
+TEST(FileName, CyrillicNameTypedAtThePrompt) {
+    const std::string name = "программа.pas";
+    CompileResult utf8 =
+        RunPas86({}, "PROGRAM p; BEGIN END.\n", name + "\n\n\n", {name, {"PAS86_CONSOLE=utf8"}});
+    EXPECT_EQ(utf8.exitCode, 0);
+    EXPECT_EQ(RawConsole(utf8), WithName(Success(true), name));
+    CompileResult cp866 =
+        RunPas86({}, "PROGRAM p; BEGIN END.\n", name + "\n\n\n", {name, {"PAS86_CONSOLE=cp866"}});
+    EXPECT_EQ(cp866.exitCode, 0);
+    EXPECT_EQ(RawConsole(cp866), WithName(Cp866(Success(true)), name));
+}
+
+TEST(FileName, CyrillicNameOnTheCommandLine) {
+    const std::string name = "программа.pas";
+    CompileResult r = RunPas86({name}, "PROGRAM p; BEGIN END.\n", "", {name, {}});
+    EXPECT_EQ(r.exitCode, 0) << r.console;
+    EXPECT_EQ(r.tokens, "S1I1R12S24S25R9#");
+}
+
+} // namespace
