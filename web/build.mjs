@@ -5,7 +5,7 @@ import * as esbuild from 'esbuild';
 import { readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { cp866ToText } from './src/cp866.js';
+import { decodeText } from './src/cp866.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [moduleArg, examplesDir, outFile] = process.argv.slice(2);
@@ -15,7 +15,8 @@ if (!outFile) {
   process.exit(2);
 }
 
-// The examples in the menu: their sources and keyboard input as text.
+// The examples in the menu: their sources (in either form the compiler reads) and keyboard input as
+// text.
 const examples = readdirSync(examplesDir)
   .filter((f) => f.endsWith('.pas'))
   .sort()
@@ -24,8 +25,8 @@ const examples = readdirSync(examplesDir)
     const input = join(examplesDir, `${name}.in`);
     return {
       name,
-      source: cp866ToText(readFileSync(join(examplesDir, f))),
-      input: existsSync(input) ? cp866ToText(readFileSync(input)) : '',
+      source: decodeText(readFileSync(join(examplesDir, f))),
+      input: existsSync(input) ? decodeText(readFileSync(input)) : '',
     };
   });
 

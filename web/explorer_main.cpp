@@ -1,6 +1,6 @@
 // The compiler as the explorer page runs it: `pas86 FILE` in a fresh module instance, with the token
 // spans, the listing map and the variable table written beside the compiler's own files for the page to
-// show.
+// show. The page hands over its editor's text in UTF-8.
 #include "codegen/listingmap.h"
 #include "driver/driver.h"
 #include "lexer/tokenspans.h"
@@ -32,6 +32,7 @@ static void WriteVarTable() {
 int main(int argc, char **argv) {
     if (argc != 2) return kIoFailureExit;
     ConsoleInit();
+    setenv("PAS86_SOURCE", "utf8", 1);
     std::atexit(WriteVarTable);
     if (!RecordTokenSpans(kSpanName) || !RecordListingMap(kMapName)) FailIo("cannot create the page's files");
     CompileProgram(DialogueMode::Batch, argv[1]);

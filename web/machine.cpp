@@ -15,7 +15,8 @@
 #include <vector>
 
 // The page's screen: the text and the two BIOS services, handed over as they come.
-EM_JS(void, ScreenWrite, (const char *text, size_t size), { Module.onScreenWrite(HEAPU8.slice(text, text + size)); });
+EM_JS(void, ScreenWrite, (const char *text, size_t size),
+      { Module.onScreenWrite(HEAPU8.slice(text, text + size)); });
 EM_JS(void, ScreenCursor, (unsigned row, unsigned column), { Module.onScreenCursor(row, column); });
 EM_JS(void, ScreenScroll, (unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines),
       { Module.onScreenScroll(top, left, bottom, right, lines); });
@@ -67,7 +68,8 @@ std::string gLoadError;
 uint16_t gRegisters[14];
 
 uint16_t Word(const std::string &bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
 uint32_t Linear(const Dos86Registers &r) {
@@ -161,8 +163,8 @@ EMSCRIPTEN_KEEPALIVE void pas86_end_of_input() {
 EMSCRIPTEN_KEEPALIVE const uint16_t *pas86_registers() {
     if (!gMachine) return gRegisters;
     const Dos86Registers r = gMachine->Registers();
-    const uint16_t values[14] = {r.ax, r.cx, r.dx, r.bx, r.sp, r.bp, r.si, r.di,
-                                 r.es, r.cs, r.ss, r.ds, r.ip, r.flags};
+    const uint16_t values[14] = {r.ax, r.cx, r.dx, r.bx, r.sp, r.bp, r.si,
+                                 r.di, r.es, r.cs, r.ss, r.ds, r.ip, r.flags};
     for (int i = 0; i < 14; ++i) gRegisters[i] = values[i];
     return gRegisters;
 }

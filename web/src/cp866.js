@@ -34,3 +34,17 @@ export function textToCp866(text) {
   }
   return out.subarray(0, n);
 }
+
+// The text of a file in either form the compiler reads: UTF-8 when it begins with the byte order mark
+// or is valid UTF-8 holding a character beyond ASCII, code page 866 otherwise.
+export function decodeText(bytes) {
+  const hasMark = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+  if (hasMark || bytes.some((b) => b >= 0x80)) {
+    try {
+      return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+    } catch {
+      if (hasMark) return new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+    }
+  }
+  return cp866ToText(bytes);
+}

@@ -355,12 +355,13 @@ $('save-exe').addEventListener('click', () => last && last.exe && download('EndF
 
 const menu = $('examples');
 for (const ex of examples) menu.append(element('option', null, `${ex.name}.pas`));
+// An example is shown with the line ends the editor keeps, CR LF, whatever its file has.
+const withCrLf = (text) => text.replace(/\r\n|\r|\n/g, '\r\n');
 menu.addEventListener('change', () => {
-  const ex = examples[menu.selectedIndex];
-  editor.setText(ex.source);
+  editor.setText(withCrLf(examples[menu.selectedIndex].source));
   compile();
 });
-editor.setText(examples.length ? examples[0].source : '');
+editor.setText(examples.length ? withCrLf(examples[0].source) : '');
 
 // The script face for tests and for anyone driving the page from the console.
 window.pas86 = {
@@ -377,6 +378,7 @@ window.pas86 = {
     };
   },
   run: (keys) => runner.runWithKeys(keys ?? ''),
+  canRun: () => runner.canRun(),
   timings: () => (last ? last.timings : null),
   runner,
 };

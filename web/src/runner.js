@@ -288,6 +288,11 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
 
   return {
     ready,
+    // Whether the page was built with the assembler and the machine.
+    async canRun() {
+      await ready;
+      return Boolean(m._pas86_assemble);
+    },
     // Assembles the listing; resolves to { exe, error } (exe null when it does not assemble).
     async load(listingBytes) {
       await ready;

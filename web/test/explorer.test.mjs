@@ -5,18 +5,23 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { cp866ToText, textToCp866 } from '../src/cp866.js';
+import { cp866ToText, decodeText } from '../src/cp866.js';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = resolve(process.env.PAS86_PAGE ?? join(root, 'build-web/pas86-explorer.html'));
 const nativeDir = resolve(process.env.PAS86_NATIVE ?? join(root, 'build/bin'));
 const examplesDir = join(root, 'examples');
 const shotPath = join(dirname(pagePath), 'screenshot.png');
+
+// The page assembles and runs programs when the tree has the libraries of asm86 and dos86; until then
+// the tests that run programs have nothing to run.
+const machineInTree = existsSync(join(root, 'tools/asm86/asm86.h')) && existsSync(join(root, 'tools/dos86/dos86.h'));
+const needsMachine = machineInTree ? {} : { skip: 'this tree has no library of asm86 and dos86' };
 
 const examples = readdirSync(examplesDir)
   .filter((f) => f.endsWith('.pas'))
@@ -86,18 +91,23 @@ async function compileInPage(text) {
   }, text);
 }
 
+test('the page assembles and runs programs exactly when the tree has asm86 and dos86 as libraries', async () => {
+  assert.equal(await page.evaluate(() => window.pas86.canRun()), machineInTree);
+});
+
 describe('every example', () => {
   for (const name of examples) {
     test(`${name}: the page's files and console are the native compiler's`, async () => {
       const bytes = readFileSync(join(examplesDir, `${name}.pas`));
       const native = compileNatively(bytes);
-      const r = await compileInPage(cp866ToText(bytes));
+      const r = await compileInPage(decodeText(bytes));
       assert.equal(r.exitCode, native.exitCode);
       assert.equal(r.console, native.console);
       assert.equal(r.tokens, native.tokens);
       assert.ok(Buffer.from(r.listingBytes).equals(native.listing), 'EndFil.asm differs');
       assert.equal(r.listing, cp866ToText(native.listing));
-      const keys = cp866ToText(readFileSync(join(examplesDir, `${name}.in`)));
+      if (!machineInTree) return;
+      const keys = decodeText(readFileSync(join(examplesDir, `${name}.in`)));
       const run = await page.evaluate((k) => window.pas86.run(k), keys);
       assert.equal(run.screen, cp866ToText(readFileSync(join(examplesDir, `${name}.out`))));
       assert.equal(run.exitCode, 0);
@@ -105,7 +115,7 @@ describe('every example', () => {
     });
   }
 
-  test('the screenshot after compiling and running an example', async () => {
+  test('the screenshot after compiling and running an example', needsMachine, async () => {
     await page.select('#examples', 'strings.pas');
     await page.waitForFunction(() => !document.querySelector('#run').disabled);
     await page.click('#run');
@@ -120,7 +130,7 @@ async function terminalRows() {
   return page.$$eval('#screen .xterm-rows > div', (rows) => rows.map((r) => r.textContent.trimEnd()));
 }
 
-describe('the terminal', () => {
+describe('the terminal', needsMachine, () => {
   test('keys typed into the terminal reach the program, its Cyrillic text shows, CLEAR clears', async () => {
     const source =
       "PROGRAM t;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  WRITELN('раз');\r\n  PRESS;\r\n  CLEAR;\r\n" +
@@ -141,7 +151,7 @@ describe('the terminal', () => {
   });
 });
 
-describe('steps', () => {
+describe('steps', needsMachine, () => {
   test('a step moves to the next listing line and changes IP; Продолжить runs on', async () => {
     const bytes = readFileSync(join(examplesDir, 'sum.pas'));
     const r = await compileInPage(cp866ToText(bytes));
@@ -175,10 +185,10 @@ describe('steps', () => {
   });
 });
 
-describe('speed', () => {
+describe('speed', needsMachine, () => {
   test('compiling and assembling an example, and the machine on bench/loops.pas', async (t) => {
     for (const name of examples) {
-      const text = cp866ToText(readFileSync(join(examplesDir, `${name}.pas`)));
+      const text = decodeText(readFileSync(join(examplesDir, `${name}.pas`)));
       const times = [];
       for (let k = 0; k < 7; ++k) {
         await compileInPage(text);
@@ -222,10 +232,12 @@ describe('programs with errors', () => {
     ["PROGRAM p;\r\nBEGIN\r\n  WRITE('привет);\r\nEND.\r\n", 'Ошибка 9  ! Незакрытый литерал ! 3', 3],
     ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a = 1;\r\nEND.\r\n', 'Ошибка 18 ! ":=" отсутствует ! 4', 4],
     ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n', 'Ошибка 25 ! Конец файла отсутствует !', null],
+    // A character that code page 866 does not have is refused with its line.
+    ["PROGRAM p;\r\nBEGIN\r\n  WRITE('5 €');\r\nEND.\r\n", 'Ошибка 12 ! Недопустимый символ ! 3', 3],
   ];
   for (const [source, message, line] of cases) {
     test(message, async () => {
-      const native = compileNatively(Buffer.from(textToCp866(source)));
+      const native = compileNatively(Buffer.from(source, 'utf8'));
       const r = await compileInPage(source);
       assert.equal(r.exitCode, 1);
       assert.equal(r.console, native.console);
@@ -250,7 +262,7 @@ describe('deep nesting', () => {
   ]) {
     test(`${depth} nested ${kind} statements compile as natively`, async () => {
       const source = nested(kind, depth);
-      const native = compileNatively(Buffer.from(textToCp866(source)));
+      const native = compileNatively(Buffer.from(source, 'utf8'));
       const r = await compileInPage(source);
       assert.equal(r.exitCode, native.exitCode);
       assert.equal(r.console, native.console);
