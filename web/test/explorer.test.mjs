@@ -116,11 +116,21 @@ describe('every example', () => {
   }
 
   test('the screenshot after compiling and running an example', needsMachine, async () => {
-    await page.select('#examples', 'strings.pas');
+    await page.select('#examples', 'privet.pas');
     await page.waitForFunction(() => !document.querySelector('#run').disabled);
     await page.click('#run');
+    await page.waitForFunction(() => document.querySelector('#screen .xterm-rows').textContent.includes('зовут'));
+    // Cyrillic keys typed into the terminal reach the program in code page 866.
+    await page.keyboard.type('Аня\r3\r');
     await page.waitForFunction(() => /код возврата/.test(document.querySelector('#exit').textContent));
-    await page.click('#listing .ll:nth-child(40)');
+    const rows = await terminalRows();
+    assert.ok(rows.includes('Здравствуйте, Аня!'), rows.join('\n'));
+    assert.ok(rows.includes('До свидания, Аня.'));
+    const line = await page.evaluate(() => {
+      const r = document.querySelectorAll('#source .cm-line')[10].getBoundingClientRect();
+      return { x: r.left + 30, y: r.top + r.height / 2 };
+    });
+    await page.mouse.click(line.x, line.y);
     await page.screenshot({ path: shotPath });
   });
 });
