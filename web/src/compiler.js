@@ -73,7 +73,7 @@ export async function compileBytes(sourceBytes) {
   try {
     exitCode = m.callMain(['source.pas']);
   } catch (e) {
-    fault = e instanceof RangeError ? kStackExhausted : String(e);
+    fault = e instanceof RangeError ? kStackExhausted : `Компиляция прервана: ${e}`;
     exitCode = null;
   }
   let consoleText = cp866ToText(concat(consoleChunks));
