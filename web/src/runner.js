@@ -1,7 +1,8 @@
 // The machine on the page: the listing assembled by asm86, the program run by dos86 in slices between
 // which the page stays responsive, the keyboard and screen a terminal, and a step mode that runs one
 // listing line at a time.
-import { Terminal } from '@xterm/xterm';
+import { createTerminal } from './terminal.js';
+import { showMachineState } from './machineview.js';
 import { instantiate } from './wasm.js';
 import { cp866ToText, textToCp866 } from './cp866.js';
 
@@ -14,21 +15,6 @@ const kExited = 2;
 const kSliceMs = 12;
 // A step that has not left its listing line after this many instructions stops anyway.
 const kStepLimit = 1000000;
-
-const kRegisterNames = ['AX', 'CX', 'DX', 'BX', 'SP', 'BP', 'SI', 'DI', 'ES', 'CS', 'SS', 'DS', 'IP'];
-const kFlags = [
-  ['O', 0x800],
-  ['D', 0x400],
-  ['I', 0x200],
-  ['T', 0x100],
-  ['S', 0x80],
-  ['Z', 0x40],
-  ['A', 0x10],
-  ['P', 0x4],
-  ['C', 0x1],
-];
-
-const hex = (v, digits = 4) => v.toString(16).toUpperCase().padStart(digits, '0');
 
 // Yields to the page without the clamping of nested timers.
 const channel = new MessageChannel();
@@ -47,44 +33,10 @@ function keyBytes(text) {
 }
 
 export function createRunner({ screen, machine, exit, onStop, setButtons }) {
-  const term = new Terminal({
-    cols: 80,
-    rows: 25,
-    fontSize: 12,
-    fontFamily: '"DejaVu Sans Mono", monospace',
-    cursorBlink: true,
-    scrollback: 1000,
-  });
-  term.open(screen);
-
-  let screenText = [];
+  const terminal = createTerminal(screen);
+  const term = terminal.term;
   let m = null;
-  const ready = instantiate({
-    onScreenWrite(bytes) {
-      const text = cp866ToText(bytes);
-      screenText.push(text);
-      term.write(text);
-    },
-    onScreenCursor(row, column) {
-      term.write(`\x1b[${row + 1};${column + 1}H`);
-    },
-    onScreenScroll(top, left, bottom, right, lines) {
-      bottom = Math.min(bottom, 24);
-      right = Math.min(right, 79);
-      if (top > bottom || left > right) return;
-      const height = bottom - top + 1;
-      const whole = top === 0 && left === 0 && bottom === 24 && right === 79;
-      if ((lines === 0 || lines >= height) && whole) {
-        term.write('\x1b[2J');
-      } else if (lines === 0 || lines >= height) {
-        let text = '\x1b7';
-        for (let row = top; row <= bottom; ++row) text += `\x1b[${row + 1};${left + 1}H\x1b[${right - left + 1}X`;
-        term.write(`${text}\x1b8`);
-      } else {
-        term.write(`\x1b7\x1b[${top + 1};${bottom + 1}r\x1b[${lines}S\x1b[r\x1b8`);
-      }
-    },
-  }).then((instance) => {
+  const ready = instantiate(terminal.handlers).then((instance) => {
     m = instance;
     return instance;
   });
@@ -128,43 +80,8 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
       return;
     }
     const s = state();
-    const r = s.registers;
-    const table = document.createElement('table');
-    table.className = 'regs';
-    for (let row = 0; row < 4; ++row) {
-      const tr = document.createElement('tr');
-      for (let col = 0; col < 4; ++col) {
-        const i = col * 4 + row;
-        if (i >= kRegisterNames.length) continue;
-        const name = document.createElement('th');
-        name.textContent = kRegisterNames[i];
-        const value = document.createElement('td');
-        value.textContent = hex(r[i]);
-        value.dataset.reg = kRegisterNames[i];
-        tr.append(name, value);
-      }
-      table.append(tr);
-    }
-    const flags = document.createElement('div');
-    flags.className = 'flags';
-    flags.textContent = 'Флаги: ' + kFlags.map(([n, bit]) => `${n}=${r[13] & bit ? 1 : 0}`).join(' ');
-    const stack = document.createElement('div');
-    stack.className = 'stack';
-    const mem = m.HEAPU8.subarray(m._pas86_memory(), m._pas86_memory() + (1 << 20));
-    const words = [];
-    for (let k = 0; k < 6; ++k) {
-      const at = r[10] * 16 + ((r[4] + 2 * k) & 0xffff);
-      if (at + 1 < mem.length) words.push(hex(mem[at] | (mem[at + 1] << 8)));
-    }
-    stack.textContent = `Вершина стека (SS:SP = ${hex(r[10])}:${hex(r[4])}): ${words.join(' ')}`;
-    const where = document.createElement('div');
-    where.className = 'where';
-    const count = m._pas86_instructions();
-    where.textContent =
-      `CS:IP = ${hex(r[9])}:${hex(r[12])}` +
-      (s.listingLine === null ? '' : `, строка листинга ${s.listingLine + 1}`) +
-      `; выполнено команд: ${count}`;
-    machine.replaceChildren(where, table, flags, stack);
+    const memory = m.HEAPU8.subarray(m._pas86_memory(), m._pas86_memory() + (1 << 20));
+    showMachineState(machine, s.registers, memory, s.listingLine, m._pas86_instructions());
   }
 
   function showEnd() {
@@ -192,7 +109,7 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
       const f = finished;
       finished = null;
       f({
-        screen: screenText.join(''),
+        screen: terminal.text(),
         exitCode: m._pas86_exit_code(),
         instructions: m._pas86_instructions(),
         milliseconds: performance.now() - runStarted,
@@ -203,8 +120,7 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
   // A fresh machine with the program; false when it cannot be loaded.
   function start() {
     runId++;
-    screenText = [];
-    term.reset();
+    terminal.reset();
     exit.textContent = '';
     waiting = false;
     stepAfterKey = false;
