@@ -44,7 +44,9 @@ build_web() {
     export NODE_PATH=/usr/share/nodejs
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=OFF >/dev/null
     cmake --build build-web -j "$JOBS" --target pas86_explorer
-    if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules ]; then
+    # npm keeps its own record of what it installed; without it, or older than the lock file, install.
+    if [ ! -f web/node_modules/.package-lock.json ] ||
+        [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
         (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
     fi
     node web/build.mjs build-web/bin examples build-web/pas86-explorer.html
