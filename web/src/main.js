@@ -262,7 +262,15 @@ $('listing').addEventListener('click', (event) => {
   if (line) linkLine(line, false, true);
 });
 
-async function compile() {
+// Compiles one after the other, so that a compile asked for while one runs shows its own result.
+let compiling = Promise.resolve();
+function compile() {
+  const next = compiling.then(compileNow);
+  compiling = next.catch(() => {});
+  return next;
+}
+
+async function compileNow() {
   const text = editor.text();
   const source = encodeSource(text);
   const started = performance.now();
@@ -362,6 +370,7 @@ menu.addEventListener('change', () => {
   compile();
 });
 editor.setText(examples.length ? withCrLf(examples[0].source) : '');
+compile();
 
 // The script face for tests and for anyone driving the page from the console.
 window.pas86 = {
