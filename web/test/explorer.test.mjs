@@ -234,6 +234,35 @@ describe('speed', needsMachine, () => {
   });
 });
 
+describe('downloads', () => {
+  async function download(button, name, dir) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    await page.click(button);
+    const path = join(dir, name);
+    for (let k = 0; k < 100 && !existsSync(path); ++k) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => setTimeout(r, 100));
+    return readFileSync(path);
+  }
+
+  test('EndFil.asm, String.txt and EndFil.exe are the native tools\' files', async () => {
+    const bytes = readFileSync(join(examplesDir, 'strings.pas'));
+    const native = compileNatively(bytes);
+    await compileInPage(decodeText(bytes));
+    const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+    try {
+      assert.ok((await download('#save-asm', 'EndFil.asm', dir)).equals(native.listing));
+      assert.equal((await download('#save-tokens', 'String.txt', dir)).toString('latin1'), native.tokens);
+      if (!machineInTree) return;
+      writeFileSync(join(dir, 'native.asm'), native.listing);
+      execFileSync(join(nativeDir, 'asm86'), ['-o', 'native.exe', 'native.asm'], { cwd: dir });
+      assert.ok((await download('#save-exe', 'EndFil.exe', dir)).equals(readFileSync(join(dir, 'native.exe'))));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('programs with errors', () => {
   // The source, the message the console ends with and the source line the editor marks.
   const cases = [
