@@ -1,6 +1,7 @@
 #include "codegen/expression.h"
 
 #include "codegen/asmfile.h"
+#include "codegen/frame.h"
 #include "driver/errors.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
@@ -112,7 +113,7 @@ const VarRecord &IdentRecord(int n) {
 std::string IdentName(int n) {
     std::string name;
     FetchEntry(IdentTable, n, name);
-    return name;
+    return DataItemName(name);
 }
 
 // Whether the assignment target has this type or is an array of elements of it.

@@ -35,5 +35,5 @@ void CompileRightSide();
 
 // The variable record of the identifier with token number n (an empty record for the program's name).
 const VarRecord &IdentRecord(int n);
-// The identifier's text as the listing names it.
+// The name of the identifier's data item, as the listing writes it (DataItemName of its text).
 std::string IdentName(int n);

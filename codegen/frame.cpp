@@ -1,5 +1,6 @@
 #include "codegen/frame.h"
 
+#include "asmwords/reserved.h"
 #include "codegen/asmfile.h"
 #include "codegen/routines.h"
 #include "lexer/nametable.h"
@@ -7,42 +8,36 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 RoutineUse RoutineFlags;
 uint64_t CodeSegmentStart;
 
-// Words of the listing, in lower case. The keywords of the source (DIV, INC, DEC, END, BYTE, WORD, ...)
-// are left out: they cannot be identifiers anyway.
-static const char *const kListingWords[] = {
-    // registers, with those of the 386 that an assembler reserves as well
-    "al", "cl", "dl", "bl", "ah", "ch", "dh", "bh", "ax", "cx", "dx", "bx", "sp", "bp", "si", "di", "es",
-    "cs", "ss", "ds", "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "fs", "gs", "cr0", "cr2", "cr3",
-    "dr0", "dr1", "dr2", "dr3", "dr6", "dr7",
-    // instructions
-    "mov", "add", "sub", "cmp", "and", "or", "xor", "push", "pop", "neg", "mul", "lea", "int", "call", "ret",
-    "jmp", "je", "jne", "jg", "jge", "jl", "jle", "jnz", "loop", "rep", "movsb", "std", "cld",
-    // directives and operators
-    "db", "dw", "segment", "ends", "proc", "endp", "assume", "page", "title", "ptr", "dup", "short", "far",
-    "near",
-    // segments and labels of the frame
-    "stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
+// Words that only the listing gives a meaning, in lower case: the segments and labels of the frame.
+// (Registers and instructions are words of the assembler.)
+static const char *const kFrameWords[] = {"stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
 
 // Labels that the generators number: the stem followed by digits only.
 static const char *const kNumberedLabelStems[] = {"noterr", "next", "vvod", "dalshe"};
 
-bool IsListingName(const std::string &name) {
-    std::string lower = name;
+static bool IsListingWord(std::string_view name) {
+    std::string lower(name);
     for (char &c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const char *word : kListingWords)
+    for (const char *word : kFrameWords)
         if (lower == word) return true;
-    for (const char *stem : kNumberedLabelStems) {
-        const std::string s = stem;
-        if (lower.size() > s.size() && lower.compare(0, s.size(), s) == 0 &&
-            lower.find_first_not_of("0123456789", s.size()) == std::string::npos)
+    for (std::string_view stem : kNumberedLabelStems)
+        if (lower.size() > stem.size() && lower.starts_with(stem) &&
+            lower.find_first_not_of("0123456789", stem.size()) == std::string::npos)
             return true;
-    }
     return false;
+}
+
+std::string DataItemName(std::string_view name) {
+    std::string item(name);
+    // Source names hold only letters and digits, so a name with "_" appended meets no other variable.
+    if (IsAssemblerReservedWord(name) || IsListingWord(name)) item += '_';
+    return item;
 }
 
 static const char *const kHeadStart[] = {
@@ -144,13 +139,15 @@ static DataItem VariableItem(const VarRecord &v) {
 
 static void EmitVariableItem(const VarRecord &v) {
     DataItem item = VariableItem(v);
-    if (!item.text.empty()) Emit({"\t\t", v.Name, item.text});
+    if (!item.text.empty()) Emit({"\t\t", DataItemName(v.Name), item.text});
 }
 
-// A literal's text with its apostrophes, as the operand of its "db". A line feed or a NUL byte cannot stand
-// inside a quoted string of an assembly line (the line would end there), so such bytes are written as
-// numbers between the quoted pieces; the item's bytes stay the same.
+// A literal's text with its apostrophes, as the operands of its "db" before the closing "$". A line feed or
+// a NUL byte cannot stand inside a quoted string of an assembly line (the line would end there), so such
+// bytes are written as numbers between the quoted pieces; the item's bytes stay the same. The assembler
+// refuses an empty string, so the empty literal has no operand of its own: its item is the "$" alone.
 static std::string LiteralOperand(const std::string &text) {
+    if (text.size() <= 2) return "";
     if (text.find_first_of(std::string("\n\0", 2)) == std::string::npos) return text;
     std::string operand, piece;
     auto flush = [&] {
@@ -173,6 +170,15 @@ static std::string LiteralOperand(const std::string &text) {
     return operand;
 }
 
+// The data item of literal k: its characters and the "$".
+static void EmitLiteralItem(uint8_t k, const std::string &text) {
+    const std::string operand = LiteralOperand(text);
+    if (operand.empty())
+        Emit({"\t\t$", std::to_string(k), "\tdb\t'$'"});
+    else
+        Emit({"\t\t$", std::to_string(k), "\tdb\t", operand, ",'$'"});
+}
+
 uint32_t DataSegmentSize() {
     // "$Error" with its "$", "$ln", the item after the last literal and "@@SchPu".
     uint32_t size = 11 + 3 + 1 + 2;
@@ -188,7 +194,7 @@ void WriteAsmHead() {
     // Literal k is the item "$k"; the item after the last literal marks where it ends.
     uint8_t k = 1;
     for (const NameEntry *e = LiteralTable.First; e; e = e->Next) {
-        Emit({"\t\t$", std::to_string(k), "\tdb\t", LiteralOperand(e->Text), ",'$'"});
+        EmitLiteralItem(k, e->Text);
         if (e->Next) ++k;
     }
     ++k;

@@ -2,6 +2,7 @@
 
 #include "codegen/asmfile.h"
 #include "codegen/expression.h"
+#include "codegen/frame.h"
 #include "driver/errors.h"
 #include "lexer/tokens.h"
 #include "parser/declarations.h"
@@ -174,14 +175,14 @@ static void CompileCharacterItem(const VarRecord &v) {
     bool element = v.TypeName == "@@arr@@";
     if (element) {
         CompileOperand();
-        Emit({kElementBase, v.Name});
+        Emit({kElementBase, DataItemName(v.Name)});
         EmitText(kAddElementOffset);
     }
     EmitLines(kScratchStart);
     if (element)
         EmitText(kLoadCharacterElement);
     else
-        Emit({kLoadCharacter, v.Name});
+        Emit({kLoadCharacter, DataItemName(v.Name)});
     EmitText(kStoreCharacter);
     Emit("");
     EmitLines(kPrintBlock);
@@ -192,7 +193,7 @@ static void CompileCharacterItem(const VarRecord &v) {
 static void CompileStringItem(const VarRecord &v) {
     bool element = v.TypeName == "@@arr@@";
     if (element) CompileOperand();
-    Emit({kStringAddress, v.Name});
+    Emit({kStringAddress, DataItemName(v.Name)});
     if (element) EmitText(kAddStringOffset);
     EmitLines(kPrintString);
     if (!element) NextToken();

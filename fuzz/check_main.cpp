@@ -6,11 +6,12 @@
 //                                  to standard error; check nothing
 //
 // The program is compiled by pas86 in batch use in a scratch directory. The compile must end with exit
-// code 0 and no message, or with exit code 1 and exactly one numbered message as its last line. After a
-// success asm86 must assemble EndFil.asm, and dos86 must run a program built valid to its end: exit
-// code 0, which the error exit of the program gives too. Any other outcome, a signal, a sanitizer's exit
-// code or a time limit is reported on standard error and ends this process by abort(), which is what
-// the fuzzer counts as a crash.
+// code 0 and no message, or with exit code 1 and exactly one numbered message as its last line; a
+// program built valid must compile, unless its code is too large for the code segment (error 42). After a
+// success asm86 must assemble EndFil.asm, and dos86 must run a program built valid to its end: exit code 0,
+// which the error exit of the program gives too. Any other outcome, a signal, a sanitizer's exit code or a
+// time limit is reported on standard error and ends this process by abort(), which is what the fuzzer counts
+// as a crash.
 //
 // A generated program is compiled a second time in another form of text file, chosen by the input:
 // with LF or CR line ends, or in UTF-8 (with or without its byte order mark). That compile must show
@@ -157,6 +158,12 @@ int main(int argc, char **argv) {
     if (!source) setenv("PAS86_SOURCE", "cp866", 1);
     SpawnResult compile = Spawn({gBin + "pas86", "prog.pas"}, gDir, "", kCompileSeconds);
     CheckCompile(compile);
+    // A valid program compiles, unless its code does not fit in the code segment (error 42).
+    if (program.valid && compile.exitCode != 0) {
+        const std::string tooLarge = Utf8ToCp866("Ошибка 42 ");
+        if (SplitLines(compile.out).back().compare(0, tooLarge.size(), tooLarge) != 0)
+            Fault("a valid program did not compile", compile);
+    }
     if (!source) {
         uint32_t hash = 2166136261u;
         for (unsigned char c : choices) hash = (hash ^ c) * 16777619u;

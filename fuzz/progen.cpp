@@ -668,6 +668,52 @@ static void Mutate() {
     }
 }
 
+// Words of the assembler and of the listing that a variable may be named with: its data item then takes
+// a "_" (the compiler's own listing words, then a sample of the assembler's other words).
+static const char *const kCollidingNames[] = {
+    "ax",     "Ch",      "ds",      "fS",      "eax",    "cr0",    "mov",    "loop",  "int",   "ptr",
+    "dup",    "page",    "segment", "main",    "stsg",   "datasg", "codesg", "endo",  "endo1", "encik",
+    "next12", "noterr3", "vvod7",   "dalshe1", "add",    "je",     "jz",     "st",    "test",  "name",
+    "str",    "in",      "out",     "size",    "low",    "high",   "this",   "local", "mod",   "not",
+    "wait",   "lock",    "record",  "align",   "even",   "org",    "echo",   "cbw",   "dd",    "dword",
+    "offset", "nothing", "shl",     "adc",     "far",    "near",   "short",  "db",    "dw",    "equ",
+    "c",      "proc",    "endp",    "ends",    "assume", "title",  "movsb",  "cld",   "rep",   "sp"};
+
+// The names of the program's variables as the source spells them: now and then a variable is named
+// with one of the words above, in mixed case of letters.
+static std::vector<std::pair<std::string, std::string>> gRenames;
+
+static void ChooseNames() {
+    gRenames.clear();
+    std::set<std::string> taken;
+    for (const char *d : kDeclarations)
+        for (const char *p = d; *p && *p != ':'; ++p)
+            if (*p >= 'a' && *p <= 'z') {
+                std::string name;
+                while ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) name += *p++;
+                --p;
+                taken.insert(name);
+            }
+    for (const std::string &name : std::set<std::string>(taken)) {
+        if (!Rarely(6)) continue;
+        std::string word = OneOf(kCollidingNames);
+        std::string lower = word;
+        for (char &ch : lower)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (taken.count(lower)) continue;
+        taken.insert(lower);
+        for (char &ch : word)
+            if (Pick(2)) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+        gRenames.emplace_back(name, word);
+    }
+}
+
+static const std::string &SpelledName(const std::string &token) {
+    for (const auto &[name, word] : gRenames)
+        if (token == name) return word;
+    return token;
+}
+
 static bool IsSeparator(const std::string &t) {
     return t.size() == 1 && std::string_view("<>=*/+-,.();:^[]").find(t[0]) != std::string_view::npos;
 }
@@ -678,7 +724,7 @@ static std::string Layout() {
     bool tight = Pick(4) == 3;
     bool mixedCase = Pick(4) == 3;
     for (size_t n = 0; n < gTokens.size(); ++n) {
-        std::string t = gTokens[n];
+        std::string t = SpelledName(gTokens[n]);
         if (t == "\n") {
             if (Pick(6) != 0 || line.size() > 120) {
                 if (Rarely(8)) line += " /* note */";
@@ -767,6 +813,7 @@ GeneratedProgram GenerateProgram(std::string_view choices) {
     LineEnd();
     if (mutate) Mutate();
     program.valid = !mutate;
+    ChooseNames();
     program.source = Layout();
     // Every READ takes a line and every PRESS a key; a run never reads more lines than statements ran.
     static const char *const kLines[] = {"7", "3", "12", "x", "0", "2", "255", "-4"};

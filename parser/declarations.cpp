@@ -106,8 +106,6 @@ static void ParseDeclarations() {
         if (VarCount >= kVarTableSize) ReportError(41);
         ++VarCount;
         StoreVarName(TokenClass(), TokenNumber());
-        // The variable's data item is named after it: a word of the listing cannot be such a name.
-        if (IsListingName(VarTable[VarCount].Name)) ReportError(8);
         NextToken();
         if (CurrentToken == "R8") {
             if (!listPending) {

@@ -192,7 +192,7 @@ struct Mz {
 
 // ---------------------------------------------------------------------------------------------------
 // The frame in which the line forms are assembled: STSG of 256 bytes, DATASG with these offsets:
-// c 0000h (db), n 0001h (dw), s 0003h (256 bytes), a 0103h (10 words), t 0117h (3 x 256 bytes),
+// c_ 0000h (db), n 0001h (dw), s 0003h (256 bytes), a 0103h (10 words), t 0117h (3 x 256 bytes),
 // $1 0417h ('Hi$'), $2 041Ah, @@SchPu 041Bh (dw), $ln 041Dh; CODESG with MAIN PROC FAR.
 
 const std::vector<std::string> kFrameHead = {
@@ -200,7 +200,7 @@ const std::vector<std::string> kFrameHead = {
     "\t\tdw        128        dup(?)",
     "\tSTSG    ENDS",
     "\tDATASG  SEGMENT",
-    "\t\tc\tdb\t?",
+    "\t\tc_\tdb\t?",
     "\t\tn\tdw\t?",
     "\t\ts\tdb\t256\tdup(?)",
     "\t\ta\tdw\t10\tdup(0)",
@@ -305,7 +305,7 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tpop     cs"}, 0, "pop cs"},
     {{"\t\tmov     es,ds"}, 0, "one segment register into another"},
     {{"\t\tadd     ds,ax"}, 0, "segment register"},
-    {{"\t\tmov     n,c"}, 0, "memory-to-memory"},
+    {{"\t\tmov     n,c_"}, 0, "memory-to-memory"},
     {{"\t\tmov     al,n"}, 0, "operand sizes do not match"},
     {{"\t\tmov     n,al"}, 0, "operand sizes do not match"},
     {{"\t\tmov     ax,bl"}, 0, "operand sizes do not match"},
@@ -334,7 +334,7 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tint     256"}, 0, "0 to 255"},
     {{"\t\tret     4"}, 0, "no operands"},
     {{"\t\tjmp     n"}, 0, "data name, not a code label"},
-    {{"\t\tcall    c"}, 0, "data name, not a code label"},
+    {{"\t\tcall    c_"}, 0, "data name, not a code label"},
     {{"\t\tjl      nowhere"}, 0, "undefined symbol 'nowhere'"},
     {{"\t\tmov     ax,endo", "endo:"}, 0, "not data"},
     {{"\t\tmov     ds,DATASG"}, 0, "immediate"},
@@ -394,7 +394,48 @@ struct StructureCase {
     const char *message;
 };
 
+// A program whose data segment holds `data` from line 5 on and whose main procedure holds `code`.
+std::vector<std::string> WithData(const std::vector<std::string> &data,
+                                  const std::vector<std::string> &code = {}) {
+    std::vector<std::string> r = {"\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS",
+                                  "\tDATASG  SEGMENT"};
+    r.insert(r.end(), data.begin(), data.end());
+    for (const char *line : {"\tDATASG  ENDS", "\tCODESG  SEGMENT", "\tMAIN    PROC      FAR",
+                             "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG"})
+        r.push_back(line);
+    r.insert(r.end(), code.begin(), code.end());
+    for (const char *line : {"\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"})
+        r.push_back(line);
+    return r;
+}
+
 const StructureCase kStructureCases[] = {
+    // Names and strings that the assembler refuses: its reserved words in any case, as data names,
+    // labels, segments and procedures, and the empty string.
+    {WithData({"\t\tst\tdw\t?"}), 5, "'st' is a reserved word"},
+    {WithData({"\t\tn\tdw\t?", "\t\tc\tdb\t?"}), 6, "'c' is a reserved word"},
+    {WithData({"\t\tNothing\tdb\t?"}), 5, "'Nothing' is a reserved word"},
+    {WithData({"\t\tADD\tdw\t?"}), 5, "'ADD' is a reserved word"},
+    {WithData({"\t\tEcho\tdb\t256\tdup(?)"}), 5, "'Echo' is a reserved word"},
+    {WithData({}, {"Test:", "\t\tjmp     Test"}), 9, "'Test' is a reserved word"},
+    {WithData({}, {"dword:"}), 9, "'dword' is a reserved word"},
+    {{"\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS", "\tORG  SEGMENT", "\tORG  ENDS"},
+     4,
+     "'ORG' is a reserved word"},
+    {{"\tSTSG    SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tSTSG    ENDS", "\tK  SEGMENT",
+      "\tlocal  PROC FAR", "\t\tASSUME CS:K", "\t\tret", "\tlocal  ENDP", "\tK  ENDS", "\t\tEND local"},
+     5,
+     "'local' is a reserved word"},
+    {WithData({"\t\t$1\tdb\t'','$'"}), 5, "empty (null) string"},
+    {WithData({"\t\t$1\tdb\t'a','$'", "\t\t\tdb\t'',0"}), 6, "empty (null) string"},
+    // The assembler's limits: 512 characters a line, 255 a string, 247 a name.
+    {WithData({"\t\tx\tdb\t1 ;" + std::string(503, 'a')}), 5, "line longer than 512 characters"},
+    {WithData({"\t\tx\tdb\t1 ;" + std::string(502, 'a')}), 0, nullptr},
+    {WithData({"\t\tx\tdb\t'" + std::string(256, 'a') + "','$'"}), 5, "string longer than 255 characters"},
+    {WithData({"\t\tx\tdb\t'" + std::string(255, 'a') + "','$'"}), 0, nullptr},
+    {WithData({"\t\t" + std::string(248, 'x') + "\tdb\t?"}), 5, "name longer than 247 characters"},
+    {WithData({"\t\t" + std::string(247, 'x') + "\tdb\t?"}), 0, nullptr},
+    {WithData({"\t\tc_\tdb\t?", "\t\tst_\tdw\t?", "\t\tstack\tdw\t?"}, {"\t\tmov     al,c_"}), 0, nullptr},
     {{"\tCODESG  SEGMENT", "\t\tmov ax,bx", "\tCODESG  ENDS", "\t\tEND  MAIN"}, 4, "'MAIN' is not defined"},
     {{"\t\tmov ax,bx"}, 1, "outside a segment"},
     {{"\t\tx db 1"}, 1, "outside a segment"},
@@ -403,65 +444,65 @@ const StructureCase kStructureCases[] = {
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tT  ENDS", "\tS  ENDS", "\t\tEND S"}, 3, "ENDS of 'T'"},
     {{"\tS  SEGMENT PARA STACK", "\tT  SEGMENT", "\tT  ENDS", "\tS  ENDS"}, 2, "cannot nest"},
     {{"\tS  SEGMENT PUBLIC", "\tS  ENDS"}, 1, "not a SEGMENT option"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tret", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tret", "\tK  ENDS", "\t\tEND M"},
      8,
      "ENDP missing"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tret", "\tN  ENDP", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tret", "\tN  ENDP", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      8,
      "ENDP of 'N'"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND"},
      10,
      "END must name the start label"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS",
-      "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND x"},
+      "\tK  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:K", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND x"},
      13,
      "not a code label"},
-    {{"\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS", "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C",
-      "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS", "\tK  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:K",
+      "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      1,
      "no STACK segment"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tD  SEGMENT", "\t\tx  dw 0", "\tD  ENDS",
-      "\tC  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:C", "\t\tmov ax,x", "\t\tret", "\tM  ENDP", "\tC  ENDS",
+      "\tK  SEGMENT", "\tM  PROC FAR", "\t\tASSUME CS:K", "\t\tmov ax,x", "\t\tret", "\tM  ENDP", "\tK  ENDS",
       "\t\tEND M"},
      10,
      "no segment register is assumed to segment 'D'"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME DS:C", "\t\tjmp M", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME DS:K", "\t\tjmp M", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      7,
      "CS is not assumed"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C,XS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K,XS:K", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      6,
      "not a segment register"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tcall F", "\t\tret", "\tM  ENDP", "\tF  PROC FAR", "\t\tret", "\tF  ENDP",
-      "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tcall F", "\t\tret", "\tM  ENDP", "\tF  PROC FAR", "\t\tret", "\tF  ENDP",
+      "\tK  ENDS", "\t\tEND M"},
      7,
      "FAR procedure"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tM  PROC", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tret", "\tM  ENDP", "\tM  PROC", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      9,
      "already defined (line 5)"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tdb 60000 dup(0)", "\t\tdb 10000 dup(0)", "\t\tret", "\tM  ENDP", "\tC  ENDS",
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tdb 60000 dup(0)", "\t\tdb 10000 dup(0)", "\t\tret", "\tM  ENDP", "\tK  ENDS",
       "\t\tEND M"},
      8,
      "larger than 64 KiB"},
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tret",
-      "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tret",
+      "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      4,
      "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at SEGMENT
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tjmp L", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx",
-      "L:", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tjmp L", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx",
+      "L:", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      4,
      "larger than 64 KiB"}, // not the jump whose distance no longer fits
-    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tC  SEGMENT", "\tM  PROC FAR",
-      "\t\tASSUME CS:C", "\t\tret", "\tM  ENDP", "\tC  ENDS", "\t\tEND M"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME CS:K", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      0,
      nullptr}, // the same frame assembles
 };
@@ -507,7 +548,7 @@ const std::vector<std::string> kWorkedExample = {
     "\t\t$ln\tdb\t13,10,'$'",
     "\t\t$1\tdb\t'Hi','$'",
     "\t\t$2\tdb\t?",
-    "\t\tc\tdb\t?",
+    "\t\tc_\tdb\t?",
     "\t\tn\tdw\t?",
     "\t\ts\tdb\t256\tdup(?)",
     "\t\ta\tdw\t10\tdup(0)",
@@ -772,7 +813,9 @@ TEST(Names, AreCaseInsensitiveAndMayHoldDollarAtAndUnderscore) {
     EXPECT_EQ(CodeOf(body), "A1 01 00 A1 01 00 8D 16 1D 04 EB FE 75 FE 74 FC");
 }
 
-TEST(Names, WordsOutsideTheDialectCanBeDataNames) {
+// Words that the assembler reserves are refused as names even where the dialect gives them no meaning;
+// a word it does not reserve ("stack") is a name like any other.
+TEST(Names, WordsOfTheAssemblerAreRefusedOutsideTheDialectToo) {
     std::vector<std::string> lines = {"\tSTSG    SEGMENT PARA STACK",
                                       "\t\tdw 4 dup(?)",
                                       "\tSTSG    ENDS",
@@ -796,9 +839,14 @@ TEST(Names, WordsOutsideTheDialectCanBeDataNames) {
     Scratch s;
     WriteAll(s / "t.asm", Join(lines));
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    Mz mz(ReadAll(s / "t.exe"));
-    EXPECT_EQ(Hex(mz.At(mz.cs, 0, 14)), "8D 16 00 00 A1 00 01 A0 02 01 A2 03 01 CB");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "t.asm(5): error: 'name' is a reserved word and cannot be a name\n"
+                     "t.asm(6): error: 'size' is a reserved word and cannot be a name\n"
+                     "t.asm(7): error: 'test' is a reserved word and cannot be a name\n"
+                     "t.asm(13): error: 'name' cannot stand in an operand\n"
+                     "t.asm(14): error: 'size' cannot stand in an operand\n"
+                     "t.asm(15): error: 'test' cannot stand in an operand\n");
+    EXPECT_FALSE(fs::exists(s / "t.exe"));
 }
 
 TEST(Data, DupNestsAndQuestionMarksAreZeroInTheImage) {
@@ -809,7 +857,7 @@ TEST(Data, DupNestsAndQuestionMarksAreZeroInTheImage) {
                                       "\t\tx\tdb\t2\tdup ( 3 dup(7),'ab' )", // 7 7 7 a b 7 7 7 a b
                                       "\t\ty\tdw\t1,0ffffh,?,2 dup(1234h)",
                                       "\t\tz\tdb\t'it''s',?,0",
-                                      "\t\t$e\tdb\t'','$'", // the empty literal
+                                      "\t\t$e\tdb\t'$'", // the empty literal
                                       "\tDATASG  ENDS",
                                       "\tCODESG  SEGMENT",
                                       "\tMAIN    PROC      FAR",

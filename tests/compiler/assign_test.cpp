@@ -106,7 +106,7 @@ const Case kCases[] = {
     // Numeric targets.
     {"NumericWorkedExample", "A := B + C * 2;", Success(), 0,
      kStart + Word("B") + "\t\tpush     ax      ; встретили э+э - сохраняем ах\n\t\tadd      [@@SchPu],1\n" +
-         Word("C") + "\t\tpush     ax\n\t\tadd      [@@SchPu],1\n" + Number("2") +
+         Word("C_") + "\t\tpush     ax\n\t\tadd      [@@SchPu],1\n" + Number("2") +
          "\t\tpop      bx\n\t\tsub      [@@SchPu],1\n\t\tmul      bx\n"
          "\t\tpop      bx\n\t\tsub      [@@SchPu],1\n\t\tadd      ax,bx\n"
          "\t\tmov\t A,ax\n" +

@@ -128,16 +128,16 @@ const Case kCases[] = {
      kStart + Word("B") + kPlus + Byte("X") + Extend(8) + kPush + Number("2") + kMultiply + kAdd +
          StoreWord("A") + kEnd},
     {"SubtractionGroupsToTheLeft", "A := A - B - C;", Success(), 0,
-     kStart + Word("A") + kPush + Word("B") + kSubtract + kPush + Word("C") + kSubtract + StoreWord("A") +
+     kStart + Word("A") + kPush + Word("B") + kSubtract + kPush + Word("C_") + kSubtract + StoreWord("A") +
          kEnd},
     {"DivisionGroupsToTheLeftOfAProduct", "A := A / B * C;", Success(), 0,
-     kStart + Word("A") + kDividend + Word("B") + Divide(1) + kPush + Word("C") + kMultiply + StoreWord("A") +
-         kEnd},
+     kStart + Word("A") + kDividend + Word("B") + Divide(1) + kPush + Word("C_") + kMultiply +
+         StoreWord("A") + kEnd},
     {"RemainderWithEitherSpellingAndDivisionLabelsAcrossStatements",
      "A := B // C;\nA := B / / 3;\nA := B / C;", Success(), 0,
-     kStart + Word("B") + kDividend + Word("C") + Divide(1) + kRemainder + StoreWord("A") + kEnd + kStart +
+     kStart + Word("B") + kDividend + Word("C_") + Divide(1) + kRemainder + StoreWord("A") + kEnd + kStart +
          Word("B") + kDividend + Number("3") + Divide(2) + kRemainder + StoreWord("A") + kEnd + kStart +
-         Word("B") + kDividend + Word("C") + Divide(3) + StoreWord("A") + kEnd},
+         Word("B") + kDividend + Word("C_") + Divide(3) + StoreWord("A") + kEnd},
     {"OperandLabelsCountAcrossStatements", "A := 1;\nA := X;\nA := 2 + Y;", Success(), 0,
      kStart + Number("1") + StoreWord("A") + kEnd + kStart + Byte("X") + Extend(8) + StoreWord("A") + kEnd +
          kStart + Number("2") + kPlus + Byte("Y") + Extend(14) + kAdd + StoreWord("A") + kEnd},
@@ -149,7 +149,7 @@ const Case kCases[] = {
 
     // The minus: by the target's width, and before a number always.
     {"MinusByTheTargetWidth", "A := -(B + C);\nX := -(X + Y);\nA := -5;\nA := -B;", Success(), 0,
-     kStart + Word("B") + kPlus + Word("C") + kAdd + kNegateWord + StoreWord("A") + kEnd + kStart +
+     kStart + Word("B") + kPlus + Word("C_") + kAdd + kNegateWord + StoreWord("A") + kEnd + kStart +
          Byte("X") + kPlus + Byte("Y") + kAdd + kNegateByte + StoreByte("X") + kEnd + kStart + Number("5") +
          kNegateWord + StoreWord("A") + kEnd + kStart + Word("B") + kNegateWord + StoreWord("A") + kEnd},
     {"MinusOutsideAnAssignmentNegatesOnlyNumbers", "WRITE(A * -B - -7);", Success(), 0,
@@ -196,7 +196,7 @@ const Case kCases[] = {
      kItemFrame + Word("A") + kPlus + Number("2") + kScaleByte + ByteElement("BA") + kAdd + kItemTail,
      kItemStart, kItemEnd},
     {"InnerParenthesesEndTheCheckOfTheOuterOnes", "WRITE(A + (B + (C) + S));", Success(), 0,
-     kItemFrame + Word("A") + kPlus + Word("B") + kPlus + Word("C") + kAdd + kPlus + "\t\tlea      si,S\n" +
+     kItemFrame + Word("A") + kPlus + Word("B") + kPlus + Word("C_") + kAdd + kPlus + "\t\tlea      si,S\n" +
          kAdd + kAdd + kItemTail,
      kItemStart, kItemEnd},
     {"StringInsideParenthesesIsError34", "WRITE(A + (B + S));", Error(kError34, 4), 1, ""},

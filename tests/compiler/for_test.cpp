@@ -117,14 +117,14 @@ const Case kCases[] = {
      "\t\tinc      ax     ;увеличиваем перем цикла\n"
      "\t\tmov      b,al\n"},
     {"CharVariableMovesThroughAlToo", Program("FOR c := 1 DOWNTO 1 DO BEGIN END;"), Success(), 0,
-     "@@1:", "\t\tmov      c,al",
+     "@@1:", "\t\tmov      c_,al",
      "@@1:\n"
      "\t\tpush     cx\n"
      "\t\tadd      [@@SchPu],1\n"
      "\t\txor      ax,ax\n"
-     "\t\tmov      al,c\n"
+     "\t\tmov      al,c_\n"
      "\t\tdec      ax     ;уменьшаем переменную цикла\n"
-     "\t\tmov      c,al\n"},
+     "\t\tmov      c_,al\n"},
     {"LimitFromAByteElementIsItsValue", Program("FOR i := 1 TO a[2] DO BEGIN END;"), Success(), 0,
      "\t\tadd      [@@SchPu],1", "\t\tpop      bx      ;извлекаем нач знач",
      "\t\tadd      [@@SchPu],1\n"

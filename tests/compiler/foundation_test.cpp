@@ -184,16 +184,32 @@ TEST(LiteralItem, NulIsWrittenAsANumber) {
               "\t\t$1\tdb\t'a',0,'b','$'\n\t\t$2\tdb\t0,'$'\n\t\t$3\tdb\t'x',0,'$'\n\t\t$4\tdb\t?\n");
 }
 
-// A variable's data item is named after it, so a name that the listing already uses for a register,
-// an instruction, a directive or one of its labels is refused at its declaration, in any case of letters.
-TEST(ListingNames, AreRefusedAsVariables) {
-    for (const char *name : {"ax", "Ch", "fS", "cr0", "LOOP", "int", "ptr", "dup", "segment", "Main", "stsg",
-                             "EnCik", "endo1", "next12", "NOTERR3", "vvod7", "dalshe1"}) {
+// A variable's data item is named after it. A name that the assembler or the listing already gives a
+// meaning (a register, an instruction, a directive, a segment or label of the frame, a numbered label), in
+// any case of letters, is still a variable: its data item carries a "_".
+TEST(ListingNames, GiveDataItemsWithAnUnderscore) {
+    for (const char *name :
+         {"ax",   "Ch",    "fS",    "cr0",    "LOOP",    "int",   "ptr",     "dup", "segment", "Main",
+          "stsg", "EnCik", "endo1", "next12", "NOTERR3", "vvod7", "dalshe1", "c",   "St",      "TEST"}) {
         CompileResult r =
             Compile(DosText(std::string("PROGRAM p; VAR a,\n") + name + " : INTEGER; BEGIN END.\n"));
-        EXPECT_EQ(r.console, SyntaxFailure("Ошибка 8  ! Отсутствует идентификатор ! 2")) << name;
-        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_EQ(r.console, Success()) << name;
+        EXPECT_EQ(r.exitCode, 0) << name;
+        ASSERT_TRUE(r.asmText.has_value()) << name;
+        const std::string items = "\t\ta\tdw\t?\n\t\t" + std::string(name) + "_\tdw\t?\n";
+        EXPECT_EQ(AsmBlock(*r.asmText, "\t\ta\tdw\t?", "\t\t" + std::string(name) + "_\tdw\t?"), items)
+            << name;
     }
+}
+
+// The empty literal's data item is the "$" alone (the assembler refuses an empty string); its bytes are
+// those of every other literal's item: the characters, none here, and the "$".
+TEST(LiteralItem, EmptyLiteralIsTheDollarAlone) {
+    CompileResult r = Compile(DosText("PROGRAM p; BEGIN WRITE('', 'a'); END.\n"));
+    EXPECT_EQ(r.console, Success(true));
+    ASSERT_TRUE(r.asmText.has_value());
+    EXPECT_EQ(AsmBlock(*r.asmText, "\t\t$1\tdb\t'$'", "\t\t$3\tdb\t?"),
+              "\t\t$1\tdb\t'$'\n\t\t$2\tdb\t'a','$'\n\t\t$3\tdb\t?\n");
 }
 
 } // namespace

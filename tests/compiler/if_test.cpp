@@ -109,7 +109,7 @@ const Case kCases[] = {
      ";--------------- if 5----------------", "\t\tcmp      bx,ax",
      ";--------------- if 5----------------\n"
      "\t\txor      ax,ax\n"
-     "\t\tmov      al, c     ;заносим в аl идентиф-р или смещение\n"
+     "\t\tmov      al, c_     ;заносим в аl идентиф-р или смещение\n"
      "\t\tpush     ax\n"
      "\t\tadd      [@@SchPu],1\n"
      "\t\txor      ax,ax\n"
@@ -153,7 +153,7 @@ const Case kCases[] = {
      "; тело then ниже до @5\n"
      ";--------------- if 9----------------\n"
      "\t\txor      ax,ax\n"
-     "\t\tmov      al, c     ;заносим в аl идентиф-р или смещение\n"
+     "\t\tmov      al, c_     ;заносим в аl идентиф-р или смещение\n"
      "\t\tpush     ax\n"
      "\t\tadd      [@@SchPu],1\n"
      "\t\txor      ax,ax\n"

@@ -199,7 +199,7 @@ const Case kCases[] = {
          "\t\tmov     b,al    ;занесение результата\n" +
          kTail},
     {"CharVariableTakesOneCharacter", Program("READ(c);"), Success(), 0, kFirst, kLast,
-     kBegin + InputLoop(7) + OneCharacter(7) + "\t\tmov\tc,al    ;занесение результата\n" + kTail},
+     kBegin + InputLoop(7) + OneCharacter(7) + "\t\tmov\tc_,al    ;занесение результата\n" + kTail},
     {"StringVariableTakesTheLine", Program("READ(s);"), Success(), 0, kFirst, kLast,
      kBegin + InputLoop(7) + kStackAsData + "\t\tlea     di,s      ;адрес куда\n" + kStringCopy + kTail},
     {"WordVariableIsReadButNotStored", Program("READ(w);"), Success(), 0, kFirst, kLast,
@@ -251,12 +251,12 @@ const Case kCases[] = {
 
     // Label numbering: every READ takes seven numbers.
     {"SecondReadTakesTheNextSeven", Program("READ(n);\nREAD(c);"), Success(), 0,
-     ";-----------конец 16-го преобразования------------", "\t\tmov\tc,al    ;занесение результата",
+     ";-----------конец 16-го преобразования------------", "\t\tmov\tc_,al    ;занесение результата",
      ";-----------конец 16-го преобразования------------\n"
      "@@@13:\n"
      "\t\tmov\tn,bp    ;занесение результата\n" +
          std::string(kTail) + kBegin + InputLoop(14) + OneCharacter(14) +
-         "\t\tmov\tc,al    ;занесение результата\n"},
+         "\t\tmov\tc_,al    ;занесение результата\n"},
     {"ThirdReadConvertsWithItsOwnLabels", Program("READ(c); READ(s); READ(n);"), Success(), 0,
      "dalshe21:", "@@@27:", "dalshe21:\n\t\tmov   ss:[si],byte ptr '$'\n" + Conversion(21, false)},
 

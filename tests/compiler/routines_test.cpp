@@ -158,7 +158,7 @@ const ListingCase kListings[] = {
      "WRITE('Hi'); END.",
      FullListing("\t\t$1\tdb\t'Hi','$'\n"
                  "\t\t$2\tdb\t?\n"
-                 "\t\tc\tdb\t?\n"
+                 "\t\tc_\tdb\t?\n"
                  "\t\tn\tdw\t?\n"
                  "\t\ts\tdb\t256\tdup(?)\n"
                  "\t\ta\tdw\t10\tdup(0)\n",

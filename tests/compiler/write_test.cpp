@@ -205,7 +205,7 @@ const Case kCases[] = {
                      3) +
          kEnd},
     {"CharacterVariableAndElement", "WRITE(c, ca[i]);", Success(), 0,
-     kStart + "\n" + kScratch + "\t\tmov      al,c\n\t\tmov      byte ptr ss:[di],al\n\n" + kPrintBlock +
+     kStart + "\n" + kScratch + "\t\tmov      al,c_\n\t\tmov      byte ptr ss:[di],al\n\n" + kPrintBlock +
          Word("i") + kScaleByte + "\t\tlea      bx,ca\n\t\tadd      bx,si        ;+смещение в массиве\n" +
          kScratch + "\t\tmov      al,byte ptr [bx]\n\t\tmov      byte ptr ss:[di],al\n\n" + kPrintBlock +
          kEnd},
@@ -216,7 +216,7 @@ const Case kCases[] = {
          "\t\tinc      dx       ;первый байт - длина\n\t\tmov      ah,09h\n\t\tint      21h\n\n" +
          kEnd},
     {"LiteralsCharactersAndStringsTakeNoLabels", "WRITE('a', c, s, i);", Success(), 0,
-     kStart + "\n" + Literal(1) + kScratch + "\t\tmov      al,c\n\t\tmov      byte ptr ss:[di],al\n\n" +
+     kStart + "\n" + Literal(1) + kScratch + "\t\tmov      al,c_\n\t\tmov      byte ptr ss:[di],al\n\n" +
          kPrintBlock +
          "\t\tlea      dx,s\n\t\tinc      dx       ;первый байт - длина\n\t\tmov      ah,09h\n\t\tint      "
          "21h\n\n" +

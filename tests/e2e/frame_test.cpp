@@ -50,7 +50,8 @@ TEST(LiteralBytes, NulIsPrinted) {
     EXPECT_EQ(r.console, std::string("a// bc\0d\0", 9));
 }
 
-// Names that only resemble words of the listing are variables like any other: they assemble and run.
+// Names that only resemble words of the listing are variables like any other (and so are the words of the
+// assembler among them, "name", "size", "offset", whose data items carry a "_"): they assemble and run.
 TEST(ListingNames, NearMissesAreVariables) {
     for (const char *name : {"axe", "cha", "next", "nextA", "noterr", "vvod1a", "stack", "para", "name",
                              "size", "offset", "mains", "di2"}) {

@@ -2,6 +2,8 @@
 // into fasm syntax. Everything that fasm sees has been checked here first; fasm only encodes.
 #include "source.h"
 
+#include "asmwords/reserved.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -89,9 +91,8 @@ const std::set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "end
                                                 "assume", "end", "page",    "title", "ptr",  "byte",
                                                 "word",   "dup", "short",   "far",   "near"};
 
-// Further words that a Microsoft macro assembler knows: not instructions of the dialect. As names they
-// are accepted (a variable may well be called "name" or "size"), since nothing in the dialect makes them
-// ambiguous.
+// Further words that a Microsoft macro assembler knows: not instructions of the dialect, and no names
+// either, since that assembler refuses them as names (so do all the words of asmwords/reserved.txt).
 const std::set<std::string> kOtherReserved = {
     // other 8086 instructions
     "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
@@ -109,6 +110,12 @@ const std::set<std::string> kOtherReserved = {
 
 // ---------------------------------------------------------------------------------------------------
 // Tokens
+
+// Limits of the assembler that asm86 stands in for: the characters of a line, of a name and of a quoted
+// string.
+const size_t kMaxLineLength = 512;
+const size_t kMaxNameLength = 247;
+const size_t kMaxStringLength = 255;
 
 enum class Tok { Name, Number, String, Punct };
 
@@ -142,6 +149,10 @@ LineTokens Tokenize(const std::string &line) {
         if (IsNameStart(c)) {
             size_t j = i;
             while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
+            if (j - i > kMaxNameLength) {
+                r.error = "name longer than " + std::to_string(kMaxNameLength) + " characters";
+                return r;
+            }
             t.kind = Tok::Name;
             t.text = line.substr(i, j - i);
             t.lower = Lower(t.text);
@@ -193,6 +204,10 @@ LineTokens Tokenize(const std::string &line) {
             }
             if (!closed) {
                 r.error = "string without its closing quote";
+                return r;
+            }
+            if (s.size() > kMaxStringLength) {
+                r.error = "string longer than " + std::to_string(kMaxStringLength) + " characters";
                 return r;
             }
             t.kind = Tok::String;
@@ -368,7 +383,8 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
         return false;
     }
-    if (kDialectMnemonics.count(t.lower) || kDialectKeywords.count(t.lower)) {
+    if (kDialectMnemonics.count(t.lower) || kDialectKeywords.count(t.lower) ||
+        kOtherReserved.count(t.lower) || IsAssemblerReservedWord(t.lower)) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return false;
     }
@@ -412,6 +428,10 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
         } else if (t.kind == Tok::String) {
             if (size != 1) {
                 Error(line, "a string can only stand in db");
+                return false;
+            }
+            if (t.bytes.empty()) {
+                Error(line, "empty (null) string in db");
                 return false;
             }
             for (unsigned char c : t.bytes) values.push_back(c);
@@ -475,6 +495,10 @@ void Translator::Pass1() {
 }
 
 void Translator::Pass1Line(int lineNo, const std::string &text) {
+    if (text.size() > kMaxLineLength) {
+        Error(lineNo, "line longer than " + std::to_string(kMaxLineLength) + " characters");
+        return;
+    }
     Stmt st;
     st.line = lineNo;
     st.segment = open_.segment;

@@ -14,7 +14,7 @@
 		i	dw	?
 		j	dw	?
 		b	db	?
-		c	db	?
+		c_	db	?
 		s	db	256	dup(?)
 		d	db	256	dup(?)
 		v	dw	10	dup(0)
@@ -65,7 +65,7 @@
 ;------  конец присваивания -------
 ;------ начало присваивания ------------
 		mov     al,$2
-		mov	c,al
+		mov	c_,al
 ;------  конец присваивания -------
 ;------ начало присваивания ------------
 		mov      ax,3     ;заносим в ах число
@@ -236,7 +236,7 @@ next4:
 		mov      di,0Ch
 		mov      ss:[di],byte ptr '$'
 		dec      di
-		mov      al,c
+		mov      al,c_
 		mov      byte ptr ss:[di],al
 
 		mov      ax,ds
@@ -377,7 +377,7 @@ dalshe14:
 dalshe15:
 		mov    si,1h
 		mov    al,byte ptr ss:[si]
-		mov	c,al    ;занесение результата
+		mov	c_,al    ;занесение результата
 		mov     ah,09           ;перевод строки
 		lea     dx,$ln
 		int     21h
@@ -605,7 +605,7 @@ dalshe21:
 		sub      [@@SchPu],1
 		lea      bx,ca
 		add      di,bx     ;смещение +ем
-		mov      al,c
+		mov      al,c_
 		mov      [di],al
 ;------  конец присваивания -------
 ;------ начало присваивания ------------
@@ -617,7 +617,7 @@ dalshe21:
 		lea     si,s
 		add     si,ax
 		mov      al,byte ptr [si]
-		mov      c,al
+		mov      c_,al
 ;------  конец присваивания -------
 ;----------- Write ---------------
 		push     cx
