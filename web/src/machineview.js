@@ -24,7 +24,7 @@ function element(tag, cls, text) {
 }
 
 // registers: AX CX DX BX SP BP SI DI ES CS SS DS IP FLAGS; memory: the machine's 1 MiB.
-export function showMachineState(panel, registers, memory, listingLine, instructions) {
+export function showMachineState(panel, registers, memory, listingLine, instructions, waiting) {
   const r = registers;
   const table = element('table', 'regs');
   for (let row = 0; row < 4; ++row) {
@@ -53,4 +53,5 @@ export function showMachineState(panel, registers, memory, listingLine, instruct
       `; выполнено команд: ${instructions}`,
   );
   panel.replaceChildren(where, table, flags, stack);
+  if (waiting) panel.append(element('div', 'waiting', 'Программа ждёт клавишу: нажмите её в окне экрана.'));
 }

@@ -81,7 +81,7 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
     }
     const s = state();
     const memory = m.HEAPU8.subarray(m._pas86_memory(), m._pas86_memory() + (1 << 20));
-    showMachineState(machine, s.registers, memory, s.listingLine, m._pas86_instructions());
+    showMachineState(machine, s.registers, memory, s.listingLine, m._pas86_instructions(), waiting);
   }
 
   function showEnd() {
@@ -156,8 +156,7 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
         else if (took > 2 && slice > 1000) slice >>= 1;
       }
       if (stop === kWaitingForKey) {
-        waiting = true;
-        showMachine();
+        waitForKey();
         return;
       }
       if (stop >= kExited) {
@@ -168,6 +167,13 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
     }
   }
 
+  // The program reads a key that has not come yet: the terminal takes the keyboard.
+  function waitForKey() {
+    waiting = true;
+    term.focus();
+    showMachine();
+  }
+
   function stepOnce() {
     const before = state();
     const line = lineAt(before.linear);
@@ -175,8 +181,8 @@ export function createRunner({ screen, machine, exit, onStop, setButtons }) {
     const to = line ? line.to : before.linear + 1;
     const stop = m._pas86_step(from, to, kStepLimit);
     if (stop === kWaitingForKey) {
-      waiting = true;
       stepAfterKey = true;
+      waitForKey();
     } else if (stop >= kExited) {
       end();
       return;

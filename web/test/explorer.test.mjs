@@ -195,6 +195,27 @@ describe('steps', needsMachine, () => {
   });
 });
 
+describe('a step that reads a key', needsMachine, () => {
+  test('waits for a key typed into the terminal, then ends on the next line', async () => {
+    const r = await compileInPage('PROGRAM k;\r\nVAR c : CHAR;\r\nBEGIN\r\n  READ(c);\r\n  WRITE(c);\r\nEND.\r\n');
+    assert.equal(r.exitCode, 0, r.console);
+    await page.click('#step');
+    const waits = () => page.$eval('#machine', (e) => e.textContent.includes('ждёт клавишу'));
+    for (let k = 0; k < 500 && !(await waits()); ++k) await page.click('#step');
+    assert.ok(await waits());
+    const before = await page.evaluate(() => window.pas86.runner.state());
+    await page.keyboard.press('z');
+    await page.waitForFunction(() => !document.querySelector('#machine').textContent.includes('ждёт клавишу'));
+    const after = await page.evaluate(() => window.pas86.runner.state());
+    assert.notEqual(after.listingLine, before.listingLine);
+    // READ takes the line up to its Enter.
+    await page.click('#continue');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /код возврата 0/.test(document.querySelector('#exit').textContent));
+    assert.deepEqual((await terminalRows()).filter((row) => row !== ''), ['z', 'z']);
+  });
+});
+
 describe('speed', needsMachine, () => {
   test('compiling and assembling an example, and the machine on bench/loops.pas', async (t) => {
     for (const name of examples) {
