@@ -10,8 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tools and the tests need.
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++ emscripten chromium)
-# npm comes with Node.js where Node.js was installed from elsewhere; otherwise from Debian.
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++)
+# The explorer page: its WebAssembly build and its browser test. npm comes with Node.js where Node.js was
+# installed from elsewhere; otherwise from Debian.
+PACKAGES+=(emscripten chromium)
 command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 install_missing() {
