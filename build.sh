@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages the build, the tools and the tests need.
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev fasm nasm afl++)
+PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev libcapstone-dev fasm nasm afl++)
 # The explorer page: its WebAssembly build and its browser test. npm comes with Node.js where Node.js was
 # installed from elsewhere; otherwise from Debian.
 PACKAGES+=(emscripten chromium)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Benchmark: pas86 against the floor of its work and against Free Pascal, and dos86 against DOSBox.
+# Benchmark: pas86 against the floor of its work and against Free Pascal, and dos86 against DOSBox and
+# against the Unicorn engine (run alone by the lockstep harness, dos86-lockstep --unicorn-only).
 #
 #   bench/run.sh [REPS]
 #
@@ -53,6 +54,12 @@ else
         exit 1
     fi
     bin=$build/bin
+    # The Unicorn runner comes with the tests; without Unicorn (libunicorn-dev) its part is skipped.
+    cmake --build "$build" -j"$(nproc)" --target dos86-lockstep >>"$build/bench-build.log" 2>&1 || true
+fi
+have_unicorn=0
+if [ -x "$bin/dos86-lockstep" ]; then have_unicorn=1; else
+    echo "run.sh: dos86-lockstep (needs libunicorn-dev) is missing, so the Unicorn part is skipped" >&2
 fi
 mkdir -p "$work"
 floor=$work/tools/floor
@@ -132,20 +139,28 @@ else
 fi
 
 # ---- the emulator ----
+# Two programs: loops.pas (nested FOR loops, arithmetic) and strings.pas (DEL, COPY and INS in a FOR
+# loop of 30,000 passes), each timed on dos86, on the Unicorn engine alone and on DOSBox.
 if [ $have_fasm = 0 ]; then exit 0; fi
 mkdir -p "$work/dos"
-cp "$here/loops.pas" "$work/dos/loops.pas"
-(cd "$work/dos" && "$bin/pas86" loops.pas >pas86.out 2>&1 && "$bin/asm86" -o LOOPS.EXE EndFil.asm) || {
-    echo "run.sh: loops.pas does not compile and assemble; see $work/dos" >&2
-    exit 1
-}
-"$bin/dos86" --stats --screen=raw "$work/dos/LOOPS.EXE" >"$work/dos/dos86.txt" 2>"$work/dos/stats.txt"
-instructions=$(awk '/instructions/ { print $2 }' "$work/dos/stats.txt")
-jobs=("dos86@$work/dos@$bin/dos86 --screen=raw LOOPS.EXE")
+for prog in loops strings; do
+    cp "$here/$prog.pas" "$work/dos/$prog.pas"
+    upper=$(echo "$prog" | tr a-z A-Z)
+    (cd "$work/dos" && "$bin/pas86" "$prog.pas" >"$prog.pas86.out" 2>&1 && "$bin/asm86" -o "$upper.EXE" EndFil.asm) || {
+        echo "run.sh: $prog.pas does not compile and assemble; see $work/dos" >&2
+        exit 1
+    }
+    "$bin/dos86" --stats --screen=raw "$work/dos/$upper.EXE" >"$work/dos/$prog.dos86.txt" 2>"$work/dos/$prog.stats.txt"
+done
+jobs=()
+for prog in LOOPS STRINGS; do
+    jobs+=("dos86-$prog@$work/dos@$bin/dos86 --screen=raw $prog.EXE")
+    if [ $have_unicorn = 1 ]; then jobs+=("unicorn-$prog@$work/dos@$bin/dos86-lockstep --unicorn-only $prog.EXE"); fi
+done
 if [ $have_dosbox = 1 ]; then
     # DOSBox without a window or sound, at its fastest setting; its start and exit alone are timed
     # too and taken off.
-    cat >"$work/dos/dosbox.conf" <<'EOF'
+    cat >"$work/dos/dosbox.conf" <<'EOF2'
 [sdl]
 output=surface
 [cpu]
@@ -155,32 +170,44 @@ cycles=max
 nosound=true
 [speaker]
 pcspeaker=false
-EOF
+EOF2
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
     conf="-conf $work/dos/dosbox.conf -c \"mount c $work/dos\" -c c:"
-    jobs+=("dosbox@$work/dos@dosbox $conf -c \"LOOPS.EXE > DOSBOX.TXT\" -c exit"
-        "dosbox-empty@$work/dos@dosbox $conf -c exit")
+    for prog in LOOPS STRINGS; do
+        jobs+=("dosbox-$prog@$work/dos@dosbox $conf -c \"$prog.EXE > $prog.BOX\" -c exit")
+    done
+    jobs+=("dosbox-empty@$work/dos@dosbox $conf -c exit")
 fi
 echo
 echo "timing the emulators, $reps repetitions each ($(load)) ..."
 python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
-echo
-echo "== dos86 on loops.pas (nested FOR loops): $instructions instructions of the 8086"
-echo "   dos86's own count: $(sed 's/^dos86: //' "$work/dos/stats.txt")"
-d=$(field dos86 2)
-printf "   %-26s %7.3f s  = %s million instructions per second (cpu %.3f s)\n" "dos86, whole run" "$d" \
-    "$(awk -v n="$instructions" -v t="$d" 'BEGIN { printf "%.0f", n / t / 1e6 }')" "$(field dos86 5)"
-if [ $have_dosbox = 1 ]; then
-    b=$(field dosbox 2)
-    e=$(field dosbox-empty 2)
-    net=$(awk -v a="$b" -v b="$e" 'BEGIN { printf "%.3f", a - b }')
-    printf "   %-26s %7.3f s  (start and exit alone %.3f s, so %s s for the program)\n" \
-        "DOSBox, cycles=max" "$b" "$e" "$net"
-    echo "   DOSBox: $(awk -v n="$instructions" -v t="$net" 'BEGIN { printf "%.0f", n / t / 1e6 }') million instructions per second;" \
-        "dos86 takes $(ratio "$d" "$net") times DOSBox's time for the program"
-    if cmp -s <(tr -d '\r' <"$work/dos/dos86.txt") <(tr -d '\r' <"$work/dos/DOSBOX.TXT"); then
-        echo "   both print: $(tr -d '\r' <"$work/dos/dos86.txt" | head -n 1)"
-    else
-        echo "   the outputs differ: $work/dos/dos86.txt and $work/dos/DOSBOX.TXT"
+for prog in loops strings; do
+    upper=$(echo "$prog" | tr a-z A-Z)
+    instructions=$(awk '/instructions/ { print $2 }' "$work/dos/$prog.stats.txt")
+    d=$(field "dos86-$upper" 2)
+    echo
+    echo "== $prog.pas: $instructions instructions of the 8086 (dos86 --stats)"
+    printf "   %-26s %7.3f s  = %s million instructions per second (cpu %.3f s)\n" "dos86, whole run" "$d" \
+        "$(awk -v n="$instructions" -v t="$d" 'BEGIN { printf "%.0f", n / t / 1e6 }')" "$(field "dos86-$upper" 5)"
+    if [ $have_unicorn = 1 ]; then
+        u=$(field "unicorn-$upper" 2)
+        goal=15
+        [ $prog = strings ] && goal=30
+        printf "   %-26s %7.3f s  = %s million instructions per second\n" "Unicorn engine alone" "$u" \
+            "$(awk -v n="$instructions" -v t="$u" 'BEGIN { printf "%.0f", n / t / 1e6 }')"
+        echo "   Unicorn / dos86:           $(ratio "$u" "$d")   (goal: at least $goal)"
     fi
-fi
+    if [ $have_dosbox = 1 ]; then
+        b=$(field "dosbox-$upper" 2)
+        e=$(field dosbox-empty 2)
+        net=$(awk -v a="$b" -v b="$e" 'BEGIN { printf "%.3f", a - b }')
+        printf "   %-26s %7.3f s  (start and exit alone %.3f s, so %s s for the program)\n" \
+            "DOSBox, cycles=max" "$b" "$e" "$net"
+        echo "   DOSBox / dos86:            $(ratio "$net" "$d")   (goal: at least 5)"
+        if cmp -s <(tr -d '\r' <"$work/dos/$prog.dos86.txt") <(tr -d '\r' <"$work/dos/$upper.BOX"); then
+            echo "   both print: $(tr -d '\r' <"$work/dos/$prog.dos86.txt" | head -n 1)"
+        else
+            echo "   the outputs differ: $work/dos/$prog.dos86.txt and $work/dos/$upper.BOX"
+        fi
+    fi
+done

@@ -22,6 +22,9 @@
 #           coverage of pas86, asm86 and dos86 under it is added to the harness's own
 #   asm86   asm86 on arbitrary text
 #   dos86   dos86 on arbitrary executables
+#   lockstep  dos86's 8086 core and Unicorn in lockstep on a random instruction stream with random
+#           registers (dos86-lockstepfuzz), until the first fault of either engine; a difference that
+#           the harness's table of choices does not explain aborts
 #
 # Each run works in a folder of its own, build-fuzz-runs/ci or build-fuzz-runs/long, with its own copy
 # of the programs, so a short run may start while a long one goes on. Findings are copied to
@@ -33,7 +36,7 @@ ROOT=$PWD
 BUILD=$ROOT/build-fuzz-afl
 RUNS=
 BIN=
-TARGETS=(source srccheck tokens progen asm86 dos86)
+TARGETS=(source srccheck tokens progen asm86 dos86 lockstep)
 
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
 export AFL_SKIP_BIN_CHECK=0 AFL_AUTORESUME=1
@@ -74,6 +77,7 @@ target_command() {
     progen) echo "$BIN/pas86-fuzzcheck @@" ;;
     asm86) echo "$BIN/asm86 -o out.exe @@" ;;
     dos86) echo "$BIN/dos86 --screen=raw --steps=20000 --time=1 @@" ;;
+    lockstep) echo "$BIN/dos86-lockstepfuzz @@" ;;
     esac
 }
 

@@ -125,6 +125,35 @@ const ProgramCase kCases[] = {
      "", "", "", "dos86: INT 21h AH=09h text at FFFF:0010 has no '$' before the end of memory at 1011:0013\n",
      125},
 
+    // Where the later processors differ from the 8086, and faults the core adds
+    {"PushSpPushesSpOfBefore", kNoData,
+     "        mov bx, sp\n        push sp\n        pop ax\n        sub ax, bx\n        mov ah, 4Ch\n"
+     "        int 21h",
+     "", "", "", "", 0},
+    {"RepMovsWithSegmentOverride", "buf db 5 dup 0, '$'",
+     "        push ds\n        pop es\n        mov si, text\n        mov di, buf\n        mov cx, 5\n"
+     "        cld\n        rep movs byte [es:di], [cs:si]\n        mov dx, buf\n        mov ah, 9\n"
+     "        int 21h\n        retf\n"
+     "text    db 'hello'",
+     "", "", "hello", "", 0},
+    {"RepeCmpsbStopsAtDifference", "a db 'abcXe'\nb db 'abcYe'",
+     "        push ds\n        pop es\n        mov si, a\n        mov di, b\n        mov cx, 5\n        cld\n"
+     "        repe cmpsb\n        mov ax, 4C00h\n        add al, cl\n        int 21h",
+     "", "", "", "", 1},
+    {"PortInput", kNoData, "        in al, 60h", "", "", "",
+     "dos86: unsupported IN from I/O port 0060h at 1011:0009\n", 125},
+    {"PortOutput", kNoData, "        mov dx, 3F8h\n        out dx, al", "", "", "",
+     "dos86: unsupported OUT to I/O port 03F8h at 1011:000C\n", 125},
+    {"RunsPastSegmentEnd", kNoData, "        jmp far 2000h:0FFFEh", "", "", "",
+     "dos86: general protection fault at 2000:FFFE\n", 125},
+    {"InstructionLongerThan15Bytes", kNoData, "        db 14 dup 2Eh\n        mov ax, 1234h", "", "", "",
+     "dos86: general protection fault at 1011:0009\n", 125},
+    {"BoundOutOfRange", "bounds dw 1, 5", "        mov ax, 6\n        bound ax, [bounds]", "", "", "",
+     "dos86: BOUND range exceeded at 1011:000C\n", 125},
+    {"TrapAfterSettingTf", kNoData,
+     "        pushf\n        pop ax\n        or ah, 1\n        push ax\n        popf\n        nop", "", "",
+     "", "dos86: single-step trap at 1011:0011\n", 125},
+
     // The step budget counts instructions exactly, also across the emulator's slices
     {"StepBudgetStopsEndlessLoop", kNoData, "        jmp $", "--steps=1000", "", "",
      "dos86: step budget of 1000 instructions used up at 1011:0009\n", 124},

@@ -1,7 +1,10 @@
 // dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
 #include "console.h"
-#include "machine.h"
+#include "dos86.h"
 #include "mz_loader.h"
+#ifdef DOS86_TRACE
+#include "trace.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +37,11 @@ static constexpr std::string_view kHelp =
     "  --time=S           stop the program after S seconds of processor time; waiting for\n"
     "                     a key does not count (default 300)\n"
     "  --stats            report the instructions run and their rate on standard error\n"
+    "  --trace[=FILE]     write a line for every instruction run: CS:IP, its bytes, the\n"
+    "                     instruction, the registers and flags after it (to standard\n"
+    "                     error, or to FILE)\n"
+    "  --listing=FILE     with --trace, also the number and text of the line of FILE, the\n"
+    "                     listing of asm86 -l, that each instruction came from\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -41,7 +49,7 @@ static constexpr std::string_view kHelp =
     "  0-255  the program's own exit code (INT 21h AH=4Ch, or 0 for INT 20h)\n"
     "  124    the step budget or the time limit ran out\n"
     "  125    the program stopped on an emulator fault: an unsupported interrupt or function,\n"
-    "         an invalid opcode, a division fault, memory outside 1 MiB\n"
+    "         an invalid opcode, a division fault, an I/O port, memory outside 1 MiB\n"
     "  126    bad executable, bad usage, or a failure of standard input or output\n";
 
 static constexpr const char *kUsageLine = "dos86: %s\nTry 'dos86 --help'.\n";
@@ -51,6 +59,11 @@ static constexpr const char *kBadScreenOption = "--screen must be raw or utf8";
 static constexpr const char *kBadSteps = "--steps needs a whole number of instructions from 1 to 10^15";
 static constexpr const char *kBadTime = "--time needs a whole number of seconds from 1 to 10^9";
 static constexpr const char *kUnknownOption = "unknown option '";
+static constexpr const char *kListingWithoutTrace = "--listing needs --trace";
+static constexpr const char *kNoListingFile = "--listing needs a file";
+static constexpr const char *kNoTrace = "--trace is not in this build of dos86 (it needs Capstone)";
+static constexpr const char *kCannotWriteTrace = "dos86: cannot write %s: %s\n";
+static constexpr const char *kBadListing = "dos86: %s\n";
 static constexpr const char *kOneTooMany = "' is one too many";
 static constexpr const char *kOnlyOneProgram = "only one program can run, '";
 static constexpr const char *kNoProgram = "no program given";
@@ -58,6 +71,7 @@ static constexpr const char *kCannotOpen = "dos86: cannot open %s: %s\n";
 static constexpr const char *kCannotRead = "dos86: cannot read %s: %s\n";
 static constexpr const char *kBadExecutable = "dos86: %s: %s\n";
 static constexpr const char *kHostErrorLine = "dos86: %s\n";
+static constexpr const char *kFaultLine = "dos86: %s\n";
 static constexpr const char *kStatsLine = "dos86: %llu instructions in %.3f s (%.1f million per second)\n";
 
 struct Options {
@@ -65,12 +79,15 @@ struct Options {
     uint64_t step_budget = kDefaultStepBudget;
     uint64_t time_limit = kDefaultTimeLimit;
     bool stats = false;
+    bool trace = false;
+    std::string trace_file; // empty: standard error
+    std::string listing;
     std::string program;
 };
 
 static int UsageError(const std::string &what) {
     std::fprintf(stderr, kUsageLine, what.c_str());
-    return kExitHostError;
+    return kDos86ExitHostError;
 }
 
 static bool ParseScreenForm(std::string_view text, ScreenForm &form) {
@@ -110,12 +127,21 @@ static int ParseArguments(int argc, char **argv, Options &options) {
             options_done = true;
         } else if (!options_done && arg == "--help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitHostError;
+            return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
         } else if (!options_done && arg == "--version") {
             std::printf(kVersionLine, PAS86_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : kExitHostError;
+            return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
         } else if (!options_done && arg == "--stats") {
             options.stats = true;
+        } else if (!options_done && (arg == "--trace" || arg.substr(0, 8) == "--trace=")) {
+            options.trace = true;
+            options.trace_file = arg.size() > 8 ? std::string(arg.substr(8)) : "";
+        } else if (!options_done && (arg == "--listing" || arg.substr(0, 10) == "--listing=")) {
+            if (arg == "--listing" && i + 1 < argc)
+                options.listing = argv[++i];
+            else if (arg != "--listing")
+                options.listing = arg.substr(10);
+            if (options.listing.empty()) return UsageError(kNoListingFile);
         } else if (!options_done && arg.substr(0, 9) == "--screen=") {
             if (!ParseScreenForm(arg.substr(9), options.screen)) return UsageError(kBadScreenOption);
         } else if (!options_done && arg.substr(0, 8) == "--steps=") {
@@ -131,6 +157,10 @@ static int ParseArguments(int argc, char **argv, Options &options) {
         }
     }
     if (options.program.empty()) return UsageError(kNoProgram);
+    if (!options.listing.empty() && !options.trace) return UsageError(kListingWithoutTrace);
+#ifndef DOS86_TRACE
+    if (options.trace) return UsageError(kNoTrace);
+#endif
     return -1;
 }
 
@@ -159,37 +189,99 @@ static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes)
     return true;
 }
 
+// Runs with the trace of --trace; false when the trace file or the listing cannot be used.
+static bool RunTraced([[maybe_unused]] const Options &options,
+                      [[maybe_unused]] const std::vector<uint8_t> &file,
+                      [[maybe_unused]] Dos86Keyboard &keyboard, [[maybe_unused]] Dos86Screen &screen,
+                      [[maybe_unused]] const Dos86Limits &limits, [[maybe_unused]] Dos86Outcome &outcome) {
+#ifdef DOS86_TRACE
+    Listing listing;
+    std::string error;
+    if (!options.listing.empty() && !ReadListing(options.listing, listing, error)) {
+        std::fprintf(stderr, kBadListing, error.c_str());
+        return false;
+    }
+    std::FILE *out = stderr;
+    if (!options.trace_file.empty() && (out = std::fopen(options.trace_file.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), std::strerror(errno));
+        return false;
+    }
+    outcome = TraceRun(file, keyboard, screen, limits, out, options.listing.empty() ? nullptr : &listing);
+    bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (out != stderr) written = std::fclose(out) == 0 && written;
+    if (!written) std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), "write failed");
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The keyboard and the screen of this terminal, or of the pipes in its place.
+class ConsoleKeyboard : public Dos86Keyboard {
+  public:
+    Dos86Key Read(uint8_t &key) override {
+        switch (KeyboardRead(key)) {
+        case KeyRead::kKey:
+            return Dos86Key::kKey;
+        case KeyRead::kEndOfInput:
+            return Dos86Key::kEndOfInput;
+        default:
+            return Dos86Key::kFailed;
+        }
+    }
+};
+
+class ConsoleScreen : public Dos86Screen {
+  public:
+    bool Write(std::string_view cp866) override { return ScreenWrite(cp866); }
+    bool SetCursor(unsigned row, unsigned column) override { return ScreenSetCursor(row, column); }
+    bool ScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines,
+                      uint8_t) override {
+        return ScreenScrollWindow(top, left, bottom, right, lines);
+    }
+};
+
 int main(int argc, char **argv) {
     Options options;
     int early = ParseArguments(argc, argv, options);
     if (early >= 0) return early;
 
     std::vector<uint8_t> file;
-    if (!ReadExecutable(options.program, file)) return kExitHostError;
-    if (!MachineStart()) return kExitHostError;
-    LoadedProgram program{};
-    std::string error;
-    if (!LoadMzProgram(file, MachineMemory(), kMemorySize, program, error)) {
-        std::fprintf(stderr, kBadExecutable, options.program.c_str(), error.c_str());
-        return kExitHostError;
-    }
-    file.clear();
-    file.shrink_to_fit();
+    if (!ReadExecutable(options.program, file)) return kDos86ExitHostError;
 
     ConsoleStart(options.screen);
+    ConsoleKeyboard keyboard;
+    ConsoleScreen screen;
     auto started = std::chrono::steady_clock::now();
-    uint64_t steps = 0;
-    int code = MachineRun(program, options.step_budget, options.time_limit, options.stats, steps);
+    Dos86Limits limits{options.step_budget, options.time_limit};
+    Dos86Outcome outcome{};
+    if (options.trace) {
+        if (!RunTraced(options, file, keyboard, screen, limits, outcome)) return kDos86ExitHostError;
+    } else {
+        outcome = Dos86Run(file.data(), file.size(), keyboard, screen, limits);
+    }
+    if (!outcome.loaded) {
+        std::fprintf(stderr, kBadExecutable, options.program.c_str(), outcome.fault.c_str());
+        return kDos86ExitHostError;
+    }
+    int code = outcome.exit_code;
+    if (outcome.stop == Dos86Stop::kFault) {
+        // What the program wrote comes before the fault.
+        ScreenFlush();
+        std::fprintf(stderr, kFaultLine, outcome.fault.c_str());
+    } else if (outcome.stop == Dos86Stop::kHostError) {
+        std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
+    }
     bool flushed = ScreenFlush();
     ConsoleFinish();
-    if (!flushed && code != kExitHostError) {
+    if (!flushed && code != kDos86ExitHostError) {
         std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
-        code = kExitHostError;
+        code = kDos86ExitHostError;
     }
     if (options.stats) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(stderr, kStatsLine, static_cast<unsigned long long>(steps), seconds,
-                     seconds > 0 ? static_cast<double>(steps) / seconds / 1e6 : 0.0);
+        std::fprintf(stderr, kStatsLine, static_cast<unsigned long long>(outcome.instructions), seconds,
+                     seconds > 0 ? static_cast<double>(outcome.instructions) / seconds / 1e6 : 0.0);
     }
     return code;
 }

@@ -71,13 +71,13 @@ static void BuildPsp(uint8_t *psp) {
     psp[0x81] = 0x0D;
 }
 
-bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t memory_size,
+bool LoadMzProgram(const uint8_t *file, size_t file_size, uint8_t *memory, size_t memory_size,
                    LoadedProgram &program, std::string &error) {
-    if (file.size() < 2 || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'))) {
+    if (file_size < 2 || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'))) {
         return Refuse(error, LoadFault::kNoSignature);
     }
-    if (file.size() < kHeaderBytes) return Refuse(error, LoadFault::kShortHeader, file.size());
-    const uint8_t *h = file.data();
+    if (file_size < kHeaderBytes) return Refuse(error, LoadFault::kShortHeader, file_size);
+    const uint8_t *h = file;
     uint16_t last_page_bytes = Word(h + 0x02);
     uint16_t pages = Word(h + 0x04);
     uint16_t relocation_count = Word(h + 0x06);
@@ -97,9 +97,9 @@ bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t mem
     if (header_size < kHeaderBytes || header_size > declared) {
         return Refuse(error, LoadFault::kHeaderSize, header_size, declared);
     }
-    if (file.size() < declared) return Refuse(error, LoadFault::kTruncated, declared, file.size());
+    if (file_size < declared) return Refuse(error, LoadFault::kTruncated, declared, file_size);
     size_t relocation_end = relocation_offset + static_cast<size_t>(relocation_count) * 4;
-    if (relocation_count != 0 && (relocation_offset < kHeaderBytes || relocation_end > file.size())) {
+    if (relocation_count != 0 && (relocation_offset < kHeaderBytes || relocation_end > file_size)) {
         return Refuse(error, LoadFault::kRelocationTable);
     }
 
@@ -116,7 +116,7 @@ bool LoadMzProgram(const std::vector<uint8_t> &file, uint8_t *memory, size_t mem
         return Refuse(error, LoadFault::kEntryOutside);
 
     BuildPsp(memory + static_cast<size_t>(kPspSegment) * 16);
-    std::memcpy(memory + image_start, file.data() + header_size, image_size);
+    std::memcpy(memory + image_start, file + header_size, image_size);
     // Memory the program asked for beyond its image starts out zeroed, as on a fresh machine.
     std::memset(memory + image_start + image_size, 0, memory_end - image_start - image_size);
 

@@ -1,0 +1,125 @@
+// The string instructions MOVS, CMPS, STOS, LODS and SCAS, once or repeated with REP, REPE or REPNE.
+// A repeated instruction runs to its end as one instruction. The commonest forms move, fill or compare
+// a whole block at once when it lies within its segments and within memory and, for MOVS, when the
+// block written does not overlap the rest of the block read.
+#include "cpu_alu.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class StringKind { kMovs, kCmps, kStos, kLods, kScas };
+
+StringKind KindOf(uint8_t opcode) {
+    switch (opcode & 0xFE) {
+    case 0xA4:
+        return StringKind::kMovs;
+    case 0xA6:
+        return StringKind::kCmps;
+    case 0xAA:
+        return StringKind::kStos;
+    case 0xAC:
+        return StringKind::kLods;
+    default:
+        return StringKind::kScas;
+    }
+}
+
+} // namespace
+
+// A block of `bytes` at offset `offset` of a segment based at `base`, going up: it must not wrap
+// around the segment nor reach past 1 MiB.
+static bool BlockFits(uint32_t base, uint16_t offset, uint32_t bytes) {
+    return offset + bytes <= 0x10000 && base + offset + bytes <= kMemorySize;
+}
+
+void Cpu8086::Core::StringOp(uint8_t opcode) {
+    StringKind kind = KindOf(opcode);
+    bool word = opcode & 1;
+    uint32_t size = word ? 2 : 1;
+    uint16_t step = static_cast<uint16_t>(DF() ? -static_cast<int>(size) : static_cast<int>(size));
+    uint32_t source_base = DataBase();
+    uint32_t target_base = sbase[kES];
+    bool repeated = rep != 0;
+    uint32_t count = repeated ? r[kCX] : 1;
+    if (count == 0) return;
+
+    // The block at once, going up, where it is safe.
+    if (repeated && !DF()) {
+        uint32_t bytes = count * size;
+        uint32_t source = source_base + r[kSI], target = target_base + r[kDI];
+        bool source_fits = BlockFits(source_base, r[kSI], bytes);
+        bool target_fits = BlockFits(target_base, r[kDI], bytes);
+        if (kind == StringKind::kMovs && source_fits && target_fits &&
+            (target <= source || target >= source + bytes)) {
+            std::memmove(m + target, m + source, bytes);
+            if (watch) watch(watch_context, target, bytes);
+            r[kSI] = static_cast<uint16_t>(r[kSI] + bytes);
+            r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
+            r[kCX] = 0;
+            return;
+        }
+        if (kind == StringKind::kStos && !word && target_fits) {
+            std::memset(m + target, Get8(kAX), bytes);
+            if (watch) watch(watch_context, target, bytes);
+            r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
+            r[kCX] = 0;
+            return;
+        }
+        if (kind == StringKind::kCmps && !word && source_fits && target_fits) {
+            // REPE stops after the first pair that differs, REPNE after the first pair that is equal.
+            bool while_equal = rep == 0xF3;
+            uint32_t i = 0;
+            while (i + 1 < count && (m[source + i] == m[target + i]) == while_equal) ++i;
+            Sub<false>(m[source + i], m[target + i], 0);
+            r[kSI] = static_cast<uint16_t>(r[kSI] + i + 1);
+            r[kDI] = static_cast<uint16_t>(r[kDI] + i + 1);
+            r[kCX] = static_cast<uint16_t>(count - i - 1);
+            return;
+        }
+    }
+
+    // One element at a time.
+    while (count != 0) {
+        switch (kind) {
+        case StringKind::kMovs:
+            if (word)
+                Write16(target_base + r[kDI], Read16(source_base + r[kSI]));
+            else
+                Write8(target_base + r[kDI], Read8(source_base + r[kSI]));
+            break;
+        case StringKind::kCmps:
+            if (word)
+                Sub<true>(Read16(source_base + r[kSI]), Read16(target_base + r[kDI]), 0);
+            else
+                Sub<false>(Read8(source_base + r[kSI]), Read8(target_base + r[kDI]), 0);
+            break;
+        case StringKind::kStos:
+            if (word)
+                Write16(target_base + r[kDI], r[kAX]);
+            else
+                Write8(target_base + r[kDI], Get8(kAX));
+            break;
+        case StringKind::kLods:
+            if (word)
+                r[kAX] = Read16(source_base + r[kSI]);
+            else
+                Set8(kAX, Read8(source_base + r[kSI]));
+            break;
+        case StringKind::kScas:
+            if (word)
+                Sub<true>(r[kAX], Read16(target_base + r[kDI]), 0);
+            else
+                Sub<false>(Get8(kAX), Read8(target_base + r[kDI]), 0);
+            break;
+        }
+        if (stopping) return;
+        if (kind != StringKind::kStos && kind != StringKind::kScas)
+            r[kSI] = static_cast<uint16_t>(r[kSI] + step);
+        if (kind != StringKind::kLods) r[kDI] = static_cast<uint16_t>(r[kDI] + step);
+        if (!repeated) return;
+        r[kCX] = static_cast<uint16_t>(--count);
+        bool compares = kind == StringKind::kCmps || kind == StringKind::kScas;
+        if (compares && ZF() != (rep == 0xF3)) return;
+    }
+}

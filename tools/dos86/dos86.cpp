@@ -1,0 +1,256 @@
+// The machine around the processor: loading, the step budget, the faults as dos86 reports them, and a
+// whole run with a time limit.
+#include "dos86.h"
+
+#include "machine_state.h"
+#include "mz_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+static constexpr const char *kFaultAt = " at %04X:%04X";
+static constexpr const char *kOutsideMemory = "memory access outside 1 MiB (address %06llXh)";
+static constexpr const char *kStepBudget = "step budget of %llu instructions used up";
+static constexpr const char *kTimeLimit = "time limit of %llu s of processor time used up";
+static constexpr const char *kPortInput = "unsupported IN from I/O port %04llXh";
+static constexpr const char *kPortOutput = "unsupported OUT to I/O port %04llXh";
+
+// The processor's faults that need no number, by their stop.
+struct FaultName {
+    CpuStop stop;
+    const char *text;
+};
+static constexpr std::array<FaultName, 5> kFaultNames = {{
+    {CpuStop::kDivisionFault, "division fault"},
+    {CpuStop::kInvalidOpcode, "invalid opcode"},
+    {CpuStop::kBoundRange, "BOUND range exceeded"},
+    {CpuStop::kGeneralProtection, "general protection fault"},
+    {CpuStop::kSingleStep, "single-step trap"},
+}};
+
+// Instructions run between two looks at the clock in Dos86Run: a few milliseconds.
+static constexpr uint64_t kTimeSlice = uint64_t{1} << 22;
+
+static constexpr const char *kRecordVariable = "DOS86_RECORD";
+
+// Names a recorded run after its executable and keys, so that a run made twice is kept once.
+static std::string RecordName(const std::string &exe, const std::string &keys) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::string *part : {&exe, &keys})
+        for (char c : *part) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+static void Record(const Dos86Machine::State &s) {
+    std::error_code ignored;
+    std::filesystem::create_directories(s.record_folder, ignored);
+    std::string base = s.record_folder + "/" + RecordName(s.recorded_exe, s.recorded_keys);
+    std::ofstream(base + ".keys", std::ios::binary) << s.recorded_keys;
+    std::ofstream(base + ".exe", std::ios::binary) << s.recorded_exe;
+}
+
+void Dos86Machine::State::End(Dos86Stop stop, int code) {
+    ended = true;
+    end_stop = stop;
+    exit_code = code;
+    if (!record_folder.empty()) Record(*this);
+}
+
+std::string Describe(const char *format, unsigned long long first, unsigned long long second) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, first, second);
+    return text;
+}
+
+void Dos86Machine::State::Fault(int code, uint16_t cs, uint16_t ip, const std::string &what) {
+    char where[16];
+    std::snprintf(where, sizeof where, kFaultAt, cs, ip);
+    fault = what + where;
+    End(Dos86Stop::kFault, code);
+}
+
+Dos86Machine::Dos86Machine() : state_(std::make_unique<State>()) {}
+
+Dos86Machine::~Dos86Machine() = default;
+
+bool Dos86Machine::Load(const uint8_t *file, size_t size, std::string &error) {
+    State &s = *state_;
+    std::memset(s.cpu.Memory(), 0, kDos86MemorySize);
+    s.loaded = false;
+    s.ended = false;
+    s.instructions = 0;
+    s.fault.clear();
+    LoadedProgram program{};
+    if (!LoadMzProgram(file, size, s.cpu.Memory(), kDos86MemorySize, program, error)) return false;
+    const char *record = std::getenv(kRecordVariable);
+    s.record_folder = record != nullptr ? record : "";
+    if (!s.record_folder.empty()) s.recorded_exe.assign(reinterpret_cast<const char *>(file), size);
+    s.recorded_keys.clear();
+    for (CpuReg reg : {kAX, kCX, kDX, kBX, kBP, kSI, kDI}) s.cpu.SetReg(reg, 0);
+    s.cpu.SetSeg(kDS, program.psp_segment);
+    s.cpu.SetSeg(kES, program.psp_segment);
+    s.cpu.SetSeg(kSS, program.ss);
+    s.cpu.SetReg(kSP, program.sp);
+    s.cpu.SetSeg(kCS, program.cs);
+    s.cpu.SetIp(program.ip);
+    s.cpu.SetFlags(0x0202); // interrupts enabled, as DOS starts a program
+    s.loaded = true;
+    return true;
+}
+
+void Dos86Machine::Attach(Dos86Keyboard *keyboard, Dos86Screen *screen) {
+    state_->keyboard = keyboard;
+    state_->screen = screen;
+}
+
+void Dos86Machine::SetStepBudget(uint64_t instructions) {
+    state_->step_budget = instructions;
+}
+
+// The fault a processor stop stands for, or the service it calls. Returns true when the run goes on.
+static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
+    Cpu8086 &cpu = s.cpu;
+    const CpuEvent &event = cpu.Event();
+    uint16_t cs = cpu.Seg(kCS), ip = cpu.Ip();
+    switch (stop) {
+    case CpuStop::kCount:
+        return true;
+    case CpuStop::kInterrupt:
+        switch (RunService(s, event)) {
+        case ServiceResult::kDone:
+            cpu.SetIp(static_cast<uint16_t>(ip + event.length));
+            ++s.instructions;
+            return true;
+        case ServiceResult::kWaitingForKey:
+            result = Dos86Stop::kWaitingForKey;
+            return false;
+        case ServiceResult::kEnded:
+            if (s.end_stop == Dos86Stop::kExited) ++s.instructions;
+            return false;
+        }
+        return false;
+    case CpuStop::kOutsideMemory:
+        s.Fault(kDos86ExitEmulatorFault, cs, ip, Describe(kOutsideMemory, event.address));
+        return false;
+    case CpuStop::kPortAccess:
+        s.Fault(kDos86ExitEmulatorFault, cs, ip,
+                Describe(event.output ? kPortOutput : kPortInput, event.port));
+        return false;
+    default:
+        for (const FaultName &name : kFaultNames)
+            if (name.stop == stop) s.Fault(kDos86ExitEmulatorFault, cs, ip, name.text);
+        return false;
+    }
+}
+
+Dos86Stop Dos86Machine::Run(uint64_t max_instructions) {
+    State &s = *state_;
+    uint64_t left = max_instructions;
+    while (!s.ended) {
+        if (s.instructions >= s.step_budget) {
+            s.Fault(kDos86ExitStepBudget, s.cpu.Seg(kCS), s.cpu.Ip(), Describe(kStepBudget, s.step_budget));
+            break;
+        }
+        if (left == 0) return Dos86Stop::kSliceDone;
+        uint64_t slice = std::min(left, s.step_budget - s.instructions);
+        uint64_t done = 0;
+        CpuStop stop = s.cpu.Run(slice, done);
+        s.instructions += done;
+        left -= std::min(left, done);
+        Dos86Stop result = Dos86Stop::kSliceDone;
+        uint64_t before = s.instructions;
+        if (!AfterStop(s, stop, result)) {
+            if (!s.ended) return result;
+            break;
+        }
+        left -= std::min(left, s.instructions - before);
+    }
+    return s.end_stop;
+}
+
+void Dos86Machine::StopForTimeLimit(uint64_t seconds) {
+    State &s = *state_;
+    if (!s.ended) s.Fault(kDos86ExitStepBudget, s.cpu.Seg(kCS), s.cpu.Ip(), Describe(kTimeLimit, seconds));
+}
+
+bool Dos86Machine::Ended() const {
+    return state_->ended;
+}
+
+int Dos86Machine::ExitCode() const {
+    return state_->exit_code;
+}
+
+const std::string &Dos86Machine::Fault() const {
+    return state_->fault;
+}
+
+uint64_t Dos86Machine::Instructions() const {
+    return state_->instructions;
+}
+
+Dos86Registers Dos86Machine::Registers() const {
+    const Cpu8086 &c = state_->cpu;
+    return {c.Reg(kAX), c.Reg(kCX), c.Reg(kDX), c.Reg(kBX), c.Reg(kSP), c.Reg(kBP), c.Reg(kSI),
+            c.Reg(kDI), c.Seg(kES), c.Seg(kCS), c.Seg(kSS), c.Seg(kDS), c.Ip(),     c.Flags()};
+}
+
+void Dos86Machine::SetRegisters(const Dos86Registers &v) {
+    Cpu8086 &c = state_->cpu;
+    const uint16_t regs[8] = {v.ax, v.cx, v.dx, v.bx, v.sp, v.bp, v.si, v.di};
+    for (int i = 0; i < 8; ++i) c.SetReg(static_cast<CpuReg>(i), regs[i]);
+    c.SetSeg(kES, v.es);
+    c.SetSeg(kCS, v.cs);
+    c.SetSeg(kSS, v.ss);
+    c.SetSeg(kDS, v.ds);
+    c.SetIp(v.ip);
+    c.SetFlags(v.flags);
+}
+
+uint8_t Dos86Machine::ReadMemory(uint32_t linear) const {
+    return linear < kDos86MemorySize ? state_->cpu.Memory()[linear] : 0;
+}
+
+const uint8_t *Dos86Machine::Memory() const {
+    return state_->cpu.Memory();
+}
+
+uint8_t *Dos86Machine::Memory() {
+    return state_->cpu.Memory();
+}
+
+void Dos86Machine::WatchWrites(WriteWatch watch, void *context) {
+    state_->cpu.WatchWrites(watch, context);
+}
+
+Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard, Dos86Screen &screen,
+                      const Dos86Limits &limits) {
+    Dos86Machine machine;
+    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0};
+    if (!machine.Load(file, size, outcome.fault)) return outcome;
+    outcome.loaded = true;
+    machine.Attach(&keyboard, &screen);
+    machine.SetStepBudget(limits.steps);
+    // Processor time while the program runs; a key that keeps the program waiting costs none.
+    std::clock_t used = 0;
+    const double limit = static_cast<double>(limits.seconds) * CLOCKS_PER_SEC;
+    while (!machine.Ended()) {
+        std::clock_t before = std::clock();
+        machine.Run(kTimeSlice);
+        used += std::clock() - before;
+        if (!machine.Ended() && static_cast<double>(used) >= limit) machine.StopForTimeLimit(limits.seconds);
+    }
+    outcome.stop = machine.Run(0);
+    outcome.exit_code = machine.ExitCode();
+    outcome.fault = machine.Fault();
+    outcome.instructions = machine.Instructions();
+    return outcome;
+}
