@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Benchmark: pas86 against the floor of its work and against Free Pascal, and dos86 against DOSBox and
-# against the Unicorn engine (run alone by the lockstep harness, dos86-lockstep --unicorn-only).
+# Benchmark: pas86 against the floor of its work and against Free Pascal, asm86 against the floor of its
+# work, and dos86 against DOSBox and against the Unicorn engine (run alone by the lockstep harness,
+# dos86-lockstep --unicorn-only).
 #
 #   bench/run.sh [REPS]
 #
 # REPS repetitions of every timed command (default 7), medians reported. The environment may set
 #   LINES=100000        length of the large program
 #   SMALL_LINES=10000   length of the second program, for the memory comparison
+#   ASM_LINES=1200      length of the program whose listing asm86 assembles (the largest that fits)
 #   BUILD_DIR=...       build folder (default build-bench beside this folder); it is configured as a
 #                       Release build and pas86, asm86 and dos86 are built in it
 #   BIN_DIR=...         take pas86, asm86 and dos86 from this folder instead and build nothing
@@ -33,12 +35,9 @@ want() {
 }
 need python3 "apt-get install python3"
 need c++ "apt-get install g++"
-have_fpc=0 have_dosbox=0 have_fasm=0
+have_fpc=0 have_dosbox=0
 want fpc "apt-get install fpc" && have_fpc=1
 want dosbox "apt-get install dosbox" && have_dosbox=1
-if command -v "${ASM86_FASM:-fasm}" >/dev/null; then have_fasm=1; else
-    echo "run.sh: fasm (used by asm86) is missing, so the dos86 part is skipped; install it with: apt-get install fasm" >&2
-fi
 
 # ---- build ----
 if [ -n "${BIN_DIR:-}" ]; then
@@ -62,9 +61,10 @@ if [ -x "$bin/dos86-lockstep" ]; then have_unicorn=1; else
     echo "run.sh: dos86-lockstep (needs libunicorn-dev) is missing, so the Unicorn part is skipped" >&2
 fi
 mkdir -p "$work"
-floor=$work/tools/floor
+floor=$work/tools/floor asmfloor=$work/tools/asmfloor
 mkdir -p "$work/tools"
 c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/floor.cpp" -o "$floor"
+c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/asmfloor.cpp" -o "$asmfloor"
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
@@ -138,10 +138,30 @@ else
     echo "   peak memory: skipped, GNU time is missing; install it with: apt-get install time"
 fi
 
+# ---- the assembler ----
+asm_program=${ASM_LINES:-1200}
+mkdir -p "$work/asm" "$work/asm-floor"
+python3 "$here/genprog.py" --lines "$asm_program" "$work/asm/prog.pas" >/dev/null
+(cd "$work/asm" && "$bin/pas86" prog.pas >pas86.out 2>&1 && "$bin/asm86" -o prog.exe EndFil.asm) || {
+    echo "run.sh: the program of $asm_program lines does not compile and assemble; see $work/asm" >&2
+    exit 1
+}
+listing=$work/asm/EndFil.asm
+exe_bytes=$(stat -c %s "$work/asm/prog.exe")
+jobs=("asm86@$work/asm@$bin/asm86 -o prog.exe EndFil.asm" "asmfloor@$work/asm-floor@$asmfloor $listing $exe_bytes")
+echo
+echo "timing the assembler, $reps repetitions each ($(load)) ..."
+python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
+echo
+echo "== asm86 on the listing of a $asm_program-line program: EndFil.asm $(mb "$(stat -c %s "$listing")") in" \
+    "$(wc -l <"$listing") lines, an executable of $exe_bytes bytes"
+row asm86 asm86
+row "floor (read, write)" asmfloor
+echo "   asm86 / floor:             $(both asm86 asmfloor)   (goal: at most 2)"
+
 # ---- the emulator ----
 # Two programs: loops.pas (nested FOR loops, arithmetic) and strings.pas (DEL, COPY and INS in a FOR
 # loop of 30,000 passes), each timed on dos86, on the Unicorn engine alone and on DOSBox.
-if [ $have_fasm = 0 ]; then exit 0; fi
 mkdir -p "$work/dos"
 for prog in loops strings; do
     cp "$here/$prog.pas" "$work/dos/$prog.pas"

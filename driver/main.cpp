@@ -2,9 +2,11 @@
 //
 //   pas86              the dialogue: asks for the source file name, waits for keys
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
-//   pas86 --run FILE   compiles quietly, assembles with asm86 and runs the program with dos86
+//   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
+//                      libraries of asm86 and dos86
 #include "driver/driver.h"
 #include "driver/errors.h"
+#include "driver/run.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -21,8 +23,9 @@ static const char kUsage[] =
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
     "  FILE           compile FILE: the same messages and files, without the prompt and the key waits\n"
-    "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe with asm86 and run it\n"
-    "                 with dos86, the keyboard and screen being this terminal or these streams\n"
+    "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe and run it on the\n"
+    "                 emulated machine, as asm86 and dos86 would but in this process; the keyboard and\n"
+    "                 screen are this terminal or these streams\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -31,25 +34,6 @@ static const char kUsage[] =
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile.\n";
-
-static const char kAsmName[] = "EndFil.asm";
-static const char kExeName[] = "EndFil.exe";
-
-// Finds a tool installed beside pas86, or else on the PATH.
-static std::string ToolPath(const char *name) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty() && access((folder + name).c_str(), X_OK) == 0) return folder + name;
-    return name;
-}
-
-static int AssembleAndRun() {
-    int rc = RunProgram(ToolPath("asm86"), {"-o", kExeName, kAsmName});
-    if (rc < 0) FailIo("cannot start asm86");
-    if (rc != 0) return rc;
-    rc = RunProgram(ToolPath("dos86"), {kExeName});
-    if (rc < 0) FailIo("cannot start dos86");
-    return rc;
-}
 
 static int gArgc;
 static char **gArgv;

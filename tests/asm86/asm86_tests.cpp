@@ -1,10 +1,11 @@
 // Black-box tests of asm86: every test writes its source into a scratch directory of its own, runs the
 // built asm86 there and looks at the exit code, the messages and the MZ executable it wrote.
+#include "tests/oracle/fasm_route.h"
+#include "tools/asm86/asm86.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -116,7 +116,8 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE.
+// Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE (a NAME
+// alone removes the variable).
 RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
                    const std::vector<std::string> &env = {}) {
     fs::path so = cwd / ".stdout", se = cwd / ".stderr";
@@ -131,7 +132,10 @@ RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
         dup2(fe, 2);
         for (const auto &e : env) {
             size_t eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
         std::vector<std::string> a = {ASM86_PATH};
         a.insert(a.end(), args.begin(), args.end());
@@ -278,6 +282,11 @@ TEST_P(LineForm, EncodesLikeNasm) {
     EXPECT_EQ(CodeOf(c.lines), c.hex) << "line: " << c.lines.front();
 }
 
+// The same line through the fasm route, with asm86 as a library in this process.
+TEST_P(LineForm, EncodesLikeTheFasmRoute) {
+    EXPECT_EQ(FasmOracleDifference(Join(Framed(GetParam().lines))), "") << GetParam().lines.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialect, LineForm, ::testing::ValuesIn(kFormCases));
 
 // ---------------------------------------------------------------------------------------------------
@@ -356,7 +365,7 @@ const ErrorCase kErrorCases[] = {
     {{"\t\tdb      3 dup (0"}, 0, "')' expected"},
     {{"\t\tdb      70000 dup (0)"}, 0, "too large"},
     {{"\t\tdb      n"}, 0, "not a data item"},
-    // conditional jumps and loop are short and never widened; fasm's verdict comes back with the line
+    // conditional jumps and loop are short and never widened
     {{"\t\tjl      @1", "\t\tdb      200 dup(0)", "@1:"}, 0, "jump out of range"},
     {{"\t\tje\tshort\t@1", "\t\tdb      200 dup(0)", "@1:"}, 0, "jump out of range"},
     {{"\t\tloop    @1", "\t\tdb      130 dup(0)", "@1:"}, 0, "jump out of range"},
@@ -495,7 +504,7 @@ const StructureCase kStructureCases[] = {
       "\t\tASSUME CS:K", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tmov ax,bx", "\t\tret",
       "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      4,
-     "larger than 64 KiB"}, // instructions are measured by fasm: the error comes at SEGMENT
+     "larger than 64 KiB"}, // instructions are measured when encoded: the error comes at SEGMENT
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:K", "\t\tjmp L", "\t\tdb 65530 dup(0)", "\t\tmov ax,bx", "\t\tmov ax,bx",
       "L:", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
@@ -642,6 +651,36 @@ const char *const kWorkedCode =
     "83F80074178B0E29015BE2FDB4098D160B00CD21B4098D160000CD215C5D5E5F5A595B58CB518306290101B80006"
     "B707B90000BA4F18CD10B402B700BA0000CD10832E29010159C3";
 
+TEST(WorkedExample, AssemblesLikeTheFasmRoute) {
+    EXPECT_EQ(FasmOracleDifference(Join(kWorkedExample)), "");
+}
+
+// The library face, in this process: the executable, the line map and the diagnostics, no files.
+TEST(WorkedExample, AssemblesInThisProcessWithItsLineMap) {
+    asm86::Assembly a = asm86::Assemble(Join(kWorkedExample));
+    ASSERT_TRUE(a.Ok());
+    ASSERT_EQ(a.lines.size(), kWorkedExample.size());
+    const asm86::LineInfo &mov = a.lines[25]; // mov ax,DATASG
+    EXPECT_EQ(mov.line, 26);
+    ASSERT_GE(mov.segment, 0);
+    EXPECT_EQ(a.segments[mov.segment].name, "CODESG");
+    EXPECT_EQ(a.segments[mov.segment].paragraph, 0x23u);
+    EXPECT_TRUE(mov.emits);
+    EXPECT_EQ(mov.offset, 5u);
+    EXPECT_EQ(Hex(mov.bytes), "B8 10 00");
+    EXPECT_EQ(mov.text, "\t\tmov     ax,DATASG");
+    EXPECT_FALSE(a.lines[21].emits); // an empty line
+    // without the line map, the same executable
+    asm86::Assembly bare = asm86::Assemble(Join(kWorkedExample), false);
+    EXPECT_EQ(bare.executable, a.executable);
+    EXPECT_TRUE(bare.lines.empty());
+    asm86::Assembly bad = asm86::Assemble(Join(Framed({"\t\tmov     ax,undefd"})));
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_TRUE(bad.executable.empty());
+    EXPECT_EQ(asm86::FormatDiagnostic("t.asm", bad.errors.front()),
+              "t.asm(" + std::to_string(FramedLine(0)) + "): error: undefined symbol 'undefd'");
+}
+
 TEST(WorkedExample, HasNinetySixLines) {
     EXPECT_EQ(kWorkedExample.size(), 96u);
 }
@@ -740,7 +779,141 @@ TEST(RealisticProgram, AssemblesLikeNasm) {
     // the listing has every source line
     std::string lst = ReadAll(s / "EndFil.lst");
     EXPECT_NE(lst.find("  750  "), std::string::npos);
+    EXPECT_EQ(FasmOracleDifference(ReadAll(fs::path(ASM86_TEST_DATA) / "Realistic.asm")), "");
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Where the encoder decides sizes: the reach of a short jmp, the size of a displacement that holds a
+// data name's offset, the uninitialised tail of the image. asm86 in this process against the fasm route.
+
+struct OracleCase {
+    const char *name;
+    std::vector<std::string> lines; // framed body, or a whole program when `whole`
+    bool whole = false;
+};
+
+void PrintTo(const OracleCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const OracleCase kOracleCases[] = {
+    {"JmpAheadJustShort", {"\t\tjmp     @1", "\t\tdb      127 dup(0)", "@1:"}},
+    {"JmpAheadJustNear", {"\t\tjmp     @1", "\t\tdb      128 dup(0)", "@1:"}},
+    {"JmpBackJustShort", {"@1:", "\t\tdb      126 dup(0)", "\t\tjmp     @1"}},
+    {"JmpBackJustNear", {"@1:", "\t\tdb      127 dup(0)", "\t\tjmp     @1"}},
+    {"JmpsThatReachEachOther",
+     {"\t\tjmp     @2", "\t\tjmp     @3", "\t\tdb      123 dup(0)", "@2:", "\t\tjmp     @1",
+      "\t\tdb      1 dup(0)", "@3:", "\t\tdb      120 dup(0)", "@1:"}},
+    {"ConditionalOverANearJmp",
+     {"\t\tje      @1", "\t\tjmp     @2", "\t\tdb      122 dup(0)", "@1:", "\t\tdb      10 dup(0)", "@2:"}},
+    {"CallsAheadAndBack", {"@0:", "\t\tcall    @1", "\t\tdb      300 dup(0)", "@1:", "\t\tcall    @0"}},
+    {"DisplacementsOfNames",
+     {"\t\tmov     al,c_[bx]", "\t\tmov     ax,n[bx]", "\t\tmov     al,s[bx+124]", "\t\tmov     al,s[bx+125]",
+      "\t\tmov     al,s[bx-3]", "\t\tmov     al,t[di]", "\t\tmov     ax,a[si+2]", "\t\tlea     si,s[bp+di]",
+      "\t\tmov     al,[bp]", "\t\tmov     al,[bp+si]", "\t\tmov     al,[bp+di+5]", "\t\tmov     al,[bx+di-1]",
+      "\t\tmov     al,[di+0FFFFh]", "\t\tmov     al,[si+128]", "\t\tmov     al,[si-128]",
+      "\t\tmov     al,[5]", "\t\tmov     al,es:[bp]", "\t\tmov     al,ds:[bp+2]", "\t\tmov     ax,cs:[bx]"}},
+    {"EveryOperandShape",
+     {"\t\tpush    n",
+      "\t\tpop     n",
+      "\t\tpop     es",
+      "\t\tpush    cs",
+      "\t\tinc     byte ptr [bx]",
+      "\t\tdec     n",
+      "\t\tinc     c_",
+      "\t\tneg     byte ptr c_",
+      "\t\tmul     n",
+      "\t\tdiv     byte ptr [si]",
+      "\t\tmov     ds,n",
+      "\t\tmov     n,es",
+      "\t\tcmp     n,1",
+      "\t\tadd     n,300",
+      "\t\tand     byte ptr [di],7",
+      "\t\txor     al,al",
+      "\t\tor      ax,[bx]",
+      "\t\tsub     dl,[si]",
+      "\t\tmov     word ptr [bx],0FFFFh",
+      "\t\tadd     ax,0FF80h",
+      "\t\tcmp     ax,65407",
+      "\t\tadd     bl,255",
+      "\t\tint     3",
+      "@1:",
+      "\t\tjnz     @1",
+      "\t\tmov     c_,'x'",
+      "\t\tmov     [bx+si],byte ptr 0",
+      "\t\tsub     word ptr s[di],128",
+      "\t\tmov     es,[bx]",
+      "\t\tmov     n,ds",
+      "\t\tmov     si,DATASG"}},
+    {"UninitialisedTail",
+     {"\tSTSG    SEGMENT PARA STACK", "\t\tdw 16 dup(?)", "\tSTSG    ENDS", "\tCODESG  SEGMENT",
+      "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG,DS:D,SS:STSG", "\t\tmov     ax,D",
+      "\t\tmov     ds,ax", "\t\tmov     x,1", "\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\tE  SEGMENT",
+      "\tE  ENDS", "\tD  SEGMENT", "\t\tx\tdw\t1,?", "\t\ty\tdb\t100 dup(?)", "\tD  ENDS", "\t\tEND  MAIN"},
+     true},
+    {"StackLastAndWholeSegment",
+     {"\tCODESG  SEGMENT", "\tMAIN    PROC      FAR", "\t\tASSUME    CS:CODESG", "\t\tRET", "\tMAIN    ENDP",
+      "\tCODESG  ENDS", "\tSTSG    SEGMENT PARA STACK", "\t\tdb 65536 dup(?)", "\tSTSG    ENDS",
+      "\t\tEND  MAIN"},
+     true},
+};
+
+class FasmRoute : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(FasmRoute, GivesTheSameExecutable) {
+    const OracleCase &c = GetParam();
+    EXPECT_EQ(FasmOracleDifference(Join(c.whole ? c.lines : Framed(c.lines))), "");
+}
+
+// Every arithmetic operation and mov on every kind of destination with the values at the edges of a
+// byte, of a sign-extended byte and of a word; every register pushed, popped, counted; every segment
+// register before every kind of address.
+TEST(FasmRouteAtTheEdges, GivesTheSameExecutable) {
+    std::vector<std::string> body;
+    const char *const words[] = {"ax",     "bx", "cx", "sp", "bp", "si", "di", "n", "word ptr [bx+si]",
+                                 "a[di+2]"};
+    const char *const bytes[] = {"al", "bl", "ah", "dh", "c_", "byte ptr [bp]", "s[si-1]"};
+    const unsigned wordValues[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65407, 65408, 65535};
+    const unsigned byteValues[] = {0, 1, 127, 128, 255};
+    for (const char *op : {"mov", "add", "or", "and", "sub", "xor", "cmp"}) {
+        for (const char *d : words)
+            for (unsigned v : wordValues)
+                body.push_back(std::string("\t\t") + op + "     " + d + "," + std::to_string(v));
+        for (const char *d : bytes)
+            for (unsigned v : byteValues)
+                body.push_back(std::string("\t\t") + op + "     " + d + "," + std::to_string(v));
+        for (const char *r : {"ax", "dx", "bp", "di"})
+            for (const char *m : {"n", "[bx]", "[bp+di+300]", "a[si]"}) {
+                body.push_back(std::string("\t\t") + op + "     " + r + "," + m);
+                body.push_back(std::string("\t\t") + op + "     " + m + "," + r);
+            }
+    }
+    for (const char *r : {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"})
+        for (const char *op : {"push", "pop", "inc", "dec", "neg", "mul", "div"})
+            body.push_back(std::string("\t\t") + op + "     " + r);
+    for (const char *r : {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"})
+        for (const char *op : {"inc", "dec", "neg", "mul", "div"})
+            body.push_back(std::string("\t\t") + op + "     " + r);
+    for (const char *sr : {"es", "cs", "ss", "ds"}) {
+        body.push_back(std::string("\t\tpush    ") + sr);
+        body.push_back(std::string("\t\tmov     ax,") + sr);
+        if (std::string(sr) != "cs") {
+            body.push_back(std::string("\t\tpop     ") + sr);
+            body.push_back(std::string("\t\tmov     ") + sr + ",[bx+2]");
+        }
+        for (const char *m : {"[bx]", "[bp]", "[si]", "[di]", "[bx+si]", "[bx+di]", "[bp+si]", "[bp+di+5]",
+                              "[bp-200]", "[bx+300]", "[5]", "[0FFFFh]"}) {
+            body.push_back(std::string("\t\tmov     al,") + sr + ":" + m);
+            body.push_back(std::string("\t\tlea     dx,") + sr + ":" + m);
+            body.push_back(std::string("\t\tmov     ") + sr + ":" + m + ",ax");
+        }
+    }
+    for (unsigned v : {0u, 3u, 33u, 255u}) body.push_back("\t\tint     " + std::to_string(v));
+    EXPECT_EQ(FasmOracleDifference(Join(Framed(body))), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoder, FasmRoute, ::testing::ValuesIn(kOracleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
 // Relocations, ASSUME, names, data
@@ -891,7 +1064,7 @@ TEST(CommandLine, VersionAndHelp) {
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("usage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm"), std::string::npos);
     EXPECT_NE(h.out.find("exit codes"), std::string::npos);
-    EXPECT_NE(h.out.find("ASM86_FASM"), std::string::npos);
+    EXPECT_NE(h.out.find("runs no other program"), std::string::npos);
 }
 
 TEST(CommandLine, WrongUseIsExitCodeTwo) {
@@ -916,16 +1089,22 @@ TEST(CommandLine, DefaultOutputReplacesTheExtension) {
     EXPECT_TRUE(fs::exists(s / "plain.exe"));
 }
 
-TEST(CommandLine, MissingFasmIsExitCodeTwoWithoutOutput) {
+// The encoder is asm86's own: with no fasm on the PATH, and whatever ASM86_FASM once named, the same
+// executable comes out.
+TEST(CommandLine, AssemblesWithoutFasm) {
     Scratch s;
     WriteAll(s / "EndFil.asm", Join(kWorkedExample));
-    RunResult r = RunAsm86(s.Dir(), {"EndFil.asm"}, {"ASM86_FASM=/nonexistent/fasm"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("/nonexistent/fasm"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
-    RunResult f = RunAsm86(s.Dir(), {"EndFil.asm"}, {"ASM86_FASM=/bin/false"});
-    EXPECT_EQ(f.code, 2) << f.err;
-    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
+    ASSERT_EQ(RunAsm86(s.Dir(), {"-o", "a.exe", "EndFil.asm"}).code, 0);
+    RunResult r = RunAsm86(s.Dir(), {"-o", "b.exe", "EndFil.asm"}, {"PATH=/nonexistent", "ASM86_FASM"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    RunResult f =
+        RunAsm86(s.Dir(), {"-o", "c.exe", "EndFil.asm"}, {"PATH=/nonexistent", "ASM86_FASM=/bin/false"});
+    EXPECT_EQ(f.code, 0) << f.err;
+    std::string a = ReadAll(s / "a.exe");
+    EXPECT_TRUE(Mz(a).ok);
+    EXPECT_EQ(ReadAll(s / "b.exe"), a);
+    EXPECT_EQ(ReadAll(s / "c.exe"), a);
 }
 
 TEST(CommandLine, UnwritableOutputIsExitCodeTwo) {
@@ -935,7 +1114,7 @@ TEST(CommandLine, UnwritableOutputIsExitCodeTwo) {
     EXPECT_EQ(r.code, 2);
 }
 
-TEST(CommandLine, TemporaryFilesAreRemovedOnEveryWayOut) {
+TEST(CommandLine, WritesNoTemporaryFiles) {
     Scratch s;
     fs::create_directory(s / "tmp");
     std::vector<std::string> env = {"TMPDIR=" + (s / "tmp").string()};
@@ -944,38 +1123,7 @@ TEST(CommandLine, TemporaryFilesAreRemovedOnEveryWayOut) {
     EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, env).code, 0);
     EXPECT_EQ(RunAsm86(s.Dir(), {"-l", "good.lst", "good.asm"}, env).code, 0);
     EXPECT_EQ(RunAsm86(s.Dir(), {"far.asm"}, env).code, 1);
-    EXPECT_EQ(RunAsm86(s.Dir(), {"good.asm"}, {env[0], "ASM86_FASM=/bin/false"}).code, 2);
     EXPECT_TRUE(fs::is_empty(s / "tmp"));
-}
-
-TEST(CommandLine, TemporaryFilesAreRemovedWhenStoppedBySignal) {
-    Scratch s;
-    fs::create_directory(s / "tmp");
-    WriteAll(s / "EndFil.asm", Join(kWorkedExample));
-    WriteAll(s / "slowfasm", "#!/bin/sh\nexec sleep 30\n");
-    fs::permissions(s / "slowfasm", fs::perms::owner_all);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(s.Dir().c_str()) != 0) _exit(126);
-        setenv("TMPDIR", (s / "tmp").c_str(), 1);
-        setenv("ASM86_FASM", (s / "slowfasm").c_str(), 1);
-        int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        execl(ASM86_PATH, ASM86_PATH, "EndFil.asm", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    // wait until the helper runs (its temporary directory exists), then stop asm86
-    for (int i = 0; i < 200 && fs::is_empty(s / "tmp"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(fs::is_empty(s / "tmp"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_TRUE(fs::is_empty(s / "tmp"));
-    EXPECT_FALSE(fs::exists(s / "EndFil.exe"));
 }
 
 } // namespace

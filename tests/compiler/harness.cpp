@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "platform/cp866.h"
+#include "tests/oracle/fasm_route.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,12 @@ CompileResult RunPas86(const std::vector<std::string> &args, const std::string &
     r.errors = ReadAll(dir / ".stderr");
     if (fs::exists(dir / "String.txt")) r.tokens = ReadAll(dir / "String.txt");
     if (fs::exists(dir / "EndFil.asm")) r.asmText = ReadAll(dir / "EndFil.asm");
+    // Every program that compiles is assembled through fasm too, the oracle of asm86's encoder.
+    bool assembled = args.empty() || args[0] != "--run" ? r.exitCode == 0 : fs::exists(dir / "EndFil.exe");
+    if (assembled && r.asmText) {
+        std::string difference = FasmOracleDifference(*r.asmText);
+        EXPECT_EQ(difference, "") << "asm86 and the fasm route differ on EndFil.asm";
+    }
     fs::remove_all(dir);
     return r;
 }

@@ -2,6 +2,9 @@
 // with; and the generator's property on a fixed set of generated programs.
 #include "run.h"
 
+#include "fuzz/progen.h"
+#include "tests/oracle/fasm_route.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,18 +101,35 @@ const int kProgramsPerShard = 40;
 
 class GeneratedPrograms : public testing::TestWithParam<int> {};
 
+// The choice stream of program n of a shard.
+std::string Choices(int shard, int n) {
+    uint32_t seed = static_cast<uint32_t>(shard * kProgramsPerShard + n + 1);
+    std::string choices(200 + seed * 37 % 1400, '\0');
+    for (char &c : choices) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return choices;
+}
+
 TEST_P(GeneratedPrograms, CompileAssembleAndRun) {
     Scratch s;
     for (int n = 0; n < kProgramsPerShard; ++n) {
-        uint32_t seed = static_cast<uint32_t>(GetParam() * kProgramsPerShard + n + 1);
-        std::string choices(200 + seed * 37 % 1400, '\0');
-        for (char &c : choices) {
-            seed = seed * 1664525u + 1013904223u;
-            c = static_cast<char>(seed >> 24);
-        }
         std::string path = s.Path("choices" + std::to_string(n));
-        WriteFile(path, choices);
+        WriteFile(path, Choices(GetParam(), n));
         EXPECT_EQ(CheckGenerated(path), "") << "shard " << GetParam() << ", program " << n;
+    }
+}
+
+// What compiles of the same programs assembles in asm86 as through the fasm route.
+TEST_P(GeneratedPrograms, AssembleLikeTheFasmRoute) {
+    for (int n = 0; n < kProgramsPerShard; ++n) {
+        Scratch s;
+        s.Write("prog.pas", GenerateProgram(Choices(GetParam(), n)).source);
+        if (RunIn(s, {"pas86", "prog.pas"}).exitCode != 0) continue;
+        std::string text;
+        ASSERT_TRUE(ReadFile(s.Path("EndFil.asm"), text));
+        EXPECT_EQ(FasmOracleDifference(text), "") << "shard " << GetParam() << ", program " << n;
     }
 }
 

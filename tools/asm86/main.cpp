@@ -1,14 +1,14 @@
 // asm86: assembles the 8086 assembly text that the pas86 compiler writes ("EndFil.asm") into a DOS MZ
-// executable. The dialect is checked here; the machine code is encoded by fasm (flat assembler).
-#include "fasm.h"
-#include "source.h"
+// executable: the command line and the files around the library (asm86.h).
+#include "asm86.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #ifndef PAS86_VERSION
 #define PAS86_VERSION "0.0.0"
@@ -33,13 +33,12 @@ const char *const kHelp =
     "  --version    show the version and exit\n"
     "\n"
     "Errors in the source are reported on standard error as \"FILE(line): error: message\".\n"
-    "The machine code is encoded by fasm (flat assembler): /usr/bin/fasm, or the program named\n"
-    "by the environment variable ASM86_FASM.\n"
+    "asm86 encodes the machine code itself: it runs no other program and writes no temporary file.\n"
     "\n"
     "exit codes:\n"
     "  0  success: the executable was written\n"
     "  1  errors in the source: nothing is written and an old output file is removed\n"
-    "  2  wrong command line, input/output failure, or fasm could not be run\n";
+    "  2  wrong command line or input/output failure\n";
 
 void Usage(const char *msg) {
     std::fprintf(stderr,
@@ -56,109 +55,62 @@ std::string DefaultOutput(const std::string &in) {
     return in + ".exe";
 }
 
-// The line number in fasm's "file [line]:" report line, or 0 when the line is no such report.
-int FasmReportLine(std::string line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.pop_back();
-    if (line.empty() || line.back() != ':') return 0;
-    size_t open = line.rfind('[');
-    if (open == std::string::npos) return 0;
-    size_t close = line.find(']', open);
-    if (close == std::string::npos || close == open + 1) return 0;
-    int number = 0;
-    for (size_t i = open + 1; i < close; ++i) {
-        if (line[i] < '0' || line[i] > '9') return 0;
-        if (number > 10000000) return 0;
-        number = number * 10 + (line[i] - '0');
+// Reads a whole file; false on failure (error gets the reason).
+bool ReadFile(const std::string &path, std::string &data, std::string &error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
     }
-    return number;
-}
-
-std::string FasmMessage(std::string msg) {
-    while (!msg.empty() && (msg.back() == '.' || msg.back() == ' ' || msg.back() == '\r')) msg.pop_back();
-    if (msg == "relative jump out of range")
-        return "jump out of range (conditional jumps and loop are short: -128 to +127 bytes)";
-    if (msg == "assertion failed") return "segment larger than 64 KiB";
-    return msg;
-}
-
-std::string Hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%0*X", digits, v);
-    return b;
-}
-
-// The listing: line number, segment and offset, up to eight bytes per row, the source text.
-std::string MakeListing(const std::string &file, const asm86::Translation &tr,
-                        const asm86::ProbeOffsets &probes, const std::string &exe) {
-    std::string out = "asm86 " PAS86_VERSION " listing of " + file + "\r\n\r\n";
-    out += " line  segment   offset  bytes                    source\r\n";
-    if (exe.size() < 32) return out;
-    auto u16 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(exe[at]) |
-                                     (static_cast<unsigned char>(exe[at + 1]) << 8));
-    };
-    uint32_t headerBytes = u16(8) * 16;
-    std::vector<uint32_t> segStart;
-    uint32_t pos = 0;
-    for (uint32_t size : probes.segmentSizes) {
-        segStart.push_back(pos);
-        pos += (size + 15) & ~15u;
+    struct stat sb {};
+    if (fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+        close(fd);
+        error = "is a directory";
+        return false;
     }
-    std::map<int, uint32_t> offsetOf;
-    for (auto &[line, off] : probes.lineOffsets) offsetOf[line] = off;
-    for (size_t i = 0; i < tr.listing.size(); ++i) {
-        const asm86::ListingEntry &e = tr.listing[i];
-        std::string segName, offs, bytes;
-        std::vector<std::string> more;
-        if (e.emits && e.segment >= 0 && e.segment < static_cast<int>(segStart.size()) &&
-            offsetOf.count(e.line)) {
-            uint32_t off = offsetOf[e.line];
-            uint32_t end = probes.segmentSizes[e.segment];
-            for (size_t j = i + 1; j < tr.listing.size(); ++j) {
-                const asm86::ListingEntry &n = tr.listing[j];
-                if (n.segment != e.segment) break;
-                if (n.emits && offsetOf.count(n.line)) {
-                    end = offsetOf[n.line];
-                    break;
-                }
-            }
-            segName = tr.segments[e.segment].name;
-            offs = Hex(off, 4);
-            std::string row;
-            int inRow = 0;
-            uint32_t count = end > off ? end - off : 0;
-            uint32_t shown = count > 32 ? 24 : count;
-            for (uint32_t k = 0; k < shown; ++k) {
-                size_t at = headerBytes + segStart[e.segment] + off + k;
-                if (inRow) row += ' ';
-                row += at < exe.size() ? Hex(static_cast<unsigned char>(exe[at]), 2) : "??";
-                if (++inRow == 8) {
-                    more.push_back(row);
-                    row.clear();
-                    inRow = 0;
-                }
-            }
-            if (shown < count) {
-                if (inRow) row += ' ';
-                row += "... (" + std::to_string(count) + " bytes)";
-            }
-            if (!row.empty()) more.push_back(row);
-            if (!more.empty()) {
-                bytes = more.front();
-                more.erase(more.begin());
-            }
+    data.clear();
+    if (sb.st_size > 0) data.reserve(static_cast<size_t>(sb.st_size));
+    char buf[65536];
+    while (true) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            close(fd);
+            return false;
         }
-        char head[96];
-        std::snprintf(head, sizeof head, "%5d  %-8.8s  %-6s  %-24s ", e.line, segName.c_str(), offs.c_str(),
-                      bytes.c_str());
-        out += head + e.text + "\r\n";
-        for (auto &r : more) {
-            std::snprintf(head, sizeof head, "%5s  %-8s  %-6s  %-24s", "", "", "", r.c_str());
-            out += std::string(head) + "\r\n";
-        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
     }
-    return out;
+    close(fd);
+    return true;
+}
+
+// Writes a whole file; on failure the file is removed and false returned.
+bool WriteFile(const std::string &path, const std::string &data, std::string &error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            close(fd);
+            unlink(path.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        error = std::strerror(errno);
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -223,91 +175,26 @@ int main(int argc, char **argv) {
     }
 
     std::string bytes, err;
-    if (!asm86::ReadFile(input, bytes, err)) {
+    if (!ReadFile(input, bytes, err)) {
         std::fprintf(stderr, "asm86: cannot read %s: %s\n", input.c_str(), err.c_str());
         return kExitIo;
     }
-    std::vector<std::string> lines = asm86::SplitLines(bytes);
-    asm86::Translation tr = asm86::Translate(lines, haveListing);
-
-    auto failSource = [&]() {
+    asm86::Assembly a = asm86::Assemble(bytes, haveListing);
+    if (!a.Ok()) {
+        for (const auto &d : a.errors)
+            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(input, d).c_str());
         unlink(output.c_str());
         if (haveListing) unlink(listing.c_str());
         return kExitSource;
-    };
-    if (!tr.errors.empty()) {
-        for (const auto &d : tr.errors) {
-            if (d.line > 0)
-                std::fprintf(stderr, "%s(%d): error: %s\n", input.c_str(), d.line, d.message.c_str());
-            else
-                std::fprintf(stderr, "%s: error: %s\n", input.c_str(), d.message.c_str());
-        }
-        return failSource();
     }
-
-    asm86::TempDir dir;
-    if (!dir.Create(err)) {
-        std::fprintf(stderr, "asm86: %s\n", err.c_str());
-        return kExitIo;
-    }
-    if (!asm86::WriteFile(dir.Path(asm86::TempDir::kSource), tr.fasmSource, err)) {
-        std::fprintf(stderr, "asm86: cannot write the temporary file: %s\n", err.c_str());
-        return kExitIo;
-    }
-    asm86::FasmResult fr = asm86::RunFasm(dir);
-    if (!fr.started) {
-        std::fprintf(stderr, "asm86: cannot run fasm (%s): %s\n", asm86::FasmProgram().c_str(),
-                     fr.startError.c_str());
-        return kExitIo;
-    }
-    if (fr.signal) {
-        std::fprintf(stderr, "asm86: fasm (%s) ended by signal %d\n", asm86::FasmProgram().c_str(),
-                     fr.signal);
-        return kExitIo;
-    }
-    if (fr.exitCode != 0) {
-        // fasm reports "file [line]:", the line, "processed: ...", "error: message."
-        int fasmLine = 0;
-        std::string message;
-        size_t p = 0;
-        while (p < fr.err.size()) {
-            size_t e = fr.err.find('\n', p);
-            std::string l = fr.err.substr(p, e == std::string::npos ? std::string::npos : e - p);
-            p = e == std::string::npos ? fr.err.size() : e + 1;
-            if (fasmLine == 0) fasmLine = FasmReportLine(l);
-            if (l.rfind("error: ", 0) == 0) message = l.substr(7);
-        }
-        if (message.empty()) {
-            std::fprintf(stderr, "asm86: fasm (%s) failed with exit code %d: %s%s\n",
-                         asm86::FasmProgram().c_str(), fr.exitCode, fr.err.c_str(), fr.out.c_str());
-            return kExitIo;
-        }
-        int srcLine = fasmLine >= 1 && fasmLine <= static_cast<int>(tr.fasmLineToSource.size())
-                          ? tr.fasmLineToSource[fasmLine - 1]
-                          : 0;
-        if (srcLine > 0)
-            std::fprintf(stderr, "%s(%d): error: %s\n", input.c_str(), srcLine, FasmMessage(message).c_str());
-        else
-            std::fprintf(stderr, "%s: error: %s\n", input.c_str(), FasmMessage(message).c_str());
-        return failSource();
-    }
-    std::string exe;
-    if (!asm86::ReadFile(dir.Path(asm86::TempDir::kOutput), exe, err)) {
-        std::fprintf(stderr, "asm86: fasm wrote no executable: %s\n", err.c_str());
-        return kExitIo;
-    }
-    if (!asm86::WriteFile(output, exe, err)) {
+    if (!WriteFile(output, a.executable, err)) {
         std::fprintf(stderr, "asm86: cannot write %s: %s\n", output.c_str(), err.c_str());
         return kExitIo;
     }
-    if (haveListing) {
-        asm86::ProbeOffsets probes;
-        asm86::ParseProbeOutput(fr.out, probes);
-        if (!asm86::WriteFile(listing, MakeListing(input, tr, probes, exe), err)) {
-            std::fprintf(stderr, "asm86: cannot write %s: %s\n", listing.c_str(), err.c_str());
-            unlink(output.c_str());
-            return kExitIo;
-        }
+    if (haveListing && !WriteFile(listing, asm86::Listing(input, a), err)) {
+        std::fprintf(stderr, "asm86: cannot write %s: %s\n", listing.c_str(), err.c_str());
+        unlink(output.c_str());
+        return kExitIo;
     }
     return kExitOk;
 }

@@ -1,52 +1,73 @@
-// asm86: checks the dialect of Microsoft-style 8086 assembly that the compiler writes and translates it
-// into fasm syntax. Everything that fasm sees has been checked here first; fasm only encodes.
-#include "source.h"
+// asm86: reads and checks the dialect of Microsoft-style 8086 assembly that the compiler writes and
+// hands the encoder a checked program: names resolved, operand forms and sizes checked, the segment
+// register of every memory operand chosen by ASSUME.
+#include "program.h"
 
 #include "asmwords/reserved.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cstdio>
-#include <map>
-#include <optional>
-#include <set>
-#include <sstream>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace asm86 {
 
-std::vector<std::string> SplitLines(const std::string &bytes) {
-    std::vector<std::string> lines;
-    std::string cur;
-    bool any = false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\x1a') break; // Ctrl-Z ends a DOS text file
-        if (c == '\r' || c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            any = false;
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            continue;
-        }
-        cur += c;
-        any = true;
+using namespace std::string_view_literals;
+
+std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
+    std::vector<std::string_view> lines;
+    size_t count = 1;
+    for (const char *q = bytes.data(), *e = q + bytes.size();
+         (q = static_cast<const char *>(std::memchr(q, '\n', static_cast<size_t>(e - q)))) != nullptr; ++q)
+        ++count;
+    lines.reserve(count);
+    const char *p = bytes.data(), *end = p + bytes.size();
+    while (p < end) {
+        // the line ends at the first CR or LF: look for LF, then for a CR before it
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *stop = lf ? lf : end;
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        const char *eol = cr ? cr : stop;
+        lines.emplace_back(p, static_cast<size_t>(eol - p));
+        if (eol == end) break;
+        p = eol + (*eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1);
     }
-    if (any) lines.push_back(cur);
+    return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    for (std::string_view l : SplitLineViews(bytes)) lines.emplace_back(l);
     return lines;
 }
 
 namespace {
 
+// Letters and digits are those of ASCII: a byte of code page 866 above 7Fh is neither.
+bool IsLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
 std::string Lower(std::string s) {
-    for (auto &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto &c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
 bool IsNameStart(unsigned char c) {
-    return std::isalpha(c) || c == '$' || c == '@' || c == '_';
+    return IsLetter(c) || c == '$' || c == '@' || c == '_';
 }
 bool IsNameChar(unsigned char c) {
-    return std::isalnum(c) || c == '$' || c == '@' || c == '_';
+    return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -55,45 +76,46 @@ bool IsNameChar(unsigned char c) {
 const char *const kReg8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
 const char *const kReg16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 const char *const kSreg[] = {"es", "cs", "ss", "ds"};
-enum { ES = 0, CS = 1, SS = 2, DS = 3 };
-enum { BX = 3, SP = 4, BP = 5, SI = 6, DI = 7 };
 
+// Registers have two letters: a word of another length is none.
 int FindIn(const char *const *table, int n, const std::string &lower) {
+    if (lower.size() != 2) return -1;
     for (int i = 0; i < n; ++i)
-        if (lower == table[i]) return i;
+        if (lower[0] == table[i][0] && lower[1] == table[i][1]) return i;
     return -1;
 }
-int Reg8(const std::string &l) {
+int Reg8Number(const std::string &l) {
     return FindIn(kReg8, 8, l);
 }
-int Reg16(const std::string &l) {
+int Reg16Number(const std::string &l) {
     return FindIn(kReg16, 8, l);
 }
-int Sreg(const std::string &l) {
+int SregNumber(const std::string &l) {
     return FindIn(kSreg, 4, l);
 }
 
-const std::set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "fs", "gs",
-                                       "cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7"};
+const std::unordered_set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi",
+                                                 "edi", "fs",  "gs",  "cr0", "cr2", "cr3", "dr0",
+                                                 "dr1", "dr2", "dr3", "dr6", "dr7"};
 
 bool IsRegister(const std::string &l) {
-    return Reg8(l) >= 0 || Reg16(l) >= 0 || Sreg(l) >= 0;
+    return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
 // The mnemonics of the dialect.
-const std::set<std::string> kDialectMnemonics = {"mov",  "add", "sub",  "cmp", "and",   "or",  "xor", "push",
-                                                 "pop",  "inc", "dec",  "neg", "mul",   "div", "lea", "int",
-                                                 "call", "ret", "jmp",  "je",  "jne",   "jg",  "jge", "jl",
-                                                 "jle",  "jnz", "loop", "rep", "movsb", "std", "cld"};
+const std::unordered_set<std::string> kDialectMnemonics = {
+    "mov", "add", "sub", "cmp", "and",  "or",   "xor",   "push", "pop", "inc", "dec",
+    "neg", "mul", "div", "lea", "int",  "call", "ret",   "jmp",  "je",  "jne", "jg",
+    "jge", "jl",  "jle", "jnz", "loop", "rep",  "movsb", "std",  "cld"};
 
 // The directives and operators of the dialect: they cannot be names.
-const std::set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
-                                                "assume", "end", "page",    "title", "ptr",  "byte",
-                                                "word",   "dup", "short",   "far",   "near"};
+const std::unordered_set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
+                                                          "assume", "end", "page",    "title", "ptr",  "byte",
+                                                          "word",   "dup", "short",   "far",   "near"};
 
 // Further words that a Microsoft macro assembler knows: not instructions of the dialect, and no names
 // either, since that assembler refuses them as names (so do all the words of asmwords/reserved.txt).
-const std::set<std::string> kOtherReserved = {
+const std::unordered_set<std::string> kOtherReserved = {
     // other 8086 instructions
     "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
     "das", "esc", "hlt", "idiv", "imul", "in", "into", "iret", "ja", "jae", "jb", "jbe", "jc", "jcxz", "jna",
@@ -128,6 +150,8 @@ struct Token {
     char punct = 0;
 };
 
+using Tokens = std::span<const Token>; // some tokens of a line
+
 struct LineTokens {
     std::vector<Token> toks;
     std::string error; // non-empty: the line could not be split into tokens
@@ -135,8 +159,9 @@ struct LineTokens {
 
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
-LineTokens Tokenize(const std::string &line) {
+LineTokens Tokenize(std::string_view line) {
     LineTokens r;
+    r.toks.reserve(8);
     size_t i = 0, n = line.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(line[i]);
@@ -155,11 +180,15 @@ LineTokens Tokenize(const std::string &line) {
             }
             t.kind = Tok::Name;
             t.text = line.substr(i, j - i);
-            t.lower = Lower(t.text);
+            t.lower = t.text;
+            for (char &ch : t.lower)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
             i = j;
-        } else if (std::isdigit(c)) {
+        } else if (IsDigit(c)) {
             size_t j = i;
-            while (j < n && std::isalnum(static_cast<unsigned char>(line[j]))) ++j;
+            while (j < n && (IsLetter(static_cast<unsigned char>(line[j])) ||
+                             IsDigit(static_cast<unsigned char>(line[j]))))
+                ++j;
             t.kind = Tok::Number;
             t.text = line.substr(i, j - i);
             i = j;
@@ -172,10 +201,11 @@ LineTokens Tokenize(const std::string &line) {
             uint64_t v = 0;
             for (char d : digits) {
                 int dv;
-                if (std::isdigit(static_cast<unsigned char>(d)))
+                unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
+                if (IsDigit(static_cast<unsigned char>(d)))
                     dv = d - '0';
-                else if (base == 16 && std::isxdigit(static_cast<unsigned char>(d)))
-                    dv = std::tolower(static_cast<unsigned char>(d)) - 'a' + 10;
+                else if (base == 16 && x >= 'a' && x <= 'f')
+                    dv = x - 'a' + 10;
                 else {
                     r.error =
                         "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
@@ -214,7 +244,7 @@ LineTokens Tokenize(const std::string &line) {
             t.text = line.substr(i, j - i);
             t.bytes = s;
             i = j;
-        } else if (std::string(",:[]+-()?").find(static_cast<char>(c)) != std::string::npos) {
+        } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::Punct;
             t.punct = static_cast<char>(c);
             t.text = std::string(1, static_cast<char>(c));
@@ -236,25 +266,8 @@ LineTokens Tokenize(const std::string &line) {
 bool IsPunct(const Token &t, char p) {
     return t.kind == Tok::Punct && t.punct == p;
 }
-bool IsWord(const Token &t, const char *w) {
+bool IsWord(const Token &t, std::string_view w) {
     return t.kind == Tok::Name && t.lower == w;
-}
-
-// A safe fasm identifier for a name: lower case (names are case-insensitive), with '$', '@' and '_'
-// spelled out so that no two names meet and fasm's own meanings of '$', '@@' and '.' never arise.
-std::string FasmName(const std::string &lower) {
-    std::string r = "s_";
-    for (char c : lower) {
-        if (c == '$')
-            r += "_d";
-        else if (c == '@')
-            r += "_a";
-        else if (c == '_')
-            r += "__";
-        else
-            r += c;
-    }
-    return r;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -262,14 +275,14 @@ std::string FasmName(const std::string &lower) {
 
 enum class SymKind { Segment, Proc, Label, Data };
 
-struct Symbol {
+struct NameInfo {
     SymKind kind;
     std::string name; // as first written
     int line = 0;
     int segment = -1; // for Proc, Label, Data: the segment it lies in; for Segment: its own index
     int size = 0;     // Data: 1 (db) or 2 (dw)
     bool far = false; // Proc
-    std::string fasm;
+    int index = -1;   // Proc, Label, Data: its index in Program::symbols
 };
 
 const char *KindWord(SymKind k) {
@@ -295,19 +308,36 @@ struct DataValue {
     int32_t v; // -1: uninitialised ('?')
 };
 
-struct Stmt {
-    int line = 0;
-    StKind kind = StKind::None;
+// What a line says beyond its kind; a line that repeats an earlier one, or says nothing, has none.
+struct StmtText {
     std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
     std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
     std::vector<Token> toks;     // the tokens after the name/mnemonic
     std::string mnemonic;        // Instr: lower case
-    bool rep = false;            // Instr: preceded by rep
-    int dataSize = 0;            // Data: 1 or 2
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
-    int segment = -1;            // the segment the line lies in
-    bool farProc = false;        // ProcBegin
 };
+
+struct Stmt {
+    int line = 0;
+    StKind kind = StKind::None;
+    bool rep = false;     // Instr: preceded by rep
+    bool farProc = false; // ProcBegin
+    int dataSize = 0;     // Data: 1 or 2
+    int segment = -1;     // the segment the line lies in
+    int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
+    std::unique_ptr<StmtText> text;
+
+    const StmtText &Get() const {
+        static const StmtText kNone;
+        return text ? *text : kNone;
+    }
+    StmtText &Set() {
+        if (!text) text = std::make_unique<StmtText>();
+        return *text;
+    }
+};
+
+struct ParsedOperand;
 
 struct OpenState {
     int segment = -1;
@@ -324,8 +354,8 @@ struct Pass2State {
 
 class Translator {
   public:
-    Translator(const std::vector<std::string> &lines, bool probes) : lines_(lines), probes_(probes) {}
-    Translation Run();
+    Translator(std::string_view source, bool lineMap) : lines_(SplitLineViews(source)), lineMap_(lineMap) {}
+    CheckedSource Run();
 
   private:
     void Error(int line, const std::string &msg) {
@@ -334,7 +364,15 @@ class Translator {
 
     // pass 1
     void Pass1();
-    void Pass1Line(int lineNo, const std::string &text);
+    void Pass1Line(int lineNo, std::string_view text);
+    bool Title(int lineNo, std::string_view text);
+    bool NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
+    bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &t);
+    bool InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
@@ -342,19 +380,34 @@ class Translator {
 
     // pass 2
     void Pass2();
+    void Assume(const Stmt &st);
+    void CheckFrame();
     void EmitInstr(const Stmt &st);
-    void EmitData(const Stmt &st);
-    void Emit(int line, const std::string &text) {
-        out_.fasmSource += text;
-        out_.fasmSource += '\n';
-        out_.fasmLineToSource.push_back(line);
-    }
+    void EmitData(Stmt &st);
+    bool Need(int line, const std::string &m, size_t have, size_t n);
+    bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
+    bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
+    bool CodeTarget(int line, const ParsedOperand &o, const std::string &what);
+    bool CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
+    void PutDefine(int line, const std::string &key);
 
-    const std::vector<std::string> &lines_;
-    bool probes_;
-    Translation out_;
+    std::vector<std::string_view> lines_; // into the source text
+    bool lineMap_;
+    CheckedSource out_;
     std::vector<Stmt> stmts_;
-    std::map<std::string, Symbol> syms_;
+    std::unordered_map<std::string, NameInfo> syms_;       // its elements stay where they are
+    std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
+    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
+    // statement that was read (by its index), the states it was checked in and the instruction it gave.
+    std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
+    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     std::vector<bool> segHasCode_;
@@ -371,7 +424,7 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' cannot be a name");
         return false;
     }
-    if (t.lower == "$") {
+    if (t.lower == "$"sv) {
         Error(line, "'$' alone cannot be a name");
         return false;
     }
@@ -397,14 +450,17 @@ bool Translator::CheckNewName(int line, const Token &t) {
 }
 
 void Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
-    Symbol s;
+    NameInfo s;
     s.kind = kind;
     s.name = t.text;
     s.line = line;
     s.segment = segment;
     s.size = size;
     s.far = far;
-    s.fasm = FasmName(t.lower);
+    if (kind != SymKind::Segment) {
+        s.index = static_cast<int>(out_.program.symbols.size());
+        out_.program.symbols.push_back(Symbol{t.text, segment});
+    }
     syms_[t.lower] = s;
 }
 
@@ -487,14 +543,325 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
     }
 }
 
+// The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
+// different ones), so an instruction line without a label is read once: a line of the same text inside
+// a segment is the same statement. So is a line of the same text as an empty or comment line.
 void Translator::Pass1() {
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (sawEnd_) break; // like MASM: nothing after END is read
-        Pass1Line(static_cast<int>(i + 1), lines_[i]);
+        int lineNo = static_cast<int>(i + 1);
+        auto seen = instrLines_.find(lines_[i]);
+        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::None;
+        if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
+            Stmt st;
+            st.line = lineNo;
+            st.segment = open_.segment;
+            if (!blank) {
+                st.kind = StKind::Instr;
+                st.sameAs = seen->second;
+                segHasCode_[open_.segment] = true;
+            }
+            stmts_.push_back(std::move(st));
+            continue;
+        }
+        size_t statements = stmts_.size(), errors = out_.errors.size();
+        Pass1Line(lineNo, lines_[i]);
+        const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
+        if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
+            (last->kind == StKind::Instr || last->kind == StKind::None))
+            instrLines_.emplace(lines_[i], static_cast<int>(statements));
     }
 }
 
-void Translator::Pass1Line(int lineNo, const std::string &text) {
+// TITLE takes the rest of the line as its text, whatever the bytes; true when the line is a TITLE.
+bool Translator::Title(int lineNo, std::string_view text) {
+    size_t p = text.find_first_not_of(" \t");
+    if (p != std::string::npos && text.size() - p >= 5 && Lower(std::string(text.substr(p, 5))) == "title" &&
+        (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
+        LineTokens after = Tokenize(text.substr(p + 5));
+        if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
+            (after.toks[0].lower == "db"sv || after.toks[0].lower == "dw"sv)) {
+            Error(lineNo, "'" + std::string(text.substr(p, 5)) + "' is a reserved word and cannot be a name");
+            return true;
+        }
+        Stmt st;
+        st.line = lineNo;
+        st.segment = open_.segment;
+        st.kind = StKind::Title;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    return false;
+}
+
+// name SEGMENT [PARA] [STACK]
+bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    if (open_.segment >= 0) {
+        Error(lineNo, "segment '" + first.text + "' inside segment '" +
+                          out_.program.segments[open_.segment].name + "' (segments cannot nest)");
+        return false;
+    }
+    bool stack = false, para = false;
+    for (const Token &a : args) {
+        if (IsWord(a, "para") && !para)
+            para = true;
+        else if (IsWord(a, "stack") && !stack)
+            stack = true;
+        else {
+            Error(lineNo, "'" + a.text + "' is not a SEGMENT option of this dialect (PARA, STACK)");
+            return false;
+        }
+    }
+    if (!CheckNewName(lineNo, first)) return false;
+    int idx = static_cast<int>(out_.program.segments.size());
+    Define(lineNo, first, SymKind::Segment, idx, 0, false);
+    out_.program.segments.push_back({first.text, lineNo, stack});
+    segSymbolLine_.push_back(lineNo);
+    segDataSize_.push_back(0);
+    segHasCode_.push_back(false);
+    segStack_.push_back(stack);
+    open_.segment = idx;
+    open_.segKey = first.lower;
+    st.kind = StKind::SegBegin;
+    st.Set().nameKey = first.lower;
+    st.segment = idx;
+    return true;
+}
+
+// name ENDS
+bool Translator::NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    if (!args.empty()) {
+        Error(lineNo, "unexpected '" + args[0].text + "' after ENDS");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "ENDS without an open segment");
+        return false;
+    }
+    if (first.lower != open_.segKey) {
+        Error(lineNo, "ENDS of '" + first.text + "' while segment '" +
+                          out_.program.segments[open_.segment].name + "' is open");
+        return false;
+    }
+    if (!open_.procKey.empty()) {
+        Error(lineNo, "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
+        open_.procKey.clear();
+    }
+    st.kind = StKind::SegEnd;
+    open_.segment = -1;
+    open_.segKey.clear();
+    return true;
+}
+
+// name PROC [FAR | NEAR]
+bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    bool far = false;
+    if (args.size() == 1 && IsWord(args[0], "far"))
+        far = true;
+    else if (args.size() == 1 && IsWord(args[0], "near"))
+        far = false;
+    else if (!args.empty()) {
+        Error(lineNo, "PROC takes FAR or NEAR, not '" + args[0].text + "'");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "procedure '" + first.text + "' outside a segment");
+        return false;
+    }
+    if (!open_.procKey.empty()) {
+        Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_[open_.procKey].name +
+                          "' (procedures cannot nest)");
+        return false;
+    }
+    if (!CheckNewName(lineNo, first)) return false;
+    Define(lineNo, first, SymKind::Proc, open_.segment, 0, far);
+    open_.procKey = first.lower;
+    st.kind = StKind::ProcBegin;
+    st.Set().nameKey = first.lower;
+    st.farProc = far;
+    return true;
+}
+
+// name ENDP
+bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
+    if (!args.empty()) {
+        Error(lineNo, "unexpected '" + args[0].text + "' after ENDP");
+        return false;
+    }
+    if (open_.procKey.empty()) {
+        Error(lineNo, "ENDP without an open procedure");
+        return false;
+    }
+    if (first.lower != open_.procKey) {
+        Error(lineNo,
+              "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name + "' is open");
+        return false;
+    }
+    st.kind = StKind::ProcEnd;
+    st.Set().nameKey = first.lower;
+    open_.procKey.clear();
+    return true;
+}
+
+// name db|dw items
+bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args,
+                           int size) {
+    if (open_.segment < 0) {
+        Error(lineNo, "data outside a segment");
+        return false;
+    }
+    size_t p = 0;
+    std::vector<int32_t> values;
+    if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return false;
+    if (!CheckNewName(lineNo, first)) return false;
+    Define(lineNo, first, SymKind::Data, open_.segment, size, false);
+    st.kind = StKind::Data;
+    st.Set().nameKey = first.lower;
+    st.dataSize = size;
+    st.Set().values = std::move(values);
+    segDataSize_[open_.segment] += st.Get().values.size() * size;
+    if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+    return true;
+}
+
+// The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
+// has been taken or refused).
+bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
+                           const std::vector<Token> &t) {
+    const std::string &w = first.lower;
+    if (w != "db"sv && w != "dw"sv && w != "segment"sv && w != "ends"sv && w != "proc"sv && w != "endp"sv &&
+        w != "page"sv && w != "assume"sv && w != "end"sv && w != "title"sv)
+        return false;
+    std::vector<Token> args(t.begin() + static_cast<std::ptrdiff_t>(pos) + 1, t.end());
+    if (w == "db"sv || w == "dw"sv) {
+        int size = w == "db"sv ? 1 : 2;
+        if (open_.segment < 0) {
+            Error(lineNo, "data outside a segment");
+            return true;
+        }
+        size_t p = 0;
+        std::vector<int32_t> values;
+        if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
+        st.kind = StKind::Data;
+        st.dataSize = size;
+        st.Set().values = std::move(values);
+        segDataSize_[open_.segment] += st.Set().values.size() * size;
+        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "segment"sv || w == "ends"sv || w == "proc"sv || w == "endp"sv) {
+        Error(lineNo, first.text + " needs a name before it");
+        return true;
+    }
+    if (w == "page"sv) {
+        if (pos != 0) {
+            Error(lineNo, "a label cannot stand before PAGE");
+            return true;
+        }
+        // page [lines][,columns]
+        const std::vector<Token> &a = args;
+        bool ok =
+            a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
+            (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
+            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
+        if (!ok) {
+            Error(lineNo, "PAGE takes [lines][,columns]");
+            return true;
+        }
+        st.kind = StKind::Page;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "assume"sv) {
+        if (pos != 0) {
+            Error(lineNo, "a label cannot stand before ASSUME");
+            return true;
+        }
+        st.kind = StKind::Assume;
+        st.Set().toks = args;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "end"sv) {
+        if (pos != 0) {
+            Error(lineNo, "a label cannot stand before END");
+            return true;
+        }
+        const std::vector<Token> &a = args;
+        if (a.size() != 1 || a[0].kind != Tok::Name) {
+            Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
+        } else {
+            endLabel_ = a[0].lower;
+            endLabelText_ = a[0].text;
+        }
+        if (open_.segment >= 0) {
+            Error(lineNo,
+                  "END inside segment '" + out_.program.segments[open_.segment].name + "' (ENDS missing)");
+            open_.segment = -1;
+        }
+        sawEnd_ = true;
+        endLine_ = lineNo;
+        st.kind = StKind::End;
+        stmts_.push_back(std::move(st));
+        return true;
+    }
+    if (w == "title"sv) { // "title" directly followed by something else than a blank
+        Error(lineNo, "TITLE must be followed by a blank and its text");
+        return true;
+    }
+
+    return false;
+}
+
+// [rep] mnemonic operands
+bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos,
+                                 const Token *second) {
+    size_t p = pos;
+    if (t[p].lower == "rep"sv) {
+        st.rep = true;
+        ++p;
+        if (p >= t.size() || t[p].kind != Tok::Name) {
+            Error(lineNo, "rep must be followed by movsb");
+            return false;
+        }
+    }
+    const Token &m = t[p];
+    if (m.kind != Tok::Name) {
+        Error(lineNo, "'" + m.text + "' cannot begin a statement");
+        return false;
+    }
+    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep"sv) {
+        if (kOtherReserved.count(m.lower) && !IsRegister(m.lower))
+            Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
+        else if (IsRegister(m.lower) || kReg386.count(m.lower))
+            Error(lineNo, "'" + m.text + "' is a register, not an instruction");
+        else if (second && IsPunct(*second, ':'))
+            Error(lineNo, "'" + m.text + "' cannot be a label");
+        else
+            Error(lineNo, "unknown instruction or directive '" + m.text + "'");
+        return false;
+    }
+    if (st.rep && m.lower != "movsb"sv) {
+        Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
+        return false;
+    }
+    if (!st.rep && m.lower == "movsb"sv) {
+        Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "instruction outside a segment");
+        return false;
+    }
+    segHasCode_[open_.segment] = true;
+    st.kind = StKind::Instr;
+    st.Set().mnemonic = m.lower;
+    st.Set().toks.assign(t.begin() + static_cast<std::ptrdiff_t>(p) + 1, t.end());
+    return true;
+}
+
+void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (text.size() > kMaxLineLength) {
         Error(lineNo, "line longer than " + std::to_string(kMaxLineLength) + " characters");
         return;
@@ -503,22 +870,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
     st.line = lineNo;
     st.segment = open_.segment;
 
-    // TITLE takes the rest of the line as its text, whatever the bytes.
-    {
-        size_t p = text.find_first_not_of(" \t");
-        if (p != std::string::npos && text.size() - p >= 5 && Lower(text.substr(p, 5)) == "title" &&
-            (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
-            LineTokens after = Tokenize(text.substr(p + 5));
-            if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
-                (after.toks[0].lower == "db" || after.toks[0].lower == "dw")) {
-                Error(lineNo, "'" + text.substr(p, 5) + "' is a reserved word and cannot be a name");
-                return;
-            }
-            st.kind = StKind::Title;
-            stmts_.push_back(st);
-            return;
-        }
-    }
+    if (Title(lineNo, text)) return;
 
     LineTokens lt = Tokenize(text);
     if (!lt.error.empty()) {
@@ -534,7 +886,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (CheckNewName(lineNo, t[0])) {
             Define(lineNo, t[0], SymKind::Label, open_.segment, 0, false);
-            st.labelKey = t[0].lower;
+            st.Set().labelKey = t[0].lower;
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::Name && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -543,7 +895,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
         return;
     }
     if (pos >= t.size()) {
-        stmts_.push_back(st);
+        stmts_.push_back(std::move(st));
         return;
     }
 
@@ -557,252 +909,25 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
 
     // name SEGMENT / ENDS / PROC / ENDP / db / dw
     if (second && second->kind == Tok::Name &&
-        (second->lower == "segment" || second->lower == "ends" || second->lower == "proc" ||
-         second->lower == "endp" || second->lower == "db" || second->lower == "dw")) {
+        (second->lower == "segment"sv || second->lower == "ends"sv || second->lower == "proc"sv ||
+         second->lower == "endp"sv || second->lower == "db"sv || second->lower == "dw"sv)) {
         if (pos != 0) {
             Error(lineNo, "a label cannot stand before " + second->text);
             return;
         }
         const std::string &w = second->lower;
         std::vector<Token> args = rest(2);
-        if (w == "segment") {
-            if (open_.segment >= 0) {
-                Error(lineNo, "segment '" + first.text + "' inside segment '" +
-                                  out_.segments[open_.segment].name + "' (segments cannot nest)");
-                return;
-            }
-            bool stack = false, para = false;
-            for (const Token &a : args) {
-                if (IsWord(a, "para") && !para)
-                    para = true;
-                else if (IsWord(a, "stack") && !stack)
-                    stack = true;
-                else {
-                    Error(lineNo, "'" + a.text + "' is not a SEGMENT option of this dialect (PARA, STACK)");
-                    return;
-                }
-            }
-            if (!CheckNewName(lineNo, first)) return;
-            int idx = static_cast<int>(out_.segments.size());
-            Define(lineNo, first, SymKind::Segment, idx, 0, false);
-            out_.segments.push_back({first.text, FasmName(first.lower)});
-            segSymbolLine_.push_back(lineNo);
-            segDataSize_.push_back(0);
-            segHasCode_.push_back(false);
-            segStack_.push_back(stack);
-            open_.segment = idx;
-            open_.segKey = first.lower;
-            st.kind = StKind::SegBegin;
-            st.nameKey = first.lower;
-            st.segment = idx;
-        } else if (w == "ends") {
-            if (!args.empty()) {
-                Error(lineNo, "unexpected '" + args[0].text + "' after ENDS");
-                return;
-            }
-            if (open_.segment < 0) {
-                Error(lineNo, "ENDS without an open segment");
-                return;
-            }
-            if (first.lower != open_.segKey) {
-                Error(lineNo, "ENDS of '" + first.text + "' while segment '" +
-                                  out_.segments[open_.segment].name + "' is open");
-                return;
-            }
-            if (!open_.procKey.empty()) {
-                Error(lineNo,
-                      "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
-                open_.procKey.clear();
-            }
-            st.kind = StKind::SegEnd;
-            open_.segment = -1;
-            open_.segKey.clear();
-        } else if (w == "proc") {
-            bool far = false;
-            if (args.size() == 1 && IsWord(args[0], "far"))
-                far = true;
-            else if (args.size() == 1 && IsWord(args[0], "near"))
-                far = false;
-            else if (!args.empty()) {
-                Error(lineNo, "PROC takes FAR or NEAR, not '" + args[0].text + "'");
-                return;
-            }
-            if (open_.segment < 0) {
-                Error(lineNo, "procedure '" + first.text + "' outside a segment");
-                return;
-            }
-            if (!open_.procKey.empty()) {
-                Error(lineNo, "procedure '" + first.text + "' inside procedure '" +
-                                  syms_[open_.procKey].name + "' (procedures cannot nest)");
-                return;
-            }
-            if (!CheckNewName(lineNo, first)) return;
-            Define(lineNo, first, SymKind::Proc, open_.segment, 0, far);
-            open_.procKey = first.lower;
-            st.kind = StKind::ProcBegin;
-            st.nameKey = first.lower;
-            st.farProc = far;
-        } else if (w == "endp") {
-            if (!args.empty()) {
-                Error(lineNo, "unexpected '" + args[0].text + "' after ENDP");
-                return;
-            }
-            if (open_.procKey.empty()) {
-                Error(lineNo, "ENDP without an open procedure");
-                return;
-            }
-            if (first.lower != open_.procKey) {
-                Error(lineNo, "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name +
-                                  "' is open");
-                return;
-            }
-            st.kind = StKind::ProcEnd;
-            st.nameKey = first.lower;
-            open_.procKey.clear();
-        } else { // db / dw with a name
-            int size = w == "db" ? 1 : 2;
-            if (open_.segment < 0) {
-                Error(lineNo, "data outside a segment");
-                return;
-            }
-            size_t p = 0;
-            std::vector<int32_t> values;
-            if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return;
-            if (!CheckNewName(lineNo, first)) return;
-            Define(lineNo, first, SymKind::Data, open_.segment, size, false);
-            st.kind = StKind::Data;
-            st.nameKey = first.lower;
-            st.dataSize = size;
-            st.values = std::move(values);
-            segDataSize_[open_.segment] += st.values.size() * size;
-            if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
-        }
-        stmts_.push_back(std::move(st));
+        bool ok = w == "segment"sv ? NamedSegment(lineNo, st, first, args)
+                  : w == "ends"sv  ? NamedEnds(lineNo, st, first, args)
+                  : w == "proc"sv  ? NamedProc(lineNo, st, first, args)
+                  : w == "endp"sv  ? NamedEndp(lineNo, st, first, args)
+                                   : NamedData(lineNo, st, first, args, w == "db"sv ? 1 : 2);
+        if (ok) stmts_.push_back(std::move(st));
         return;
     }
 
-    const std::string &w = first.lower;
-    if (w == "db" || w == "dw") {
-        int size = w == "db" ? 1 : 2;
-        if (open_.segment < 0) {
-            Error(lineNo, "data outside a segment");
-            return;
-        }
-        std::vector<Token> args = rest(pos + 1);
-        size_t p = 0;
-        std::vector<int32_t> values;
-        if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return;
-        st.kind = StKind::Data;
-        st.dataSize = size;
-        st.values = std::move(values);
-        segDataSize_[open_.segment] += st.values.size() * size;
-        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "segment" || w == "ends" || w == "proc" || w == "endp") {
-        Error(lineNo, first.text + " needs a name before it");
-        return;
-    }
-    if (w == "page") {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before PAGE");
-            return;
-        }
-        // page [lines][,columns]
-        std::vector<Token> a = rest(pos + 1);
-        bool ok =
-            a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
-            (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
-            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
-        if (!ok) {
-            Error(lineNo, "PAGE takes [lines][,columns]");
-            return;
-        }
-        st.kind = StKind::Page;
-        stmts_.push_back(st);
-        return;
-    }
-    if (w == "assume") {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before ASSUME");
-            return;
-        }
-        st.kind = StKind::Assume;
-        st.toks = rest(pos + 1);
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "end") {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before END");
-            return;
-        }
-        std::vector<Token> a = rest(pos + 1);
-        if (a.size() != 1 || a[0].kind != Tok::Name) {
-            Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
-        } else {
-            endLabel_ = a[0].lower;
-            endLabelText_ = a[0].text;
-        }
-        if (open_.segment >= 0) {
-            Error(lineNo, "END inside segment '" + out_.segments[open_.segment].name + "' (ENDS missing)");
-            open_.segment = -1;
-        }
-        sawEnd_ = true;
-        endLine_ = lineNo;
-        st.kind = StKind::End;
-        stmts_.push_back(std::move(st));
-        return;
-    }
-    if (w == "title") { // "title" directly followed by something else than a blank
-        Error(lineNo, "TITLE must be followed by a blank and its text");
-        return;
-    }
-
-    // instruction
-    size_t p = pos;
-    if (t[p].lower == "rep") {
-        st.rep = true;
-        ++p;
-        if (p >= t.size() || t[p].kind != Tok::Name) {
-            Error(lineNo, "rep must be followed by movsb");
-            return;
-        }
-    }
-    const Token &m = t[p];
-    if (m.kind != Tok::Name) {
-        Error(lineNo, "'" + m.text + "' cannot begin a statement");
-        return;
-    }
-    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep") {
-        if (kOtherReserved.count(m.lower) && !IsRegister(m.lower))
-            Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
-        else if (IsRegister(m.lower) || kReg386.count(m.lower))
-            Error(lineNo, "'" + m.text + "' is a register, not an instruction");
-        else if (second && IsPunct(*second, ':'))
-            Error(lineNo, "'" + m.text + "' cannot be a label");
-        else
-            Error(lineNo, "unknown instruction or directive '" + m.text + "'");
-        return;
-    }
-    if (st.rep && m.lower != "movsb") {
-        Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
-        return;
-    }
-    if (!st.rep && m.lower == "movsb") {
-        Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
-        return;
-    }
-    if (open_.segment < 0) {
-        Error(lineNo, "instruction outside a segment");
-        return;
-    }
-    segHasCode_[open_.segment] = true;
-    st.kind = StKind::Instr;
-    st.mnemonic = m.lower;
-    st.toks = rest(p + 1);
-    stmts_.push_back(std::move(st));
+    if (Directive(lineNo, st, first, pos, t)) return;
+    if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -810,7 +935,7 @@ void Translator::Pass1Line(int lineNo, const std::string &text) {
 
 enum class OpKind { Reg8, Reg16, Sreg, Imm, Mem, SegRef, Code };
 
-struct Operand {
+struct ParsedOperand {
     OpKind kind = OpKind::Imm;
     int reg = -1;
     int64_t value = 0; // Imm
@@ -821,22 +946,22 @@ struct Operand {
     int base = -1, index = -1;
     int64_t disp = 0;
     bool hasDisp = false;
-    const Symbol *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
-    std::string text;            // the operand as written, for messages
+    const NameInfo *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
+    std::string text;              // the operand as written, for messages
 };
 
 class OperandParser {
   public:
-    OperandParser(const std::map<std::string, Symbol> &syms) : syms_(syms) {}
+    OperandParser(const std::unordered_map<std::string, NameInfo> &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
-    std::string Parse(const std::vector<Token> &t, Operand &op);
+    std::string Parse(Tokens t, ParsedOperand &op);
 
   private:
-    std::string ParseEa(const std::vector<Token> &t, size_t &i, Operand &op);
-    const std::map<std::string, Symbol> &syms_;
+    std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
+    const std::unordered_map<std::string, NameInfo> &syms_;
 };
 
-std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Operand &op) {
+std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
     // after '[': term { (+|-) term } ']'
     int sign = 1;
     bool expectTerm = true;
@@ -867,8 +992,8 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
             if (k.value > 0xFFFF) return "displacement " + k.text + " does not fit in a word";
             op.disp += sign * static_cast<int64_t>(k.value);
             op.hasDisp = true;
-        } else if (k.kind == Tok::Name && Reg16(k.lower) >= 0) {
-            int r = Reg16(k.lower);
+        } else if (k.kind == Tok::Name && Reg16Number(k.lower) >= 0) {
+            int r = Reg16Number(k.lower);
             if (sign < 0) return "a register cannot be subtracted in an address";
             if (r == BX || r == BP) {
                 if (op.base >= 0) return "two base registers (bx, bp) in one address";
@@ -879,12 +1004,12 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
             } else {
                 return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
             }
-        } else if (k.kind == Tok::Name && (Reg8(k.lower) >= 0 || Sreg(k.lower) >= 0)) {
+        } else if (k.kind == Tok::Name && (Reg8Number(k.lower) >= 0 || SregNumber(k.lower) >= 0)) {
             return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
         } else if (k.kind == Tok::Name && kReg386.count(k.lower)) {
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
         } else if (k.kind == Tok::Name && syms_.count(k.lower)) {
-            const Symbol &s = syms_.at(k.lower);
+            const NameInfo &s = syms_.at(k.lower);
             if (s.kind != SymKind::Data)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             if (op.sym) return "two names in one address";
@@ -892,7 +1017,7 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
             op.sym = &s;
             if (!op.ptr) op.size = s.size;
         } else if (k.kind == Tok::Name && !kDialectMnemonics.count(k.lower) &&
-                   !kOtherReserved.count(k.lower) && k.lower != "$") {
+                   !kOtherReserved.count(k.lower) && k.lower != "$"sv) {
             return "undefined symbol '" + k.text + "'";
         } else {
             return "'" + k.text +
@@ -905,8 +1030,11 @@ std::string OperandParser::ParseEa(const std::vector<Token> &t, size_t &i, Opera
     return "']' missing";
 }
 
-std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
-    for (size_t k = 0; k < t.size(); ++k) op.text += (k ? " " : "") + t[k].text;
+std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (k) op.text += ' ';
+        op.text += t[k].text;
+    }
     if (t.empty()) return "operand missing";
     size_t i = 0;
     if (i + 1 < t.size() && (IsWord(t[i], "byte") || IsWord(t[i], "word")) && IsWord(t[i + 1], "ptr")) {
@@ -921,8 +1049,8 @@ std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
         op.isShort = true;
         ++i;
     }
-    if (i + 1 < t.size() && t[i].kind == Tok::Name && Sreg(t[i].lower) >= 0 && IsPunct(t[i + 1], ':')) {
-        op.seg = Sreg(t[i].lower);
+    if (i + 1 < t.size() && t[i].kind == Tok::Name && SregNumber(t[i].lower) >= 0 && IsPunct(t[i + 1], ':')) {
+        op.seg = SregNumber(t[i].lower);
         i += 2;
     } else if (i + 1 < t.size() && t[i].kind == Tok::Name && kReg386.count(t[i].lower) &&
                IsPunct(t[i + 1], ':')) {
@@ -950,34 +1078,34 @@ std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
         return "negative numbers are not part of this dialect";
     } else if (k.kind == Tok::Name) {
         ++i;
-        if (Reg8(k.lower) >= 0 || Reg16(k.lower) >= 0 || Sreg(k.lower) >= 0) {
+        if (Reg8Number(k.lower) >= 0 || Reg16Number(k.lower) >= 0 || SregNumber(k.lower) >= 0) {
             if (op.ptr || op.seg >= 0 || op.isShort) return "'" + k.text + "' is a register, not memory";
             if (i < t.size()) return "unexpected '" + t[i].text + "' after register " + k.text;
-            if (Reg8(k.lower) >= 0) {
+            if (Reg8Number(k.lower) >= 0) {
                 op.kind = OpKind::Reg8;
-                op.reg = Reg8(k.lower);
+                op.reg = Reg8Number(k.lower);
                 op.size = 1;
-            } else if (Reg16(k.lower) >= 0) {
+            } else if (Reg16Number(k.lower) >= 0) {
                 op.kind = OpKind::Reg16;
-                op.reg = Reg16(k.lower);
+                op.reg = Reg16Number(k.lower);
                 op.size = 2;
             } else {
                 op.kind = OpKind::Sreg;
-                op.reg = Sreg(k.lower);
+                op.reg = SregNumber(k.lower);
                 op.size = 2;
             }
             return "";
         }
         if (kReg386.count(k.lower))
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
-        if (k.lower == "$") return "'$' (the location counter) is not part of this dialect";
+        if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
         auto it = syms_.find(k.lower);
         if (it == syms_.end()) {
             if (kDialectMnemonics.count(k.lower) || kOtherReserved.count(k.lower))
                 return "'" + k.text + "' cannot stand in an operand";
             return "undefined symbol '" + k.text + "'";
         }
-        const Symbol &s = it->second;
+        const NameInfo &s = it->second;
         op.sym = &s;
         if (s.kind == SymKind::Data) {
             op.kind = OpKind::Mem;
@@ -1003,21 +1131,22 @@ std::string OperandParser::Parse(const std::vector<Token> &t, Operand &op) {
     return "";
 }
 
-// Splits the operand tokens at top-level commas.
-std::vector<std::vector<Token>> SplitOperands(const std::vector<Token> &t) {
-    std::vector<std::vector<Token>> r;
+// Splits the operand tokens at top-level commas, into views of them.
+std::vector<Tokens> SplitOperands(const std::vector<Token> &t) {
+    std::vector<Tokens> r;
     if (t.empty()) return r;
-    r.emplace_back();
     int depth = 0;
-    for (const Token &k : t) {
+    size_t start = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token &k = t[i];
         if (IsPunct(k, '[') || IsPunct(k, '(')) ++depth;
         if (IsPunct(k, ']') || IsPunct(k, ')')) --depth;
         if (depth == 0 && IsPunct(k, ',')) {
-            r.emplace_back();
-            continue;
+            r.emplace_back(t.data() + start, i - start);
+            start = i + 1;
         }
-        r.back().push_back(k);
     }
+    r.emplace_back(t.data() + start, t.size() - start);
     return r;
 }
 
@@ -1028,45 +1157,7 @@ std::string SizeWord(int s) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// Pass 2: check every instruction against the 8086 forms of the dialect and write fasm lines
-
-void Translator::EmitData(const Stmt &st) {
-    // Runs of equal values become "N dup (v)", '?' runs "N dup (?)".
-    const char *dir = st.dataSize == 1 ? "db" : "dw";
-    std::string prefix = st.nameKey.empty() ? "" : syms_[st.nameKey].fasm + ": ";
-    if (st.values.empty()) {
-        if (!prefix.empty()) Emit(st.line, syms_[st.nameKey].fasm + ":");
-        return;
-    }
-    std::string lineText;
-    int pending = 0;
-    auto flush = [&]() {
-        if (pending == 0) return;
-        Emit(st.line, prefix + dir + " " + lineText);
-        prefix.clear();
-        lineText.clear();
-        pending = 0;
-    };
-    size_t i = 0;
-    while (i < st.values.size()) {
-        size_t j = i;
-        while (j < st.values.size() && st.values[j] == st.values[i]) ++j;
-        size_t run = j - i;
-        std::string v = st.values[i] < 0 ? "?" : std::to_string(st.values[i]);
-        std::string item;
-        if (run >= 4) {
-            item = std::to_string(run) + " dup (" + v + ")";
-            i = j;
-        } else {
-            item = v;
-            ++i;
-        }
-        if (pending) lineText += ",";
-        lineText += item;
-        if (++pending >= 16) flush();
-    }
-    flush();
-}
+// Pass 2: every instruction checked against the 8086 forms of the dialect and put into the program
 
 namespace {
 
@@ -1074,370 +1165,465 @@ bool FitsSize(int64_t v, int size) {
     return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
 }
 
+struct MnemonicName {
+    const char *name;
+    Mnemonic mnemonic;
+};
+
+const MnemonicName kMnemonicNames[] = {
+    {"mov", Mnemonic::Mov},   {"add", Mnemonic::Add}, {"sub", Mnemonic::Sub},   {"cmp", Mnemonic::Cmp},
+    {"and", Mnemonic::And},   {"or", Mnemonic::Or},   {"xor", Mnemonic::Xor},   {"push", Mnemonic::Push},
+    {"pop", Mnemonic::Pop},   {"inc", Mnemonic::Inc}, {"dec", Mnemonic::Dec},   {"neg", Mnemonic::Neg},
+    {"mul", Mnemonic::Mul},   {"div", Mnemonic::Div}, {"lea", Mnemonic::Lea},   {"int", Mnemonic::Int},
+    {"call", Mnemonic::Call}, {"ret", Mnemonic::Ret}, {"jmp", Mnemonic::Jmp},   {"je", Mnemonic::Je},
+    {"jne", Mnemonic::Jne},   {"jnz", Mnemonic::Jne}, {"jg", Mnemonic::Jg},     {"jge", Mnemonic::Jge},
+    {"jl", Mnemonic::Jl},     {"jle", Mnemonic::Jle}, {"loop", Mnemonic::Loop}, {"movsb", Mnemonic::RepMovsb},
+    {"std", Mnemonic::Std},   {"cld", Mnemonic::Cld},
+};
+
+Mnemonic MnemonicOf(const std::string &lower) {
+    for (const MnemonicName &n : kMnemonicNames)
+        if (lower == n.name) return n.mnemonic;
+    return Mnemonic::Ret;
+}
+
+bool IsReg(const ParsedOperand &o) {
+    return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16;
+}
+
+Operand RegOperand(const ParsedOperand &o) {
+    Operand r;
+    r.kind = o.kind == OpKind::Reg8    ? OperandKind::Reg8
+             : o.kind == OpKind::Reg16 ? OperandKind::Reg16
+                                       : OperandKind::Sreg;
+    r.reg = static_cast<uint8_t>(o.reg);
+    r.size = static_cast<uint8_t>(o.kind == OpKind::Reg8 ? 1 : 2);
+    return r;
+}
+
+Operand ImmOperand(int64_t value, int size) {
+    Operand r;
+    r.kind = OperandKind::Imm;
+    r.value = static_cast<int32_t>(value);
+    r.size = static_cast<uint8_t>(size);
+    return r;
+}
+
 } // namespace
+
+void Translator::PutDefine(int line, const std::string &key) {
+    const NameInfo &n = syms_[key];
+    Statement st;
+    st.kind = Statement::Kind::Define;
+    st.line = line;
+    st.segment = n.segment;
+    st.symbol = n.index;
+    Put(std::move(st));
+}
+
+void Translator::EmitData(Stmt &st) {
+    if (!st.Get().nameKey.empty()) PutDefine(st.line, st.Get().nameKey);
+    Statement d;
+    d.kind = Statement::Kind::Data;
+    d.line = st.line;
+    d.segment = st.segment;
+    d.dataSize = static_cast<uint8_t>(st.dataSize);
+    d.values = std::move(st.Set().values);
+    Put(std::move(d));
+}
+
+bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
+    if (have == n) return true;
+    Error(line, m + (n == 0 ? " takes no operands" : n == 1 ? " takes one operand" : " takes two operands"));
+    return false;
+}
+
+// A memory operand with the segment register that ASSUME calls for; size 0 keeps the operand's own.
+bool Translator::Mem(int line, const ParsedOperand &o, int size, Operand &out) {
+    int seg = o.seg;
+    if (o.sym && o.sym->kind == SymKind::Data && seg < 0) {
+        int target = o.sym->segment;
+        int def = o.base == BP ? SS : DS;
+        if (p2_.assume[def] != target) {
+            for (int r : {DS, SS, ES, CS})
+                if (p2_.assume[r] == target) {
+                    seg = r;
+                    break;
+                }
+            if (seg < 0) {
+                Error(line, "no segment register is assumed to segment '" +
+                                out_.program.segments[target].name + "' of '" + o.sym->name + "' (ASSUME)");
+                return false;
+            }
+        }
+    }
+    if (o.disp < -0x8000 || o.disp > 0xFFFF) {
+        Error(line, "address out of range (-8000h to 0FFFFh)");
+        return false;
+    }
+    out = Operand();
+    out.kind = OperandKind::Mem;
+    out.size = static_cast<uint8_t>(size ? size : o.size);
+    out.prefix = static_cast<int8_t>(seg);
+    out.base = static_cast<int8_t>(o.base);
+    out.index = static_cast<int8_t>(o.index);
+    out.disp = static_cast<int32_t>(o.disp);
+    out.symbol = o.sym ? o.sym->index : -1;
+    return true;
+}
+
+bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
+    if (IsReg(o) || o.kind == OpKind::Sreg) {
+        out = RegOperand(o);
+        return true;
+    }
+    return Mem(line, o, 0, out);
+}
+
+bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string &what) {
+    if (o.kind != OpKind::Code) {
+        if (o.kind == OpKind::Mem && o.sym)
+            Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
+        else
+            Error(line, what + " needs a code label, not '" + o.text + "'");
+        return false;
+    }
+    if (o.sym->segment != p2_.segment) {
+        Error(line, what + " target '" + o.sym->name + "' lies in another segment");
+        return false;
+    }
+    if (p2_.assume[CS] != p2_.segment) {
+        Error(line, "CS is not assumed to segment '" + out_.program.segments[p2_.segment].name +
+                        "' (ASSUME CS:" + out_.program.segments[p2_.segment].name + ")");
+        return false;
+    }
+    return true;
+}
+
+// mov and the arithmetic and logic instructions: register or memory with register, memory or value.
+bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                             Instruction &in) {
+    if (!Need(line, m, ops.size(), 2)) return false;
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    bool isMov = m == "mov"sv;
+    if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
+        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
+        return false;
+    }
+    if (s.kind == OpKind::Code) {
+        Error(line, "'" + s.text + "' is " + KindWord(s.sym->kind) + ", not data");
+        return false;
+    }
+    if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
+        if (!isMov) {
+            Error(line, m + " cannot work on a segment register");
+            return false;
+        }
+        return CheckMovSreg(line, ops, in);
+    }
+    if (s.kind == OpKind::SegRef) {
+        if (!isMov || d.kind != OpKind::Reg16) {
+            Error(line, "a segment name can only be loaded into a word register with mov");
+            return false;
+        }
+        in.op[0] = RegOperand(d);
+        in.op[1].kind = OperandKind::Segment;
+        in.op[1].size = 2;
+        in.op[1].symbol = s.sym->segment;
+        return true;
+    }
+    if (d.kind == OpKind::Mem && s.kind == OpKind::Mem) {
+        Error(line, "8086 has no memory-to-memory form of " + m);
+        return false;
+    }
+    if (s.kind == OpKind::Imm) return CheckMovAluImm(line, ops, in);
+    if (d.size && s.size && d.size != s.size) {
+        Error(line, "operand sizes do not match");
+        return false;
+    }
+    if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
+    // memory without a size of its own takes the register's
+    int size = d.size ? d.size : s.size;
+    for (Operand &o : in.op) o.size = static_cast<uint8_t>(size);
+    return true;
+}
+
+bool Translator::CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    if (d.kind == OpKind::Sreg && s.kind == OpKind::Sreg) {
+        Error(line, "8086 cannot move one segment register into another");
+        return false;
+    }
+    if (d.kind == OpKind::Sreg && d.reg == CS) {
+        Error(line, "CS cannot be loaded with mov");
+        return false;
+    }
+    const ParsedOperand &other = d.kind == OpKind::Sreg ? s : d;
+    if (other.kind == OpKind::Imm || other.kind == OpKind::SegRef) {
+        Error(line, "8086 cannot load a segment register with an immediate value");
+        return false;
+    }
+    if (other.kind == OpKind::Reg8 || (other.kind == OpKind::Mem && other.size == 1)) {
+        Error(line, "operand sizes do not match (a segment register is a word)");
+        return false;
+    }
+    if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
+    for (Operand &o : in.op)
+        if (o.kind == OperandKind::Mem) o.size = 2;
+    return true;
+}
+
+bool Translator::CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    int size = d.size;
+    if (d.kind == OpKind::Mem && size == 0) size = s.ptr ? s.size : 0;
+    if (size == 0) {
+        Error(line, "operand size unknown: write byte ptr or word ptr");
+        return false;
+    }
+    if (s.ptr && s.size != size) {
+        Error(line, "operand sizes do not match");
+        return false;
+    }
+    if (!FitsSize(s.value, size)) {
+        Error(line, "value " + std::to_string(s.value) + " does not fit in a " + SizeWord(size));
+        return false;
+    }
+    in.op[1] = ImmOperand(s.value, size);
+    if (IsReg(d)) {
+        in.op[0] = RegOperand(d);
+        return true;
+    }
+    return Mem(line, d, size, in.op[0]);
+}
+
+bool Translator::CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                              Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (o.kind == OpKind::Imm || o.kind == OpKind::SegRef) {
+        Error(line, "8086 cannot " + m + " an immediate value");
+        return false;
+    }
+    if (o.kind == OpKind::Code) {
+        Error(line, "'" + o.text + "' is " + KindWord(o.sym->kind) + ", not data");
+        return false;
+    }
+    if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
+        Error(line, m + " works on words only");
+        return false;
+    }
+    if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop"sv) {
+        Error(line, "pop cs is not a valid 8086 instruction");
+        return false;
+    }
+    if (o.kind == OpKind::Mem) return Mem(line, o, 2, in.op[0]);
+    return RegOrMem(line, o, in.op[0]);
+}
+
+bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                            Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (!IsReg(o) && o.kind != OpKind::Mem) {
+        Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
+        return false;
+    }
+    if (o.kind == OpKind::Mem && o.size == 0) {
+        Error(line, "operand size unknown: write byte ptr or word ptr");
+        return false;
+    }
+    return RegOrMem(line, o, in.op[0]);
+}
+
+// lea, int, ret and the instructions without operands.
+bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                             Instruction &in) {
+    if (m == "lea"sv) {
+        if (!Need(line, m, ops.size(), 2)) return false;
+        if (ops[0].kind != OpKind::Reg16) {
+            Error(line, "lea needs a word register as its first operand");
+            return false;
+        }
+        if (ops[1].kind != OpKind::Mem) {
+            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].text + "'");
+            return false;
+        }
+        in.op[0] = RegOperand(ops[0]);
+        if (!Mem(line, ops[1], 0, in.op[1])) return false;
+        in.op[1].size = 0;
+        return true;
+    }
+    if (m == "int"sv) {
+        if (!Need(line, m, ops.size(), 1)) return false;
+        if (ops[0].kind != OpKind::Imm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
+            Error(line, "int needs an interrupt number from 0 to 255");
+            return false;
+        }
+        in.op[0] = ImmOperand(ops[0].value, 1);
+        return true;
+    }
+    if (!Need(line, m, ops.size(), 0)) return false;
+    // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
+    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::Retf;
+    return true;
+}
+
+bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (!CodeTarget(line, o, m)) return false;
+    if (m == "call"sv || m == "jmp"sv) {
+        if (o.sym->kind == SymKind::Proc && o.sym->far) {
+            Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
+            return false;
+        }
+        if (m == "call"sv && o.isShort) {
+            Error(line, "call cannot be short");
+            return false;
+        }
+    }
+    // conditional jumps and loop are always short: never widened
+    in.isShort = o.isShort;
+    in.op[0].kind = OperandKind::Label;
+    in.op[0].symbol = o.sym->index;
+    return true;
+}
 
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
-    const std::string &m = st.mnemonic;
-    auto ops_t = SplitOperands(st.toks);
-    std::vector<Operand> ops(ops_t.size());
+    int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
+    const std::string &m = stmts_[root].Get().mnemonic;
+    std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
+                                p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+    if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
+    if (checkedSlot_[root] < 0) {
+        checkedSlot_[root] = static_cast<int>(checked_.size());
+        checked_.emplace_back();
+    }
+    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[checkedSlot_[root]];
+    for (const auto &[seen, instruction] : states)
+        if (seen == state) {
+            Statement again;
+            again.kind = Statement::Kind::Instruction;
+            again.line = line;
+            again.segment = st.segment;
+            again.instruction = static_cast<int>(instruction);
+            Put(std::move(again));
+            return;
+        }
+    auto parts = SplitOperands(stmts_[root].Get().toks);
+    std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_);
-    for (size_t k = 0; k < ops_t.size(); ++k) {
-        std::string e = parser.Parse(ops_t[k], ops[k]);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string e = parser.Parse(parts[k], ops[k]);
         if (!e.empty()) {
             Error(line, e);
             return;
         }
     }
-    auto need = [&](size_t n) {
-        if (ops.size() != n) {
-            Error(line, m + (n == 0   ? " takes no operands"
-                             : n == 1 ? " takes one operand"
-                                      : " takes two operands"));
-            return false;
-        }
-        return true;
-    };
+    Statement out;
+    out.kind = Statement::Kind::Instruction;
+    out.line = line;
+    out.segment = st.segment;
+    Instruction in;
+    in.mnemonic = MnemonicOf(m);
+    bool ok;
+    switch (in.mnemonic) {
+    case Mnemonic::Mov:
+    case Mnemonic::Add:
+    case Mnemonic::Sub:
+    case Mnemonic::Cmp:
+    case Mnemonic::And:
+    case Mnemonic::Or:
+    case Mnemonic::Xor:
+        ok = CheckMovAlu(line, m, ops, in);
+        break;
+    case Mnemonic::Push:
+    case Mnemonic::Pop:
+        ok = CheckPushPop(line, m, ops, in);
+        break;
+    case Mnemonic::Inc:
+    case Mnemonic::Dec:
+    case Mnemonic::Neg:
+    case Mnemonic::Mul:
+    case Mnemonic::Div:
+        ok = CheckUnary(line, m, ops, in);
+        break;
+    case Mnemonic::Lea:
+    case Mnemonic::Int:
+    case Mnemonic::Ret:
+    case Mnemonic::Std:
+    case Mnemonic::Cld:
+    case Mnemonic::RepMovsb:
+        ok = CheckOthers(line, m, ops, in);
+        break;
+    default:
+        ok = CheckJump(line, m, ops, in);
+        break;
+    }
+    if (!ok) return;
+    in.count = static_cast<uint8_t>(ops.size());
+    out.instruction = static_cast<int>(out_.program.instructions.size());
+    out_.program.instructions.push_back(in);
+    states.push_back({state, out_.program.instructions.size() - 1});
+    Put(std::move(out));
+}
 
-    // Memory operand in fasm syntax, with the segment prefix that ASSUME calls for.
-    auto mem = [&](const Operand &o, bool withSize, std::string &out) -> bool {
-        int seg = o.seg;
-        if (o.sym && o.sym->kind == SymKind::Data) {
-            int target = o.sym->segment;
-            int def = (o.base == BP) ? SS : DS;
-            if (seg < 0) {
-                if (p2_.assume[def] == target)
-                    seg = -1;
-                else {
-                    const int order[] = {DS, SS, ES, CS};
-                    int found = -1;
-                    for (int r : order)
-                        if (p2_.assume[r] == target) {
-                            found = r;
-                            break;
-                        }
-                    if (found < 0) {
-                        Error(line, "no segment register is assumed to segment '" +
-                                        out_.segments[target].name + "' of '" + o.sym->name + "' (ASSUME)");
-                        return false;
-                    }
-                    seg = found;
-                }
-            }
-        }
-        std::string inner;
-        if (seg >= 0) inner += std::string(kSreg[seg]) + ":";
-        std::vector<std::string> terms;
-        if (o.sym) terms.push_back(o.sym->fasm);
-        if (o.base >= 0) terms.push_back(kReg16[o.base]);
-        if (o.index >= 0) terms.push_back(kReg16[o.index]);
-        std::string expr;
-        for (size_t k = 0; k < terms.size(); ++k) expr += (k ? "+" : "") + terms[k];
-        int64_t d = o.disp;
-        if (d != 0 || terms.empty()) {
-            if (terms.empty()) {
-                expr = std::to_string(d & 0xFFFF);
-            } else if (d > 0) {
-                expr += "+" + std::to_string(d);
-            } else {
-                expr += "-" + std::to_string(-d);
-            }
-        }
-        inner += expr;
-        out = (withSize && o.size ? SizeWord(o.size) + " " : std::string()) + "[" + inner + "]";
-        return true;
-    };
-    auto reg = [&](const Operand &o) -> std::string {
-        if (o.kind == OpKind::Reg8) return kReg8[o.reg];
-        if (o.kind == OpKind::Reg16) return kReg16[o.reg];
-        return kSreg[o.reg];
-    };
-    auto isReg = [](const Operand &o) { return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16; };
-    auto rm = [&](const Operand &o, std::string &out) -> bool {
-        if (isReg(o) || o.kind == OpKind::Sreg) {
-            out = reg(o);
-            return true;
-        }
-        return mem(o, true, out);
-    };
-    auto emit = [&](const std::string &text) { Emit(line, "  " + text); };
-    auto codeTarget = [&](const Operand &o, const char *what) -> bool {
-        if (o.kind != OpKind::Code) {
-            if (o.kind == OpKind::Mem && o.sym)
-                Error(line,
-                      std::string(what) + " target '" + o.sym->name + "' is a data name, not a code label");
-            else
-                Error(line, std::string(what) + " needs a code label, not '" + o.text + "'");
-            return false;
-        }
-        if (o.sym->segment != p2_.segment) {
-            Error(line, std::string(what) + " target '" + o.sym->name + "' lies in another segment");
-            return false;
-        }
-        if (p2_.assume[CS] != p2_.segment) {
-            Error(line, "CS is not assumed to segment '" + out_.segments[p2_.segment].name +
-                            "' (ASSUME CS:" + out_.segments[p2_.segment].name + ")");
-            return false;
-        }
-        return true;
-    };
-
-    if (m == "mov" || m == "add" || m == "sub" || m == "cmp" || m == "and" || m == "or" || m == "xor") {
-        if (!need(2)) return;
-        Operand &d = ops[0];
-        Operand &s = ops[1];
-        bool isMov = m == "mov";
-        if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
-            Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
+void Translator::Assume(const Stmt &st) {
+    auto parts = SplitOperands(st.Get().toks);
+    if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
+    for (auto &p : parts) {
+        if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') || p[2].kind != Tok::Name) {
+            Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
             return;
         }
-        if (s.kind == OpKind::Code) {
-            Error(line, "'" + s.text + "' is " + KindWord(s.sym->kind) + ", not data");
+        int r = SregNumber(p[0].lower);
+        if (r < 0) {
+            Error(st.line, "'" + p[0].text + "' is not a segment register");
             return;
         }
-        if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
-            if (!isMov) {
-                Error(line, m + " cannot work on a segment register");
-                return;
-            }
-            if (d.kind == OpKind::Sreg && s.kind == OpKind::Sreg) {
-                Error(line, "8086 cannot move one segment register into another");
-                return;
-            }
-            if (d.kind == OpKind::Sreg && d.reg == CS) {
-                Error(line, "CS cannot be loaded with mov");
-                return;
-            }
-            const Operand &other = d.kind == OpKind::Sreg ? s : d;
-            if (other.kind == OpKind::Imm || other.kind == OpKind::SegRef) {
-                Error(line, "8086 cannot load a segment register with an immediate value");
-                return;
-            }
-            if (other.kind == OpKind::Reg8 || (other.kind == OpKind::Mem && other.size == 1)) {
-                Error(line, "operand sizes do not match (a segment register is a word)");
-                return;
-            }
-            std::string a, b;
-            if (!rm(d, a) || !rm(s, b)) return;
-            if (d.kind == OpKind::Mem && d.size == 0) a = "word " + a;
-            if (s.kind == OpKind::Mem && s.size == 0) b = "word " + b;
-            emit("mov " + a + "," + b);
+        if (p[2].lower == "nothing"sv) {
+            p2_.assume[r] = -1;
+            continue;
+        }
+        auto it = syms_.find(p[2].lower);
+        if (it == syms_.end() || it->second.kind != SymKind::Segment) {
+            Error(st.line, "'" + p[2].text + "' is not a segment");
             return;
         }
-        if (s.kind == OpKind::SegRef) {
-            if (!isMov || d.kind != OpKind::Reg16) {
-                Error(line, "a segment name can only be loaded into a word register with mov");
-                return;
-            }
-            emit("mov " + reg(d) + "," + s.sym->fasm);
-            return;
-        }
-        if (d.kind == OpKind::Mem && s.kind == OpKind::Mem) {
-            Error(line, "8086 has no memory-to-memory form of " + m);
-            return;
-        }
-        if (s.kind == OpKind::Imm) {
-            int size = d.size;
-            if (d.kind == OpKind::Mem && size == 0) size = s.ptr ? s.size : 0;
-            if (size == 0) {
-                Error(line, "operand size unknown: write byte ptr or word ptr");
-                return;
-            }
-            if (s.ptr && s.size != size) {
-                Error(line, "operand sizes do not match");
-                return;
-            }
-            if (!FitsSize(s.value, size)) {
-                Error(line, "value " + std::to_string(s.value) + " does not fit in a " + SizeWord(size));
-                return;
-            }
-            std::string a;
-            if (isReg(d))
-                a = reg(d);
-            else {
-                Operand dd = d;
-                dd.size = size;
-                if (!mem(dd, true, a)) return;
-            }
-            emit(m + " " + a + "," + std::to_string(s.value));
-            return;
-        }
-        // register/memory with register/memory
-        if (d.size && s.size && d.size != s.size) {
-            Error(line, "operand sizes do not match");
-            return;
-        }
-        std::string a, b;
-        if (!rm(d, a) || !rm(s, b)) return;
-        emit(m + " " + a + "," + b);
-        return;
+        p2_.assume[r] = it->second.segment;
     }
-    if (m == "push" || m == "pop") {
-        if (!need(1)) return;
-        Operand &o = ops[0];
-        if (o.kind == OpKind::Imm || o.kind == OpKind::SegRef) {
-            Error(line, "8086 cannot " + m + " an immediate value");
-            return;
-        }
-        if (o.kind == OpKind::Code) {
-            Error(line, "'" + o.text + "' is " + KindWord(o.sym->kind) + ", not data");
-            return;
-        }
-        if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
-            Error(line, m + " works on words only");
-            return;
-        }
-        if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop") {
-            Error(line, "pop cs is not a valid 8086 instruction");
-            return;
-        }
-        std::string a;
-        if (o.kind == OpKind::Mem) {
-            Operand oo = o;
-            oo.size = 2;
-            if (!mem(oo, true, a)) return;
-        } else if (!rm(o, a))
-            return;
-        emit(m + " " + a);
-        return;
-    }
-    if (m == "inc" || m == "dec" || m == "neg" || m == "mul" || m == "div") {
-        if (!need(1)) return;
-        Operand &o = ops[0];
-        if (!isReg(o) && o.kind != OpKind::Mem) {
-            Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
-            return;
-        }
-        if (o.kind == OpKind::Mem && o.size == 0) {
-            Error(line, "operand size unknown: write byte ptr or word ptr");
-            return;
-        }
-        std::string a;
-        if (!rm(o, a)) return;
-        emit(m + " " + a);
-        return;
-    }
-    if (m == "lea") {
-        if (!need(2)) return;
-        if (ops[0].kind != OpKind::Reg16) {
-            Error(line, "lea needs a word register as its first operand");
-            return;
-        }
-        if (ops[1].kind != OpKind::Mem) {
-            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].text + "'");
-            return;
-        }
-        std::string b;
-        if (!mem(ops[1], false, b)) return;
-        emit("lea " + reg(ops[0]) + "," + b);
-        return;
-    }
-    if (m == "int") {
-        if (!need(1)) return;
-        if (ops[0].kind != OpKind::Imm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
-            Error(line, "int needs an interrupt number from 0 to 255");
-            return;
-        }
-        emit("int " + std::to_string(ops[0].value));
-        return;
-    }
-    if (m == "ret") {
-        if (!need(0)) return;
-        emit(p2_.inProc && p2_.farProc ? "retf" : "ret");
-        return;
-    }
-    if (m == "std" || m == "cld") {
-        if (!need(0)) return;
-        emit(m);
-        return;
-    }
-    if (m == "movsb") { // only with rep (checked in pass 1)
-        if (!need(0)) return;
-        emit("rep movsb");
-        return;
-    }
-    if (m == "call" || m == "jmp") {
-        if (!need(1)) return;
-        Operand &o = ops[0];
-        if (!codeTarget(o, m.c_str())) return;
-        if (o.sym->kind == SymKind::Proc && o.sym->far) {
-            Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
-            return;
-        }
-        if (m == "call" && o.isShort) {
-            Error(line, "call cannot be short");
-            return;
-        }
-        emit(m + (o.isShort ? " short " : " ") + o.sym->fasm);
-        return;
-    }
-    // conditional jumps and loop: always short, never widened
-    if (!need(1)) return;
-    Operand &o = ops[0];
-    if (!codeTarget(o, m.c_str())) return;
-    if (m == "loop")
-        emit("loop " + o.sym->fasm);
-    else
-        emit(m + " short " + o.sym->fasm);
 }
 
 void Translator::Pass2() {
     p2_ = Pass2State();
-    for (const Stmt &st : stmts_) {
-        if (probes_ && (st.kind == StKind::Data || st.kind == StKind::Instr))
-            Emit(st.line, "l_" + std::to_string(st.line) + ":");
-        if (!st.labelKey.empty()) Emit(st.line, syms_[st.labelKey].fasm + ":");
+    // a statement for every line and one for every name defined
+    out_.program.statements.reserve(stmts_.size() + syms_.size());
+    for (Stmt &st : stmts_) {
+        if (!st.Get().labelKey.empty()) PutDefine(st.line, st.Get().labelKey);
         switch (st.kind) {
         case StKind::SegBegin:
-            if (p2_.segment >= 0 && probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
             p2_.segment = st.segment;
-            Emit(st.line, "segment " + out_.segments[st.segment].fasmName);
-            // The only assertion in the text (main.cpp reports its failure as a segment too large),
-            // made at the segment's start on the offset of its end: fasm would otherwise first stop
-            // at a near jump or call inside the segment whose distance no longer fits.
-            Emit(st.line, "assert e_" + std::to_string(st.segment) + " <= 10000h");
             break;
         case StKind::SegEnd:
-            if (probes_) Emit(st.line, "z_" + std::to_string(p2_.segment) + ":");
-            Emit(st.line, "e_" + std::to_string(p2_.segment) + ":");
             p2_.segment = -1;
             break;
         case StKind::ProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
-            Emit(st.line, syms_[st.nameKey].fasm + ":");
+            PutDefine(st.line, st.Get().nameKey);
             break;
         case StKind::ProcEnd:
             p2_.inProc = false;
             p2_.farProc = false;
             break;
-        case StKind::Assume: {
-            auto parts = SplitOperands(st.toks);
-            if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
-            for (auto &p : parts) {
-                if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') ||
-                    p[2].kind != Tok::Name) {
-                    Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
-                    break;
-                }
-                int r = Sreg(p[0].lower);
-                if (r < 0) {
-                    Error(st.line, "'" + p[0].text + "' is not a segment register");
-                    break;
-                }
-                if (p[2].lower == "nothing") {
-                    p2_.assume[r] = -1;
-                    continue;
-                }
-                auto it = syms_.find(p[2].lower);
-                if (it == syms_.end() || it->second.kind != SymKind::Segment) {
-                    Error(st.line, "'" + p[2].text + "' is not a segment");
-                    break;
-                }
-                p2_.assume[r] = it->second.segment;
-            }
+        case StKind::Assume:
+            Assume(st);
             break;
-        }
         case StKind::Data:
             EmitData(st);
             break;
@@ -1450,20 +1636,8 @@ void Translator::Pass2() {
     }
 }
 
-Translation Translator::Run() {
-    open_ = OpenState();
-    out_.listingProbes = probes_;
-    for (size_t i = 0; i < lines_.size(); ++i)
-        out_.listing.push_back({static_cast<int>(i + 1), -1, false, lines_[i]});
-    Pass1();
-    int lastLine = static_cast<int>(lines_.size());
-    if (!sawEnd_) {
-        if (open_.segment >= 0)
-            Error(lastLine,
-                  "segment '" + out_.segments[open_.segment].name + "' is not closed (ENDS missing)");
-        Error(lastLine, "END missing at the end of the file");
-    }
-    // the program frame: start label, stack segment
+// The program frame: one STACK segment that holds data only, and a start label in code.
+void Translator::CheckFrame() {
     int stackSeg = -1;
     for (size_t i = 0; i < segStack_.size(); ++i)
         if (segStack_[i]) {
@@ -1472,13 +1646,17 @@ Translation Translator::Run() {
             else
                 stackSeg = static_cast<int>(i);
         }
-    if (out_.segments.empty() && sawEnd_) Error(endLine_, "the program has no segment");
-    if (stackSeg < 0 && !out_.segments.empty()) Error(segSymbolLine_[0], "the program has no STACK segment");
+    Program &prog = out_.program;
+    if (prog.segments.empty() && sawEnd_) Error(endLine_, "the program has no segment");
+    if (stackSeg < 0 && !prog.segments.empty()) Error(segSymbolLine_[0], "the program has no STACK segment");
     if (stackSeg >= 0 && segHasCode_[stackSeg])
         Error(segSymbolLine_[stackSeg], "the STACK segment holds instructions");
     if (stackSeg >= 0 && segDataSize_[stackSeg] == 0)
         Error(segSymbolLine_[stackSeg], "the STACK segment is empty");
-    const Symbol *start = nullptr;
+    if (stackSeg >= 0) {
+        prog.stackSegment = stackSeg;
+        prog.stackSize = static_cast<uint32_t>(segDataSize_[stackSeg] & 0xFFFF);
+    }
     if (sawEnd_ && !endLabel_.empty()) {
         auto it = syms_.find(endLabel_);
         if (it == syms_.end())
@@ -1487,78 +1665,45 @@ Translation Translator::Run() {
             Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
                                 ", not a code label");
         else
-            start = &it->second;
+            prog.startSymbol = it->second.index;
     }
+}
 
-    Emit(0, "format MZ");
-    if (start) Emit(endLine_, "entry " + out_.segments[start->segment].fasmName + ":" + start->fasm);
-    if (stackSeg >= 0)
-        Emit(segSymbolLine_[stackSeg], "stack " + out_.segments[stackSeg].fasmName + ":" +
-                                           std::to_string(segDataSize_[stackSeg] & 0xFFFF));
-    Pass2();
-
+CheckedSource Translator::Run() {
+    open_ = OpenState();
+    stmts_.reserve(lines_.size());
+    Pass1();
+    instrLines_.clear();
+    if (lineMap_) {
+        out_.lines.resize(lines_.size());
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            out_.lines[i].line = static_cast<int>(i + 1);
+            out_.lines[i].text = lines_[i];
+        }
+    }
+    int lastLine = static_cast<int>(lines_.size());
+    if (!sawEnd_) {
+        if (open_.segment >= 0)
+            Error(lastLine,
+                  "segment '" + out_.program.segments[open_.segment].name + "' is not closed (ENDS missing)");
+        Error(lastLine, "END missing at the end of the file");
+    }
+    CheckFrame();
     for (const Stmt &st : stmts_) {
-        if (st.kind == StKind::Data || st.kind == StKind::Instr) {
-            out_.listing[st.line - 1].emits = true;
-        }
-        if (st.line >= 1) out_.listing[st.line - 1].segment = st.segment;
+        if (st.line < 1 || !lineMap_) continue;
+        LineInfo &l = out_.lines[st.line - 1];
+        l.segment = st.segment;
+        if (st.kind == StKind::Data || st.kind == StKind::Instr) l.emits = true;
     }
-    if (probes_ && out_.errors.empty()) {
-        // Display "L<line>=<offset hex>" for every line that emits bytes and "Z<seg>=<size>" per segment.
-        Emit(0, "macro asm86_hex v {");
-        Emit(0, " local d");
-        Emit(0, " repeat 4");
-        Emit(0, "  d = ((v) shr ((4-%)*4)) and 0Fh");
-        Emit(0, "  if d < 10");
-        Emit(0, "   display '0'+d");
-        Emit(0, "  else");
-        Emit(0, "   display 'A'+d-10");
-        Emit(0, "  end if");
-        Emit(0, " end repeat");
-        Emit(0, "}");
-        for (const Stmt &st : stmts_) {
-            if (st.kind != StKind::Data && st.kind != StKind::Instr) continue;
-            Emit(0, "display 'L" + std::to_string(st.line) + "='");
-            Emit(0, "asm86_hex l_" + std::to_string(st.line));
-            Emit(0, "display 13,10");
-        }
-        for (size_t i = 0; i < out_.segments.size(); ++i) {
-            Emit(0, "display 'Z" + std::to_string(i) + "='");
-            Emit(0, "asm86_hex z_" + std::to_string(i));
-            Emit(0, "display 13,10");
-        }
-    }
-    std::sort(out_.errors.begin(), out_.errors.end(),
-              [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
+    Pass2();
+    std::stable_sort(out_.errors.begin(), out_.errors.end(),
+                     [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
     return std::move(out_);
 }
 
-Translation Translate(const std::vector<std::string> &lines, bool withListingProbes) {
-    Translator t(lines, withListingProbes);
+CheckedSource Check(std::string_view source, bool lineMap) {
+    Translator t(source, lineMap);
     return t.Run();
-}
-
-bool ParseProbeOutput(const std::string &text, ProbeOffsets &out) {
-    std::istringstream in(text);
-    std::string l;
-    std::map<int, uint32_t> sizes;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l.size() < 3 || (l[0] != 'L' && l[0] != 'Z')) continue;
-        size_t eq = l.find('=');
-        if (eq == std::string::npos) continue;
-        int n = std::atoi(l.substr(1, eq - 1).c_str());
-        uint32_t v = static_cast<uint32_t>(std::strtoul(l.substr(eq + 1).c_str(), nullptr, 16));
-        if (l[0] == 'L')
-            out.lineOffsets.push_back({n, v});
-        else
-            sizes[n] = v;
-    }
-    for (auto &[k, v] : sizes) {
-        if (k != static_cast<int>(out.segmentSizes.size())) return false;
-        out.segmentSizes.push_back(v);
-    }
-    return true;
 }
 
 } // namespace asm86

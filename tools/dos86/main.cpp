@@ -1,7 +1,7 @@
 // dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
-#include "console.h"
 #include "dos86.h"
 #include "mz_loader.h"
+#include "terminal.h"
 #ifdef DOS86_TRACE
 #include "trace.h"
 #endif
@@ -69,9 +69,6 @@ static constexpr const char *kOnlyOneProgram = "only one program can run, '";
 static constexpr const char *kNoProgram = "no program given";
 static constexpr const char *kCannotOpen = "dos86: cannot open %s: %s\n";
 static constexpr const char *kCannotRead = "dos86: cannot read %s: %s\n";
-static constexpr const char *kBadExecutable = "dos86: %s: %s\n";
-static constexpr const char *kHostErrorLine = "dos86: %s\n";
-static constexpr const char *kFaultLine = "dos86: %s\n";
 static constexpr const char *kStatsLine = "dos86: %llu instructions in %.3f s (%.1f million per second)\n";
 
 struct Options {
@@ -88,16 +85,6 @@ struct Options {
 static int UsageError(const std::string &what) {
     std::fprintf(stderr, kUsageLine, what.c_str());
     return kDos86ExitHostError;
-}
-
-static bool ParseScreenForm(std::string_view text, ScreenForm &form) {
-    if (text == "raw")
-        form = ScreenForm::kRaw;
-    else if (text == "utf8")
-        form = ScreenForm::kUtf8;
-    else
-        return false;
-    return true;
 }
 
 // A whole number from 1 to `max` (at most 10^15), in decimal digits only.
@@ -216,31 +203,6 @@ static bool RunTraced([[maybe_unused]] const Options &options,
 #endif
 }
 
-// The keyboard and the screen of this terminal, or of the pipes in its place.
-class ConsoleKeyboard : public Dos86Keyboard {
-  public:
-    Dos86Key Read(uint8_t &key) override {
-        switch (KeyboardRead(key)) {
-        case KeyRead::kKey:
-            return Dos86Key::kKey;
-        case KeyRead::kEndOfInput:
-            return Dos86Key::kEndOfInput;
-        default:
-            return Dos86Key::kFailed;
-        }
-    }
-};
-
-class ConsoleScreen : public Dos86Screen {
-  public:
-    bool Write(std::string_view cp866) override { return ScreenWrite(cp866); }
-    bool SetCursor(unsigned row, unsigned column) override { return ScreenSetCursor(row, column); }
-    bool ScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines,
-                      uint8_t) override {
-        return ScreenScrollWindow(top, left, bottom, right, lines);
-    }
-};
-
 int main(int argc, char **argv) {
     Options options;
     int early = ParseArguments(argc, argv, options);
@@ -260,24 +222,8 @@ int main(int argc, char **argv) {
     } else {
         outcome = Dos86Run(file.data(), file.size(), keyboard, screen, limits);
     }
-    if (!outcome.loaded) {
-        std::fprintf(stderr, kBadExecutable, options.program.c_str(), outcome.fault.c_str());
-        return kDos86ExitHostError;
-    }
-    int code = outcome.exit_code;
-    if (outcome.stop == Dos86Stop::kFault) {
-        // What the program wrote comes before the fault.
-        ScreenFlush();
-        std::fprintf(stderr, kFaultLine, outcome.fault.c_str());
-    } else if (outcome.stop == Dos86Stop::kHostError) {
-        std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
-    }
-    bool flushed = ScreenFlush();
-    ConsoleFinish();
-    if (!flushed && code != kDos86ExitHostError) {
-        std::fprintf(stderr, kHostErrorLine, ConsoleError().c_str());
-        code = kDos86ExitHostError;
-    }
+    if (!outcome.loaded) return FinishRun(options.program, outcome);
+    int code = FinishRun(options.program, outcome);
     if (options.stats) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr, kStatsLine, static_cast<unsigned long long>(outcome.instructions), seconds,

@@ -1,0 +1,73 @@
+#include "driver/run.h"
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "tools/asm86/asm86.h"
+#include "tools/dos86/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static const char kAsmName[] = "EndFil.asm";
+static const char kExeName[] = "EndFil.exe";
+static const char kScreenVariable[] = "DOS86_SCREEN";
+
+static bool ReadBytes(const char *path, std::string &bytes) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+static bool WriteBytes(const char *path, const std::string &bytes) {
+    FILE *f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::remove(path);
+    return ok;
+}
+
+// Assembles EndFil.asm as asm86 would: its errors on standard error and exit code 1, no executable.
+static int Assemble(std::string &exe) {
+    std::string text;
+    if (!ReadBytes(kAsmName, text)) FailIo("cannot read EndFil.asm");
+    asm86::Assembly assembly = asm86::Assemble(text, false);
+    if (!assembly.Ok()) {
+        for (const asm86::Diagnostic &d : assembly.errors)
+            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmName, d).c_str());
+        std::remove(kExeName);
+        return 1;
+    }
+    if (!WriteBytes(kExeName, assembly.executable)) FailIo("cannot write EndFil.exe");
+    exe = std::move(assembly.executable);
+    return 0;
+}
+
+// Runs the executable on this terminal as dos86 would, with its screen form from DOS86_SCREEN.
+static int Run(const std::string &exe) {
+    ScreenForm form = ScreenForm::kAuto;
+    const char *variable = std::getenv(kScreenVariable);
+    if (variable && !ParseScreenForm(variable, form)) {
+        std::fprintf(stderr, "dos86: %s must be raw or utf8, not '%s'\n", kScreenVariable, variable);
+        return kDos86ExitHostError;
+    }
+    ConsoleFlush(); // what pas86 wrote comes before the program's screen
+    ConsoleStart(form);
+    ConsoleKeyboard keyboard;
+    ConsoleScreen screen;
+    Dos86Outcome outcome =
+        Dos86Run(reinterpret_cast<const uint8_t *>(exe.data()), exe.size(), keyboard, screen, Dos86Limits{});
+    return FinishRun(kExeName, outcome);
+}
+
+int AssembleAndRun() {
+    std::string exe;
+    int rc = Assemble(exe);
+    return rc != 0 ? rc : Run(exe);
+}

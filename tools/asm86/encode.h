@@ -1,0 +1,32 @@
+// asm86: encoding a checked program into the bytes of its segments, laid out as one load image.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+namespace asm86 {
+
+// A word of the image that holds a segment's paragraph, to which DOS adds the load segment.
+struct Relocation {
+    uint32_t segment = 0; // the paragraph of the segment the word lies in
+    uint32_t offset = 0;  // its offset in that segment
+};
+
+struct Encoded {
+    std::vector<Diagnostic> errors;
+    std::string image;                   // all segments, each starting at a paragraph; '?' items are zero
+    uint32_t initializedEnd = 0;         // the image up to here holds every item that is not '?'
+    std::vector<uint32_t> paragraphs;    // where each segment starts, in paragraphs
+    std::vector<uint32_t> sizes;         // each segment's size in bytes
+    std::vector<uint32_t> statementAt;   // each statement's offset in its segment
+    std::vector<uint32_t> statementSize; // each statement's size in bytes
+    std::vector<Relocation> relocations; // in the order of the source
+};
+
+// Two passes: the sizes of all instructions (repeated while a jump or a displacement changes its size
+// because an offset moved), then the bytes.
+Encoded Encode(const Program &program);
+
+} // namespace asm86

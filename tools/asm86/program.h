@@ -1,0 +1,129 @@
+// asm86: the checked program, as the reading and checking stage hands it to the encoder. Everything in
+// it has been checked against the dialect: names are resolved, operand sizes agree, the segment register
+// of every memory operand is chosen. Only offsets and encodings are left to decide.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm86.h"
+
+namespace asm86 {
+
+// Register numbers as the 8086 encodes them.
+enum Reg8 : uint8_t { AL, CL, DL, BL, AH, CH, DH, BH };
+enum Reg16 : uint8_t { AX, CX, DX, BX, SP, BP, SI, DI };
+enum Sreg : uint8_t { ES, CS, SS, DS };
+
+enum class Mnemonic : uint8_t {
+    Mov,
+    Add,
+    Sub,
+    Cmp,
+    And,
+    Or,
+    Xor,
+    Push,
+    Pop,
+    Inc,
+    Dec,
+    Neg,
+    Mul,
+    Div,
+    Lea,
+    Int,
+    Call,
+    Ret,
+    Retf,
+    Jmp,
+    Je,
+    Jne,
+    Jg,
+    Jge,
+    Jl,
+    Jle,
+    Loop,
+    RepMovsb,
+    Std,
+    Cld
+};
+
+enum class OperandKind : uint8_t {
+    None,
+    Reg8,    // reg
+    Reg16,   // reg
+    Sreg,    // reg
+    Imm,     // value, 0 to FFFFh
+    Mem,     // [symbol + base + index + disp] with size 1, 2, or 0 for lea's operand
+    Segment, // the paragraph of segment `symbol` (an index into Program::segments)
+    Label    // a code label or procedure: symbol
+};
+
+struct Operand {
+    OperandKind kind = OperandKind::None;
+    uint8_t reg = 0;
+    uint8_t size = 0;   // 1 byte, 2 word; Mem 0: no size (lea)
+    int8_t prefix = -1; // Mem: the segment register to address it through; -1 the default one
+    int8_t base = -1;   // Mem: BX or BP, or -1
+    int8_t index = -1;  // Mem: SI or DI, or -1
+    int32_t value = 0;  // Imm
+    int32_t disp = 0;   // Mem: the number added to the address
+    int symbol = -1;    // Mem: a data name or -1; Segment: a segment; Label: a code label
+};
+
+struct Instruction {
+    Mnemonic mnemonic = Mnemonic::Ret;
+    bool isShort = false; // jmp short
+    uint8_t count = 0;
+    Operand op[2];
+};
+
+// A name and where it lies: its offset is that of the statement that defines it.
+struct Symbol {
+    std::string name; // as first written
+    int segment = -1;
+};
+
+struct Statement {
+    enum class Kind : uint8_t { Define, Data, Instruction };
+    Kind kind = Kind::Define;
+    uint8_t dataSize = 0; // Data: 1 (db) or 2 (dw)
+    int line = 0;
+    int segment = -1;
+    int symbol = -1;             // Define: the name defined here
+    int instruction = -1;        // Instruction: its index in Program::instructions, shared by repeats
+    std::vector<int32_t> values; // Data: the items, -1 for '?'
+};
+
+struct Segment {
+    std::string name;
+    int line = 0; // of its SEGMENT
+    bool stack = false;
+};
+
+struct Program {
+    std::vector<Segment> segments; // in the order of the source, which is the order in the image
+    std::vector<Symbol> symbols;
+    std::vector<Statement> statements;     // in the order of the source
+    std::vector<Instruction> instructions; // each different one once
+    int startSymbol = -1;                  // the label named by END
+    int stackSegment = -1;
+    uint32_t stackSize = 0; // the STACK segment's size: the initial SP
+};
+
+// The result of reading and checking a whole source file.
+struct CheckedSource {
+    std::vector<Diagnostic> errors; // sorted by line
+    Program program;
+    std::vector<LineInfo> lines; // one per source line (with the line map): line, segment, emits, text
+};
+
+// Splits the file's bytes into lines: CR LF, a lone LF or a lone CR end a line; Ctrl-Z ends the file.
+std::vector<std::string_view> SplitLineViews(std::string_view bytes);
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+// Reads and checks the whole dialect of the file's bytes; `lines` is filled only with lineMap.
+CheckedSource Check(std::string_view source, bool lineMap = true);
+
+} // namespace asm86
