@@ -18,11 +18,6 @@ const nativeDir = resolve(process.env.PAS86_NATIVE ?? join(root, 'build/bin'));
 const examplesDir = join(root, 'examples');
 const shotPath = join(dirname(pagePath), 'screenshot.png');
 
-// The page assembles and runs programs when the tree has the libraries of asm86 and dos86; until then
-// the tests that run programs have nothing to run.
-const machineInTree = existsSync(join(root, 'tools/asm86/asm86.h')) && existsSync(join(root, 'tools/dos86/dos86.h'));
-const needsMachine = machineInTree ? {} : { skip: 'this tree has no library of asm86 and dos86' };
-
 const examples = readdirSync(examplesDir)
   .filter((f) => f.endsWith('.pas'))
   .map((f) => f.slice(0, -4))
@@ -91,8 +86,8 @@ async function compileInPage(text) {
   }, text);
 }
 
-test('the page assembles and runs programs exactly when the tree has asm86 and dos86 as libraries', async () => {
-  assert.equal(await page.evaluate(() => window.pas86.canRun()), machineInTree);
+test('the page is built with the assembler and the machine', async () => {
+  assert.equal(await page.evaluate(() => window.pas86.canRun()), true);
 });
 
 describe('every example', () => {
@@ -106,7 +101,6 @@ describe('every example', () => {
       assert.equal(r.tokens, native.tokens);
       assert.ok(Buffer.from(r.listingBytes).equals(native.listing), 'EndFil.asm differs');
       assert.equal(r.listing, cp866ToText(native.listing));
-      if (!machineInTree) return;
       const keys = decodeText(readFileSync(join(examplesDir, `${name}.in`)));
       const run = await page.evaluate((k) => window.pas86.run(k), keys);
       assert.equal(run.screen, cp866ToText(readFileSync(join(examplesDir, `${name}.out`))));
@@ -115,7 +109,7 @@ describe('every example', () => {
     });
   }
 
-  test('the screenshot after compiling and running an example', needsMachine, async () => {
+  test('the screenshot after compiling and running an example', async () => {
     await page.select('#examples', 'privet.pas');
     await page.waitForFunction(() => !document.querySelector('#run').disabled);
     await page.click('#run');
@@ -140,7 +134,7 @@ async function terminalRows() {
   return page.$$eval('#screen .xterm-rows > div', (rows) => rows.map((r) => r.textContent.trimEnd()));
 }
 
-describe('the terminal', needsMachine, () => {
+describe('the terminal', () => {
   test('keys typed into the terminal reach the program, its Cyrillic text shows, CLEAR clears', async () => {
     const source =
       "PROGRAM t;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  WRITELN('раз');\r\n  PRESS;\r\n  CLEAR;\r\n" +
@@ -161,7 +155,7 @@ describe('the terminal', needsMachine, () => {
   });
 });
 
-describe('steps', needsMachine, () => {
+describe('steps', () => {
   test('a step moves to the next listing line and changes IP; Продолжить runs on', async () => {
     const bytes = readFileSync(join(examplesDir, 'sum.pas'));
     const r = await compileInPage(cp866ToText(bytes));
@@ -195,7 +189,7 @@ describe('steps', needsMachine, () => {
   });
 });
 
-describe('a step that reads a key', needsMachine, () => {
+describe('a step that reads a key', () => {
   test('waits for a key typed into the terminal, then ends on the next line', async () => {
     const r = await compileInPage('PROGRAM k;\r\nVAR c : CHAR;\r\nBEGIN\r\n  READ(c);\r\n  WRITE(c);\r\nEND.\r\n');
     assert.equal(r.exitCode, 0, r.console);
@@ -216,7 +210,7 @@ describe('a step that reads a key', needsMachine, () => {
   });
 });
 
-describe('speed', needsMachine, () => {
+describe('speed', () => {
   test('compiling and assembling an example, and the machine on bench/loops.pas', async (t) => {
     for (const name of examples) {
       const text = decodeText(readFileSync(join(examplesDir, `${name}.pas`)));
@@ -274,7 +268,6 @@ describe('downloads', () => {
     try {
       assert.ok((await download('#save-asm', 'EndFil.asm', dir)).equals(native.listing));
       assert.equal((await download('#save-tokens', 'String.txt', dir)).toString('latin1'), native.tokens);
-      if (!machineInTree) return;
       writeFileSync(join(dir, 'native.asm'), native.listing);
       execFileSync(join(nativeDir, 'asm86'), ['-o', 'native.exe', 'native.asm'], { cwd: dir });
       assert.ok((await download('#save-exe', 'EndFil.exe', dir)).equals(readFileSync(join(dir, 'native.exe'))));
