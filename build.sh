@@ -6,6 +6,8 @@
 #   ./build.sh build  install what is missing and build only
 #   ./build.sh package   build, then write the Debian package build/pas86_VERSION_ARCH.deb
 #   ./build.sh windows   cross-build the Windows executables into build-windows/pas86-VERSION-windows.zip
+#   ./build.sh web    install what is missing and build the explorer page build-web/pas86-explorer.html
+#                     (./build.sh test builds it too and tests it in headless chromium)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +15,10 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev libcapstone-dev fasm nasm afl++)
 # The manual pages, the Debian package, the Windows build and its tests under wine.
 PACKAGES+=(help2man man-db dpkg-dev g++-mingw-w64-x86-64-posix wine wine64)
+# The explorer page: its WebAssembly build and its browser test. npm comes with Node.js where Node.js was
+# installed from elsewhere; otherwise from Debian.
+PACKAGES+=(emscripten chromium)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 install_missing() {
     local missing=()
@@ -29,7 +35,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 build() { # dir [cmake options...]
     local dir=$1
@@ -52,6 +58,25 @@ windows_programs() {
     programs=("${programs[@]##*/}")
     programs=("${programs[@]%.exe}")
     (IFS=';' && echo "${programs[*]}")
+}
+
+# The explorer page: the compiler built for WebAssembly with Debian's emscripten (whose JavaScript helpers
+# are found through NODE_PATH), the page's packages from the npm lock file, one self-contained HTML file.
+build_web() {
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPAS86_WERROR=ON -DPAS86_TOOLS=OFF >/dev/null
+    cmake --build build-web -j "$JOBS" --target pas86_explorer
+    # npm keeps its own record of what it installed; without it, or older than the lock file, install.
+    if [ ! -f web/node_modules/.package-lock.json ] ||
+        [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+        (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    fi
+    node web/build.mjs build-web/bin examples build-web/pas86-explorer.html
+}
+
+# The page in headless chromium: every example against the native pas86 of build/, links, steps, speed.
+test_web() {
+    PAS86_NATIVE="$PWD/build/bin" PAS86_PAGE="$PWD/build-web/pas86-explorer.html" node --test web/test/
 }
 
 case "${1:-demo}" in
@@ -77,6 +102,8 @@ test)
     (cd build && ctest -j "$JOBS" --output-on-failure)
     build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)
+    build_web
+    test_web
     # A short bounded fuzz run of every target. What it finds is reported and kept in
     # build-fuzz-runs/ci/findings; a finding fails the test run only with FUZZ_STRICT=1, since a new
     # input found by chance in 30 seconds is work for the next change, while every input ever kept in
@@ -91,6 +118,10 @@ build)
     install_missing
     build build
     ;;
+web)
+    install_missing
+    build_web
+    ;;
 package)
     install_missing
     build build
@@ -102,7 +133,7 @@ windows)
     echo "build.sh: wrote build-windows/pas86-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-windows.zip"
     ;;
 *)
-    echo "usage: ./build.sh [demo|test|build|package|windows]" >&2
+    echo "usage: ./build.sh [demo|test|build|package|windows|web]" >&2
     exit 2
     ;;
 esac
