@@ -13,7 +13,6 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace asm86 {
 
@@ -22,18 +21,16 @@ using namespace std::string_view_literals;
 std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
     std::vector<std::string_view> lines;
-    size_t count = 1;
-    for (const char *q = bytes.data(), *e = q + bytes.size();
-         (q = static_cast<const char *>(std::memchr(q, '\n', static_cast<size_t>(e - q)))) != nullptr; ++q)
-        ++count;
-    lines.reserve(count);
+    lines.reserve(bytes.size() / 16 + 1); // the compiler's lines are some 26 bytes long
     const char *p = bytes.data(), *end = p + bytes.size();
     while (p < end) {
         // the line ends at the first CR or LF: look for LF, then for a CR before it
         const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char *stop = lf ? lf : end;
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
-        const char *eol = cr ? cr : stop;
+        const char *eol = stop;
+        if (stop > p && stop[-1] == '\r') --eol; // CR LF: a CR further on would end the line sooner
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(eol - p)));
+        if (cr) eol = cr;
         lines.emplace_back(p, static_cast<size_t>(eol - p));
         if (eol == end) break;
         p = eol + (*eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1);
@@ -70,6 +67,26 @@ bool IsNameChar(unsigned char c) {
     return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
+// A hash of a text eight bytes at a time: the lines and names asm86 looks up are short, and the
+// library's hash of strings costs more than the rest of the lookup.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Registers and reserved words
 
@@ -94,41 +111,64 @@ int SregNumber(const std::string &l) {
     return FindIn(kSreg, 4, l);
 }
 
-const std::unordered_set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi",
-                                                 "edi", "fs",  "gs",  "cr0", "cr2", "cr3", "dr0",
-                                                 "dr1", "dr2", "dr3", "dr6", "dr7"};
+// A word of up to eight letters as one number, its first letter highest: numbers sort as the words do.
+constexpr uint64_t PackWord(std::string_view w) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    return v;
+}
+
+// A fixed set of words of up to eight letters, sorted so that a lookup is a binary search over numbers:
+// nothing to build when asm86 starts, and no text compared.
+template <size_t N>
+struct WordSet {
+    std::array<uint64_t, N> keys{};
+    constexpr explicit WordSet(const std::string_view (&words)[N]) {
+        for (size_t i = 0; i < N; ++i) keys[i] = words[i].size() <= 8 ? PackWord(words[i]) : 0;
+    }
+    bool count(std::string_view w) const {
+        return !w.empty() && w.size() <= 8 && std::binary_search(keys.begin(), keys.end(), PackWord(w));
+    }
+    constexpr bool Sorted() const { return std::is_sorted(keys.begin(), keys.end()) && keys[0] != 0; }
+};
+
+constexpr WordSet<19> kReg386({"cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7", "eax", "ebp",
+                               "ebx", "ecx", "edi", "edx", "esi", "esp", "fs", "gs"});
 
 bool IsRegister(const std::string &l) {
     return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
 // The mnemonics of the dialect.
-const std::unordered_set<std::string> kDialectMnemonics = {
-    "mov", "add", "sub", "cmp", "and",  "or",   "xor",   "push", "pop", "inc", "dec",
-    "neg", "mul", "div", "lea", "int",  "call", "ret",   "jmp",  "je",  "jne", "jg",
-    "jge", "jl",  "jle", "jnz", "loop", "rep",  "movsb", "std",  "cld"};
+constexpr WordSet<31> kDialectMnemonics({"add", "and",  "call", "cld", "cmp",   "dec", "div", "inc",
+                                         "int", "je",   "jg",   "jge", "jl",    "jle", "jmp", "jne",
+                                         "jnz", "lea",  "loop", "mov", "movsb", "mul", "neg", "or",
+                                         "pop", "push", "rep",  "ret", "std",   "sub", "xor"});
 
 // The directives and operators of the dialect: they cannot be names.
-const std::unordered_set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
-                                                          "assume", "end", "page",    "title", "ptr",  "byte",
-                                                          "word",   "dup", "short",   "far",   "near"};
+constexpr WordSet<17> kDialectKeywords({"assume", "byte", "db", "dup", "dw", "end", "endp", "ends", "far",
+                                        "near", "page", "proc", "ptr", "segment", "short", "title", "word"});
 
 // Further words that a Microsoft macro assembler knows: not instructions of the dialect, and no names
 // either, since that assembler refuses them as names (so do all the words of asmwords/reserved.txt).
-const std::unordered_set<std::string> kOtherReserved = {
-    // other 8086 instructions
-    "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
-    "das", "esc", "hlt", "idiv", "imul", "in", "into", "iret", "ja", "jae", "jb", "jbe", "jc", "jcxz", "jna",
-    "jnae", "jnb", "jnbe", "jnc", "jng", "jnge", "jnl", "jnle", "jno", "jnp", "jns", "jo", "jp", "jpe", "jpo",
-    "js", "jz", "lahf", "lds", "les", "lock", "lods", "lodsb", "lodsw", "loope", "loopne", "loopnz", "loopz",
-    "movs", "movsw", "nop", "not", "out", "popf", "pushf", "rcl", "rcr", "repe", "repne", "repnz", "repz",
-    "retf", "retn", "rol", "ror", "sahf", "sal", "sar", "sbb", "scas", "scasb", "scasw", "shl", "shr", "stc",
-    "sti", "stos", "stosb", "stosw", "test", "wait", "xchg", "xlat", "xlatb",
-    // directives and operators
-    "db", "dw", "dd", "dq", "dt", "equ", "segment", "ends", "proc", "endp", "assume", "end", "page", "title",
-    "subttl", "org", "label", "public", "extrn", "extern", "group", "include", "even", "comment", "name",
-    "ptr", "byte", "word", "dword", "qword", "tbyte", "dup", "short", "far", "near", "offset", "seg", "type",
-    "length", "size", "this", "mod", "eq", "ne", "lt", "le", "gt", "ge", "high", "low", "nothing"};
+constexpr WordSet<144> kOtherReserved{
+    {"aaa",   "aad",    "aam",    "aas",     "adc",     "assume", "byte",  "cbw",   "clc",   "cli",
+     "cmc",   "cmps",   "cmpsb",  "cmpsw",   "comment", "cwd",    "daa",   "das",   "db",    "dd",
+     "dq",    "dt",     "dup",    "dw",      "dword",   "end",    "endp",  "ends",  "eq",    "equ",
+     "esc",   "even",   "extern", "extrn",   "far",     "ge",     "group", "gt",    "high",  "hlt",
+     "idiv",  "imul",   "in",     "include", "into",    "iret",   "ja",    "jae",   "jb",    "jbe",
+     "jc",    "jcxz",   "jna",    "jnae",    "jnb",     "jnbe",   "jnc",   "jng",   "jnge",  "jnl",
+     "jnle",  "jno",    "jnp",    "jns",     "jo",      "jp",     "jpe",   "jpo",   "js",    "jz",
+     "label", "lahf",   "lds",    "le",      "length",  "les",    "lock",  "lods",  "lodsb", "lodsw",
+     "loope", "loopne", "loopnz", "loopz",   "low",     "lt",     "mod",   "movs",  "movsw", "name",
+     "ne",    "near",   "nop",    "not",     "nothing", "offset", "org",   "out",   "page",  "popf",
+     "proc",  "ptr",    "public", "pushf",   "qword",   "rcl",    "rcr",   "repe",  "repne", "repnz",
+     "repz",  "retf",   "retn",   "rol",     "ror",     "sahf",   "sal",   "sar",   "sbb",   "scas",
+     "scasb", "scasw",  "seg",    "segment", "shl",     "short",  "shr",   "size",  "stc",   "sti",
+     "stos",  "stosb",  "stosw",  "subttl",  "tbyte",   "test",   "this",  "title", "type",  "wait",
+     "word",  "xchg",   "xlat",   "xlatb"}};
+static_assert(kReg386.Sorted() && kDialectMnemonics.Sorted() && kDialectKeywords.Sorted() &&
+              kOtherReserved.Sorted());
 
 // ---------------------------------------------------------------------------------------------------
 // Tokens
@@ -285,6 +325,8 @@ struct NameInfo {
     int index = -1;   // Proc, Label, Data: its index in Program::symbols
 };
 
+using SymbolTable = std::unordered_map<std::string, NameInfo, TextHash, std::equal_to<>>;
+
 const char *KindWord(SymKind k) {
     switch (k) {
     case SymKind::Segment:
@@ -317,6 +359,8 @@ struct StmtText {
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
 };
 
+const StmtText kNoText;
+
 struct Stmt {
     int line = 0;
     StKind kind = StKind::None;
@@ -327,10 +371,7 @@ struct Stmt {
     int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
     std::unique_ptr<StmtText> text;
 
-    const StmtText &Get() const {
-        static const StmtText kNone;
-        return text ? *text : kNone;
-    }
+    const StmtText &Get() const { return text ? *text : kNoText; }
     StmtText &Set() {
         if (!text) text = std::make_unique<StmtText>();
         return *text;
@@ -402,8 +443,9 @@ class Translator {
     bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
-    std::unordered_map<std::string, NameInfo> syms_;       // its elements stay where they are
-    std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
+    SymbolTable syms_; // its elements stay where they are
+    std::unordered_map<std::string_view, int, TextHash>
+        instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
     // statement that was read (by its index), the states it was checked in and the instruction it gave.
     std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
@@ -436,8 +478,9 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
         return false;
     }
+    // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
     if (kDialectMnemonics.count(t.lower) || kDialectKeywords.count(t.lower) ||
-        kOtherReserved.count(t.lower) || IsAssemblerReservedWord(t.lower)) {
+        kOtherReserved.count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return false;
     }
@@ -575,8 +618,10 @@ void Translator::Pass1() {
 
 // TITLE takes the rest of the line as its text, whatever the bytes; true when the line is a TITLE.
 bool Translator::Title(int lineNo, std::string_view text) {
-    size_t p = text.find_first_not_of(" \t");
-    if (p != std::string::npos && text.size() - p >= 5 && Lower(std::string(text.substr(p, 5))) == "title" &&
+    size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p < text.size() && (text[p] | 0x20) == 't' && text.size() - p >= 5 &&
+        Lower(std::string(text.substr(p, 5))) == "title" &&
         (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
         LineTokens after = Tokenize(text.substr(p + 5));
         if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
@@ -952,13 +997,13 @@ struct ParsedOperand {
 
 class OperandParser {
   public:
-    OperandParser(const std::unordered_map<std::string, NameInfo> &syms) : syms_(syms) {}
+    OperandParser(const SymbolTable &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
     std::string Parse(Tokens t, ParsedOperand &op);
 
   private:
     std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
-    const std::unordered_map<std::string, NameInfo> &syms_;
+    const SymbolTable &syms_;
 };
 
 std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
