@@ -490,27 +490,62 @@ void SizePass(const Program &program, Layout &l) {
     }
 }
 
-// A later pass: the offsets again, and the sizes of the instructions whose size may change; true when
-// none changed.
-bool ResizePass(const Program &program, Layout &l) {
+// The statements a later pass must visit: the names' definitions and the instructions whose size may
+// change. Between two of them (in the same segment) lie statements of fixed size, counted once as a gap.
+struct Marks {
+    std::vector<uint32_t> at;       // the statements, in the order of the source
+    std::vector<int64_t> gapBefore; // for each: the fixed bytes since the one before it in its segment
+    std::vector<int64_t> tail;      // for each segment: the fixed bytes after its last one
+};
+
+Marks FindMarks(const Program &program, const Layout &l) {
+    Marks m;
+    std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
+        const Statement &st = program.statements[i];
+        if (st.kind == Statement::Kind::Define || l.variable[i]) {
+            m.at.push_back(static_cast<uint32_t>(i));
+            m.gapBefore.push_back(fixed[st.segment]);
+            fixed[st.segment] = 0;
+        } else {
+            fixed[st.segment] += l.statementSize[i];
+        }
+    }
+    m.tail = std::move(fixed);
+    return m;
+}
+
+// A later pass: the names' offsets again, and the sizes of the instructions whose size may change; true
+// when none changed.
+bool ResizePass(const Program &program, const Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    const Statement *statements = program.statements.data();
-    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
-        const Statement &st = statements[i];
+    for (size_t j = 0, n = marks.at.size(); j < n; ++j) {
+        size_t i = marks.at[j];
+        const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
-        l.statementAt[i] = static_cast<uint32_t>(here);
+        here += marks.gapBefore[j];
         if (st.kind == Statement::Kind::Define) {
             l.symbolAt[st.symbol] = here;
-        } else if (l.variable[i]) {
-            uint32_t size =
-                SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
-            if (size != l.statementSize[i]) same = false;
-            l.statementSize[i] = size;
+            continue;
         }
+        uint32_t size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
+        if (size != l.statementSize[i]) same = false;
+        l.statementSize[i] = size;
+        here += size;
+    }
+    for (size_t s = 0; s < marks.tail.size(); ++s) l.segmentSize[s] += marks.tail[s];
+    return same;
+}
+
+// Every statement's offset, once the sizes have settled.
+void PlaceStatements(const Program &program, Layout &l) {
+    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
+    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
+        int64_t &here = l.segmentSize[program.statements[i].segment];
+        l.statementAt[i] = static_cast<uint32_t>(here);
         here += l.statementSize[i];
     }
-    return same;
 }
 
 // Which instructions may change their size, and which repeat an earlier one.
@@ -570,11 +605,13 @@ Encoded Encode(const Program &program) {
     // guards against an endless swing.
     bool settled = false;
     SizePass(program, l);
-    for (int pass = 1; pass < 100 && !settled; ++pass) settled = ResizePass(program, l);
+    Marks marks = FindMarks(program, l);
+    for (int pass = 1; pass < 100 && !settled; ++pass) settled = ResizePass(program, marks, l);
     if (!settled) {
         e.errors.push_back({0, "the sizes of the jumps do not settle"});
         return e;
     }
+    PlaceStatements(program, l);
     uint32_t paragraph = 0;
     for (size_t s = 0; s < nseg; ++s) {
         if (l.segmentSize[s] > 0x10000)

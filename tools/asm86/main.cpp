@@ -68,11 +68,12 @@ bool ReadFile(const std::string &path, std::string &data, std::string &error) {
         error = "is a directory";
         return false;
     }
-    data.clear();
-    if (sb.st_size > 0) data.reserve(static_cast<size_t>(sb.st_size));
-    char buf[65536];
+    // read straight into the string: its size from fstat, grown if the file grew meanwhile
+    size_t have = 0;
+    data.assign(sb.st_size > 0 ? static_cast<size_t>(sb.st_size) + 1 : size_t{65536}, '\0');
     while (true) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        if (have == data.size()) data.resize(data.size() * 2);
+        ssize_t n = read(fd, data.data() + have, data.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = std::strerror(errno);
@@ -80,8 +81,9 @@ bool ReadFile(const std::string &path, std::string &data, std::string &error) {
             return false;
         }
         if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
+        have += static_cast<size_t>(n);
     }
+    data.resize(have);
     close(fd);
     return true;
 }

@@ -210,7 +210,7 @@ LineTokens Tokenize(std::string_view line) {
             continue;
         }
         if (c == ';') break;
-        Token t;
+        Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
         if (IsNameStart(c)) {
             size_t j = i;
             while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
@@ -230,13 +230,13 @@ LineTokens Tokenize(std::string_view line) {
                              IsDigit(static_cast<unsigned char>(line[j]))))
                 ++j;
             t.kind = Tok::Number;
-            t.text = line.substr(i, j - i);
+            std::string_view digits = line.substr(i, j - i);
+            t.text = digits;
             i = j;
-            std::string digits = t.text;
             int base = 10;
             if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
                 base = 16;
-                digits.pop_back();
+                digits.remove_suffix(1);
             }
             uint64_t v = 0;
             for (char d : digits) {
@@ -287,7 +287,7 @@ LineTokens Tokenize(std::string_view line) {
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::Punct;
             t.punct = static_cast<char>(c);
-            t.text = std::string(1, static_cast<char>(c));
+            t.text.assign(1, static_cast<char>(c));
             ++i;
         } else {
             char buf[64];
@@ -298,7 +298,6 @@ LineTokens Tokenize(std::string_view line) {
             r.error = buf;
             return r;
         }
-        r.toks.push_back(std::move(t));
     }
     return r;
 }
@@ -413,7 +412,7 @@ class Translator {
     bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
     bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &t);
-    bool InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos, const Token *second);
+    bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
@@ -504,7 +503,7 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
         s.index = static_cast<int>(out_.program.symbols.size());
         out_.program.symbols.push_back(Symbol{t.text, segment});
     }
-    syms_[t.lower] = s;
+    syms_.insert_or_assign(t.lower, std::move(s));
 }
 
 // Data items: item { "," item }, item = number | string | "?" | number "dup" "(" items ")".
@@ -860,7 +859,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 }
 
 // [rep] mnemonic operands
-bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos,
+bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos,
                                  const Token *second) {
     size_t p = pos;
     if (t[p].lower == "rep"sv) {
@@ -902,7 +901,9 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> 
     segHasCode_[open_.segment] = true;
     st.kind = StKind::Instr;
     st.Set().mnemonic = m.lower;
-    st.Set().toks.assign(t.begin() + static_cast<std::ptrdiff_t>(p) + 1, t.end());
+    // the line's tokens are not needed any more: the operands' move over
+    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+    st.Set().toks = std::move(t);
     return true;
 }
 
@@ -992,7 +993,16 @@ struct ParsedOperand {
     int64_t disp = 0;
     bool hasDisp = false;
     const NameInfo *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
-    std::string text;              // the operand as written, for messages
+    Tokens toks;                   // the operand as written, for messages
+
+    std::string Text() const {
+        std::string r;
+        for (size_t k = 0; k < toks.size(); ++k) {
+            if (k) r += ' ';
+            r += toks[k].text;
+        }
+        return r;
+    }
 };
 
 class OperandParser {
@@ -1076,10 +1086,7 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
 }
 
 std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (k) op.text += ' ';
-        op.text += t[k].text;
-    }
+    op.toks = t;
     if (t.empty()) return "operand missing";
     size_t i = 0;
     if (i + 1 < t.size() && (IsWord(t[i], "byte") || IsWord(t[i], "word")) && IsWord(t[i + 1], "ptr")) {
@@ -1330,7 +1337,7 @@ bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string 
         if (o.kind == OpKind::Mem && o.sym)
             Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
         else
-            Error(line, what + " needs a code label, not '" + o.text + "'");
+            Error(line, what + " needs a code label, not '" + o.Text() + "'");
         return false;
     }
     if (o.sym->segment != p2_.segment) {
@@ -1353,11 +1360,11 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
     ParsedOperand &s = ops[1];
     bool isMov = m == "mov"sv;
     if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
-        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
+        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.Text() + "'");
         return false;
     }
     if (s.kind == OpKind::Code) {
-        Error(line, "'" + s.text + "' is " + KindWord(s.sym->kind) + ", not data");
+        Error(line, "'" + s.Text() + "' is " + KindWord(s.sym->kind) + ", not data");
         return false;
     }
     if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
@@ -1454,7 +1461,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         return false;
     }
     if (o.kind == OpKind::Code) {
-        Error(line, "'" + o.text + "' is " + KindWord(o.sym->kind) + ", not data");
+        Error(line, "'" + o.Text() + "' is " + KindWord(o.sym->kind) + ", not data");
         return false;
     }
     if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
@@ -1474,7 +1481,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!IsReg(o) && o.kind != OpKind::Mem) {
-        Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
+        Error(line, m + " needs a register or memory operand, not '" + o.Text() + "'");
         return false;
     }
     if (o.kind == OpKind::Mem && o.size == 0) {
@@ -1494,7 +1501,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
             return false;
         }
         if (ops[1].kind != OpKind::Mem) {
-            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].text + "'");
+            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].Text() + "'");
             return false;
         }
         in.op[0] = RegOperand(ops[0]);
