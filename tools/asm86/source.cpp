@@ -18,23 +18,42 @@ namespace asm86 {
 
 using namespace std::string_view_literals;
 
+namespace {
+
+// The lines of a text one by one, as views of it: CR LF, a lone LF or a lone CR end a line; Ctrl-Z ends
+// the text.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view bytes) {
+        bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
+        p_ = bytes.data();
+        end_ = p_ + bytes.size();
+    }
+    bool Next(std::string_view &line) {
+        if (p_ >= end_) return false;
+        // the line ends at the first CR or LF: look for LF, then for a CR before it
+        const char *lf = static_cast<const char *>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+        const char *stop = lf ? lf : end_;
+        const char *eol = stop;
+        if (stop > p_ && stop[-1] == '\r') --eol; // CR LF: a CR further on would end the line sooner
+        const char *cr = static_cast<const char *>(std::memchr(p_, '\r', static_cast<size_t>(eol - p_)));
+        if (cr) eol = cr;
+        line = std::string_view(p_, static_cast<size_t>(eol - p_));
+        p_ = eol == end_ ? end_ : eol + (*eol == '\r' && eol + 1 < end_ && eol[1] == '\n' ? 2 : 1);
+        return true;
+    }
+
+  private:
+    const char *p_ = nullptr, *end_ = nullptr;
+};
+
+} // namespace
+
 std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
     std::vector<std::string_view> lines;
     lines.reserve(bytes.size() / 16 + 1); // the compiler's lines are some 26 bytes long
-    const char *p = bytes.data(), *end = p + bytes.size();
-    while (p < end) {
-        // the line ends at the first CR or LF: look for LF, then for a CR before it
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char *stop = lf ? lf : end;
-        const char *eol = stop;
-        if (stop > p && stop[-1] == '\r') --eol; // CR LF: a CR further on would end the line sooner
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(eol - p)));
-        if (cr) eol = cr;
-        lines.emplace_back(p, static_cast<size_t>(eol - p));
-        if (eol == end) break;
-        p = eol + (*eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1);
-    }
+    LineReader reader(bytes);
+    for (std::string_view line; reader.Next(line);) lines.push_back(line);
     return lines;
 }
 
@@ -394,7 +413,7 @@ struct Pass2State {
 
 class Translator {
   public:
-    Translator(std::string_view source, bool lineMap) : lines_(SplitLineViews(source)), lineMap_(lineMap) {}
+    Translator(std::string_view source, bool lineMap) : source_(source), lineMap_(lineMap) {}
     CheckedSource Run();
 
   private:
@@ -438,7 +457,8 @@ class Translator {
     void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
     void PutDefine(int line, const std::string &key);
 
-    std::vector<std::string_view> lines_; // into the source text
+    std::string_view source_;
+    int lineCount_ = 0; // the lines read
     bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
@@ -589,10 +609,11 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
 // different ones), so an instruction line without a label is read once: a line of the same text inside
 // a segment is the same statement. So is a line of the same text as an empty or comment line.
 void Translator::Pass1() {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (sawEnd_) break; // like MASM: nothing after END is read
-        int lineNo = static_cast<int>(i + 1);
-        auto seen = instrLines_.find(lines_[i]);
+    LineReader reader(source_);
+    std::string_view text;
+    while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
+        int lineNo = ++lineCount_;
+        auto seen = instrLines_.find(text);
         bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::None;
         if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
             Stmt st;
@@ -607,11 +628,11 @@ void Translator::Pass1() {
             continue;
         }
         size_t statements = stmts_.size(), errors = out_.errors.size();
-        Pass1Line(lineNo, lines_[i]);
+        Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
         if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
             (last->kind == StKind::Instr || last->kind == StKind::None))
-            instrLines_.emplace(lines_[i], static_cast<int>(statements));
+            instrLines_.emplace(text, static_cast<int>(statements));
     }
 }
 
@@ -1723,17 +1744,18 @@ void Translator::CheckFrame() {
 
 CheckedSource Translator::Run() {
     open_ = OpenState();
-    stmts_.reserve(lines_.size());
+    stmts_.reserve(source_.size() / 16 + 1); // the compiler's lines are some 26 bytes long
     Pass1();
     instrLines_.clear();
     if (lineMap_) {
-        out_.lines.resize(lines_.size());
-        for (size_t i = 0; i < lines_.size(); ++i) {
+        std::vector<std::string_view> lines = SplitLineViews(source_);
+        out_.lines.resize(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
             out_.lines[i].line = static_cast<int>(i + 1);
-            out_.lines[i].text = lines_[i];
+            out_.lines[i].text = lines[i];
         }
     }
-    int lastLine = static_cast<int>(lines_.size());
+    int lastLine = lineCount_; // without END every line has been read
     if (!sawEnd_) {
         if (open_.segment >= 0)
             Error(lastLine,
