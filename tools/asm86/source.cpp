@@ -202,12 +202,21 @@ enum class Tok { Name, Number, String, Punct };
 
 struct Token {
     Tok kind = Tok::Punct;
+    char punct = 0;
     std::string text;  // as written
     std::string lower; // names: lower case
     uint64_t value = 0;
-    std::string bytes; // strings: the characters
-    char punct = 0;
 };
+
+// A string's characters: its text without the quotes, '' standing for one quote.
+std::string StringChars(const Token &t) {
+    std::string s;
+    for (size_t j = 1; j + 1 < t.text.size(); ++j) {
+        s += t.text[j];
+        if (t.text[j] == '\'') ++j;
+    }
+    return s;
+}
 
 using Tokens = std::span<const Token>; // some tokens of a line
 
@@ -276,12 +285,12 @@ LineTokens Tokenize(std::string_view line) {
             t.value = v;
         } else if (c == '\'') {
             size_t j = i + 1;
-            std::string s;
             bool closed = false;
+            size_t chars = 0;
             while (j < n) {
                 if (line[j] == '\'') {
                     if (j + 1 < n && line[j + 1] == '\'') {
-                        s += '\'';
+                        ++chars;
                         j += 2;
                         continue;
                     }
@@ -289,19 +298,19 @@ LineTokens Tokenize(std::string_view line) {
                     ++j;
                     break;
                 }
-                s += line[j++];
+                ++chars;
+                ++j;
             }
             if (!closed) {
                 r.error = "string without its closing quote";
                 return r;
             }
-            if (s.size() > kMaxStringLength) {
+            if (chars > kMaxStringLength) {
                 r.error = "string longer than " + std::to_string(kMaxStringLength) + " characters";
                 return r;
             }
             t.kind = Tok::String;
             t.text = line.substr(i, j - i);
-            t.bytes = s;
             i = j;
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::Punct;
@@ -548,11 +557,12 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                 Error(line, "a string can only stand in db");
                 return false;
             }
-            if (t.bytes.empty()) {
+            std::string chars = StringChars(t);
+            if (chars.empty()) {
                 Error(line, "empty (null) string in db");
                 return false;
             }
-            for (unsigned char c : t.bytes) values.push_back(c);
+            for (unsigned char c : chars) values.push_back(c);
             ++pos;
         } else if (t.kind == Tok::Number) {
             if (pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
@@ -925,6 +935,7 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
     // the line's tokens are not needed any more: the operands' move over
     t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
     st.Set().toks = std::move(t);
+    st.Set().toks.shrink_to_fit(); // kept until the second pass: no room to spare
     return true;
 }
 
@@ -1139,8 +1150,9 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
     } else if (k.kind == Tok::Number || k.kind == Tok::String) {
         if (op.seg >= 0) return "a segment override needs a memory operand";
         if (k.kind == Tok::String) {
-            if (k.bytes.size() != 1) return "a character constant has exactly one character: " + k.text;
-            op.value = static_cast<unsigned char>(k.bytes[0]);
+            std::string chars = StringChars(k);
+            if (chars.size() != 1) return "a character constant has exactly one character: " + k.text;
+            op.value = static_cast<unsigned char>(chars[0]);
         } else {
             if (k.value > 0xFFFF) return "value " + k.text + " does not fit in a word";
             op.value = static_cast<int64_t>(k.value);
