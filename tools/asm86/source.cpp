@@ -371,7 +371,19 @@ const char *KindWord(SymKind k) {
 // ---------------------------------------------------------------------------------------------------
 // Statements (what pass 1 finds on each line)
 
-enum class StKind { None, Title, Page, SegBegin, SegEnd, ProcBegin, ProcEnd, Assume, End, Data, Instr };
+enum class StKind : uint8_t {
+    None,
+    Title,
+    Page,
+    SegBegin,
+    SegEnd,
+    ProcBegin,
+    ProcEnd,
+    Assume,
+    End,
+    Data,
+    Instr
+};
 
 struct DataValue {
     int32_t v; // -1: uninitialised ('?')
@@ -388,12 +400,13 @@ struct StmtText {
 
 const StmtText kNoText;
 
+// One a line: 24 bytes, since a listing has tens of thousands.
 struct Stmt {
     int line = 0;
     StKind kind = StKind::None;
     bool rep = false;     // Instr: preceded by rep
     bool farProc = false; // ProcBegin
-    int dataSize = 0;     // Data: 1 or 2
+    uint8_t dataSize = 0; // Data: 1 or 2
     int segment = -1;     // the segment the line lies in
     int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
     std::unique_ptr<StmtText> text;
@@ -404,6 +417,7 @@ struct Stmt {
         return *text;
     }
 };
+static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
 
 struct ParsedOperand;
 
@@ -792,7 +806,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     Define(lineNo, first, SymKind::Data, open_.segment, size, false);
     st.kind = StKind::Data;
     st.Set().nameKey = first.lower;
-    st.dataSize = size;
+    st.dataSize = static_cast<uint8_t>(size);
     st.Set().values = std::move(values);
     segDataSize_[open_.segment] += st.Get().values.size() * size;
     if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
@@ -818,7 +832,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         std::vector<int32_t> values;
         if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
         st.kind = StKind::Data;
-        st.dataSize = size;
+        st.dataSize = static_cast<uint8_t>(size);
         st.Set().values = std::move(values);
         segDataSize_[open_.segment] += st.Set().values.size() * size;
         if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
@@ -1312,7 +1326,7 @@ void Translator::EmitData(Stmt &st) {
     d.kind = Statement::Kind::Data;
     d.line = st.line;
     d.segment = st.segment;
-    d.dataSize = static_cast<uint8_t>(st.dataSize);
+    d.dataSize = st.dataSize;
     d.values = std::move(st.Set().values);
     Put(std::move(d));
 }
@@ -1756,7 +1770,10 @@ void Translator::CheckFrame() {
 
 CheckedSource Translator::Run() {
     open_ = OpenState();
-    stmts_.reserve(source_.size() / 16 + 1); // the compiler's lines are some 26 bytes long
+    // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
+    stmts_.reserve(source_.size() / 16 + 1);
+    instrLines_.reserve(source_.size() / 150 + 16);
+    syms_.reserve(source_.size() / 450 + 16);
     Pass1();
     instrLines_.clear();
     if (lineMap_) {
