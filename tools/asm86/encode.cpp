@@ -467,10 +467,15 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const F
     return w.size;
 }
 
-// The first sizing pass: every statement sized.
+// The first sizing pass: every statement sized, and it is found which instructions may change their
+// size and which repeat an earlier one.
 void SizePass(const Program &program, Layout &l) {
+    size_t n = program.statements.size();
+    l.variable.assign(n, 0);
+    l.twin.assign(n, -1);
+    std::vector<int> first(program.instructions.size(), -1);
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    for (size_t i = 0; i < program.statements.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
         uint32_t size = 0;
@@ -478,11 +483,18 @@ void SizePass(const Program &program, Layout &l) {
             l.symbolAt[st.symbol] = here;
         } else if (st.kind == Statement::Kind::Data) {
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        } else if (l.twin[i] < 0) {
-            size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
-        } else { // the same instruction has the same size and form anywhere
-            size = l.statementSize[l.twin[i]];
-            l.form[i] = l.form[l.twin[i]];
+        } else {
+            const Instruction &in = program.instructions[st.instruction];
+            l.variable[i] = SizeMayChange(in);
+            int &f = first[st.instruction];
+            if (f < 0) {
+                f = static_cast<int>(i);
+                size = SizeOf(in, Place{l.symbolAt, here}, l, l.form[i]);
+            } else { // the same instruction has the same size and form anywhere
+                l.twin[i] = f;
+                size = l.statementSize[f];
+                l.form[i] = l.form[f];
+            }
         }
         l.statementAt[i] = static_cast<uint32_t>(here);
         l.statementSize[i] = size;
@@ -548,24 +560,6 @@ void PlaceStatements(const Program &program, Layout &l) {
     }
 }
 
-// Which instructions may change their size, and which repeat an earlier one.
-void FindVariableAndTwins(const Program &program, Layout &l) {
-    size_t n = program.statements.size();
-    l.variable.assign(n, 0);
-    l.twin.assign(n, -1);
-    std::vector<int> first(program.instructions.size(), -1);
-    for (size_t i = 0; i < n; ++i) {
-        const Statement &st = program.statements[i];
-        if (st.kind != Statement::Kind::Instruction) continue;
-        l.variable[i] = SizeMayChange(program.instructions[st.instruction]);
-        int &f = first[st.instruction];
-        if (f >= 0)
-            l.twin[i] = f;
-        else
-            f = static_cast<int>(i);
-    }
-}
-
 // An instruction whose bytes are those of its earlier twin: neither depends on where it lies and it
 // holds no paragraph.
 bool CopiesItsTwin(const Instruction &in, bool variable) {
@@ -596,7 +590,6 @@ Encoded Encode(const Program &program) {
     l.statementAt.assign(program.statements.size(), 0);
     l.statementSize.assign(program.statements.size(), 0);
     l.form.assign(program.statements.size(), nullptr);
-    FindVariableAndTwins(program, l);
     l.segmentSize.assign(nseg, 0);
     l.noParagraphs.assign(nseg, 0);
     std::string scratch;

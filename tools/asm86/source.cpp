@@ -1265,7 +1265,7 @@ bool FitsSize(int64_t v, int size) {
 }
 
 struct MnemonicName {
-    const char *name;
+    std::string_view name;
     Mnemonic mnemonic;
 };
 
