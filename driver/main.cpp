@@ -4,9 +4,13 @@
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
 //   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
 //                      libraries of asm86 and dos86
+//   pas86 --grade TESTS FILE...   runs every program against the test cases of a folder
+//   pas86 --similar FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
 #include "driver/errors.h"
+#include "driver/grade.h"
 #include "driver/run.h"
+#include "driver/similar.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -16,9 +20,10 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 static const char kUsage[] =
-    "usage: pas86 [FILE | --run FILE | --help | --version]\n"
+    "usage: pas86 [FILE | --run FILE | --grade TESTS FILE... | --similar FILE... | --help | --version]\n"
     "\n"
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
@@ -29,11 +34,26 @@ static const char kUsage[] =
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
+    "For the teacher, on many programs at once, each compiled in a scratch folder of its own (nothing\n"
+    "is written beside the sources), one program per processor:\n";
+
+static const char kUsageEnd[] =
+    "\n"
     "Source files: code page 866 or UTF-8 (told by the text), lines ended by CR LF, CR or LF.\n"
     "Environment: PAS86_CONSOLE=cp866 or utf8 forces the form of console text;\n"
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
-    "with --run, the exit code of dos86 (the program's own code) after a successful compile.\n";
+    "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
+    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage or a file\n"
+    "that cannot be read or written;\n"
+    "with --similar, 0 when done, 2 wrong usage or a file that cannot be read.\n";
+
+static void PrintUsage(FILE *to) {
+    std::fputs(kUsage, to);
+    std::fputs(kGradeHelp, to);
+    std::fputs(kSimilarHelp, to);
+    std::fputs(kUsageEnd, to);
+}
 
 static int gArgc;
 static char **gArgv;
@@ -47,7 +67,7 @@ static char **gArgv;
     }
     std::string first = argv[1];
     if (argc == 2 && first == "--help") {
-        std::fputs(kUsage, stdout);
+        PrintUsage(stdout);
         EndProcess(0);
     }
     if (argc == 2 && first == "--version") {
@@ -58,11 +78,13 @@ static char **gArgv;
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }
+    if (first == "--grade") EndProcess(RunGradeCommand(std::vector<std::string>(argv + 2, argv + argc)));
+    if (first == "--similar") EndProcess(RunSimilarCommand(std::vector<std::string>(argv + 2, argv + argc)));
     if (argc == 2 && (first.empty() || first[0] != '-')) {
         CompileProgram(DialogueMode::Batch, first);
         EndProcess(0);
     }
-    std::fputs(kUsage, stderr);
+    PrintUsage(stderr);
     EndProcess(kIoFailureExit);
 }
 

@@ -20,3 +20,47 @@ std::string ExecutableFolder();
 // Runs a program with the given arguments (no shell), sharing this process's standard streams, and
 // returns its exit code; -1 when it cannot be started, 128 + the signal number when a signal ended it.
 int RunProgram(const std::string &path, const std::vector<std::string> &args);
+
+// The full path of the running executable, or empty when it cannot be told.
+std::string ExecutablePath();
+
+// A program run as a child with its standard output and standard error collected.
+struct ChildRun {
+    std::string path; // the program, run without a shell
+    std::vector<std::string> args;
+    std::string folder;                   // its working folder; empty for this process's own
+    int input = -1;                       // an open file that becomes its standard input; -1 for none
+    std::vector<std::string> environment; // NAME=VALUE entries set on top of this process's environment
+    double wallSeconds = 0;               // ended by SIGKILL after this many seconds of real time; 0: never
+    size_t outputLimit = size_t{1} << 20; // bytes of each stream kept; the rest is read and dropped
+};
+
+struct ChildResult {
+    int exitCode = -1;      // -1 when it could not be started; 128 + the signal number when a signal ended it
+    bool timedOut = false;  // ended because its wall-clock limit ran out
+    std::string output;     // standard output
+    std::string errors;     // standard error, or why it could not be started
+    bool truncated = false; // standard output was longer than the limit
+};
+
+// Runs the child to its end. Safe to call from several threads at once.
+ChildResult RunChild(const ChildRun &run);
+
+// After this call SIGINT, SIGTERM and SIGHUP end every child started by RunChild, then call `cleanup` on
+// a thread of its own, then end this process by the same signal. Children started later are ended at
+// once.
+void EndChildrenOnSignal(void (*cleanup)());
+
+// Blocks for good when such a signal came: its handling ends the process. Called before the work's own
+// way out, so that the end by the signal is not overtaken.
+void WaitIfEnding();
+
+// Creates a fresh folder, readable by this user only, in $TMPDIR or /tmp, whose name begins with
+// `prefix`; returns its path, or empty (errno set) when it cannot be created.
+std::string MakeScratchFolder(const std::string &prefix);
+
+// The number of processors this process may run on, at least 1.
+unsigned ProcessorCount();
+
+// The processor time this thread has used, in seconds.
+double ThreadProcessorSeconds();

@@ -1,0 +1,424 @@
+// pas86 --grade and --similar, run as a teacher runs them: on folders of programs and test cases.
+#include "../compiler/harness.h"
+#include "platform/process.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+
+Outcome Pas86(const std::vector<std::string> &args, const std::string &folder) {
+    ChildRun run;
+    run.path = PAS86_PATH;
+    run.args = args;
+    run.folder = folder;
+    run.wallSeconds = 120;
+    ChildResult r = RunChild(run);
+    return {r.exitCode, r.output, r.errors};
+}
+
+std::string ReadFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path &p, const std::string &bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A folder of its own for each test, removed afterwards.
+class Folder {
+  public:
+    Folder() : path_(MakeScratchFolder("pas86-test-")) {}
+    ~Folder() { fs::remove_all(path_); }
+    const std::string &path() const { return path_; }
+    // A program: UTF-8 with "\n" line ends, written as code page 866 with CR LF.
+    void Program(const std::string &name, const std::string &utf8) const {
+        WriteFile(path_ + "/" + name, DosText(utf8));
+    }
+    // A test case: keys and expected screen, UTF-8 with "\n" line ends, written in code page 866.
+    void Case(const std::string &name, const std::string &keys, const std::string &screen) const {
+        WriteFile(path_ + "/tests/" + name + ".in", keys);
+        WriteFile(path_ + "/tests/" + name + ".out", Console(screen));
+    }
+    // The names of the files in the folder and its subfolders.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto &e : fs::recursive_directory_iterator(path_))
+            if (!e.is_directory()) names.push_back(fs::relative(e.path(), path_).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    std::string path_;
+};
+
+const std::string kGrading = std::string(EXAMPLES_DIR) + "/grading";
+
+TEST(Grade, WorkedExample) {
+    Folder out;
+    std::string csv = out.path() + "/grades.csv";
+    Outcome r = Pas86({"--grade", "tests", "anna.pas", "boris.pas", "gleb.pas", "vera.pas", "--report", csv},
+                      kGrading);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "program    compile                             passed  first failing case\n"
+        "anna.pas   compiled                            3/3\n"
+        "boris.pas  compiled                            3/3\n"
+        "gleb.pas   Ошибка 23 ! BEGIN отсутствует ! 15  0/3\n"
+        "vera.pas   compiled                            2/3     three: line 7: \"Наибольшее: 0\" instead "
+        "of \"Наибольшее: -1\"\n"
+        "4 programs, 3 cases each: 2 passed every case, 1 failed a case, 1 did not compile\n");
+    EXPECT_EQ(ReadFile(csv), "program,compile,passed,cases,first failing case,difference\r\n"
+                             "anna.pas,compiled,3,3,,\r\n"
+                             "boris.pas,compiled,3,3,,\r\n"
+                             "gleb.pas,Ошибка 23 ! BEGIN отсутствует ! 15,0,3,,\r\n"
+                             "vera.pas,compiled,2,3,three,\"line 7: \"\"Наибольшее: 0\"\" instead of "
+                             "\"\"Наибольшее: -1\"\"\"\r\n");
+}
+
+TEST(Similar, WorkedExample) {
+    Outcome r = Pas86({"--similar", "anna.pas", "boris.pas", "gleb.pas", "vera.pas"}, kGrading);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "100%  anna.pas  boris.pas\n"
+                     "      lines 1-21 ~ 1-18\n"
+                     "1 pair of 4 programs at 80% or more (runs of 8 tokens or more)\n");
+    // Lower, the independent solutions show, gleb's too: his lexical phase ran to the end.
+    r = Pas86({"--similar", "--threshold=50", "anna.pas", "boris.pas", "gleb.pas", "vera.pas"}, kGrading);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "100%  anna.pas  boris.pas\n"
+                     "      lines 1-21 ~ 1-18\n"
+                     " 73%  anna.pas  gleb.pas\n"
+                     "      lines 1-6 ~ 1-6, 7-12 ~ 10-15, 17-21 ~ 15-19\n"
+                     " 73%  boris.pas  gleb.pas\n"
+                     "      lines 1-6 ~ 1-6, 7-18 ~ 10-19\n"
+                     " 59%  anna.pas  vera.pas\n"
+                     "      lines 3-6 ~ 4-7, 8-10 ~ 8-10, 15-21 ~ 16-22\n"
+                     " 59%  boris.pas  vera.pas\n"
+                     "      lines 3-6 ~ 4-7, 8-11 ~ 8-10, 14-18 ~ 16-22\n"
+                     " 50%  gleb.pas  vera.pas\n"
+                     "      lines 3-6 ~ 4-7, 11-13 ~ 8-10, 15-19 ~ 18-22\n"
+                     "6 pairs of 4 programs at 50% or more (runs of 8 tokens or more)\n");
+}
+
+const char kAddTwo[] = "PROGRAM add;\n"
+                       "VAR a, b : INTEGER;\n"
+                       "BEGIN\n"
+                       "  WRITE('a = ');\n"
+                       "  READ(a);\n"
+                       "  WRITE('b = ');\n"
+                       "  READ(b);\n"
+                       "  WRITELN('a + b = ', a + b);\n"
+                       "END.\n";
+
+const char kAddWrong[] = "PROGRAM add;\n"
+                         "VAR a, b : INTEGER;\n"
+                         "BEGIN\n"
+                         "  WRITE('a = ');\n"
+                         "  READ(a);\n"
+                         "  WRITE('b = ');\n"
+                         "  READ(b);\n"
+                         "  WRITELN('a + b = ', a - b);\n"
+                         "END.\n";
+
+const char kForever[] = "PROGRAM forever;\n"
+                        "VAR i, j : INTEGER;\n"
+                        "BEGIN\n"
+                        "  FOR i := 1 TO 30000 DO BEGIN\n"
+                        "    FOR j := 1 TO 30000 DO BEGIN\n"
+                        "      WRITE('');\n"
+                        "    END;\n"
+                        "  END;\n"
+                        "END.\n";
+
+// A table row for each program: what the grade says of it, with the cases of AddCases.
+struct GradeCase {
+    const char *name;
+    const char *source;
+    std::vector<std::string> options;
+    std::string row; // the program's row of the table, after "prog.pas  compiled  "
+};
+
+void PrintTo(const GradeCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class GradeRow : public testing::TestWithParam<GradeCase> {};
+
+TEST_P(GradeRow, ShowsTheOutcome) {
+    const GradeCase &c = GetParam();
+    Folder f;
+    f.Program("prog.pas", c.source);
+    // The screen as it shows, with the keys typed; and written without them.
+    f.Case("1-echo", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    f.Case("2-plain", "20\n30\n", "a = \nb = \na + b = 50");
+    f.Case("3-short", "7\n", "a = 7\nb = \n");
+    std::vector<std::string> args = {"--grade", "tests", "prog.pas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Outcome r = Pas86(args, f.path());
+    std::istringstream lines(r.out);
+    std::string heading, row;
+    std::getline(lines, heading);
+    std::getline(lines, row);
+    EXPECT_EQ(row, "prog.pas  compiled  " + c.row);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grade, GradeRow,
+    testing::Values(
+        // The case that gives one key where two are read fails by itself; the others pass, with the echo
+        // of the keys on the screen or without it.
+        GradeCase{"WaitsForAKey", kAddTwo, {}, "2/3     3-short: waits for more keys than the case gives"},
+        GradeCase{
+            "WrongResult", kAddWrong, {}, "0/3     1-echo: line 3: \"a + b = -1\" instead of \"a + b = 5\""},
+        GradeCase{"StepLimit",
+                  kForever,
+                  {"--steps=100000"},
+                  "0/3     1-echo: step limit of 100000 instructions used up"},
+        GradeCase{"TimeLimit",
+                  kForever,
+                  {"--time=1", "--steps=1000000000000"},
+                  "0/3     1-echo: time limit of 1 s used up"}),
+    [](const testing::TestParamInfo<GradeCase> &info) { return info.param.name; });
+
+TEST(Grade, SameNamesInTwoFoldersAreGradedApart) {
+    Folder f;
+    f.Program("anna/prog.pas", kAddTwo);
+    f.Program("boris/prog.pas", kAddWrong);
+    f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    std::vector<std::string> before = f.Files();
+    Outcome r = Pas86({"--grade", "tests", "anna/prog.pas", "boris/prog.pas"}, f.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "program         compile   passed  first failing case\n"
+              "anna/prog.pas   compiled  1/1\n"
+              "boris/prog.pas  compiled  0/1     sum: line 3: \"a + b = -1\" instead of \"a + b = 5\"\n"
+              "2 programs, 1 case each: 1 passed every case, 1 failed a case, 0 did not compile\n");
+    // Nothing is written beside the sources or the cases.
+    EXPECT_EQ(f.Files(), before);
+}
+
+// NAME.out as a teacher may write it: code page 866 with CR LF, as the examples are, or UTF-8 with LF
+// and without the last line end; NAME.in without the CR of Enter, or with it.
+TEST(Grade, ExpectedTextInEitherCodePage) {
+    Folder f;
+    f.Program("prog.pas", "PROGRAM hi;\n"
+                          "VAR c : CHAR;\n"
+                          "BEGIN\n"
+                          "  WRITE('Буква: ');\n"
+                          "  READ(c);\n"
+                          "  WRITELN('Привет, ', c, '!');\n"
+                          "END.\n");
+    WriteFile(f.path() + "/tests/cp866.in", Console("я\r\n"));
+    WriteFile(f.path() + "/tests/cp866.out", DosText("Буква: я\nПривет, я!\n"));
+    WriteFile(f.path() + "/tests/utf8.in", "ж\n");
+    WriteFile(f.path() + "/tests/utf8.out", "Буква: \nПривет, ж!");
+    Outcome r = Pas86({"--grade", "tests", "prog.pas"}, f.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(Grade, EveryProgramPassingEndsWithZero) {
+    Folder f;
+    f.Program("prog.pas", kAddTwo);
+    f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    Outcome r = Pas86({"--grade", "tests", "prog.pas", "prog.pas"}, f.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// Ctrl-C while a program runs: the children end, the scratch folder goes, pas86 ends by the signal.
+TEST(Grade, InterruptRemovesTheScratchFolder) {
+    Folder f;
+    f.Program("prog.pas", kForever);
+    f.Case("one", "", "done\n");
+    std::string scratch = f.path() + "/scratch";
+    fs::create_directory(scratch);
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    env.push_back("TMPDIR=" + scratch);
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string prog = f.path() + "/prog.pas", tests = f.path() + "/tests";
+    std::vector<char *> argv = {const_cast<char *>(PAS86_PATH),
+                                const_cast<char *>("--grade"),
+                                const_cast<char *>("--time=60"),
+                                tests.data(),
+                                prog.data(),
+                                nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The listing is written just before the program is assembled and starts to run.
+    bool running = false;
+    for (int wait = 0; wait < 2000 && !running; ++wait) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(scratch, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            running = running || it->path().filename() == "EndFil.asm";
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(fs::is_empty(scratch));
+    // No child is left running in the folder that was removed.
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code gone;
+        fs::path cwd = fs::read_symlink(it->path() / "cwd", gone);
+        EXPECT_NE(cwd.string().rfind(scratch, 0), 0u) << it->path();
+    }
+}
+
+// --similar on pairs of programs: whether the pair is reported at the default threshold.
+struct SimilarCase {
+    const char *name;
+    std::string first, second;
+    bool reported;
+};
+
+void PrintTo(const SimilarCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SimilarPair : public testing::TestWithParam<SimilarCase> {};
+
+TEST_P(SimilarPair, IsReportedOrNot) {
+    const SimilarCase &c = GetParam();
+    Folder f;
+    f.Program("first.pas", c.first);
+    f.Program("second.pas", c.second);
+    Outcome r = Pas86({"--similar", "first.pas", "second.pas"}, f.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("first.pas  second.pas") != std::string::npos, c.reported) << r.out;
+}
+
+const char kMaxOfThree[] = "PROGRAM maxthree;\n"
+                           "/* The largest of three numbers */\n"
+                           "VAR a, b, c, m : INTEGER;\n"
+                           "BEGIN\n"
+                           "  WRITE('Three numbers: ');\n"
+                           "  READ(a);\n"
+                           "  READ(b);\n"
+                           "  READ(c);\n"
+                           "  m := a;\n"
+                           "  IF b > m THEN BEGIN\n"
+                           "    m := b;\n"
+                           "  END;\n"
+                           "  IF c > m THEN BEGIN\n"
+                           "    m := c;\n"
+                           "  END;\n"
+                           "  WRITELN('The largest is ', m);\n"
+                           "END.\n";
+
+// The same with every name and text changed and the statements spaced and broken differently.
+const char kMaxOfThreeDisguised[] = "PROGRAM mine;\n"
+                                    "VAR x, y, z, best : INTEGER;\n"
+                                    "BEGIN\n"
+                                    "WRITE ( 'Enter them:' ) ; READ ( x ) ;\n"
+                                    "READ(y);READ(z);\n"
+                                    "best:=x;\n"
+                                    "IF y>best THEN\n"
+                                    "BEGIN best:=y; END;\n"
+                                    "IF z>best THEN BEGIN best:=z;\n"
+                                    "END;\n"
+                                    "WRITELN ( 'Maximum: ' , best ) ;\n"
+                                    "END.\n";
+
+// Another way to the same answer: the numbers in an array, compared in a loop.
+const char kMaxOfThreeLoop[] = "PROGRAM loopmax;\n"
+                               "VAR v : ARRAY[3] OF INTEGER;\n"
+                               "    i, m : INTEGER;\n"
+                               "BEGIN\n"
+                               "  FOR i := 1 TO 3 DO BEGIN\n"
+                               "    WRITE('Number ', i, ': ');\n"
+                               "    READ(v[i]);\n"
+                               "  END;\n"
+                               "  m := v[1];\n"
+                               "  FOR i := 2 TO 3 DO BEGIN\n"
+                               "    IF v[i] > m THEN BEGIN\n"
+                               "      m := v[i];\n"
+                               "    END;\n"
+                               "  END;\n"
+                               "  WRITELN('The largest is ', m);\n"
+                               "END.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Similar, SimilarPair,
+    testing::Values(SimilarCase{"RenamedAndRespacedCopy", kMaxOfThree, kMaxOfThreeDisguised, true},
+                    SimilarCase{"TwoWaysToTheSameTask", kMaxOfThree, kMaxOfThreeLoop, false}),
+    [](const testing::TestParamInfo<SimilarCase> &info) { return info.param.name; });
+
+// Wrong command lines: exit code 2 and a message on standard error, nothing on standard output.
+struct UsageCase {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BadUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(BadUsage, EndsWithTwo) {
+    Folder f;
+    f.Program("prog.pas", kAddTwo);
+    f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    WriteFile(f.path() + "/lonely/keys.in", "1\n");
+    Outcome r = Pas86(GetParam().args, f.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BadUsage,
+    testing::Values(UsageCase{"GradeAlone", {"--grade"}},
+                    UsageCase{"GradeWithoutPrograms", {"--grade", "tests"}},
+                    UsageCase{"NoSuchTests", {"--grade", "missing", "prog.pas"}},
+                    UsageCase{"TestsWithoutOutput", {"--grade", "lonely", "prog.pas"}},
+                    UsageCase{"NoSuchProgram", {"--grade", "tests", "missing.pas"}},
+                    UsageCase{"ZeroSteps", {"--grade", "--steps=0", "tests", "prog.pas"}},
+                    UsageCase{"TimeNotANumber", {"--grade", "--time=soon", "tests", "prog.pas"}},
+                    UsageCase{"ReportWithoutName", {"--grade", "tests", "prog.pas", "--report"}},
+                    UsageCase{"ReportCannotBeWritten",
+                              {"--grade", "--report=no/such/folder.csv", "tests", "prog.pas"}},
+                    UsageCase{"UnknownOption", {"--grade", "--fast", "tests", "prog.pas"}},
+                    UsageCase{"SimilarAlone", {"--similar"}},
+                    UsageCase{"ThresholdAbove100", {"--similar", "--threshold=101", "prog.pas"}},
+                    UsageCase{"SimilarNoSuchProgram", {"--similar", "prog.pas", "missing.pas"}}),
+    [](const testing::TestParamInfo<UsageCase> &info) { return info.param.name; });
+
+} // namespace
