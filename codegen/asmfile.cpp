@@ -1,5 +1,6 @@
 #include "codegen/asmfile.h"
 
+#include "codegen/listingmap.h"
 #include "platform/cp866.h"
 #include "platform/textfile.h"
 
@@ -23,11 +24,13 @@ uint64_t AsmFileSize() {
 
 void Emit(std::string_view line) {
     WriteLine(AsmFile, line);
+    if (ListingMapOn) NoteListingLine();
 }
 
 void Emit(std::initializer_list<std::string_view> pieces) {
     for (std::string_view piece : pieces) WriteText(AsmFile, piece);
     WriteText(AsmFile, "\r\n");
+    if (ListingMapOn) NoteListingLine();
 }
 
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at

@@ -3,6 +3,7 @@
 #include "driver/errors.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
+#include "lexer/tokenspans.h"
 
 #include <array>
 #include <string_view>
@@ -145,13 +146,14 @@ static void ScanLiteral() {
 }
 
 // A comment "/* ... */" closes on its own line; otherwise the character is one of the separators.
-static void ScanSeparator() {
+// Returns whether a token was written (a comment writes none).
+static bool ScanSeparator() {
     LookupState = NoSeparator;
     if (At(ScanPos) == '/' && WithinLine(ScanPos + 1) && At(ScanPos + 1) == '*') {
         for (size_t star = ScanPos + 2; WithinLine(star + 1); ++star)
             if (At(star) == '*' && At(star + 1) == '/') {
                 ScanPos = star + 1;
-                return;
+                return false;
             }
         ReportError(11);
     }
@@ -162,6 +164,22 @@ static void ScanSeparator() {
     else
         ReportError(12);
     Lexeme.clear();
+    return true;
+}
+
+// Scans the lexeme that begins with c at ScanPos, leaving ScanPos on its last character; returns whether
+// it wrote a token.
+static bool ScanLexeme(char c) {
+    if (IsLetter(c)) {
+        ScanWord();
+    } else if (IsDigit(c)) {
+        ScanNumber();
+    } else if (c == '\'') {
+        ScanLiteral();
+    } else {
+        return ScanSeparator();
+    }
+    return true;
 }
 
 void RunLexicalPhase() {
@@ -174,15 +192,9 @@ void RunLexicalPhase() {
             ScanPos = 1;
             for (;;) {
                 char c = At(ScanPos);
-                if (IsBlank(c)) {
-                } else if (IsLetter(c)) {
-                    ScanWord();
-                } else if (IsDigit(c)) {
-                    ScanNumber();
-                } else if (c == '\'') {
-                    ScanLiteral();
-                } else {
-                    ScanSeparator();
+                if (!IsBlank(c)) {
+                    const size_t first = ScanPos;
+                    if (ScanLexeme(c) && TokenSpansOn) NoteTokenSpan(SourceLineNo, first, ScanPos);
                 }
                 if (ScanPos >= SourceLine.size()) break;
                 ++ScanPos;

@@ -1,0 +1,40 @@
+// The compiler as the explorer page runs it: `pas86 FILE` in a fresh module instance, with the token
+// spans, the listing map and the variable table written beside the compiler's own files for the page to
+// show. The page hands over its editor's text in UTF-8.
+#include "codegen/listingmap.h"
+#include "driver/driver.h"
+#include "lexer/tokenspans.h"
+#include "parser/declarations.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static const char kSpanName[] = "String.pos";
+static const char kMapName[] = "EndFil.map";
+static const char kVarName[] = "Vars.txt";
+
+// The variable table as it stands when the compile ends, whichever way it ends: one record a line,
+// its fields separated by tabs (name, type, element type, element size, element count).
+static void WriteVarTable() {
+    std::FILE *f = std::fopen(kVarName, "wb");
+    if (!f) return;
+    for (int r = 1; r <= VarCount && r <= kVarTableSize; ++r) {
+        const VarRecord &v = VarTable[r];
+        std::fprintf(f, "%s\t%s\t%s\t%u\t%u\n", v.Name.c_str(), v.TypeName.c_str(), v.ElemTypeName.c_str(),
+                     unsigned{v.ElemSize}, unsigned{v.ElemCount});
+    }
+    std::fclose(f);
+}
+
+int main(int argc, char **argv) {
+    if (argc != 2) return kIoFailureExit;
+    ConsoleInit();
+    setenv("PAS86_SOURCE", "utf8", 1);
+    std::atexit(WriteVarTable);
+    if (!RecordTokenSpans(kSpanName) || !RecordListingMap(kMapName)) FailIo("cannot create the page's files");
+    CompileProgram(DialogueMode::Batch, argv[1]);
+    EndProcess(0);
+}

@@ -1,0 +1,189 @@
+// The assembler and the DOS machine on the explorer page: asm86 and dos86 as libraries, driven by the
+// page through a few C functions. The machine runs in slices that the page asks for, so the page never
+// waits; the keys the page hands over wait in a queue, and a program that reads a key before one has
+// come stops its slice until the page has one.
+#include "tools/asm86/asm86.h"
+#include "tools/dos86/dos86.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <emscripten.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The page's screen: the text and the two BIOS services, handed over as they come.
+EM_JS(void, ScreenWrite, (const char *text, size_t size),
+      { Module.onScreenWrite(HEAPU8.slice(text, text + size)); });
+EM_JS(void, ScreenCursor, (unsigned row, unsigned column), { Module.onScreenCursor(row, column); });
+EM_JS(void, ScreenScroll, (unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines),
+      { Module.onScreenScroll(top, left, bottom, right, lines); });
+
+namespace {
+
+class PageScreen : public Dos86Screen {
+  public:
+    bool Write(std::string_view cp866) override {
+        ScreenWrite(cp866.data(), cp866.size());
+        return true;
+    }
+    bool SetCursor(unsigned row, unsigned column) override {
+        ScreenCursor(row, column);
+        return true;
+    }
+    bool ScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines,
+                      uint8_t) override {
+        ScreenScroll(top, left, bottom, right, lines);
+        return true;
+    }
+};
+
+class PageKeyboard : public Dos86Keyboard {
+  public:
+    std::deque<uint8_t> keys;
+    bool ended = false;
+
+    Dos86Key Read(uint8_t &key) override {
+        if (!keys.empty()) {
+            key = keys.front();
+            keys.pop_front();
+            return Dos86Key::kKey;
+        }
+        return ended ? Dos86Key::kEndOfInput : Dos86Key::kNoneYet;
+    }
+};
+
+asm86::Assembly gAssembly;
+std::string gAssemblyError;
+// For each line of the listing: the linear address of its bytes once loaded, and their count (0 for a
+// line without bytes).
+std::vector<uint32_t> gLineMap;
+
+PageScreen gScreen;
+PageKeyboard gKeyboard;
+std::unique_ptr<Dos86Machine> gMachine;
+std::string gLoadError;
+uint16_t gRegisters[14];
+
+uint16_t Word(const std::string &bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+uint32_t Linear(const Dos86Registers &r) {
+    return (uint32_t{r.cs} << 4) + r.ip;
+}
+
+} // namespace
+
+extern "C" {
+
+// Assembles the listing (code page 866 bytes); returns the number of errors. The first of them, as
+// asm86 reports it, is pas86_assembly_error().
+EMSCRIPTEN_KEEPALIVE int pas86_assemble(const char *text, size_t size) {
+    gAssembly = asm86::Assemble(std::string_view(text, size));
+    gAssemblyError = gAssembly.Ok() ? "" : asm86::FormatDiagnostic("EndFil.asm", gAssembly.errors.front());
+    return static_cast<int>(gAssembly.errors.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char *pas86_assembly_error() {
+    return gAssemblyError.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char *pas86_executable() {
+    return gAssembly.executable.data();
+}
+
+EMSCRIPTEN_KEEPALIVE size_t pas86_executable_size() {
+    return gAssembly.executable.size();
+}
+
+// Loads the program last assembled into a new machine; false with pas86_fault() telling why.
+EMSCRIPTEN_KEEPALIVE bool pas86_load() {
+    gMachine = std::make_unique<Dos86Machine>();
+    gKeyboard.keys.clear();
+    gKeyboard.ended = false;
+    gMachine->Attach(&gKeyboard, &gScreen);
+    const std::string &exe = gAssembly.executable;
+    if (!gMachine->Load(reinterpret_cast<const uint8_t *>(exe.data()), exe.size(), gLoadError)) return false;
+    gLoadError.clear();
+    // The load segment: where the program's CS now is, less the CS its header gives.
+    const uint32_t loadSegment = static_cast<uint16_t>(gMachine->Registers().cs - Word(exe, 0x16));
+    gLineMap.assign(2 * gAssembly.lines.size(), 0);
+    for (size_t i = 0; i < gAssembly.lines.size(); ++i) {
+        const asm86::LineInfo &l = gAssembly.lines[i];
+        if (!l.emits || l.segment < 0 || l.bytes.empty()) continue;
+        gLineMap[2 * i] = ((loadSegment + gAssembly.segments[l.segment].paragraph) << 4) + l.offset;
+        gLineMap[2 * i + 1] = static_cast<uint32_t>(l.bytes.size());
+    }
+    return true;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint32_t *pas86_line_map() {
+    return gLineMap.data();
+}
+
+EMSCRIPTEN_KEEPALIVE size_t pas86_line_count() {
+    return gLineMap.size() / 2;
+}
+
+// Runs at most `instructions` instructions; returns the Dos86Stop.
+EMSCRIPTEN_KEEPALIVE int pas86_run(uint32_t instructions) {
+    if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
+    return static_cast<int>(gMachine->Run(instructions));
+}
+
+// Runs one instruction after another while CS:IP stays within the linear addresses [from, to), at most
+// `instructions` of them; returns the Dos86Stop of the last.
+EMSCRIPTEN_KEEPALIVE int pas86_step(uint32_t from, uint32_t to, uint32_t instructions) {
+    if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
+    Dos86Stop stop = Dos86Stop::kSliceDone;
+    for (uint32_t n = 0; n < instructions; ++n) {
+        stop = gMachine->Run(1);
+        if (stop != Dos86Stop::kSliceDone) break;
+        const uint32_t at = Linear(gMachine->Registers());
+        if (at < from || at >= to) break;
+    }
+    return static_cast<int>(stop);
+}
+
+// Hands a key (code page 866, Enter 0Dh) to the program.
+EMSCRIPTEN_KEEPALIVE void pas86_key(int key) {
+    gKeyboard.keys.push_back(static_cast<uint8_t>(key));
+}
+
+// No more keys will come: a program that reads one gets 1Ah, as at the end of a pipe.
+EMSCRIPTEN_KEEPALIVE void pas86_end_of_input() {
+    gKeyboard.ended = true;
+}
+
+// AX CX DX BX SP BP SI DI ES CS SS DS IP FLAGS.
+EMSCRIPTEN_KEEPALIVE const uint16_t *pas86_registers() {
+    if (!gMachine) return gRegisters;
+    const Dos86Registers r = gMachine->Registers();
+    const uint16_t values[14] = {r.ax, r.cx, r.dx, r.bx, r.sp, r.bp, r.si,
+                                 r.di, r.es, r.cs, r.ss, r.ds, r.ip, r.flags};
+    for (int i = 0; i < 14; ++i) gRegisters[i] = values[i];
+    return gRegisters;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t *pas86_memory() {
+    return gMachine ? gMachine->Memory() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int pas86_exit_code() {
+    return gMachine ? gMachine->ExitCode() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char *pas86_fault() {
+    if (!gLoadError.empty() || !gMachine) return gLoadError.c_str();
+    return gMachine->Fault().c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double pas86_instructions() {
+    return gMachine ? static_cast<double>(gMachine->Instructions()) : 0;
+}
+
+} // extern "C"

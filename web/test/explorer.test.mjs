@@ -1,0 +1,391 @@
+// The explorer page in headless chromium, opened from the disk as a user would open it, against the
+// native pas86 of the same sources: the same files byte for byte, the same console, the same program
+// output; the links between source, tokens and listing; the machine's steps.
+//   PAS86_PAGE=build-web/pas86-explorer.html PAS86_NATIVE=build/bin node --test web/test/
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { cp866ToText, decodeText } from '../src/cp866.js';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const pagePath = resolve(process.env.PAS86_PAGE ?? join(root, 'build-web/pas86-explorer.html'));
+const nativeDir = resolve(process.env.PAS86_NATIVE ?? join(root, 'build/bin'));
+const examplesDir = join(root, 'examples');
+const shotPath = join(dirname(pagePath), 'screenshot.png');
+
+const examples = readdirSync(examplesDir)
+  .filter((f) => f.endsWith('.pas'))
+  .map((f) => f.slice(0, -4))
+  .sort();
+
+// The native compiler's files and console for a source (bytes), in a folder of its own.
+function compileNatively(sourceBytes) {
+  const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+  try {
+    writeFileSync(join(dir, 'prog.pas'), sourceBytes);
+    const r = spawnSync(join(nativeDir, 'pas86'), ['prog.pas'], {
+      cwd: dir,
+      env: { ...process.env, PAS86_CONSOLE: 'cp866' },
+    });
+    const read = (name) => {
+      try {
+        return readFileSync(join(dir, name));
+      } catch {
+        return Buffer.alloc(0);
+      }
+    };
+    return {
+      exitCode: r.status,
+      console: cp866ToText(r.stdout),
+      tokens: read('String.txt').toString('latin1'),
+      listing: read('EndFil.asm'),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function nested(kind, depth) {
+  const open = kind === 'if' ? 'IF a = 1 THEN BEGIN\r\n' : 'FOR a := 1 TO 2 DO BEGIN\r\n';
+  return `PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n${open.repeat(depth)}a := 1;\r\n${'END;\r\n'.repeat(depth)}END.\r\n`;
+}
+
+let browser;
+let page;
+
+before(async () => {
+  browser = await puppeteer.launch({
+    executablePath: process.env.PAS86_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    // Run as root in CI, chromium needs its sandbox off.
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
+  page = await browser.newPage();
+  await page.setViewport({ width: 1600, height: 1000 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(pathToFileURL(pagePath).href);
+  await page.waitForFunction(() => window.pas86 !== undefined);
+  assert.deepEqual(errors, []);
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// Compiles a source given as text in the page and returns the page's result, bytes as an array.
+async function compileInPage(text) {
+  return page.evaluate(async (source) => {
+    const r = await window.pas86.compile(source);
+    return { ...r, listingBytes: Array.from(r.listingBytes) };
+  }, text);
+}
+
+test('the page is built with the assembler and the machine', async () => {
+  assert.equal(await page.evaluate(() => window.pas86.canRun()), true);
+});
+
+describe('every example', () => {
+  for (const name of examples) {
+    test(`${name}: the page's files and console are the native compiler's`, async () => {
+      const bytes = readFileSync(join(examplesDir, `${name}.pas`));
+      const native = compileNatively(bytes);
+      const r = await compileInPage(decodeText(bytes));
+      assert.equal(r.exitCode, native.exitCode);
+      assert.equal(r.console, native.console);
+      assert.equal(r.tokens, native.tokens);
+      assert.ok(Buffer.from(r.listingBytes).equals(native.listing), 'EndFil.asm differs');
+      assert.equal(r.listing, cp866ToText(native.listing));
+      const keys = decodeText(readFileSync(join(examplesDir, `${name}.in`)));
+      const run = await page.evaluate((k) => window.pas86.run(k), keys);
+      assert.equal(run.screen, cp866ToText(readFileSync(join(examplesDir, `${name}.out`))));
+      assert.equal(run.exitCode, 0);
+      assert.match(await page.$eval('#exit', (e) => e.textContent), /код возврата 0/);
+    });
+  }
+
+  test('the screenshot after compiling and running an example', async () => {
+    await page.select('#examples', 'privet.pas');
+    await page.waitForFunction(() => !document.querySelector('#run').disabled);
+    await page.click('#run');
+    await page.waitForFunction(() => document.querySelector('#screen .xterm-rows').textContent.includes('зовут'));
+    // Cyrillic keys typed into the terminal reach the program in code page 866.
+    await page.keyboard.type('Аня\r3\r');
+    await page.waitForFunction(() => /код возврата/.test(document.querySelector('#exit').textContent));
+    const rows = await terminalRows();
+    assert.ok(rows.includes('Здравствуйте, Аня!'), rows.join('\n'));
+    assert.ok(rows.includes('До свидания, Аня.'));
+    const line = await page.evaluate(() => {
+      const r = document.querySelectorAll('#source .cm-line')[10].getBoundingClientRect();
+      return { x: r.left + 30, y: r.top + r.height / 2 };
+    });
+    await page.mouse.click(line.x, line.y);
+    await page.screenshot({ path: shotPath });
+  });
+});
+
+// The text the terminal shows, row by row, without trailing blanks.
+async function terminalRows() {
+  return page.$$eval('#screen .xterm-rows > div', (rows) => rows.map((r) => r.textContent.trimEnd()));
+}
+
+describe('the terminal', () => {
+  test('keys typed into the terminal reach the program, its Cyrillic text shows, CLEAR clears', async () => {
+    const source =
+      "PROGRAM t;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  WRITELN('раз');\r\n  PRESS;\r\n  CLEAR;\r\n" +
+      "  WRITE('число: ');\r\n  READ(a);\r\n  WRITELN('Ответ ', a + 1);\r\nEND.\r\n";
+    const r = await compileInPage(source);
+    assert.equal(r.exitCode, 0, r.console);
+    await page.waitForFunction(() => !document.querySelector('#run').disabled);
+    await page.click('#run');
+    await page.waitForFunction(() => document.querySelector('#screen .xterm-rows').textContent.includes('раз'));
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => document.querySelector('#screen .xterm-rows').textContent.includes('число'));
+    await page.keyboard.type('41');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /код возврата/.test(document.querySelector('#exit').textContent));
+    const rows = (await terminalRows()).filter((row) => row !== '');
+    assert.deepEqual(rows, ['число: 41', 'Ответ 42']);
+    assert.match(await page.$eval('#exit', (e) => e.textContent), /код возврата 0/);
+  });
+});
+
+describe('steps', () => {
+  test('a step moves to the next listing line and changes IP; Продолжить runs on', async () => {
+    const bytes = readFileSync(join(examplesDir, 'sum.pas'));
+    const r = await compileInPage(cp866ToText(bytes));
+    assert.equal(r.exitCode, 0);
+    await page.click('#step');
+    const first = await page.evaluate(() => window.pas86.runner.state());
+    assert.notEqual(first.listingLine, null);
+    const seen = [first];
+    for (let k = 0; k < 6; ++k) {
+      await page.click('#step');
+      seen.push(await page.evaluate(() => window.pas86.runner.state()));
+    }
+    for (let k = 1; k < seen.length; ++k) {
+      assert.notEqual(seen[k].listingLine, seen[k - 1].listingLine);
+      assert.notEqual(seen[k].registers[12], seen[k - 1].registers[12]);
+    }
+    // The main procedure's first lines run in their order.
+    const lines = r.listing.split('\r\n');
+    assert.match(lines[seen[0].listingLine], /push\s+ds/);
+    assert.match(lines[seen[1].listingLine], /mov\s+ax,0/);
+    assert.equal(seen[2].listingLine, seen[1].listingLine + 1);
+    const current = await page.$$eval('#listing .ll.current', (ls) => ls.map((l) => Number(l.dataset.i)));
+    assert.deepEqual(current, [seen[seen.length - 1].listingLine]);
+    const ip = await page.$eval('#machine [data-reg="IP"]', (e) => e.textContent);
+    assert.equal(parseInt(ip, 16), seen[seen.length - 1].registers[12]);
+    assert.equal((await page.$$('#source .cm-step')).length, 1);
+    await page.click('#continue');
+    await page.keyboard.type('17\r5\r');
+    await page.waitForFunction(() => /код возврата 0/.test(document.querySelector('#exit').textContent));
+    assert.ok((await terminalRows()).includes('a + b = 22'));
+  });
+});
+
+describe('a step that reads a key', () => {
+  test('waits for a key typed into the terminal, then ends on the next line', async () => {
+    const r = await compileInPage('PROGRAM k;\r\nVAR c : CHAR;\r\nBEGIN\r\n  READ(c);\r\n  WRITE(c);\r\nEND.\r\n');
+    assert.equal(r.exitCode, 0, r.console);
+    await page.click('#step');
+    const waits = () => page.$eval('#machine', (e) => e.textContent.includes('ждёт клавишу'));
+    for (let k = 0; k < 500 && !(await waits()); ++k) await page.click('#step');
+    assert.ok(await waits());
+    const before = await page.evaluate(() => window.pas86.runner.state());
+    await page.keyboard.press('z');
+    await page.waitForFunction(() => !document.querySelector('#machine').textContent.includes('ждёт клавишу'));
+    const after = await page.evaluate(() => window.pas86.runner.state());
+    assert.notEqual(after.listingLine, before.listingLine);
+    // READ takes the line up to its Enter.
+    await page.click('#continue');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => /код возврата 0/.test(document.querySelector('#exit').textContent));
+    assert.deepEqual((await terminalRows()).filter((row) => row !== ''), ['z', 'z']);
+  });
+});
+
+describe('speed', () => {
+  test('compiling and assembling an example, and the machine on bench/loops.pas', async (t) => {
+    for (const name of examples) {
+      const text = decodeText(readFileSync(join(examplesDir, `${name}.pas`)));
+      const times = [];
+      for (let k = 0; k < 7; ++k) {
+        await compileInPage(text);
+        const tm = await page.evaluate(() => window.pas86.timings());
+        times.push(tm.compile + tm.assemble);
+      }
+      times.sort((a, b) => a - b);
+      t.diagnostic(`${name}: compile and assemble ${times[3].toFixed(1)} ms (median of 7)`);
+    }
+    const loops = readFileSync(join(root, 'bench/loops.pas'));
+    const r = await compileInPage(cp866ToText(loops));
+    assert.equal(r.exitCode, 0);
+    const run = await page.evaluate(() => window.pas86.run(''));
+    assert.equal(run.exitCode, 0);
+    const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+    try {
+      writeFileSync(join(dir, 'EndFil.asm'), Buffer.from(r.listingBytes));
+      execFileSync(join(nativeDir, 'asm86'), ['-o', 'LOOPS.EXE', 'EndFil.asm'], { cwd: dir });
+      const t0 = performance.now();
+      const native = spawnSync(join(nativeDir, 'dos86'), ['--screen=raw', 'LOOPS.EXE'], { cwd: dir });
+      const nativeMs = performance.now() - t0;
+      assert.equal(native.status, 0);
+      assert.equal(run.screen, cp866ToText(native.stdout));
+      const inPage = run.instructions / run.milliseconds / 1000;
+      const nat = run.instructions / nativeMs / 1000;
+      t.diagnostic(
+        `loops.pas: ${run.instructions} instructions; page ${run.milliseconds.toFixed(0)} ms = ${inPage.toFixed(1)} ` +
+          `million a second; native dos86 ${nativeMs.toFixed(0)} ms = ${nat.toFixed(1)} million; ratio ${(inPage / nat).toFixed(2)}`,
+      );
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('downloads', () => {
+  async function download(button, name, dir) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    await page.click(button);
+    const path = join(dir, name);
+    for (let k = 0; k < 100 && !existsSync(path); ++k) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => setTimeout(r, 100));
+    return readFileSync(path);
+  }
+
+  test('EndFil.asm, String.txt and EndFil.exe are the native tools\' files', async () => {
+    const bytes = readFileSync(join(examplesDir, 'strings.pas'));
+    const native = compileNatively(bytes);
+    await compileInPage(decodeText(bytes));
+    const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+    try {
+      assert.ok((await download('#save-asm', 'EndFil.asm', dir)).equals(native.listing));
+      assert.equal((await download('#save-tokens', 'String.txt', dir)).toString('latin1'), native.tokens);
+      writeFileSync(join(dir, 'native.asm'), native.listing);
+      execFileSync(join(nativeDir, 'asm86'), ['-o', 'native.exe', 'native.asm'], { cwd: dir });
+      assert.ok((await download('#save-exe', 'EndFil.exe', dir)).equals(readFileSync(join(dir, 'native.exe'))));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('programs with errors', () => {
+  // The source, the message the console ends with and the source line the editor marks.
+  const cases = [
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := 1 $ 2;\r\nEND.\r\n', 'Ошибка 12 ! Недопустимый символ ! 4', 4],
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := 1;\r\n  b := 2;\r\nEND.\r\n', 'Ошибка 15 ! Неизвестный идентификатор ! 5', 5],
+    ["PROGRAM p;\r\nBEGIN\r\n  WRITE('привет);\r\nEND.\r\n", 'Ошибка 9  ! Незакрытый литерал ! 3', 3],
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a = 1;\r\nEND.\r\n', 'Ошибка 18 ! ":=" отсутствует ! 4', 4],
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n', 'Ошибка 25 ! Конец файла отсутствует !', null],
+    // A character that code page 866 does not have is refused with its line.
+    ["PROGRAM p;\r\nBEGIN\r\n  WRITE('5 €');\r\nEND.\r\n", 'Ошибка 12 ! Недопустимый символ ! 3', 3],
+  ];
+  for (const [source, message, line] of cases) {
+    test(message, async () => {
+      const native = compileNatively(Buffer.from(source, 'utf8'));
+      const r = await compileInPage(source);
+      assert.equal(r.exitCode, 1);
+      assert.equal(r.console, native.console);
+      assert.equal(r.tokens, native.tokens);
+      assert.ok(Buffer.from(r.listingBytes).equals(native.listing));
+      assert.equal(r.console.trimEnd().split('\n').pop().trimEnd(), message);
+      const shown = await page.$eval('#console', (e) => e.textContent);
+      assert.ok(shown.includes(message));
+      const marked = await page.$$eval('#source .cm-error-line', (lines) => lines.map((l) => l.textContent));
+      assert.deepEqual(marked, line === null ? [] : [source.split('\r\n')[line - 1]]);
+    });
+  }
+});
+
+describe('deep nesting', () => {
+  // The browser's stack is smaller than the native compiler's thread stack: what fits in the one code
+  // segment compiles as natively, and a deeper program ends with the page's notice instead of a hang.
+  for (const [kind, depth] of [
+    ['if', 1000],
+    ['for', 1000],
+    ['if', 3000],
+  ]) {
+    test(`${depth} nested ${kind} statements compile as natively`, async () => {
+      const source = nested(kind, depth);
+      const native = compileNatively(Buffer.from(source, 'utf8'));
+      const r = await compileInPage(source);
+      assert.equal(r.exitCode, native.exitCode);
+      assert.equal(r.console, native.console);
+      assert.ok(Buffer.from(r.listingBytes).equals(native.listing));
+    });
+  }
+  test('100,000 nested IF statements end with the page notice', async () => {
+    const r = await compileInPage(nested('if', 100000));
+    assert.equal(r.exitCode, null);
+    assert.match(r.console, /не хватило стека браузера/);
+  });
+});
+
+describe('links', () => {
+  before(async () => {
+    const bytes = readFileSync(join(examplesDir, 'sum.pas'));
+    await compileInPage(cp866ToText(bytes));
+  });
+
+  // Clicks at the middle of the text of editor line n (from 1).
+  async function clickSourceLine(n) {
+    const box = await page.evaluate((i) => {
+      const line = document.querySelectorAll('#source .cm-line')[i - 1];
+      const r = line.getBoundingClientRect();
+      return { x: r.left + 20, y: r.top + r.height / 2 };
+    }, n);
+    await page.mouse.click(box.x, box.y);
+  }
+
+  test('a click on a source line marks the listing lines it wrote', async () => {
+    await clickSourceLine(9); // s := a + b;
+    const linked = await page.$$eval('#listing .ll.linked .ltx', (ls) => ls.map((l) => l.textContent));
+    assert.ok(linked.length > 0);
+    assert.ok(linked.some((l) => /\badd\b/.test(l)));
+    assert.ok(linked.some((l) => /\bmov\s+s,/.test(l)));
+    const source = await page.$$eval('#source .cm-linked', (ls) => ls.map((l) => l.textContent));
+    assert.deepEqual(source, ['  s := a + b;']);
+  });
+
+  test('a click on a listing line marks its source line', async () => {
+    const i = await page.$$eval('#listing .ll .ltx', (ls) => ls.findIndex((l) => /\bmov\s+r,/.test(l.textContent)));
+    assert.ok(i >= 0);
+    await page.click(`#listing .ll[data-i="${i}"]`);
+    const source = await page.$$eval('#source .cm-linked', (ls) => ls.map((l) => l.textContent));
+    assert.deepEqual(source, ['  r := a // b;']);
+  });
+
+  test('pointing at a token marks its lexeme, pointing at a lexeme marks its token', async () => {
+    const tokens = await page.$$eval('#tokens .tok', (ts) => ts.map((t) => t.textContent));
+    const k = tokens.indexOf('L3');
+    assert.ok(k >= 0);
+    await page.hover(`#tokens .tok[data-k="${k}"]`);
+    const hot = await page.$$eval('#source .cm-hot', (hs) => hs.map((h) => h.textContent).join(''));
+    assert.equal(hot, "'a + b = '");
+    const at = await page.evaluate(() => {
+      const r = document.querySelector('#source .cm-hot').getBoundingClientRect();
+      return { x: r.left + 3, y: r.top + r.height / 2 };
+    });
+    await page.mouse.move(0, 0);
+    await page.mouse.move(at.x, at.y);
+    const marked = await page.$$eval('#tokens .tok.hot', (ts) => ts.map((t) => t.textContent));
+    assert.deepEqual(marked, ['L3']);
+  });
+
+  test('the name tables and the variable table', async () => {
+    const tables = await page.$$eval('#tables table', (ts) =>
+      ts.map((t) => Array.from(t.querySelectorAll('tr')).map((r) => Array.from(r.cells).map((c) => c.textContent))),
+    );
+    assert.deepEqual(tables[0], [['1', 'sum'], ['2', 'a'], ['3', 'b'], ['4', 's'], ['5', 'q'], ['6', 'r']]);
+    assert.deepEqual(tables[2][0], ['1', "'a = '"]);
+    assert.deepEqual(tables[3][1], ['1', 'a', 'INTEGER', '', '2', '']);
+  });
+});
