@@ -12,6 +12,7 @@
 #   BUILD_DIR=...       build folder (default build-bench beside this folder); it is configured as a
 #                       Release build and pas86, asm86 and dos86 are built in it
 #   BIN_DIR=...         take pas86, asm86 and dos86 from this folder instead and build nothing
+#   ONLY=asm            time the assembler alone (no compilers, no emulators)
 # Everything the benchmark writes goes to BUILD_DIR/bench-run.
 set -euo pipefail
 
@@ -19,6 +20,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BUILD_DIR:-$root/build-bench}
 reps=${1:-7}
+only=${ONLY:-}
+if [ -n "$only" ] && [ "$only" != asm ]; then
+    echo "run.sh: ONLY=$only is not a part that can run alone (ONLY=asm)" >&2
+    exit 2
+fi
 lines=${LINES:-100000}
 small=${SMALL_LINES:-10000}
 work=$build/bench-run
@@ -69,7 +75,13 @@ c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/asmfloor.cpp" -o "$asmfloor"
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 field() { awk -v n="$1" -v f="$2" '$1 == n { print $f }' "$work/times.txt"; }
+row() { printf "   %-26s %7.3f s (%.3f - %.3f)  cpu %7.3f s\n" "$1" "$(field "$2" 2)" "$(field "$2" 3)" \
+    "$(field "$2" 4)" "$(field "$2" 5)"; }
+both() { echo "wall $(ratio "$(field "$1" 2)" "$(field "$2" 2)"), cpu $(ratio "$(field "$1" 5)" "$(field "$2" 5)")"; }
+# Other work on the machine makes every time longer and the floor's the most; the load is reported.
+load() { echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
 
+if [ "$only" != asm ]; then
 # ---- the programs ----
 echo "generating programs of $lines and $small lines ..."
 for dir in big small floor fpc fpc-asm; do mkdir -p "$work/$dir"; done
@@ -102,17 +114,12 @@ if [ $have_fpc = 1 ]; then
     # -s stops after the assembly text, as pas86 does; the plain call also assembles and links.
     jobs+=("fpc-asm@$work/fpc-asm@fpc -v0 -s prog.pas" "fpc@$work/fpc@fpc -v0 prog.pas")
 fi
-# Other work on the machine makes every time longer and the floor's the most; the load is reported.
-load() { echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
 echo "timing the compilers, $reps repetitions each ($(load)) ..."
 python3 "$here/timing.py" "$reps" "${jobs[@]}" >"$work/times.txt"
 
 echo
 echo "== pas86 on $lines lines: $(mb "$source_bytes") of source, String.txt $(mb "$tokens"), EndFil.asm $(mb "$asm") in $asm_lines lines"
 echo "   medians of $reps runs: wall clock (fastest - slowest run), and processor time (user + system)"
-row() { printf "   %-26s %7.3f s (%.3f - %.3f)  cpu %7.3f s\n" "$1" "$(field "$2" 2)" "$(field "$2" 3)" \
-    "$(field "$2" 4)" "$(field "$2" 5)"; }
-both() { echo "wall $(ratio "$(field "$1" 2)" "$(field "$2" 2)"), cpu $(ratio "$(field "$1" 5)" "$(field "$2" 5)")"; }
 row pas86 pas86
 row floor floor
 if [ $have_fpc = 1 ]; then
@@ -138,6 +145,8 @@ else
     echo "   peak memory: skipped, GNU time is missing; install it with: apt-get install time"
 fi
 
+fi # the compilers
+
 # ---- the assembler ----
 asm_program=${ASM_LINES:-1200}
 mkdir -p "$work/asm" "$work/asm-floor"
@@ -158,6 +167,7 @@ echo "== asm86 on the listing of a $asm_program-line program: EndFil.asm $(mb "$
 row asm86 asm86
 row "floor (read, write)" asmfloor
 echo "   asm86 / floor:             $(both asm86 asmfloor)   (goal: at most 2)"
+[ "$only" = asm ] && exit 0
 
 # ---- the emulator ----
 # Two programs: loops.pas (nested FOR loops, arithmetic) and strings.pas (DEL, COPY and INS in a FOR

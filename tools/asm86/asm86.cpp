@@ -96,8 +96,14 @@ Assembly Assemble(std::string_view source, bool lineMap) {
 
 std::string FormatDiagnostic(std::string_view file, const Diagnostic &d) {
     std::string r(file);
-    if (d.line > 0) r += "(" + std::to_string(d.line) + ")";
-    return r + ": error: " + d.message;
+    if (d.line > 0) {
+        r += '(';
+        r += std::to_string(d.line);
+        r += ')';
+    }
+    r += ": error: ";
+    r += d.message;
+    return r;
 }
 
 std::string Listing(std::string_view file, const Assembly &a) {

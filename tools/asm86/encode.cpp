@@ -467,10 +467,15 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const F
     return w.size;
 }
 
-// The first sizing pass: every statement sized.
+// The first sizing pass: every statement sized, and it is found which instructions may change their
+// size and which repeat an earlier one.
 void SizePass(const Program &program, Layout &l) {
+    size_t n = program.statements.size();
+    l.variable.assign(n, 0);
+    l.twin.assign(n, -1);
+    std::vector<int> first(program.instructions.size(), -1);
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    for (size_t i = 0; i < program.statements.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
         uint32_t size = 0;
@@ -478,11 +483,18 @@ void SizePass(const Program &program, Layout &l) {
             l.symbolAt[st.symbol] = here;
         } else if (st.kind == Statement::Kind::Data) {
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        } else if (l.twin[i] < 0) {
-            size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
-        } else { // the same instruction has the same size and form anywhere
-            size = l.statementSize[l.twin[i]];
-            l.form[i] = l.form[l.twin[i]];
+        } else {
+            const Instruction &in = program.instructions[st.instruction];
+            l.variable[i] = SizeMayChange(in);
+            int &f = first[st.instruction];
+            if (f < 0) {
+                f = static_cast<int>(i);
+                size = SizeOf(in, Place{l.symbolAt, here}, l, l.form[i]);
+            } else { // the same instruction has the same size and form anywhere
+                l.twin[i] = f;
+                size = l.statementSize[f];
+                l.form[i] = l.form[f];
+            }
         }
         l.statementAt[i] = static_cast<uint32_t>(here);
         l.statementSize[i] = size;
@@ -490,44 +502,61 @@ void SizePass(const Program &program, Layout &l) {
     }
 }
 
-// A later pass: the offsets again, and the sizes of the instructions whose size may change; true when
-// none changed.
-bool ResizePass(const Program &program, Layout &l) {
+// The statements a later pass must visit: the names' definitions and the instructions whose size may
+// change. Between two of them (in the same segment) lie statements of fixed size, counted once as a gap.
+struct Marks {
+    std::vector<uint32_t> at;       // the statements, in the order of the source
+    std::vector<int64_t> gapBefore; // for each: the fixed bytes since the one before it in its segment
+    std::vector<int64_t> tail;      // for each segment: the fixed bytes after its last one
+};
+
+Marks FindMarks(const Program &program, const Layout &l) {
+    Marks m;
+    std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
+        const Statement &st = program.statements[i];
+        if (st.kind == Statement::Kind::Define || l.variable[i]) {
+            m.at.push_back(static_cast<uint32_t>(i));
+            m.gapBefore.push_back(fixed[st.segment]);
+            fixed[st.segment] = 0;
+        } else {
+            fixed[st.segment] += l.statementSize[i];
+        }
+    }
+    m.tail = std::move(fixed);
+    return m;
+}
+
+// A later pass: the names' offsets again, and the sizes of the instructions whose size may change; true
+// when none changed.
+bool ResizePass(const Program &program, const Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    const Statement *statements = program.statements.data();
-    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
-        const Statement &st = statements[i];
+    for (size_t j = 0, n = marks.at.size(); j < n; ++j) {
+        size_t i = marks.at[j];
+        const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
-        l.statementAt[i] = static_cast<uint32_t>(here);
+        here += marks.gapBefore[j];
         if (st.kind == Statement::Kind::Define) {
             l.symbolAt[st.symbol] = here;
-        } else if (l.variable[i]) {
-            uint32_t size =
-                SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
-            if (size != l.statementSize[i]) same = false;
-            l.statementSize[i] = size;
+            continue;
         }
-        here += l.statementSize[i];
+        uint32_t size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
+        if (size != l.statementSize[i]) same = false;
+        l.statementSize[i] = size;
+        here += size;
     }
+    for (size_t s = 0; s < marks.tail.size(); ++s) l.segmentSize[s] += marks.tail[s];
     return same;
 }
 
-// Which instructions may change their size, and which repeat an earlier one.
-void FindVariableAndTwins(const Program &program, Layout &l) {
-    size_t n = program.statements.size();
-    l.variable.assign(n, 0);
-    l.twin.assign(n, -1);
-    std::vector<int> first(program.instructions.size(), -1);
-    for (size_t i = 0; i < n; ++i) {
-        const Statement &st = program.statements[i];
-        if (st.kind != Statement::Kind::Instruction) continue;
-        l.variable[i] = SizeMayChange(program.instructions[st.instruction]);
-        int &f = first[st.instruction];
-        if (f >= 0)
-            l.twin[i] = f;
-        else
-            f = static_cast<int>(i);
+// Every statement's offset, once the sizes have settled.
+void PlaceStatements(const Program &program, Layout &l) {
+    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
+    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
+        int64_t &here = l.segmentSize[program.statements[i].segment];
+        l.statementAt[i] = static_cast<uint32_t>(here);
+        here += l.statementSize[i];
     }
 }
 
@@ -561,7 +590,6 @@ Encoded Encode(const Program &program) {
     l.statementAt.assign(program.statements.size(), 0);
     l.statementSize.assign(program.statements.size(), 0);
     l.form.assign(program.statements.size(), nullptr);
-    FindVariableAndTwins(program, l);
     l.segmentSize.assign(nseg, 0);
     l.noParagraphs.assign(nseg, 0);
     std::string scratch;
@@ -570,11 +598,13 @@ Encoded Encode(const Program &program) {
     // guards against an endless swing.
     bool settled = false;
     SizePass(program, l);
-    for (int pass = 1; pass < 100 && !settled; ++pass) settled = ResizePass(program, l);
+    Marks marks = FindMarks(program, l);
+    for (int pass = 1; pass < 100 && !settled; ++pass) settled = ResizePass(program, marks, l);
     if (!settled) {
         e.errors.push_back({0, "the sizes of the jumps do not settle"});
         return e;
     }
+    PlaceStatements(program, l);
     uint32_t paragraph = 0;
     for (size_t s = 0; s < nseg; ++s) {
         if (l.segmentSize[s] > 0x10000)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,34 +62,71 @@ std::string DefaultOutput(const std::string &in) {
     return in + ".exe";
 }
 
-// Reads a whole file; false on failure (error gets the reason).
-bool ReadFile(const std::string &path, std::string &data, std::string &error) {
+// A whole input file: a regular file is mapped into memory in one call, anything else read.
+class InputFile {
+  public:
+    InputFile() = default;
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+    ~InputFile() {
+        if (map_) munmap(map_, size_);
+    }
+    // false on failure (error gets the reason)
+    bool Read(const std::string &path, std::string &error);
+    std::string_view Bytes() const {
+        return map_ ? std::string_view(static_cast<const char *>(map_), size_) : std::string_view(data_);
+    }
+
+  private:
+    bool ReadAll(int fd, size_t sizeHint, std::string &error);
+    void *map_ = nullptr;
+    size_t size_ = 0;
+    std::string data_;
+};
+
+bool InputFile::Read(const std::string &path, std::string &error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat sb {};
-    if (fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    bool known = fstat(fd, &sb) == 0;
+    if (known && S_ISDIR(sb.st_mode)) {
         close(fd);
         error = "is a directory";
         return false;
     }
-    data.clear();
-    if (sb.st_size > 0) data.reserve(static_cast<size_t>(sb.st_size));
-    char buf[65536];
+    if (known && S_ISREG(sb.st_mode) && sb.st_size > 0) {
+        size_t size = static_cast<size_t>(sb.st_size);
+        void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map != MAP_FAILED) {
+            close(fd);
+            map_ = map;
+            size_ = size;
+            return true;
+        }
+    }
+    bool ok = ReadAll(fd, known && sb.st_size > 0 ? static_cast<size_t>(sb.st_size) : 0, error);
+    close(fd);
+    return ok;
+}
+
+bool InputFile::ReadAll(int fd, size_t sizeHint, std::string &error) {
+    size_t have = 0;
+    data_.assign(sizeHint > 0 ? sizeHint + 1 : size_t{65536}, '\0');
     while (true) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        if (have == data_.size()) data_.resize(data_.size() * 2);
+        ssize_t n = read(fd, data_.data() + have, data_.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = std::strerror(errno);
-            close(fd);
             return false;
         }
         if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
+        have += static_cast<size_t>(n);
     }
-    close(fd);
+    data_.resize(have);
     return true;
 }
 
@@ -179,12 +218,13 @@ int main(int argc, char **argv) {
         return kExitIo;
     }
 
-    std::string bytes, err;
-    if (!ReadFile(input, bytes, err)) {
+    std::string err;
+    InputFile file;
+    if (!file.Read(input, err)) {
         std::fprintf(stderr, "asm86: cannot read %s: %s\n", input.c_str(), err.c_str());
         return kExitIo;
     }
-    asm86::Assembly a = asm86::Assemble(bytes, haveListing);
+    asm86::Assembly a = asm86::Assemble(file.Bytes(), haveListing);
     if (!a.Ok()) {
         for (const auto &d : a.errors)
             std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(input, d).c_str());

@@ -13,31 +13,47 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace asm86 {
 
 using namespace std::string_view_literals;
 
-std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
-    std::vector<std::string_view> lines;
-    size_t count = 1;
-    for (const char *q = bytes.data(), *e = q + bytes.size();
-         (q = static_cast<const char *>(std::memchr(q, '\n', static_cast<size_t>(e - q)))) != nullptr; ++q)
-        ++count;
-    lines.reserve(count);
-    const char *p = bytes.data(), *end = p + bytes.size();
-    while (p < end) {
-        // the line ends at the first CR or LF: look for LF, then for a CR before it
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char *stop = lf ? lf : end;
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
-        const char *eol = cr ? cr : stop;
-        lines.emplace_back(p, static_cast<size_t>(eol - p));
-        if (eol == end) break;
-        p = eol + (*eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1);
+namespace {
+
+// The lines of a text one by one, as views of it: CR LF, a lone LF or a lone CR end a line; Ctrl-Z ends
+// the text.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view bytes) {
+        bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
+        p_ = bytes.data();
+        end_ = p_ + bytes.size();
     }
+    bool Next(std::string_view &line) {
+        if (p_ >= end_) return false;
+        // the line ends at the first CR or LF: look for LF, then for a CR before it
+        const char *lf = static_cast<const char *>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+        const char *stop = lf ? lf : end_;
+        const char *eol = stop;
+        if (stop > p_ && stop[-1] == '\r') --eol; // CR LF: a CR further on would end the line sooner
+        const char *cr = static_cast<const char *>(std::memchr(p_, '\r', static_cast<size_t>(eol - p_)));
+        if (cr) eol = cr;
+        line = std::string_view(p_, static_cast<size_t>(eol - p_));
+        p_ = eol == end_ ? end_ : eol + (*eol == '\r' && eol + 1 < end_ && eol[1] == '\n' ? 2 : 1);
+        return true;
+    }
+
+  private:
+    const char *p_ = nullptr, *end_ = nullptr;
+};
+
+} // namespace
+
+std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    lines.reserve(bytes.size() / 16 + 1); // the compiler's lines are some 26 bytes long
+    LineReader reader(bytes);
+    for (std::string_view line; reader.Next(line);) lines.push_back(line);
     return lines;
 }
 
@@ -70,6 +86,26 @@ bool IsNameChar(unsigned char c) {
     return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
+// A hash of a text eight bytes at a time: the lines and names asm86 looks up are short, and the
+// library's hash of strings costs more than the rest of the lookup.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Registers and reserved words
 
@@ -94,41 +130,64 @@ int SregNumber(const std::string &l) {
     return FindIn(kSreg, 4, l);
 }
 
-const std::unordered_set<std::string> kReg386 = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi",
-                                                 "edi", "fs",  "gs",  "cr0", "cr2", "cr3", "dr0",
-                                                 "dr1", "dr2", "dr3", "dr6", "dr7"};
+// A word of up to eight letters as one number, its first letter highest: numbers sort as the words do.
+constexpr uint64_t PackWord(std::string_view w) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    return v;
+}
+
+// A fixed set of words of up to eight letters, sorted so that a lookup is a binary search over numbers:
+// nothing to build when asm86 starts, and no text compared.
+template <size_t N>
+struct WordSet {
+    std::array<uint64_t, N> keys{};
+    constexpr explicit WordSet(const std::string_view (&words)[N]) {
+        for (size_t i = 0; i < N; ++i) keys[i] = words[i].size() <= 8 ? PackWord(words[i]) : 0;
+    }
+    bool count(std::string_view w) const {
+        return !w.empty() && w.size() <= 8 && std::binary_search(keys.begin(), keys.end(), PackWord(w));
+    }
+    constexpr bool Sorted() const { return std::is_sorted(keys.begin(), keys.end()) && keys[0] != 0; }
+};
+
+constexpr WordSet<19> kReg386({"cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7", "eax", "ebp",
+                               "ebx", "ecx", "edi", "edx", "esi", "esp", "fs", "gs"});
 
 bool IsRegister(const std::string &l) {
     return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
 // The mnemonics of the dialect.
-const std::unordered_set<std::string> kDialectMnemonics = {
-    "mov", "add", "sub", "cmp", "and",  "or",   "xor",   "push", "pop", "inc", "dec",
-    "neg", "mul", "div", "lea", "int",  "call", "ret",   "jmp",  "je",  "jne", "jg",
-    "jge", "jl",  "jle", "jnz", "loop", "rep",  "movsb", "std",  "cld"};
+constexpr WordSet<31> kDialectMnemonics({"add", "and",  "call", "cld", "cmp",   "dec", "div", "inc",
+                                         "int", "je",   "jg",   "jge", "jl",    "jle", "jmp", "jne",
+                                         "jnz", "lea",  "loop", "mov", "movsb", "mul", "neg", "or",
+                                         "pop", "push", "rep",  "ret", "std",   "sub", "xor"});
 
 // The directives and operators of the dialect: they cannot be names.
-const std::unordered_set<std::string> kDialectKeywords = {"db",     "dw",  "segment", "ends",  "proc", "endp",
-                                                          "assume", "end", "page",    "title", "ptr",  "byte",
-                                                          "word",   "dup", "short",   "far",   "near"};
+constexpr WordSet<17> kDialectKeywords({"assume", "byte", "db", "dup", "dw", "end", "endp", "ends", "far",
+                                        "near", "page", "proc", "ptr", "segment", "short", "title", "word"});
 
 // Further words that a Microsoft macro assembler knows: not instructions of the dialect, and no names
 // either, since that assembler refuses them as names (so do all the words of asmwords/reserved.txt).
-const std::unordered_set<std::string> kOtherReserved = {
-    // other 8086 instructions
-    "aaa", "aad", "aam", "aas", "adc", "cbw", "clc", "cli", "cmc", "cmps", "cmpsb", "cmpsw", "cwd", "daa",
-    "das", "esc", "hlt", "idiv", "imul", "in", "into", "iret", "ja", "jae", "jb", "jbe", "jc", "jcxz", "jna",
-    "jnae", "jnb", "jnbe", "jnc", "jng", "jnge", "jnl", "jnle", "jno", "jnp", "jns", "jo", "jp", "jpe", "jpo",
-    "js", "jz", "lahf", "lds", "les", "lock", "lods", "lodsb", "lodsw", "loope", "loopne", "loopnz", "loopz",
-    "movs", "movsw", "nop", "not", "out", "popf", "pushf", "rcl", "rcr", "repe", "repne", "repnz", "repz",
-    "retf", "retn", "rol", "ror", "sahf", "sal", "sar", "sbb", "scas", "scasb", "scasw", "shl", "shr", "stc",
-    "sti", "stos", "stosb", "stosw", "test", "wait", "xchg", "xlat", "xlatb",
-    // directives and operators
-    "db", "dw", "dd", "dq", "dt", "equ", "segment", "ends", "proc", "endp", "assume", "end", "page", "title",
-    "subttl", "org", "label", "public", "extrn", "extern", "group", "include", "even", "comment", "name",
-    "ptr", "byte", "word", "dword", "qword", "tbyte", "dup", "short", "far", "near", "offset", "seg", "type",
-    "length", "size", "this", "mod", "eq", "ne", "lt", "le", "gt", "ge", "high", "low", "nothing"};
+constexpr WordSet<144> kOtherReserved{
+    {"aaa",   "aad",    "aam",    "aas",     "adc",     "assume", "byte",  "cbw",   "clc",   "cli",
+     "cmc",   "cmps",   "cmpsb",  "cmpsw",   "comment", "cwd",    "daa",   "das",   "db",    "dd",
+     "dq",    "dt",     "dup",    "dw",      "dword",   "end",    "endp",  "ends",  "eq",    "equ",
+     "esc",   "even",   "extern", "extrn",   "far",     "ge",     "group", "gt",    "high",  "hlt",
+     "idiv",  "imul",   "in",     "include", "into",    "iret",   "ja",    "jae",   "jb",    "jbe",
+     "jc",    "jcxz",   "jna",    "jnae",    "jnb",     "jnbe",   "jnc",   "jng",   "jnge",  "jnl",
+     "jnle",  "jno",    "jnp",    "jns",     "jo",      "jp",     "jpe",   "jpo",   "js",    "jz",
+     "label", "lahf",   "lds",    "le",      "length",  "les",    "lock",  "lods",  "lodsb", "lodsw",
+     "loope", "loopne", "loopnz", "loopz",   "low",     "lt",     "mod",   "movs",  "movsw", "name",
+     "ne",    "near",   "nop",    "not",     "nothing", "offset", "org",   "out",   "page",  "popf",
+     "proc",  "ptr",    "public", "pushf",   "qword",   "rcl",    "rcr",   "repe",  "repne", "repnz",
+     "repz",  "retf",   "retn",   "rol",     "ror",     "sahf",   "sal",   "sar",   "sbb",   "scas",
+     "scasb", "scasw",  "seg",    "segment", "shl",     "short",  "shr",   "size",  "stc",   "sti",
+     "stos",  "stosb",  "stosw",  "subttl",  "tbyte",   "test",   "this",  "title", "type",  "wait",
+     "word",  "xchg",   "xlat",   "xlatb"}};
+static_assert(kReg386.Sorted() && kDialectMnemonics.Sorted() && kDialectKeywords.Sorted() &&
+              kOtherReserved.Sorted());
 
 // ---------------------------------------------------------------------------------------------------
 // Tokens
@@ -143,12 +202,21 @@ enum class Tok { Name, Number, String, Punct };
 
 struct Token {
     Tok kind = Tok::Punct;
+    char punct = 0;
     std::string text;  // as written
     std::string lower; // names: lower case
     uint64_t value = 0;
-    std::string bytes; // strings: the characters
-    char punct = 0;
 };
+
+// A string's characters: its text without the quotes, '' standing for one quote.
+std::string StringChars(const Token &t) {
+    std::string s;
+    for (size_t j = 1; j + 1 < t.text.size(); ++j) {
+        s += t.text[j];
+        if (t.text[j] == '\'') ++j;
+    }
+    return s;
+}
 
 using Tokens = std::span<const Token>; // some tokens of a line
 
@@ -170,7 +238,7 @@ LineTokens Tokenize(std::string_view line) {
             continue;
         }
         if (c == ';') break;
-        Token t;
+        Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
         if (IsNameStart(c)) {
             size_t j = i;
             while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
@@ -190,13 +258,13 @@ LineTokens Tokenize(std::string_view line) {
                              IsDigit(static_cast<unsigned char>(line[j]))))
                 ++j;
             t.kind = Tok::Number;
-            t.text = line.substr(i, j - i);
+            std::string_view digits = line.substr(i, j - i);
+            t.text = digits;
             i = j;
-            std::string digits = t.text;
             int base = 10;
             if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
                 base = 16;
-                digits.pop_back();
+                digits.remove_suffix(1);
             }
             uint64_t v = 0;
             for (char d : digits) {
@@ -217,12 +285,12 @@ LineTokens Tokenize(std::string_view line) {
             t.value = v;
         } else if (c == '\'') {
             size_t j = i + 1;
-            std::string s;
             bool closed = false;
+            size_t chars = 0;
             while (j < n) {
                 if (line[j] == '\'') {
                     if (j + 1 < n && line[j + 1] == '\'') {
-                        s += '\'';
+                        ++chars;
                         j += 2;
                         continue;
                     }
@@ -230,24 +298,24 @@ LineTokens Tokenize(std::string_view line) {
                     ++j;
                     break;
                 }
-                s += line[j++];
+                ++chars;
+                ++j;
             }
             if (!closed) {
                 r.error = "string without its closing quote";
                 return r;
             }
-            if (s.size() > kMaxStringLength) {
+            if (chars > kMaxStringLength) {
                 r.error = "string longer than " + std::to_string(kMaxStringLength) + " characters";
                 return r;
             }
             t.kind = Tok::String;
             t.text = line.substr(i, j - i);
-            t.bytes = s;
             i = j;
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::Punct;
             t.punct = static_cast<char>(c);
-            t.text = std::string(1, static_cast<char>(c));
+            t.text.assign(1, static_cast<char>(c));
             ++i;
         } else {
             char buf[64];
@@ -258,7 +326,6 @@ LineTokens Tokenize(std::string_view line) {
             r.error = buf;
             return r;
         }
-        r.toks.push_back(std::move(t));
     }
     return r;
 }
@@ -285,6 +352,8 @@ struct NameInfo {
     int index = -1;   // Proc, Label, Data: its index in Program::symbols
 };
 
+using SymbolTable = std::unordered_map<std::string, NameInfo, TextHash, std::equal_to<>>;
+
 const char *KindWord(SymKind k) {
     switch (k) {
     case SymKind::Segment:
@@ -302,7 +371,19 @@ const char *KindWord(SymKind k) {
 // ---------------------------------------------------------------------------------------------------
 // Statements (what pass 1 finds on each line)
 
-enum class StKind { None, Title, Page, SegBegin, SegEnd, ProcBegin, ProcEnd, Assume, End, Data, Instr };
+enum class StKind : uint8_t {
+    None,
+    Title,
+    Page,
+    SegBegin,
+    SegEnd,
+    ProcBegin,
+    ProcEnd,
+    Assume,
+    End,
+    Data,
+    Instr
+};
 
 struct DataValue {
     int32_t v; // -1: uninitialised ('?')
@@ -317,25 +398,26 @@ struct StmtText {
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
 };
 
+const StmtText kNoText;
+
+// One a line: 24 bytes, since a listing has tens of thousands.
 struct Stmt {
     int line = 0;
     StKind kind = StKind::None;
     bool rep = false;     // Instr: preceded by rep
     bool farProc = false; // ProcBegin
-    int dataSize = 0;     // Data: 1 or 2
+    uint8_t dataSize = 0; // Data: 1 or 2
     int segment = -1;     // the segment the line lies in
     int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
     std::unique_ptr<StmtText> text;
 
-    const StmtText &Get() const {
-        static const StmtText kNone;
-        return text ? *text : kNone;
-    }
+    const StmtText &Get() const { return text ? *text : kNoText; }
     StmtText &Set() {
         if (!text) text = std::make_unique<StmtText>();
         return *text;
     }
 };
+static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
 
 struct ParsedOperand;
 
@@ -354,7 +436,7 @@ struct Pass2State {
 
 class Translator {
   public:
-    Translator(std::string_view source, bool lineMap) : lines_(SplitLineViews(source)), lineMap_(lineMap) {}
+    Translator(std::string_view source, bool lineMap) : source_(source), lineMap_(lineMap) {}
     CheckedSource Run();
 
   private:
@@ -372,7 +454,7 @@ class Translator {
     bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
     bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &t);
-    bool InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos, const Token *second);
+    bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
@@ -398,12 +480,14 @@ class Translator {
     void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
     void PutDefine(int line, const std::string &key);
 
-    std::vector<std::string_view> lines_; // into the source text
+    std::string_view source_;
+    int lineCount_ = 0; // the lines read
     bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
-    std::unordered_map<std::string, NameInfo> syms_;       // its elements stay where they are
-    std::unordered_map<std::string_view, int> instrLines_; // instruction text -> its first statement
+    SymbolTable syms_; // its elements stay where they are
+    std::unordered_map<std::string_view, int, TextHash>
+        instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
     // statement that was read (by its index), the states it was checked in and the instruction it gave.
     std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
@@ -436,8 +520,9 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
         return false;
     }
+    // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
     if (kDialectMnemonics.count(t.lower) || kDialectKeywords.count(t.lower) ||
-        kOtherReserved.count(t.lower) || IsAssemblerReservedWord(t.lower)) {
+        kOtherReserved.count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return false;
     }
@@ -461,7 +546,7 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
         s.index = static_cast<int>(out_.program.symbols.size());
         out_.program.symbols.push_back(Symbol{t.text, segment});
     }
-    syms_[t.lower] = s;
+    syms_.insert_or_assign(t.lower, std::move(s));
 }
 
 // Data items: item { "," item }, item = number | string | "?" | number "dup" "(" items ")".
@@ -486,11 +571,12 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                 Error(line, "a string can only stand in db");
                 return false;
             }
-            if (t.bytes.empty()) {
+            std::string chars = StringChars(t);
+            if (chars.empty()) {
                 Error(line, "empty (null) string in db");
                 return false;
             }
-            for (unsigned char c : t.bytes) values.push_back(c);
+            for (unsigned char c : chars) values.push_back(c);
             ++pos;
         } else if (t.kind == Tok::Number) {
             if (pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
@@ -547,10 +633,11 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
 // different ones), so an instruction line without a label is read once: a line of the same text inside
 // a segment is the same statement. So is a line of the same text as an empty or comment line.
 void Translator::Pass1() {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (sawEnd_) break; // like MASM: nothing after END is read
-        int lineNo = static_cast<int>(i + 1);
-        auto seen = instrLines_.find(lines_[i]);
+    LineReader reader(source_);
+    std::string_view text;
+    while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
+        int lineNo = ++lineCount_;
+        auto seen = instrLines_.find(text);
         bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::None;
         if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
             Stmt st;
@@ -565,18 +652,20 @@ void Translator::Pass1() {
             continue;
         }
         size_t statements = stmts_.size(), errors = out_.errors.size();
-        Pass1Line(lineNo, lines_[i]);
+        Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
         if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
             (last->kind == StKind::Instr || last->kind == StKind::None))
-            instrLines_.emplace(lines_[i], static_cast<int>(statements));
+            instrLines_.emplace(text, static_cast<int>(statements));
     }
 }
 
 // TITLE takes the rest of the line as its text, whatever the bytes; true when the line is a TITLE.
 bool Translator::Title(int lineNo, std::string_view text) {
-    size_t p = text.find_first_not_of(" \t");
-    if (p != std::string::npos && text.size() - p >= 5 && Lower(std::string(text.substr(p, 5))) == "title" &&
+    size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p < text.size() && (text[p] | 0x20) == 't' && text.size() - p >= 5 &&
+        Lower(std::string(text.substr(p, 5))) == "title" &&
         (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
         LineTokens after = Tokenize(text.substr(p + 5));
         if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
@@ -717,7 +806,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     Define(lineNo, first, SymKind::Data, open_.segment, size, false);
     st.kind = StKind::Data;
     st.Set().nameKey = first.lower;
-    st.dataSize = size;
+    st.dataSize = static_cast<uint8_t>(size);
     st.Set().values = std::move(values);
     segDataSize_[open_.segment] += st.Get().values.size() * size;
     if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
@@ -743,7 +832,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         std::vector<int32_t> values;
         if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
         st.kind = StKind::Data;
-        st.dataSize = size;
+        st.dataSize = static_cast<uint8_t>(size);
         st.Set().values = std::move(values);
         segDataSize_[open_.segment] += st.Set().values.size() * size;
         if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
@@ -815,7 +904,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 }
 
 // [rep] mnemonic operands
-bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos,
+bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos,
                                  const Token *second) {
     size_t p = pos;
     if (t[p].lower == "rep"sv) {
@@ -857,7 +946,10 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, const std::vector<Token> 
     segHasCode_[open_.segment] = true;
     st.kind = StKind::Instr;
     st.Set().mnemonic = m.lower;
-    st.Set().toks.assign(t.begin() + static_cast<std::ptrdiff_t>(p) + 1, t.end());
+    // the line's tokens are not needed any more: the operands' move over
+    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+    st.Set().toks = std::move(t);
+    st.Set().toks.shrink_to_fit(); // kept until the second pass: no room to spare
     return true;
 }
 
@@ -947,18 +1039,27 @@ struct ParsedOperand {
     int64_t disp = 0;
     bool hasDisp = false;
     const NameInfo *sym = nullptr; // Mem: data name; SegRef: the segment; Code: the label or procedure
-    std::string text;              // the operand as written, for messages
+    Tokens toks;                   // the operand as written, for messages
+
+    std::string Text() const {
+        std::string r;
+        for (size_t k = 0; k < toks.size(); ++k) {
+            if (k) r += ' ';
+            r += toks[k].text;
+        }
+        return r;
+    }
 };
 
 class OperandParser {
   public:
-    OperandParser(const std::unordered_map<std::string, NameInfo> &syms) : syms_(syms) {}
+    OperandParser(const SymbolTable &syms) : syms_(syms) {}
     // Parses the tokens of one operand; returns an error message or "".
     std::string Parse(Tokens t, ParsedOperand &op);
 
   private:
     std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
-    const std::unordered_map<std::string, NameInfo> &syms_;
+    const SymbolTable &syms_;
 };
 
 std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
@@ -1031,10 +1132,7 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
 }
 
 std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (k) op.text += ' ';
-        op.text += t[k].text;
-    }
+    op.toks = t;
     if (t.empty()) return "operand missing";
     size_t i = 0;
     if (i + 1 < t.size() && (IsWord(t[i], "byte") || IsWord(t[i], "word")) && IsWord(t[i + 1], "ptr")) {
@@ -1066,8 +1164,9 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
     } else if (k.kind == Tok::Number || k.kind == Tok::String) {
         if (op.seg >= 0) return "a segment override needs a memory operand";
         if (k.kind == Tok::String) {
-            if (k.bytes.size() != 1) return "a character constant has exactly one character: " + k.text;
-            op.value = static_cast<unsigned char>(k.bytes[0]);
+            std::string chars = StringChars(k);
+            if (chars.size() != 1) return "a character constant has exactly one character: " + k.text;
+            op.value = static_cast<unsigned char>(chars[0]);
         } else {
             if (k.value > 0xFFFF) return "value " + k.text + " does not fit in a word";
             op.value = static_cast<int64_t>(k.value);
@@ -1166,7 +1265,7 @@ bool FitsSize(int64_t v, int size) {
 }
 
 struct MnemonicName {
-    const char *name;
+    std::string_view name;
     Mnemonic mnemonic;
 };
 
@@ -1227,7 +1326,7 @@ void Translator::EmitData(Stmt &st) {
     d.kind = Statement::Kind::Data;
     d.line = st.line;
     d.segment = st.segment;
-    d.dataSize = static_cast<uint8_t>(st.dataSize);
+    d.dataSize = st.dataSize;
     d.values = std::move(st.Set().values);
     Put(std::move(d));
 }
@@ -1285,7 +1384,7 @@ bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string 
         if (o.kind == OpKind::Mem && o.sym)
             Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
         else
-            Error(line, what + " needs a code label, not '" + o.text + "'");
+            Error(line, what + " needs a code label, not '" + o.Text() + "'");
         return false;
     }
     if (o.sym->segment != p2_.segment) {
@@ -1308,11 +1407,11 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
     ParsedOperand &s = ops[1];
     bool isMov = m == "mov"sv;
     if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
-        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.text + "'");
+        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.Text() + "'");
         return false;
     }
     if (s.kind == OpKind::Code) {
-        Error(line, "'" + s.text + "' is " + KindWord(s.sym->kind) + ", not data");
+        Error(line, "'" + s.Text() + "' is " + KindWord(s.sym->kind) + ", not data");
         return false;
     }
     if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
@@ -1409,7 +1508,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         return false;
     }
     if (o.kind == OpKind::Code) {
-        Error(line, "'" + o.text + "' is " + KindWord(o.sym->kind) + ", not data");
+        Error(line, "'" + o.Text() + "' is " + KindWord(o.sym->kind) + ", not data");
         return false;
     }
     if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
@@ -1429,7 +1528,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!IsReg(o) && o.kind != OpKind::Mem) {
-        Error(line, m + " needs a register or memory operand, not '" + o.text + "'");
+        Error(line, m + " needs a register or memory operand, not '" + o.Text() + "'");
         return false;
     }
     if (o.kind == OpKind::Mem && o.size == 0) {
@@ -1449,7 +1548,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
             return false;
         }
         if (ops[1].kind != OpKind::Mem) {
-            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].text + "'");
+            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].Text() + "'");
             return false;
         }
         in.op[0] = RegOperand(ops[0]);
@@ -1671,17 +1770,21 @@ void Translator::CheckFrame() {
 
 CheckedSource Translator::Run() {
     open_ = OpenState();
-    stmts_.reserve(lines_.size());
+    // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
+    stmts_.reserve(source_.size() / 16 + 1);
+    instrLines_.reserve(source_.size() / 150 + 16);
+    syms_.reserve(source_.size() / 450 + 16);
     Pass1();
     instrLines_.clear();
     if (lineMap_) {
-        out_.lines.resize(lines_.size());
-        for (size_t i = 0; i < lines_.size(); ++i) {
+        std::vector<std::string_view> lines = SplitLineViews(source_);
+        out_.lines.resize(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
             out_.lines[i].line = static_cast<int>(i + 1);
-            out_.lines[i].text = lines_[i];
+            out_.lines[i].text = lines[i];
         }
     }
-    int lastLine = static_cast<int>(lines_.size());
+    int lastLine = lineCount_; // without END every line has been read
     if (!sawEnd_) {
         if (open_.segment >= 0)
             Error(lastLine,
