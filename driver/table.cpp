@@ -40,7 +40,10 @@ static std::string CsvCell(const std::string &cell) {
 std::string CsvText(const std::vector<std::vector<std::string>> &rows) {
     std::string text;
     for (const auto &row : rows) {
-        for (size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + CsvCell(row[c]);
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c) text += ',';
+            text += CsvCell(row[c]);
+        }
         text += "\r\n";
     }
     return text;

@@ -77,13 +77,14 @@ std::string OperandText(const Operand &o, const Instruction &in) {
         std::string expr;
         if (o.symbol >= 0) expr = SymbolName(o.symbol);
         for (int reg : {o.base, o.index})
-            if (reg >= 0) expr += (expr.empty() ? "" : "+") + std::string(kReg16Names[reg]);
+            if (reg >= 0) {
+                if (!expr.empty()) expr += '+';
+                expr += kReg16Names[reg];
+            }
         if (expr.empty())
             expr = std::to_string(o.disp & 0xFFFF);
-        else if (o.disp > 0)
-            expr += "+" + std::to_string(o.disp);
-        else if (o.disp < 0)
-            expr += "-" + std::to_string(-o.disp);
+        else if (o.disp != 0)
+            expr.append(o.disp > 0 ? "+" : "-").append(std::to_string(o.disp > 0 ? o.disp : -o.disp));
         return r + expr + "]";
     }
     case OperandKind::None:
@@ -200,7 +201,7 @@ std::string FasmText(const Program &p) {
             const Instruction &in = p.instructions[st.instruction];
             for (const MnemonicText &m : kMnemonicTexts)
                 if (m.mnemonic == in.mnemonic) out += std::string(" ") + m.text;
-            for (int k = 0; k < in.count; ++k) out += (k ? "," : " ") + OperandText(in.op[k], in);
+            for (int k = 0; k < in.count; ++k) out.append(k ? "," : " ").append(OperandText(in.op[k], in));
             out += "\n";
         }
     }

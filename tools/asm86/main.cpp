@@ -8,9 +8,13 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#define ASM86_MAP_FILES 1 // Windows has no mmap: there the file is read
+#endif
 
 #ifdef _WIN32
 // Windows opens files as text unless told otherwise, and lets the programs it starts inherit them.
@@ -69,7 +73,9 @@ class InputFile {
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
     ~InputFile() {
+#ifdef ASM86_MAP_FILES
         if (map_) munmap(map_, size_);
+#endif
     }
     // false on failure (error gets the reason)
     bool Read(const std::string &path, std::string &error);
@@ -97,6 +103,7 @@ bool InputFile::Read(const std::string &path, std::string &error) {
         error = "is a directory";
         return false;
     }
+#ifdef ASM86_MAP_FILES
     if (known && S_ISREG(sb.st_mode) && sb.st_size > 0) {
         size_t size = static_cast<size_t>(sb.st_size);
         void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -107,6 +114,7 @@ bool InputFile::Read(const std::string &path, std::string &error) {
             return true;
         }
     }
+#endif
     bool ok = ReadAll(fd, known && sb.st_size > 0 ? static_cast<size_t>(sb.st_size) : 0, error);
     close(fd);
     return ok;
