@@ -11,24 +11,6 @@
 #include <thread>
 #include <windows.h>
 
-void EndProcess(int code) {
-    // Console text is buffered: a console that cannot take the rest of it is an input/output failure,
-    // whatever the outcome of the compile was.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailIo("console output");
-    std::fflush(nullptr);
-    std::exit(code);
-}
-
-void FailIo(std::string_view what) {
-    int err = errno;
-    std::string line = "pas86: input/output failure: " + std::string(what);
-    if (err != 0) line += std::string(": ") + std::strerror(err);
-    line += '\n';
-    std::fflush(stdout);
-    std::fputs(line.c_str(), stderr);
-    std::exit(kIoFailureExit);
-}
-
 std::string ExecutablePath() {
     char buffer[MAX_PATH];
     DWORD len = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
