@@ -118,6 +118,17 @@ bool ReadWholeFile(const std::string &path, std::string &bytes) {
     return !in.bad();
 }
 
+bool AllReadable(const std::vector<std::string> &files) {
+    for (const std::string &file : files) {
+        std::string ignored;
+        if (!ReadWholeFile(file, ignored)) {
+            std::fprintf(stderr, "pas86: cannot read '%s'\n", file.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 static bool Listed(const std::vector<std::string> &names, const std::string &name) {
     for (const std::string &n : names)
         if (n == name) return true;

@@ -37,6 +37,9 @@ unsigned DefaultJobs();
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::string &bytes);
 
+// Whether every one of the files can be read; names the first that cannot on standard error.
+bool AllReadable(const std::vector<std::string> &files);
+
 // The options of the batch commands: "--name=value" or "--name value" for the names in `valued`, the
 // other "--name" alone; "--" ends them. Returns an error text, or empty.
 struct ParsedArgs {

@@ -378,13 +378,7 @@ int RunGradeCommand(const std::vector<std::string> &args) {
         std::fprintf(stderr, "pas86: %s\nTry 'pas86 --help'.\n", error.c_str());
         return 2;
     }
-    for (const std::string &file : options.files) {
-        std::string ignored;
-        if (!ReadWholeFile(file, ignored)) {
-            std::fprintf(stderr, "pas86: cannot read '%s'\n", file.c_str());
-            return 2;
-        }
-    }
+    if (!AllReadable(options.files)) return 2;
     // The report is created first: a name that cannot be written is found before the work.
     std::ofstream report;
     if (!options.report.empty()) {

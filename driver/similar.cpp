@@ -282,13 +282,7 @@ int RunSimilarCommand(const std::vector<std::string> &args) {
         std::fprintf(stderr, "pas86: %s\nTry 'pas86 --help'.\n", error.c_str());
         return 2;
     }
-    for (const std::string &file : options.files) {
-        std::string ignored;
-        if (!ReadWholeFile(file, ignored)) {
-            std::fprintf(stderr, "pas86: cannot read '%s'\n", file.c_str());
-            return 2;
-        }
-    }
+    if (!AllReadable(options.files)) return 2;
     if (!BeginScratch()) return 2;
     std::vector<Program> programs(options.files.size());
     uint32_t minMatch = static_cast<uint32_t>(options.minMatch);
