@@ -88,10 +88,17 @@ int RunProgram(const std::string &path, const std::vector<std::string> &args) {
 ChildResult RunChild(const ChildRun &run) {
     ChildResult result;
     result.errors = "cannot run " + run.path + ": not available on Windows";
+    result.startError = ENOSYS;
     return result;
 }
 
-void EndChildrenOnSignal(void (*)()) {}
+bool EndChildrenOnSignal(void (*)()) {
+    return true;
+}
+
+bool EndingBySignal() {
+    return false;
+}
 
 void WaitIfEnding() {}
 
