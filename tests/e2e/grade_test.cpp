@@ -450,7 +450,9 @@ TEST_P(HostFailure, EndsWithTwoAndNoRow) {
     fs::permissions(f.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(f.path() + "/tests", fs::perms::others_exec, fs::perm_options::add);
-    if (!c.unwritableScratch) ASSERT_EQ(chown(scratch.c_str(), 65534, 65534), 0);
+    if (!c.unwritableScratch) {
+        ASSERT_EQ(chown(scratch.c_str(), 65534, 65534), 0);
+    }
     ChildRun run;
     run.path = "/bin/sh";
     run.args = {"-c", c.script};
