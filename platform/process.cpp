@@ -33,28 +33,6 @@ std::string ExecutablePath() {
     return std::string(buffer, static_cast<size_t>(len));
 }
 
-std::string ExecutableFolder() {
-    std::string path = ExecutablePath();
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-int RunProgram(const std::string &path, const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}
-
 namespace {
 
 // The children of RunChild that are still running, each the leader of its own process group, so that

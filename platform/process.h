@@ -1,6 +1,9 @@
-// Ending the process.
+// The process: its end, its executable, the children it runs, its scratch folders, its processors and
+// the processor time it used.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Exit code after an input/output failure that is not a numbered error.
 inline constexpr int kIoFailureExit = 2;
@@ -10,16 +13,6 @@ inline constexpr int kIoFailureExit = 2;
 
 // Reports an input/output failure on standard error in one line and ends the process with kIoFailureExit.
 [[noreturn]] void FailIo(std::string_view what);
-
-#include <string>
-#include <vector>
-
-// The folder of the running executable, with a trailing separator, or empty when it cannot be told.
-std::string ExecutableFolder();
-
-// Runs a program with the given arguments (no shell), sharing this process's standard streams, and
-// returns its exit code; -1 when it cannot be started, 128 + the signal number when a signal ended it.
-int RunProgram(const std::string &path, const std::vector<std::string> &args);
 
 // The full path of the running executable, or empty when it cannot be told.
 std::string ExecutablePath();
