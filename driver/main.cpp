@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/stack.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,15 +43,26 @@ static const char kUsageEnd[] =
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
-    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage or a file\n"
-    "that cannot be read or written;\n"
-    "with --similar, 0 when done, 2 wrong usage or a file that cannot be read.\n";
+    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage, a file\n"
+    "that cannot be read or is refused, a report that cannot be written, or standard output that\n"
+    "failed (a closed pipe: the report is still written whole);\n"
+    "with --similar, 0 when done, 2 wrong usage, a file that cannot be read or is refused, or\n"
+    "standard output that failed.\n";
 
 static void PrintUsage(FILE *to) {
     std::fputs(kUsage, to);
     std::fputs(kGradeHelp, to);
     std::fputs(kSimilarHelp, to);
     std::fputs(kUsageEnd, to);
+}
+
+// The teacher's commands go on when standard output is a pipe closed early (`| head`): the write fails
+// instead of ending the process, the report is still written whole, and the exit code tells of the
+// failure.
+static void KeepGoingWhenOutputCloses() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 static int gArgc;
@@ -76,8 +88,11 @@ static char **gArgv;
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }
-    if (first == "--grade") EndProcess(RunGradeCommand(std::vector<std::string>(argv + 2, argv + argc)));
-    if (first == "--similar") EndProcess(RunSimilarCommand(std::vector<std::string>(argv + 2, argv + argc)));
+    if (first == "--grade" || first == "--similar") {
+        KeepGoingWhenOutputCloses();
+        std::vector<std::string> args(argv + 2, argv + argc);
+        EndProcess(first == "--grade" ? RunGradeCommand(args) : RunSimilarCommand(args));
+    }
     if (argc == 2 && (first.empty() || first[0] != '-')) {
         CompileProgram(DialogueMode::Batch, first);
         EndProcess(0);
