@@ -19,6 +19,9 @@
 #include <map>
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -39,9 +42,9 @@ const char kGradeHelp[] =
     "                 NAME.in and NAME.out must be a regular file of at most 4 MiB\n"
     "    --steps=N    instructions each run may take (default 100000000)\n"
     "    --time=S     seconds of processor time each run may take (default 5)\n"
-    "    --report=FILE.csv  also write the table as CSV (UTF-8), whole or not at all (the old\n"
-    "                 report stays when the run fails); it may not be a FILE, lie in TESTS or end\n"
-    "                 in .pas\n"
+    "    --report=FILE.csv  also write the table as CSV (UTF-8), whole or not at all (the\n"
+    "                       old report stays when the run fails); it may not be a FILE, lie\n"
+    "                       in TESTS or end in .pas\n"
     "    --jobs=N     compiles and runs at once (default: one per processor)\n";
 
 namespace {

@@ -4,8 +4,8 @@
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
 //   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
 //                      libraries of asm86 and dos86
-//   pas86 --grade TESTS FILE...   runs every program against the test cases of a folder
-//   pas86 --similar FILE...       finds programs that share most of their tokens
+//   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
+//   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
 #include "driver/errors.h"
 #include "driver/grade.h"
