@@ -81,8 +81,9 @@ const std::string kGrading = std::string(EXAMPLES_DIR) + "/grading";
 TEST(Grade, WorkedExample) {
     Folder out;
     std::string csv = out.path() + "/grades.csv";
-    Outcome r = Pas86({"--grade", "tests", "anna.pas", "boris.pas", "gleb.pas", "vera.pas", "--report", csv},
-                      kGrading);
+    Outcome r =
+        Pas86({"--grade", "--report", csv, "tests", "--", "anna.pas", "boris.pas", "gleb.pas", "vera.pas"},
+              kGrading);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(
         r.out,
@@ -177,8 +178,9 @@ TEST_P(GradeRow, ShowsTheOutcome) {
     f.Case("1-echo", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
     f.Case("2-plain", "20\n30\n", "a = \nb = \na + b = 50");
     f.Case("3-short", "7\n", "a = 7\nb = \n");
-    std::vector<std::string> args = {"--grade", "tests", "prog.pas"};
+    std::vector<std::string> args = {"--grade"};
     args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"tests", "prog.pas"});
     Outcome r = Pas86(args, f.path());
     std::istringstream lines(r.out);
     std::string heading, row;
@@ -610,7 +612,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"NoSuchProgram", {"--grade", "tests", "missing.pas"}},
                     UsageCase{"ZeroSteps", {"--grade", "--steps=0", "tests", "prog.pas"}},
                     UsageCase{"TimeNotANumber", {"--grade", "--time=soon", "tests", "prog.pas"}},
-                    UsageCase{"ReportWithoutName", {"--grade", "tests", "prog.pas", "--report"}},
+                    UsageCase{"ReportWithoutName", {"--grade", "--report"}},
                     UsageCase{"ReportCannotBeWritten",
                               {"--grade", "--report=no/such/folder.csv", "tests", "prog.pas"}},
                     UsageCase{"UnknownOption", {"--grade", "--fast", "tests", "prog.pas"}},
