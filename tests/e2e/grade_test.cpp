@@ -377,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
                                          InterruptCase{"SimilarTerm", "--similar", SIGTERM}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
-// A source of 5 MB of WRITE statements, whose listing (today's compiler writes it whole before it finds
-// the code too large) would reach gigabytes: the compile ends at the limit of a file, the program does
+// A source of almost 4 MB (the most a program may have) of WRITE statements, whose listing (written whole
+// before the compiler finds the code too large) would reach gigabytes: the compile ends at the limit of a file, the program does
 // not compile, the scratch space stays small while it runs and is empty after, and the other programs
 // are graded as ever.
 TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
@@ -387,7 +387,7 @@ TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
     for (int k = 0; k < 59; ++k) write += ",a";
     write += ");\n";
     std::string big = "PROGRAM big;\nVAR a : INTEGER;\nBEGIN\n";
-    while (big.size() < 5'000'000) big += write;
+    while (big.size() < 4'000'000) big += write;
     f.Program("big.pas", big + "END.\n");
     f.Program("prog.pas", kAddTwo);
     f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
