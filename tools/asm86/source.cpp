@@ -459,6 +459,7 @@ class Translator {
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
                         std::vector<int32_t> &values, int depth, char closer);
+    void KeepData(int lineNo, Stmt &st, std::vector<int32_t> &values, int size);
 
     // pass 2
     void Pass2();
@@ -494,6 +495,8 @@ class Translator {
     std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
+    uint64_t keptData_ = 0;  // the data bytes of all segments that fit in 64 KiB
+    bool tooLarge_ = false; // they passed the largest load image
     std::vector<bool> segHasCode_;
     std::vector<bool> segStack_;
     std::string endLabel_, endLabelText_;
@@ -804,13 +807,31 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
     Define(lineNo, first, SymKind::Data, open_.segment, size, false);
-    st.kind = StKind::Data;
     st.Set().nameKey = first.lower;
-    st.dataSize = static_cast<uint8_t>(size);
-    st.Set().values = std::move(values);
-    segDataSize_[open_.segment] += st.Get().values.size() * size;
-    if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+    KeepData(lineNo, st, values, size);
     return true;
+}
+
+// A data line counted into its segment. Its items are kept only while the segment and the program can
+// hold them: past that the assembly has failed, and a row of `db 65535 dup(?)` lines must not keep
+// 256 KiB of items each.
+void Translator::KeepData(int lineNo, Stmt &st, std::vector<int32_t> &values, int size) {
+    st.kind = StKind::Data;
+    st.dataSize = static_cast<uint8_t>(size);
+    uint64_t bytes = values.size() * static_cast<uint64_t>(size);
+    uint64_t &segment = segDataSize_[open_.segment];
+    segment += bytes;
+    if (segment > 65536) {
+        Error(lineNo, "segment larger than 64 KiB");
+        return;
+    }
+    keptData_ += bytes;
+    if (keptData_ > kImageLimit) {
+        if (!tooLarge_) Error(0, "the program is larger than 1 MiB");
+        tooLarge_ = true;
+        return;
+    }
+    st.Set().values = std::move(values);
 }
 
 // The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
@@ -831,11 +852,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         size_t p = 0;
         std::vector<int32_t> values;
         if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
-        st.kind = StKind::Data;
-        st.dataSize = static_cast<uint8_t>(size);
-        st.Set().values = std::move(values);
-        segDataSize_[open_.segment] += st.Set().values.size() * size;
-        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+        KeepData(lineNo, st, values, size);
         stmts_.push_back(std::move(st));
         return true;
     }
