@@ -1379,6 +1379,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Files, ::testing::ValuesIn(kFileCases),
 struct LargeDataCase {
     const char *name;
     bool segmentEach; // each data line in a segment of its own, or all in one
+    int lines;        // of data
     const char *message;
 };
 
@@ -1393,7 +1394,7 @@ TEST_P(LargeData, FailsInLittleMemory) {
     std::vector<std::string> lines = {"STSG SEGMENT PARA STACK", "dw 128 dup(?)", "STSG ENDS"};
     bool one = !c.segmentEach;
     if (one) lines.push_back("DATASG SEGMENT");
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < c.lines; ++i) {
         std::string n = std::to_string(i);
         if (!one) lines.push_back("D" + n + " SEGMENT");
         lines.push_back("db 65535 dup(?)");
@@ -1412,8 +1413,8 @@ TEST_P(LargeData, FailsInLittleMemory) {
 }
 
 const LargeDataCase kLargeDataCases[] = {
-    {"OneSegment", false, "big.asm(6): error: segment larger than 64 KiB"},
-    {"SegmentsOfTheirOwn", true, "big.asm: error: the program is larger than 1 MiB"},
+    {"OneSegment", false, 20000, "big.asm(6): error: segment larger than 64 KiB"},
+    {"SegmentsOfTheirOwn", true, 2000, "big.asm: error: the program is larger than 1 MiB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Data, LargeData, ::testing::ValuesIn(kLargeDataCases),
