@@ -87,6 +87,7 @@ static char **gArgv;
         EndProcess(0);
     }
     if (argc == 3 && first == "--run") {
+        RemoveOldExecutable();
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }

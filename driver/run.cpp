@@ -1,13 +1,16 @@
 #include "driver/run.h"
 
 #include "platform/console.h"
+#include "platform/outfile.h"
 #include "platform/process.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/terminal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 static const char kAsmName[] = "EndFil.asm";
 static const char kExeName[] = "EndFil.exe";
@@ -24,15 +27,6 @@ static bool ReadBytes(const char *path, std::string &bytes) {
     return ok;
 }
 
-static bool WriteBytes(const char *path, const std::string &bytes) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::remove(path);
-    return ok;
-}
-
 // Assembles EndFil.asm as asm86 would: its errors on standard error and exit code 1, no executable.
 static int Assemble(std::string &exe) {
     std::string text;
@@ -41,10 +35,13 @@ static int Assemble(std::string &exe) {
     if (!assembly.Ok()) {
         for (const asm86::Diagnostic &d : assembly.errors)
             std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmName, d).c_str());
-        std::remove(kExeName);
         return 1;
     }
-    if (!WriteBytes(kExeName, assembly.executable)) FailIo("cannot write EndFil.exe");
+    std::string error;
+    if (!ReplaceFile(kExeName, assembly.executable, error)) {
+        errno = 0; // the reason is in `error`
+        FailIo(std::string("cannot write EndFil.exe: ") + error);
+    }
     exe = std::move(assembly.executable);
     return 0;
 }
@@ -64,6 +61,17 @@ static int Run(const std::string &exe) {
     Dos86Outcome outcome =
         Dos86Run(reinterpret_cast<const uint8_t *>(exe.data()), exe.size(), keyboard, screen, Dos86Limits{});
     return FinishRun(kExeName, outcome);
+}
+
+void RemoveOldExecutable() {
+    // Only a regular file: a folder or a link of that name is not one --run wrote.
+    struct stat sb {};
+#ifdef _WIN32
+    bool regular = stat(kExeName, &sb) == 0 && S_ISREG(sb.st_mode);
+#else
+    bool regular = lstat(kExeName, &sb) == 0 && S_ISREG(sb.st_mode);
+#endif
+    if (regular) std::remove(kExeName);
 }
 
 int AssembleAndRun() {

@@ -613,6 +613,9 @@ Encoded Encode(const Program &program) {
         e.sizes.push_back(static_cast<uint32_t>(l.segmentSize[s]));
         paragraph += static_cast<uint32_t>((l.segmentSize[s] + 15) / 16);
     }
+    // The image is only made when it can be loaded at all.
+    if (e.errors.empty() && size_t{paragraph} * 16 > kImageLimit)
+        e.errors.push_back({0, "the program is larger than 1 MiB"});
     if (!e.errors.empty()) return e;
     e.image.assign(size_t{paragraph} * 16, '\0');
     // The bytes pass: every instruction with the offsets the sizes gave.

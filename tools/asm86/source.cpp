@@ -421,6 +421,18 @@ static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
 
 struct ParsedOperand;
 
+// The items of a data line as they are read: all of them, or only how many there are where they are not
+// to be kept.
+struct DataItems {
+    bool keep = true;
+    std::vector<int32_t> values; // -1 for '?'
+    uint64_t count = 0;
+    void Add(int32_t v) {
+        if (keep) values.push_back(v);
+        ++count;
+    }
+};
+
 struct OpenState {
     int segment = -1;
     std::string segKey;
@@ -457,8 +469,10 @@ class Translator {
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
-    bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
-                        std::vector<int32_t> &values, int depth, char closer);
+    bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                        int depth, char closer);
+    DataItems NewDataItems() const;
+    void KeepData(int lineNo, Stmt &st, DataItems &items, int size);
 
     // pass 2
     void Pass2();
@@ -494,6 +508,8 @@ class Translator {
     std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
+    uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
+    bool tooLarge_ = false; // they passed the largest load image
     std::vector<bool> segHasCode_;
     std::vector<bool> segStack_;
     std::string endLabel_, endLabelText_;
@@ -551,7 +567,7 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
 
 // Data items: item { "," item }, item = number | string | "?" | number "dup" "(" items ")".
 bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
-                                std::vector<int32_t> &values, int depth, char closer) {
+                                DataItems &items, int depth, char closer) {
     if (depth > 8) {
         Error(line, "dup nested too deeply");
         return false;
@@ -564,7 +580,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
         }
         const Token &t = toks[pos];
         if (IsPunct(t, '?')) {
-            values.push_back(-1);
+            items.Add(-1);
             ++pos;
         } else if (t.kind == Tok::String) {
             if (size != 1) {
@@ -576,7 +592,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                 Error(line, "empty (null) string in db");
                 return false;
             }
-            for (unsigned char c : chars) values.push_back(c);
+            for (unsigned char c : chars) items.Add(c);
             ++pos;
         } else if (t.kind == Tok::Number) {
             if (pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
@@ -587,19 +603,23 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                     return false;
                 }
                 ++pos;
-                std::vector<int32_t> inner;
+                DataItems inner;
+                inner.keep = items.keep;
                 if (!ParseDataItems(line, toks, pos, size, inner, depth + 1, ')')) return false;
                 if (pos >= toks.size() || !IsPunct(toks[pos], ')')) {
                     Error(line, "')' expected to close dup");
                     return false;
                 }
                 ++pos;
-                if (count > limit || (inner.size() && count * inner.size() * size > limit) ||
-                    values.size() * size + count * inner.size() * size > limit) {
+                if (count > limit || (inner.count && count * inner.count * size > limit) ||
+                    items.count * size + count * inner.count * size > limit) {
                     Error(line, "data too large for a segment (64 KiB)");
                     return false;
                 }
-                for (uint64_t k = 0; k < count; ++k) values.insert(values.end(), inner.begin(), inner.end());
+                if (items.keep)
+                    for (uint64_t k = 0; k < count; ++k)
+                        items.values.insert(items.values.end(), inner.values.begin(), inner.values.end());
+                items.count += count * inner.count;
             } else {
                 uint64_t maxv = size == 1 ? 0xFF : 0xFFFF;
                 if (t.value > maxv) {
@@ -607,14 +627,14 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                                     (size == 1 ? " does not fit in a byte" : " does not fit in a word"));
                     return false;
                 }
-                values.push_back(static_cast<int32_t>(t.value));
+                items.Add(static_cast<int32_t>(t.value));
                 ++pos;
             }
         } else {
             Error(line, "'" + t.text + "' is not a data item (a number, a string, '?' or n dup(...))");
             return false;
         }
-        if (values.size() * size > limit) {
+        if (items.count * size > limit) {
             Error(line, "data too large for a segment (64 KiB)");
             return false;
         }
@@ -800,17 +820,41 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     size_t p = 0;
-    std::vector<int32_t> values;
-    if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return false;
+    DataItems items = NewDataItems();
+    if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
     Define(lineNo, first, SymKind::Data, open_.segment, size, false);
-    st.kind = StKind::Data;
     st.Set().nameKey = first.lower;
-    st.dataSize = static_cast<uint8_t>(size);
-    st.Set().values = std::move(values);
-    segDataSize_[open_.segment] += st.Get().values.size() * size;
-    if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+    KeepData(lineNo, st, items, size);
     return true;
+}
+
+// A data line counted into its segment. Its items are kept only while the segment and the program can
+// hold them: past that the assembly has failed, and a row of `db 65535 dup(?)` lines must not keep
+// 256 KiB of items each.
+DataItems Translator::NewDataItems() const {
+    DataItems items;
+    items.keep = segDataSize_[open_.segment] <= 65536 && !tooLarge_;
+    return items;
+}
+
+void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
+    st.kind = StKind::Data;
+    st.dataSize = static_cast<uint8_t>(size);
+    uint64_t bytes = items.count * static_cast<uint64_t>(size);
+    uint64_t &segment = segDataSize_[open_.segment];
+    segment += bytes;
+    if (segment > 65536) {
+        Error(lineNo, "segment larger than 64 KiB");
+        return;
+    }
+    keptData_ += bytes;
+    if (keptData_ > kImageLimit) {
+        if (!tooLarge_) Error(0, "the program is larger than 1 MiB");
+        tooLarge_ = true;
+        return;
+    }
+    st.Set().values = std::move(items.values);
 }
 
 // The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
@@ -829,13 +873,9 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
             return true;
         }
         size_t p = 0;
-        std::vector<int32_t> values;
-        if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
-        st.kind = StKind::Data;
-        st.dataSize = static_cast<uint8_t>(size);
-        st.Set().values = std::move(values);
-        segDataSize_[open_.segment] += st.Set().values.size() * size;
-        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+        DataItems items = NewDataItems();
+        if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return true;
+        KeepData(lineNo, st, items, size);
         stmts_.push_back(std::move(st));
         return true;
     }
