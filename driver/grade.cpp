@@ -1,6 +1,7 @@
 #include "driver/grade.h"
 
 #include "driver/batch.h"
+#include "driver/outputfiles.h"
 #include "driver/screen.h"
 #include "driver/table.h"
 #include "platform/cp866.h"
@@ -43,8 +44,6 @@ constexpr unsigned long long kMaxJobs = 1024;
 constexpr size_t kScreenLimit = size_t{1} << 20;
 // Instructions between two looks at the thread's processor time: a few milliseconds.
 constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
-
-const char kAsmName[] = "EndFil.asm";
 
 struct Options {
     unsigned long long steps = kDefaultSteps;
@@ -169,14 +168,14 @@ CompileOutcome Compile(const std::string &file, const std::string &folder) {
 CompileOutcome Assemble(const std::string &folder, std::string &executable) {
     CompileOutcome outcome;
     std::string text;
-    if (!ReadWholeFile(folder + "/" + kAsmName, text)) {
-        outcome.message = "asm86: cannot read EndFil.asm";
+    if (!ReadWholeFile(folder + "/" + kAsmFileName, text)) {
+        outcome.message = std::string("asm86: cannot read ") + kAsmFileName;
         return outcome;
     }
     asm86::Assembly assembly = asm86::Assemble(text, false);
     outcome.compiled = assembly.Ok();
     if (!assembly.Ok())
-        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmName, assembly.errors.front());
+        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmFileName, assembly.errors.front());
     executable = std::move(assembly.executable);
     return outcome;
 }

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include "driver/outputfiles.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "tools/asm86/asm86.h"
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-static const char kAsmName[] = "EndFil.asm";
-static const char kExeName[] = "EndFil.exe";
 static const char kScreenVariable[] = "DOS86_SCREEN";
 
 static bool ReadBytes(const char *path, std::string &bytes) {
@@ -36,15 +35,15 @@ static bool WriteBytes(const char *path, const std::string &bytes) {
 // Assembles EndFil.asm as asm86 would: its errors on standard error and exit code 1, no executable.
 static int Assemble(std::string &exe) {
     std::string text;
-    if (!ReadBytes(kAsmName, text)) FailIo("cannot read EndFil.asm");
+    if (!ReadBytes(kAsmFileName, text)) FailIo(std::string("cannot read ") + kAsmFileName);
     asm86::Assembly assembly = asm86::Assemble(text, false);
     if (!assembly.Ok()) {
         for (const asm86::Diagnostic &d : assembly.errors)
-            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmName, d).c_str());
-        std::remove(kExeName);
+            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmFileName, d).c_str());
+        std::remove(kExeFileName);
         return 1;
     }
-    if (!WriteBytes(kExeName, assembly.executable)) FailIo("cannot write EndFil.exe");
+    if (!WriteBytes(kExeFileName, assembly.executable)) FailIo(std::string("cannot write ") + kExeFileName);
     exe = std::move(assembly.executable);
     return 0;
 }
@@ -63,7 +62,7 @@ static int Run(const std::string &exe) {
     ConsoleScreen screen;
     Dos86Outcome outcome =
         Dos86Run(reinterpret_cast<const uint8_t *>(exe.data()), exe.size(), keyboard, screen, Dos86Limits{});
-    return FinishRun(kExeName, outcome);
+    return FinishRun(kExeFileName, outcome);
 }
 
 int AssembleAndRun() {

@@ -1,6 +1,7 @@
 #include "driver/similar.h"
 
 #include "driver/batch.h"
+#include "driver/outputfiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -206,7 +207,7 @@ Program ReadProgram(size_t index, const std::string &file, uint32_t minMatch) {
     if (folder.empty()) return p;
     CompileInFolder(file, folder);
     std::string text;
-    if (ReadWholeFile(folder + "/String.txt", text)) ReadTokens(text, p);
+    if (ReadWholeFile(folder + "/" + kTokenFileName, text)) ReadTokens(text, p);
     IndexWindows(p, minMatch);
     return p;
 }

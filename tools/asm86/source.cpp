@@ -1,7 +1,9 @@
 // asm86: reads and checks the dialect of Microsoft-style 8086 assembly that the compiler writes and
 // hands the encoder a checked program: names resolved, operand forms and sizes checked, the segment
-// register of every memory operand chosen by ASSUME.
+// register of every memory operand chosen by ASSUME. Also the sizing of a text line by line (LineSizer).
 #include "program.h"
+
+#include "encode.h"
 
 #include "asmwords/reserved.h"
 
@@ -439,8 +441,14 @@ class Translator {
     Translator(std::string_view source, bool lineMap) : source_(source), lineMap_(lineMap) {}
     CheckedSource Run();
 
+    // Reading line by line, for LineSizer: each line read and checked at once, with the names it uses
+    // that are not yet defined taken for code labels ahead; returns the bytes of its instruction.
+    void StartSizing();
+    uint32_t SizeLine(std::string_view text);
+
   private:
     void Error(int line, const std::string &msg) {
+        ++errorCount_;
         if (out_.errors.size() < 200) out_.errors.push_back({line, msg});
     }
 
@@ -465,6 +473,8 @@ class Translator {
     void Assume(const Stmt &st);
     void CheckFrame();
     void EmitInstr(const Stmt &st);
+    bool CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in);
+    uint32_t SizeStatement(const Stmt &st);
     void EmitData(Stmt &st);
     bool Need(int line, const std::string &m, size_t have, size_t n);
     bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
@@ -501,6 +511,13 @@ class Translator {
     bool sawEnd_ = false;
     OpenState open_;
     Pass2State p2_;
+    size_t errorCount_ = 0; // all the errors found, also those beyond the 200 kept
+
+    // line by line (StartSizing)
+    NameInfo ahead_;                 // the code label that a name not yet defined stands for
+    std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
+    std::vector<int64_t> segmentAt_; // each segment's bytes so far
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> sized_; // line -> its bytes
 };
 
 bool Translator::CheckNewName(int line, const Token &t) {
@@ -556,7 +573,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
         Error(line, "dup nested too deeply");
         return false;
     }
-    const size_t limit = 65536;
+    const size_t limit = kMaxSegmentSize;
     while (true) {
         if (pos >= toks.size()) {
             Error(line, "data item missing");
@@ -809,7 +826,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     st.dataSize = static_cast<uint8_t>(size);
     st.Set().values = std::move(values);
     segDataSize_[open_.segment] += st.Get().values.size() * size;
-    if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+    if (segDataSize_[open_.segment] > kMaxSegmentSize) Error(lineNo, "segment larger than 64 KiB");
     return true;
 }
 
@@ -835,7 +852,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         st.dataSize = static_cast<uint8_t>(size);
         st.Set().values = std::move(values);
         segDataSize_[open_.segment] += st.Set().values.size() * size;
-        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+        if (segDataSize_[open_.segment] > kMaxSegmentSize) Error(lineNo, "segment larger than 64 KiB");
         stmts_.push_back(std::move(st));
         return true;
     }
@@ -1053,13 +1070,16 @@ struct ParsedOperand {
 
 class OperandParser {
   public:
-    OperandParser(const SymbolTable &syms) : syms_(syms) {}
+    // With `ahead`, a name not yet defined is taken for that code label: the names a line uses need not
+    // all be defined before it is read.
+    OperandParser(const SymbolTable &syms, const NameInfo *ahead = nullptr) : syms_(syms), ahead_(ahead) {}
     // Parses the tokens of one operand; returns an error message or "".
     std::string Parse(Tokens t, ParsedOperand &op);
 
   private:
     std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
     const SymbolTable &syms_;
+    const NameInfo *ahead_;
 };
 
 std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
@@ -1202,9 +1222,9 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
         if (it == syms_.end()) {
             if (kDialectMnemonics.count(k.lower) || kOtherReserved.count(k.lower))
                 return "'" + k.text + "' cannot stand in an operand";
-            return "undefined symbol '" + k.text + "'";
+            if (!ahead_) return "undefined symbol '" + k.text + "'";
         }
-        const NameInfo &s = it->second;
+        const NameInfo &s = it == syms_.end() ? *ahead_ : it->second;
         op.sym = &s;
         if (s.kind == SymKind::Data) {
             op.kind = OpKind::Mem;
@@ -1595,7 +1615,6 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
-    const std::string &m = stmts_[root].Get().mnemonic;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
     if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
@@ -1614,21 +1633,33 @@ void Translator::EmitInstr(const Stmt &st) {
             Put(std::move(again));
             return;
         }
-    auto parts = SplitOperands(stmts_[root].Get().toks);
-    std::vector<ParsedOperand> ops(parts.size());
-    OperandParser parser(syms_);
-    for (size_t k = 0; k < parts.size(); ++k) {
-        std::string e = parser.Parse(parts[k], ops[k]);
-        if (!e.empty()) {
-            Error(line, e);
-            return;
-        }
-    }
+    Instruction in;
+    if (!CheckInstruction(st, stmts_[root], in)) return;
     Statement out;
     out.kind = Statement::Kind::Instruction;
     out.line = line;
     out.segment = st.segment;
-    Instruction in;
+    out.instruction = static_cast<int>(out_.program.instructions.size());
+    out_.program.instructions.push_back(in);
+    states.push_back({state, out_.program.instructions.size() - 1});
+    Put(std::move(out));
+}
+
+// The operands of an instruction line (whose text is that of `root`) parsed and checked against the
+// dialect's forms; false when they do not pass, the error told.
+bool Translator::CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in) {
+    const int line = st.line;
+    const std::string &m = root.Get().mnemonic;
+    auto parts = SplitOperands(root.Get().toks);
+    std::vector<ParsedOperand> ops(parts.size());
+    OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string e = parser.Parse(parts[k], ops[k]);
+        if (!e.empty()) {
+            Error(line, e);
+            return false;
+        }
+    }
     in.mnemonic = MnemonicOf(m);
     bool ok;
     switch (in.mnemonic) {
@@ -1664,12 +1695,9 @@ void Translator::EmitInstr(const Stmt &st) {
         ok = CheckJump(line, m, ops, in);
         break;
     }
-    if (!ok) return;
+    if (!ok) return false;
     in.count = static_cast<uint8_t>(ops.size());
-    out.instruction = static_cast<int>(out_.program.instructions.size());
-    out_.program.instructions.push_back(in);
-    states.push_back({state, out_.program.instructions.size() - 1});
-    Put(std::move(out));
+    return true;
 }
 
 void Translator::Assume(const Stmt &st) {
@@ -1802,6 +1830,91 @@ CheckedSource Translator::Run() {
     std::stable_sort(out_.errors.begin(), out_.errors.end(),
                      [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
     return std::move(out_);
+}
+
+void Translator::StartSizing() {
+    // The label ahead is symbol 0, never placed.
+    ahead_.kind = SymKind::Label;
+    ahead_.index = static_cast<int>(out_.program.symbols.size());
+    out_.program.symbols.push_back(Symbol{"", -1});
+}
+
+// What the second pass does with a statement, at once; the bytes of an instruction.
+uint32_t Translator::SizeStatement(const Stmt &st) {
+    symbolAt_.resize(out_.program.symbols.size(), -1);
+    segmentAt_.resize(out_.program.segments.size(), 0);
+    switch (st.kind) {
+    case StKind::SegBegin:
+        p2_.segment = st.segment;
+        break;
+    case StKind::SegEnd:
+        p2_.segment = -1;
+        break;
+    case StKind::ProcBegin:
+        p2_.inProc = true;
+        p2_.farProc = st.farProc;
+        break;
+    case StKind::ProcEnd:
+        p2_.inProc = false;
+        p2_.farProc = false;
+        break;
+    case StKind::Assume:
+        Assume(st);
+        break;
+    case StKind::Data: {
+        if (!st.Get().nameKey.empty()) symbolAt_[syms_.at(st.Get().nameKey).index] = segmentAt_[st.segment];
+        segmentAt_[st.segment] += static_cast<int64_t>(st.Get().values.size() * st.dataSize);
+        break;
+    }
+    case StKind::Instr: {
+        ahead_.segment = p2_.segment;
+        Instruction in;
+        uint32_t size = CheckInstruction(st, st, in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+        segmentAt_[st.segment] += size;
+        return size;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+// An instruction line without a label reads the same wherever it stands in a segment, as long as no
+// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text.
+uint32_t Translator::SizeLine(std::string_view text) {
+    const int lineNo = ++lineCount_;
+    if (sawEnd_) return 0;
+    if (open_.segment >= 0)
+        if (auto seen = sized_.find(text); seen != sized_.end()) {
+            segmentAt_[open_.segment] += seen->second;
+            return seen->second;
+        }
+    const size_t errors = errorCount_;
+    const int segment = open_.segment;
+    stmts_.clear(); // each line's statement is done with once it is read
+    Pass1Line(lineNo, text);
+    if (stmts_.empty()) return errorCount_ != errors && segment >= 0 ? kLongestInstruction : 0;
+    const Stmt &st = stmts_.back();
+    const uint32_t size = SizeStatement(st);
+    if (st.kind != StKind::Instr && st.kind != StKind::None)
+        sized_.clear();
+    else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors)
+        sized_.emplace(text, size);
+    return size;
+}
+
+class LineSizer::Reader : public Translator {
+  public:
+    Reader() : Translator("", false) { StartSizing(); }
+};
+
+LineSizer::LineSizer() : reader_(std::make_unique<Reader>()) {}
+LineSizer::~LineSizer() = default;
+
+uint32_t LineSizer::Add(std::string_view line) {
+    uint32_t size = reader_->SizeLine(line);
+    codeBytes_ += size;
+    return size;
 }
 
 CheckedSource Check(std::string_view source, bool lineMap) {
