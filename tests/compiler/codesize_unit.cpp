@@ -159,20 +159,20 @@ TEST(LineSizer, CountsAJmpAtItsNearSize) {
     }
 }
 
-// A line the assembler refuses counts as the longest instruction, never as less.
+// A line the assembler refuses counts as the longest instruction, never as less; so does a jump whose
+// operand is no code label, also after a jump of the same mnemonic to a label.
 TEST(LineSizer, RefusedLinesCountTheMost) {
-    for (const char *line :
-         {"\t\txchg    ax,[bx+si+1000]", "\t\tmov     ax,bx,cx", "\t\tmov      ax,Nowhere[bx]"}) {
-        asm86::LineSizer sizer;
-        for (const std::string &head : Program({}))
-            if (head == "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG") {
-                sizer.Add(head);
-                break;
-            } else {
-                sizer.Add(head);
-            }
-        EXPECT_EQ(sizer.Add(line), 7u) << line;
+    asm86::LineSizer sizer;
+    for (const std::string &line : Program({})) {
+        sizer.Add(line);
+        if (line.find("ASSUME") != std::string::npos) break;
     }
+    for (const char *jump : {"\t\tjmp      endo", "\t\tje       endo", "\t\tcall    $Del"})
+        EXPECT_EQ(sizer.Add(jump), jump[3] == 'e' ? 2u : 3u);
+    for (const char *line : {"\t\txchg    ax,[bx+si+1000]", "\t\tmov     ax,bx,cx",
+                             "\t\tmov      ax,Nowhere[bx]", "\t\tjmp      A", "\t\tjmp      ax",
+                             "\t\tcall\tshort\tendo", "\t\tje       DATASG", "\t\tjmp      MAIN"})
+        EXPECT_EQ(sizer.Add(line), 7u) << line;
 }
 
 } // namespace

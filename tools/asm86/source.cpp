@@ -518,6 +518,8 @@ class Translator {
     std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
     std::vector<int64_t> segmentAt_; // each segment's bytes so far
     std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> sized_; // line -> its bytes
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> jumps_; // jump -> its bytes
+    bool JumpToNearLabel(std::string_view text, std::string &jump) const;
 };
 
 bool Translator::CheckNewName(int line, const Token &t) {
@@ -1879,27 +1881,85 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
     return 0;
 }
 
+// A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
+// near code label of the open segment, or not yet defined: its bytes do not depend on which label it
+// names, and `jump` is the line without the label (the mnemonic in lower case, and "short").
+bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const {
+    if (text.size() > kMaxLineLength) return false;
+    auto blanks = [&](size_t i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f' || text[i] == '\v'))
+            ++i;
+        return i;
+    };
+    auto word = [&](size_t i) {
+        while (i < text.size() && IsNameChar(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    };
+    size_t start = blanks(0), end = word(start);
+    jump = Lower(std::string(text.substr(start, end - start)));
+    const Mnemonic m = MnemonicOf(jump);
+    if (m < Mnemonic::Call || m > Mnemonic::Loop || m == Mnemonic::Ret || m == Mnemonic::Retf) return false;
+    start = blanks(end);
+    if (start == end) return false; // a blank after the mnemonic
+    end = word(start);
+    std::string name = Lower(std::string(text.substr(start, end - start)));
+    if (name == "short"sv && m != Mnemonic::Call) {
+        jump += " short";
+        start = blanks(end);
+        if (start == end) return false;
+        end = word(start);
+        name = Lower(std::string(text.substr(start, end - start)));
+    }
+    const size_t after = blanks(end);
+    if (name.empty() || name.size() > kMaxNameLength || !IsNameStart(static_cast<unsigned char>(name[0])) ||
+        (after < text.size() && text[after] != ';'))
+        return false;
+    auto it = syms_.find(name);
+    if (it == syms_.end())
+        return !IsRegister(name) && !kReg386.count(name) && !kDialectMnemonics.count(name) &&
+               !kDialectKeywords.count(name) && !kOtherReserved.count(name) && name != "$"sv &&
+               !(IsLetter(name[0]) && IsAssemblerReservedWord(name));
+    const NameInfo &n = it->second;
+    return (n.kind == SymKind::Label || (n.kind == SymKind::Proc && !n.far)) && n.segment == open_.segment;
+}
+
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
-// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text.
+// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
+// to a near label by its text without the label.
 uint32_t Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
     if (sawEnd_) return 0;
-    if (open_.segment >= 0)
-        if (auto seen = sized_.find(text); seen != sized_.end()) {
-            segmentAt_[open_.segment] += seen->second;
-            return seen->second;
-        }
-    const size_t errors = errorCount_;
+    std::string jump;
     const int segment = open_.segment;
+    if (segment >= 0) {
+        const uint32_t *known = nullptr;
+        if (auto seen = sized_.find(text); seen != sized_.end())
+            known = &seen->second;
+        else if (!JumpToNearLabel(text, jump))
+            jump.clear();
+        else if (auto same = jumps_.find(jump); same != jumps_.end())
+            known = &same->second;
+        if (known) {
+            segmentAt_[segment] += *known;
+            return *known;
+        }
+    }
+    const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
     Pass1Line(lineNo, text);
-    if (stmts_.empty()) return errorCount_ != errors && segment >= 0 ? kLongestInstruction : 0;
+    if (stmts_.empty()) {
+        if (errorCount_ == errors || segment < 0) return 0;
+        segmentAt_[segment] += kLongestInstruction;
+        return kLongestInstruction;
+    }
     const Stmt &st = stmts_.back();
     const uint32_t size = SizeStatement(st);
-    if (st.kind != StKind::Instr && st.kind != StKind::None)
+    if (st.kind != StKind::Instr && st.kind != StKind::None) {
         sized_.clear();
-    else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors)
-        sized_.emplace(text, size);
+        jumps_.clear();
+    } else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors) {
+        (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
+    }
     return size;
 }
 
