@@ -167,8 +167,8 @@ TEST(LineSizer, RefusedLinesCountTheMost) {
         sizer.Add(line);
         if (line.find("ASSUME") != std::string::npos) break;
     }
-    for (const char *jump : {"\t\tjmp      endo", "\t\tje       endo", "\t\tcall    $Del"})
-        EXPECT_EQ(sizer.Add(jump), jump[3] == 'e' ? 2u : 3u);
+    const Form jumps[] = {{"\t\tjmp      endo", 3}, {"\t\tje       endo", 2}, {"\t\tcall    $Del", 3}};
+    for (const Form &jump : jumps) EXPECT_EQ(sizer.Add(jump.line), jump.bytes) << jump.line;
     for (const char *line : {"\t\txchg    ax,[bx+si+1000]", "\t\tmov     ax,bx,cx",
                              "\t\tmov      ax,Nowhere[bx]", "\t\tjmp      A", "\t\tjmp      ax",
                              "\t\tcall\tshort\tendo", "\t\tje       DATASG", "\t\tjmp      MAIN"})
