@@ -2,6 +2,7 @@
 
 #include "asmwords/reserved.h"
 #include "codegen/asmfile.h"
+#include "codegen/labels.h"
 #include "codegen/routines.h"
 #include "lexer/nametable.h"
 #include "parser/declarations.h"
@@ -11,14 +12,10 @@
 #include <string_view>
 
 RoutineUse RoutineFlags;
-uint64_t CodeSegmentStart;
 
 // Words that only the listing gives a meaning, in lower case: the segments and labels of the frame.
 // (Registers and instructions are words of the assembler.)
 static const char *const kFrameWords[] = {"stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
-
-// Labels that the generators number: the stem followed by digits only.
-static const char *const kNumberedLabelStems[] = {"noterr", "next", "vvod", "dalshe"};
 
 static bool IsListingWord(std::string_view name) {
     std::string lower(name);
@@ -26,7 +23,8 @@ static bool IsListingWord(std::string_view name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     for (const char *word : kFrameWords)
         if (lower == word) return true;
-    for (std::string_view stem : kNumberedLabelStems)
+    // the labels that the generators number: a stem followed by digits only
+    for (std::string_view stem : kLabelStems)
         if (lower.size() > stem.size() && lower.starts_with(stem) &&
             lower.find_first_not_of("0123456789", stem.size()) == std::string::npos)
             return true;
@@ -200,7 +198,6 @@ void WriteAsmHead() {
     ++k;
     Emit({"\t\t$", std::to_string(k), "\tdb\t?"});
     for (int i = 1; i <= VarCount; ++i) EmitVariableItem(VarTable[i]);
-    CodeSegmentStart = AsmFileSize();
     EmitLines(kHeadEnd);
 }
 

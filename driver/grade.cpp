@@ -1,6 +1,7 @@
 #include "driver/grade.h"
 
 #include "driver/batch.h"
+#include "driver/outputfiles.h"
 #include "driver/screen.h"
 #include "driver/table.h"
 #include "platform/cp866.h"
@@ -59,7 +60,6 @@ constexpr size_t kScreenLimit = size_t{1} << 20;
 // Instructions between two looks at the thread's processor time: a few milliseconds.
 constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
-const char kAsmName[] = "EndFil.asm";
 // A listing longer than this could not assemble into the 8086's one code segment of 64 KiB.
 constexpr uintmax_t kMaxListingBytes = uintmax_t{64} << 20;
 
@@ -194,16 +194,16 @@ CompileOutcome Compile(const std::string &file, const std::string &folder) {
 CompileOutcome Assemble(const std::string &folder, std::string &executable) {
     CompileOutcome outcome;
     std::string text;
-    if (!ReadWholeFile(folder + "/" + kAsmName, text, kMaxListingBytes)) {
+    if (!ReadWholeFile(folder + "/" + kAsmFileName, text, kMaxListingBytes)) {
         // The compiler wrote it: a file that cannot be read back is the machine's failure.
-        outcome.message = "asm86: cannot read EndFil.asm";
-        ReportHostFailure("cannot read '" + folder + "/" + kAsmName + "'");
+        outcome.message = std::string("asm86: cannot read ") + kAsmFileName;
+        ReportHostFailure("cannot read '" + folder + "/" + kAsmFileName + "'");
         return outcome;
     }
     asm86::Assembly assembly = asm86::Assemble(text, false);
     outcome.compiled = assembly.Ok();
     if (!assembly.Ok())
-        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmName, assembly.errors.front());
+        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmFileName, assembly.errors.front());
     executable = std::move(assembly.executable);
     return outcome;
 }

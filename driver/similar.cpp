@@ -2,6 +2,7 @@
 
 #include "driver/batch.h"
 #include "driver/table.h"
+#include "driver/outputfiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -289,7 +290,7 @@ Program ReadProgram(size_t index, const std::string &file, uint32_t minMatch) {
     CompileInFolder(file, folder);
     std::string text;
     // The token file of a program of at most kMaxInputBytes; a few times as long at the most.
-    if (ReadWholeFile(folder + "/String.txt", text, 16 * kMaxInputBytes)) ReadTokens(text, p);
+    if (ReadWholeFile(folder + "/" + kTokenFileName, text, 16 * kMaxInputBytes)) ReadTokens(text, p);
     RemoveJobFolder(folder);
     IndexWindows(p, minMatch);
     return p;

@@ -1,6 +1,7 @@
 #include "lexer/tokens.h"
 
 #include "driver/errors.h"
+#include "driver/outputfiles.h"
 #include "lexer/scanner.h"
 #include "platform/textfile.h"
 
@@ -24,7 +25,6 @@ bool TokenFileOpen;
 std::string CurrentToken;
 uint32_t TokenLineNo;
 
-static const char kTokenFileName[] = "String.txt";
 static TextFile TokenFile;
 static bool LookaheadValid;
 static int LookaheadChar;

@@ -6,6 +6,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "parser/statements.h"
+#include "tools/asm86/asm86.h"
 
 VarRecord VarTable[kVarTableSize + 1];
 int16_t VarCount;
@@ -131,7 +132,7 @@ static void ParseDeclarations() {
         }
         GiveType(listPending ? listStart : VarCount, VarCount, type, keyword);
         // Variables that do not fit in the one data segment could not be assembled.
-        if (DataSegmentSize() > kMaxSegmentSize) ReportError(1);
+        if (DataSegmentSize() > asm86::kMaxSegmentSize) ReportError(1);
         listPending = false;
         NextToken();
         if (CurrentToken != "R12") ReportError(4);

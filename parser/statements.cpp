@@ -3,7 +3,6 @@
 #include "codegen/asmfile.h"
 #include "codegen/assign.h"
 #include "codegen/charstring.h"
-#include "codegen/codesize.h"
 #include "codegen/expression.h"
 #include "codegen/for.h"
 #include "codegen/frame.h"
@@ -26,7 +25,7 @@ void CompileBody() {
     WriteAsmTail();
     CloseAsmFile();
     // The 8086 runs the code from one segment of 64 KiB: a longer program does not pass for compiled.
-    if (!CodeFitsSegment(CodeSegmentStart, AsmFileSize())) ReportError(42);
+    if (!CodeFitsSegment()) ReportError(42);
 }
 
 // variable ... ; -- by the variable's type, to the numeric or the character/string assignment
