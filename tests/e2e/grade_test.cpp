@@ -377,11 +377,11 @@ INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
                                          InterruptCase{"SimilarTerm", "--similar", SIGTERM}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
-// A source of almost 4 MB (the most a program may have) of WRITE statements, whose listing (written whole
-// before the compiler finds the code too large) would reach gigabytes: the compile ends at the limit of a file, the program does
-// not compile, the scratch space stays small while it runs and is empty after, and the other programs
-// are graded as ever.
-TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
+// A source of almost 4 MB (the most a program may have) of WRITE statements, whose code is many times the
+// 64 KiB segment: the compiler stops writing its listing at the segment's end and reports error 42, the
+// scratch space stays small while it runs and is empty after, and the other programs are graded as ever.
+// (Were the listing ever to run on, the compile's file limit of 16 MiB would end it.)
+TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
     Folder f;
     std::string write = "WRITE(a";
     for (int k = 0; k < 59; ++k) write += ",a";
@@ -404,13 +404,13 @@ TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
     if (std::chrono::steady_clock::now() >= end) kill(pid, SIGKILL);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ReadFile(f.path() + "/err.txt");
     EXPECT_EQ(ReadFile(f.path() + "/out.txt"),
-              "program   compile                                    passed  first failing case\n"
-              "prog.pas  compiled                                   1/1\n"
-              "big.pas   the listing grew past the limit of 16 MiB  0/1\n"
-              "prog.pas  compiled                                   1/1\n"
+              "program   compile                                               passed  first failing case\n"
+              "prog.pas  compiled                                              1/1\n"
+              "big.pas   Ошибка 42 ! Программа не помещается в сегмент кода !  0/1\n"
+              "prog.pas  compiled                                              1/1\n"
               "3 programs, 1 case each: 2 passed every case, 0 failed a case, 1 did not compile\n");
-    // At most the two files of one compile at their limit.
-    EXPECT_LE(most, uintmax_t{33} << 20);
+    // The token file of the source and a listing cut at the segment's end.
+    EXPECT_LE(most, uintmax_t{16} << 20);
     EXPECT_TRUE(fs::is_empty(scratch));
 }
 
