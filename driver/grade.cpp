@@ -41,7 +41,8 @@ constexpr unsigned long long kMaxSeconds = 1'000'000;
 constexpr unsigned long long kMaxJobs = 1024;
 // Bytes of a screen kept at least; a program that prints more fails with its screen cut short.
 constexpr size_t kScreenLimit = size_t{1} << 20;
-// Instructions between two looks at the thread's processor time: a few milliseconds.
+// Steps between two looks at the thread's processor time: a millisecond or so, and a bounded amount
+// of work whatever the program does (see Dos86Machine::Run).
 constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
 const char kAsmName[] = "EndFil.asm";
@@ -252,7 +253,7 @@ CaseRun RunCase(const std::string &executable, const TestCase &c, const Options 
     result.keysRead = keyboard.Taken();
     if (keyboard.Beyond())
         result.failure = "waits for more keys than the case gives";
-    else if (machine.ExitCode() == kDos86ExitStepBudget && machine.Instructions() >= options.steps)
+    else if (machine.ExitCode() == kDos86ExitStepBudget && machine.Steps() >= options.steps)
         result.failure = "step limit of " + std::to_string(options.steps) + " instructions used up";
     else if (machine.ExitCode() == kDos86ExitStepBudget)
         result.failure = "time limit of " + std::to_string(options.seconds) + " s used up";

@@ -244,14 +244,18 @@ struct Lockstep::Engines {
         start_linear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
         for (uint32_t i = 0; i < sizeof bytes; ++i)
             bytes[i] = start_linear + i < kMemory ? core.Memory()[start_linear + i] : 0;
-        InstructionView view{bytes, before.cx, before.ip};
+        InstructionView view{bytes, before.cx, before.ip, before.flags};
         undefined = UndefinedFlags(view);
         unicorn_wrong = UnicornFlagsWrong(view);
         repeated = RepeatedString(view);
         std::string cannot = UnicornCannotRun(view);
         std::string uncompared = NotCompared(view);
         if (!uncompared.empty()) return End(true, "not compared: " + uncompared);
+        // A repeated string instruction takes a step for each element: the core runs it to its end,
+        // as Unicorn does before it comes to the next instruction.
+        uint64_t count = core.Instructions();
         Dos86Stop stop = core.Run(1);
+        while (stop == Dos86Stop::kSliceDone && core.Instructions() == count) stop = core.Run(1);
         // A repeated string instruction that writes over its own bytes: Unicorn fetches it anew for every
         // element and runs what it finds, the core, like a processor that has decoded it already, ends it.
         if (repeated) {
