@@ -41,9 +41,6 @@ constexpr unsigned long long kMaxSeconds = 1'000'000;
 constexpr unsigned long long kMaxJobs = 1024;
 // Bytes of a screen kept at least; a program that prints more fails with its screen cut short.
 constexpr size_t kScreenLimit = size_t{1} << 20;
-// Steps between two looks at the thread's processor time: a millisecond or so, and a bounded amount
-// of work whatever the program does (see Dos86Machine::Run).
-constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
 const char kAsmName[] = "EndFil.asm";
 
@@ -244,12 +241,7 @@ CaseRun RunCase(const std::string &executable, const TestCase &c, const Options 
     }
     machine.Attach(&keyboard, &screen);
     machine.SetStepBudget(options.steps);
-    double start = ThreadProcessorSeconds();
-    while (!machine.Ended()) {
-        machine.Run(kTimeSlice);
-        if (!machine.Ended() && ThreadProcessorSeconds() - start >= static_cast<double>(options.seconds))
-            machine.StopForTimeLimit(options.seconds);
-    }
+    Dos86RunToEnd(machine, options.seconds, ThreadProcessorSeconds);
     result.keysRead = keyboard.Taken();
     if (keyboard.Beyond())
         result.failure = "waits for more keys than the case gives";

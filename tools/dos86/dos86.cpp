@@ -35,9 +35,13 @@ static constexpr std::array<FaultName, 6> kFaultNames = {{
     {CpuStop::kHalted, "HLT with interrupts disabled"},
 }};
 
-// Steps between two looks at the clock in Dos86Run: a millisecond or so, and well under 50 ms for the
-// slowest steps there are.
-static constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
+// The steps between two looks at the clock in Dos86RunToEnd: each slice aims at a millisecond or two of
+// processor time; fewer steps when a slice took longer, more when it took less. Even the slowest steps
+// there are (a few tens of nanoseconds in an optimised build) fill the largest slice in some 20 ms.
+static constexpr uint64_t kFirstSlice = uint64_t{1} << 12;
+static constexpr uint64_t kSmallestSlice = uint64_t{1} << 10;
+static constexpr uint64_t kLargestSlice = uint64_t{1} << 20;
+static constexpr double kShortSlice = 0.0005, kLongSlice = 0.002;
 
 // The work a service counts for in a slice besides its bytes, about that of a call to the host.
 static constexpr uint64_t kServiceWork = 256;
@@ -248,6 +252,23 @@ void Dos86Machine::WatchWrites(WriteWatch watch, void *context) {
     state_->cpu.WatchWrites(watch, context);
 }
 
+void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processor_seconds)()) {
+    const double limit = static_cast<double>(seconds);
+    double used = 0;
+    uint64_t slice = kFirstSlice;
+    while (!machine.Ended()) {
+        double before = processor_seconds();
+        machine.Run(slice);
+        double took = processor_seconds() - before;
+        used += took;
+        if (!machine.Ended() && used >= limit) machine.StopForTimeLimit(seconds);
+        if (took < kShortSlice && slice < kLargestSlice)
+            slice *= 2;
+        else if (took > kLongSlice && slice > kSmallestSlice)
+            slice /= 2;
+    }
+}
+
 Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard, Dos86Screen &screen,
                       const Dos86Limits &limits) {
     Dos86Machine machine;
@@ -256,15 +277,8 @@ Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard,
     outcome.loaded = true;
     machine.Attach(&keyboard, &screen);
     machine.SetStepBudget(limits.steps);
-    // Processor time while the program runs; a key that keeps the program waiting costs none.
-    std::clock_t used = 0;
-    const double limit = static_cast<double>(limits.seconds) * CLOCKS_PER_SEC;
-    while (!machine.Ended()) {
-        std::clock_t before = std::clock();
-        machine.Run(kTimeSlice);
-        used += std::clock() - before;
-        if (!machine.Ended() && static_cast<double>(used) >= limit) machine.StopForTimeLimit(limits.seconds);
-    }
+    // The process's processor time; a key that keeps the program waiting costs none.
+    Dos86RunToEnd(machine, limits.seconds, [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; });
     outcome.stop = machine.Run(0);
     outcome.exit_code = machine.ExitCode();
     outcome.fault = machine.Fault();

@@ -141,9 +141,7 @@ class Dos86Machine {
 
 struct Dos86Limits {
     uint64_t steps = 2'000'000'000; // the step budget, as SetStepBudget
-    uint64_t seconds = 300;         // processor time while the program runs; waiting for a key is free.
-                                    // The clock is looked at every 2^20 steps, a millisecond or so:
-                                    // a run ends within a few milliseconds of its limit
+    uint64_t seconds = 300;         // processor time while the program runs; waiting for a key is free
 };
 
 struct Dos86Outcome {
@@ -155,6 +153,12 @@ struct Dos86Outcome {
     uint64_t instructions;
     uint64_t steps;
 };
+
+// Runs a loaded machine to its end, or to `seconds` of the processor time that `processor_seconds`
+// tells (a clock of the caller's choice, such as its thread's) with the time-limit fault. The clock is
+// looked at after slices of about a millisecond, sized by how long the last ones took, so that a run
+// ends within a few milliseconds of its limit whatever the program does.
+void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processor_seconds)());
 
 // Loads and runs a program to its end. A keyboard that answers kNoneYet is simply asked again, so give
 // it one that waits for its keys.
