@@ -323,7 +323,11 @@ struct Lockstep::Engines {
     // The core alone, for the straight run of code that Unicorn stopped on before running it: it must
     // end there, normally or on a fault (the one Unicorn foresaw, `fault`, or an earlier one).
     void RunCoreAlone(const char *fault, const std::string &why) {
-        for (int i = 0; i < 512 && !core.Ended(); ++i) core.Run(1);
+        // 512 instructions, a repeated string instruction taking a step for each element.
+        uint64_t start = core.Instructions();
+        for (uint64_t steps = 0; steps < 512 * 0x10000 && core.Instructions() - start < 512 && !core.Ended();
+             ++steps)
+            core.Run(1);
         if (core.Ended()) {
             std::string how =
                 core.Fault().empty() ? "exit code " + std::to_string(core.ExitCode()) : core.Fault();
@@ -350,7 +354,7 @@ struct Lockstep::Engines {
             if (!Compare(&address)) return;
         }
         started = true;
-        if (core.Instructions() >= limit) return End(true, "instruction limit");
+        if (core.Steps() >= limit) return End(true, "step limit");
         StepCore();
     }
 
