@@ -276,7 +276,7 @@ struct LimitCase {
 const LimitCase kLimits[] = {
     {"Time", "--steps=1000000000000000 --time=1",
      "dos86: time limit of 1 s of processor time used up at 1011:"},
-    {"Steps", "--steps=50000000", "dos86: step budget of 50000000 instructions used up at 1011:"},
+    {"Steps", "--steps=10000000", "dos86: step budget of 10000000 instructions used up at 1011:"},
 };
 
 void PrintTo(const HostileCase &c, std::ostream *out) {

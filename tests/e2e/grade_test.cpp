@@ -238,12 +238,16 @@ double ChildrenProcessorSeconds() {
 }
 
 // A program that rewrites its own code, graded with one case: the row tells the limit or the fault,
-// and a limit ends the case on time however much work one instruction does.
+// and a limit ends the case on time however much work one instruction does (with the default limits,
+// 100,000,000 steps or 5 s, the step budget comes first).
 struct HostileCase {
     const char *name;
     const char *source;
     std::vector<std::string> options;
     std::string row; // after "prog.pas  compiled  "
+    // Processor seconds the whole grade may take: the compile and the limit that ends the case, with
+    // room for a busy machine.
+    double seconds = 3.0;
 };
 
 void PrintTo(const HostileCase &c, std::ostream *os) {
@@ -268,8 +272,7 @@ TEST_P(GradeHostile, EndsOnItsLimitOrFault) {
     std::getline(lines, row);
     EXPECT_EQ(row, "prog.pas  compiled  " + c.row);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    // The compile and about a second of the time limit; the bound leaves room for a busy machine.
-    EXPECT_LT(used, 3.0);
+    EXPECT_LT(used, c.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"DefaultLimits",
                                 kOverwrites,
                                 {},
-                                "0/1     one: step limit of 100000000 instructions used up"},
+                                "0/1     one: step limit of 100000000 instructions used up",
+                                7.0},
                     HostileCase{"StepLimit",
                                 kOverwrites,
                                 {"--steps=1000000"},
