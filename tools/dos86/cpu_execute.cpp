@@ -554,10 +554,9 @@ void Cpu8086::Core::CheckFetch() {
 }
 
 // After an instruction that set `event`: a stop is returned (the instruction is not counted and CS:IP
-// goes back to its start), anything else counts the instruction and lets the loop go on. Returns
-// false when the run must stop with `stop`.
-// A repeated string instruction adds the steps of its further elements; one that stopped with elements
-// left counts its steps but no instruction.
+// goes back to its start), anything else counts the instruction and lets the loop go on. A repeated
+// string instruction adds the steps of its further elements; one that stopped with elements left
+// counts its steps but no instruction. Returns false when the run must stop with `stop`.
 bool Cpu8086::Core::Settle(uint64_t &done, CpuStop &stop) {
     event = false;
     seg_override = -1;
