@@ -94,8 +94,9 @@ void Cpu8086::Core::StringOp(uint8_t opcode, uint64_t room) {
         }
     }
 
-    // One element at a time.
-    for (uint32_t done = 0; done < budget;) {
+    // One element at a time, until CX comes down to what this run has no steps for.
+    const uint32_t first = count, last = count - budget;
+    for (;;) {
         switch (kind) {
         case StringKind::kMovs:
             if (word)
@@ -133,9 +134,8 @@ void Cpu8086::Core::StringOp(uint8_t opcode, uint64_t room) {
             r[kSI] = static_cast<uint16_t>(r[kSI] + step);
         if (kind != StringKind::kLods) r[kDI] = static_cast<uint16_t>(r[kDI] + step);
         if (!repeated) return;
-        ++done;
         r[kCX] = static_cast<uint16_t>(--count);
-        if (compares && ZF() != (rep == 0xF3)) return EndRepeat(done, false);
-        if (done == budget) return EndRepeat(done, count != 0);
+        if (compares && ZF() != (rep == 0xF3)) return EndRepeat(first - count, false);
+        if (count == last) return EndRepeat(budget, count != 0);
     }
 }
