@@ -41,7 +41,8 @@ const char kGradeHelp[] =
     "                 TESTS, each once; every word after TESTS is a FILE, even one that begins with\n"
     "                 \"-\" (\"--\" before or right after TESTS ends the options as well). Each FILE,\n"
     "                 NAME.in and NAME.out must be a regular file of at most 4 MiB\n"
-    "    --steps=N    instructions each run may take (default 100000000)\n"
+    "    --steps=N    steps each run may take, a step being an instruction or one repetition\n"
+    "                 of a repeated string instruction (default 100000000)\n"
     "    --time=S     seconds of processor time each run may take (default 5)\n"
     "    --report=FILE.csv  also write the table as CSV (UTF-8), whole or not at all (the\n"
     "                       old report stays when the run fails); it may not be a FILE, lie\n"
@@ -57,8 +58,6 @@ constexpr unsigned long long kMaxSeconds = 1'000'000;
 constexpr unsigned long long kMaxJobs = 1024;
 // Bytes of a screen kept at least; a program that prints more fails with its screen cut short.
 constexpr size_t kScreenLimit = size_t{1} << 20;
-// Instructions between two looks at the thread's processor time: a few milliseconds.
-constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
 // A listing longer than this could not assemble into the 8086's one code segment of 64 KiB.
 constexpr uintmax_t kMaxListingBytes = uintmax_t{64} << 20;
@@ -270,18 +269,12 @@ CaseRun RunCase(const std::string &executable, const TestCase &c, const Options 
     }
     machine.Attach(&keyboard, &screen);
     machine.SetStepBudget(options.steps);
-    double start = ThreadProcessorSeconds();
-    while (!machine.Ended()) {
-        machine.Run(kTimeSlice);
-        // A run goes on no further once the work is stopping: its verdict is never shown.
-        if (!machine.Ended() &&
-            (Stopping() || ThreadProcessorSeconds() - start >= static_cast<double>(options.seconds)))
-            machine.StopForTimeLimit(options.seconds);
-    }
+    // A run goes on no further once the work is stopping: its verdict is never shown.
+    Dos86RunToEnd(machine, options.seconds, ThreadProcessorSeconds, Stopping);
     result.keysRead = keyboard.Taken();
     if (keyboard.Beyond())
         result.failure = "waits for more keys than the case gives";
-    else if (machine.ExitCode() == kDos86ExitStepBudget && machine.Instructions() >= options.steps)
+    else if (machine.ExitCode() == kDos86ExitStepBudget && machine.Steps() >= options.steps)
         result.failure = "step limit of " + std::to_string(options.steps) + " instructions used up";
     else if (machine.ExitCode() == kDos86ExitStepBudget)
         result.failure = "time limit of " + std::to_string(options.seconds) + " s used up";

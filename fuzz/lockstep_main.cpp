@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-static constexpr uint64_t kInstructionLimit = 20000;
+static constexpr uint64_t kStepLimit = 20000;
 static constexpr size_t kRegisterBytes = 28;
 
 int main(int argc, char **argv) {
@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
         memory[code++] = input[i];
     Lockstep lockstep;
     lockstep.LoadState(memory, r);
-    LockstepOutcome outcome = lockstep.Run(kInstructionLimit);
+    LockstepOutcome outcome = lockstep.Run(kStepLimit);
     if (!outcome.agreed) {
         std::fprintf(stderr, "dos86-lockstepfuzz: %s\n", outcome.report.c_str());
         std::abort();

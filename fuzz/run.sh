@@ -22,6 +22,8 @@
 #           coverage of pas86, asm86 and dos86 under it is added to the harness's own
 #   asm86   asm86 on arbitrary text
 #   dos86   dos86 on arbitrary executables
+#   dos86time  generated programs that repeat string instructions over whole segments, run under a
+#           time limit of 1 s (dos86-timefuzz): a run that takes more than 10 % and 50 ms beyond it aborts
 #   lockstep  dos86's 8086 core and Unicorn in lockstep on a random instruction stream with random
 #           registers (dos86-lockstepfuzz), until the first fault of either engine; a difference that
 #           the harness's table of choices does not explain aborts
@@ -36,7 +38,7 @@ ROOT=$PWD
 BUILD=$ROOT/build-fuzz-afl
 RUNS=
 BIN=
-TARGETS=(source srccheck tokens progen asm86 dos86 lockstep)
+TARGETS=(source srccheck tokens progen asm86 dos86 dos86time lockstep)
 
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
 export AFL_SKIP_BIN_CHECK=0 AFL_AUTORESUME=1
@@ -77,6 +79,7 @@ target_command() {
     progen) echo "$BIN/pas86-fuzzcheck @@" ;;
     asm86) echo "$BIN/asm86 -o out.exe @@" ;;
     dos86) echo "$BIN/dos86 --screen=raw --steps=20000 --time=1 @@" ;;
+    dos86time) echo "$BIN/dos86-timefuzz @@" ;;
     lockstep) echo "$BIN/dos86-lockstepfuzz @@" ;;
     esac
 }
@@ -172,7 +175,7 @@ long)
 corpus)
     build
     work=$ROOT/build-fuzz-runs/corpus
-    for target in source tokens progen asm86 dos86; do
+    for target in source tokens progen asm86 dos86 dos86time; do
         rm -rf "$work"
         mkdir -p "$work/in"
         cp "$ROOT/fuzz/corpus/$target"/* "$work/in/"

@@ -130,14 +130,16 @@ EMSCRIPTEN_KEEPALIVE size_t pas86_line_count() {
     return gLineMap.size() / 2;
 }
 
-// Runs at most `instructions` instructions; returns the Dos86Stop.
+// Takes at most `instructions` steps (an instruction, or one element of a repeated string instruction,
+// so that a slice is a bounded amount of work); returns the Dos86Stop.
 EMSCRIPTEN_KEEPALIVE int pas86_run(uint32_t instructions) {
     if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
     return static_cast<int>(gMachine->Run(instructions));
 }
 
-// Runs one instruction after another while CS:IP stays within the linear addresses [from, to), at most
-// `instructions` of them; returns the Dos86Stop of the last.
+// Takes one step after another while CS:IP stays within the linear addresses [from, to), at most
+// `instructions` of them; returns the Dos86Stop of the last. A repeated string instruction takes its
+// elements one step each and stays on its line until it has ended.
 EMSCRIPTEN_KEEPALIVE int pas86_step(uint32_t from, uint32_t to, uint32_t instructions) {
     if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
     Dos86Stop stop = Dos86Stop::kSliceDone;

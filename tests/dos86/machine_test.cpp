@@ -104,6 +104,33 @@ TEST(Machine, SlicesAddUpToTheWholeRun) {
     EXPECT_EQ(machine.ExitCode(), 5);
 }
 
+// A repeated string instruction takes a step for each element: a slice that ends within it leaves CS:IP
+// on it and CX counting what is left, and it counts as one instruction once it has ended.
+TEST(Machine, RepeatedStringGoesOnAcrossSlices) {
+    ScratchDir dir;
+    std::vector<uint8_t> exe = Build(dir, "db 0",
+                                     "        mov cx, 10\n        rep stosb\n        mov ax, 4C05h\n"
+                                     "        int 21h");
+    Dos86Machine machine;
+    std::string error;
+    ASSERT_TRUE(machine.Load(exe.data(), exe.size(), error)) << error;
+    // 5 of the prologue, MOV, then 4 of the 10 elements.
+    EXPECT_EQ(machine.Run(10), Dos86Stop::kSliceDone);
+    EXPECT_EQ(machine.Steps(), 10u);
+    EXPECT_EQ(machine.Instructions(), 6u);
+    EXPECT_EQ(machine.Registers().ip, 0x000C);
+    EXPECT_EQ(machine.Registers().cx, 6);
+    EXPECT_EQ(machine.Registers().di, 4);
+    EXPECT_EQ(machine.Run(6), Dos86Stop::kSliceDone);
+    EXPECT_EQ(machine.Instructions(), 7u);
+    EXPECT_EQ(machine.Registers().ip, 0x000E);
+    EXPECT_EQ(machine.Registers().cx, 0);
+    EXPECT_EQ(machine.Run(2), Dos86Stop::kExited);
+    EXPECT_EQ(machine.Steps(), 18u);
+    EXPECT_EQ(machine.Instructions(), 9u);
+    EXPECT_EQ(machine.ExitCode(), 5);
+}
+
 TEST(Machine, StepBudgetEndsARunInSlices) {
     ScratchDir dir;
     std::vector<uint8_t> exe = Build(dir, "db 0", "        jmp $");

@@ -4,6 +4,8 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -150,6 +152,9 @@ const ProgramCase kCases[] = {
      "dos86: general protection fault at 1011:0009\n", 125},
     {"BoundOutOfRange", "bounds dw 1, 5", "        mov ax, 6\n        bound ax, [bounds]", "", "", "",
      "dos86: BOUND range exceeded at 1011:000C\n", 125},
+    {"HaltWithInterruptsDisabled", kNoData,
+     "        cli\n        hlt\n        mov ax, 4C07h\n        int 21h", "", "", "",
+     "dos86: HLT with interrupts disabled at 1011:000A\n", 125},
     {"TrapAfterSettingTf", kNoData,
      "        pushf\n        pop ax\n        or ah, 1\n        push ax\n        popf\n        nop", "", "",
      "", "dos86: single-step trap at 1011:0011\n", 125},
@@ -162,6 +167,16 @@ const ProgramCase kCases[] = {
      "dos86: step budget of 6 instructions used up at 1011:000C\n", 124},
     {"StepBudgetAcrossSlices", kNoData, "        jmp $", "--steps=25000001", "", "",
      "dos86: step budget of 25000001 instructions used up at 1011:0009\n", 124},
+    // A repeated string instruction takes a step for every element and stops part way on the budget
+    {"StepBudgetCountsEveryRepetition", kNoData,
+     "        mov cx, 100\n        rep stosb\n        mov ax, 4C00h\n        int 21h", "--steps=10", "", "",
+     "dos86: step budget of 10 instructions used up at 1011:000C\n", 124},
+    {"StepBudgetJustEnoughForRepetitions", kNoData,
+     "        mov cx, 100\n        rep stosb\n        mov ax, 4C00h\n        int 21h", "--steps=108", "", "",
+     "", 0},
+    {"RepeatedWithCxZeroIsOneStep", kNoData,
+     "        xor cx, cx\n        rep stosb\n        mov ax, 4C00h\n        int 21h", "--steps=9", "", "", "",
+     0},
     // The time limit ends what the step budget would end only much later
     {"TimeLimitStopsEndlessLoop", kNoData, "        jmp $", "--steps=1000000000000000 --time=1", "", "",
      "dos86: time limit of 1 s of processor time used up at 1011:0009\n", 124},
@@ -173,6 +188,19 @@ const ProgramCase kCases[] = {
      "        jnz outer\n"
      "        mov dx, msg\n        mov ah, 9\n        int 21h\n        retf",
      "", "", "done", "", 0},
+    // Repeated string instructions that the slices stop part way go on where they stopped: 20 passes of
+    // fills of 64 KiB either way, a copy, and a scan and a compare that find every byte as it must be.
+    {"RepeatedStringsAcrossSlices", kNoData,
+     "        mov ax, 2000h\n        mov ds, ax\n        mov bx, 3000h\n        mov dx, 20\n"
+     "pass:   mov es, ax\n        cld\n        xor di, di\n        mov cx, 8000h\n        mov ax, 5A5Ah\n"
+     "        rep stosw\n        std\n        mov di, 0FFFFh\n        mov cx, 0FFFFh\n        mov al, 41h\n"
+     "        rep stosb\n        cld\n        mov di, 1\n        mov cx, 0FFFFh\n        repe scasb\n"
+     "        jne bad\n        mov es, bx\n        xor si, si\n        xor di, di\n        mov cx, 0FFFFh\n"
+     "        rep movsb\n        xor si, si\n        xor di, di\n        mov cx, 0FFFFh\n"
+     "        repe cmpsb\n        jne bad\n        mov ax, ds\n        dec dx\n        jnz pass\n"
+     "        mov ax, 4C07h\n        int 21h\n"
+     "bad:    mov ax, 4C01h\n        int 21h",
+     "", "", "", "", 7},
     {"HaltResumesAsOnATimerTick", kNoData, "        sti\n        hlt\n        mov ax, 4C07h\n        int 21h",
      "", "", "", "", 7},
     {"LowMemoryCodeAcrossSlices", kNoData,
@@ -210,6 +238,84 @@ TEST_P(ProgramRun, OutputAndExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Dos86, ProgramRun, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ProgramCase> &info) { return info.param.name; });
+
+// Programs that repeat a string instruction over 64 KiB for ever, each run under a time limit and under
+// a step budget: the limit ends it, on time. One such instruction is 65,535 steps of work, which must
+// not slip past the clock or the budget.
+constexpr int kExitLimit = 124;
+
+struct HostileCase {
+    const char *name;
+    const char *code;
+};
+
+const HostileCase kHostile[] = {
+    {"MovsbBackwardOverItself",
+     "        push ds\n        pop es\n        std\n        mov si, 0FFFFh\n"
+     "        mov di, si\nagain:  mov cx, 0FFFFh\n        rep movsb\n        jmp again"},
+    {"MovsbForwardBlock",
+     "        mov ax, 2000h\n        mov ds, ax\n        mov ax, 3000h\n        mov es, ax\n"
+     "        cld\nagain:  xor si, si\n        xor di, di\n        mov cx, 0FFFFh\n"
+     "        rep movsb\n        jmp again"},
+    {"StoswForward", "        mov ax, 2000h\n        mov es, ax\n        cld\nagain:  xor di, di\n"
+                     "        mov cx, 0FFFFh\n        rep stosw\n        jmp again"},
+    {"RepneScasbFindingNothing", "        mov ax, 2000h\n        mov es, ax\n        cld\n        mov al, 1\n"
+                                 "again:  xor di, di\n        mov cx, 0FFFFh\n        repne scasb\n"
+                                 "        jmp again"},
+    {"RepeCmpsbOverEqualBlocks", "        mov ax, 2000h\n        mov ds, ax\n        mov ax, 3000h\n"
+                                 "        mov es, ax\n        cld\nagain:  xor si, si\n        xor di, di\n"
+                                 "        mov cx, 0FFFFh\n        repe cmpsb\n        jmp again"},
+};
+
+struct LimitCase {
+    const char *name;
+    const char *args;
+    const char *fault; // the start of the fault line, up to CS:IP
+};
+
+const LimitCase kLimits[] = {
+    {"Time", "--steps=1000000000000000 --time=1",
+     "dos86: time limit of 1 s of processor time used up at 1011:"},
+    {"Steps", "--steps=10000000", "dos86: step budget of 10000000 instructions used up at 1011:"},
+};
+
+void PrintTo(const HostileCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+void PrintTo(const LimitCase &c, std::ostream *out) {
+    *out << c.args;
+}
+
+double ChildrenProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class LimitHolds : public testing::TestWithParam<std::tuple<HostileCase, LimitCase>> {};
+
+TEST_P(LimitHolds, EndsTheRunOnTime) {
+    const auto &[program, limit] = GetParam();
+    ScratchDir dir;
+    std::string diagnostics;
+    std::string exe = Assemble(dir, "prog.exe", FixtureSource("db 0", program.code), diagnostics);
+    ASSERT_FALSE(exe.empty()) << diagnostics;
+    double before = ChildrenProcessorSeconds();
+    RunResult r = RunDos86(dir, std::string(limit.args) + " prog.exe", "");
+    double used = ChildrenProcessorSeconds() - before;
+    EXPECT_EQ(r.err.rfind(limit.fault, 0), 0u) << r.err;
+    EXPECT_EQ(r.exit_code, kExitLimit);
+    // About a second for the time limit, less for the budget; the bound leaves room for a busy machine.
+    EXPECT_LT(used, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos86, LimitHolds,
+                         testing::Combine(testing::ValuesIn(kHostile), testing::ValuesIn(kLimits)),
+                         [](const testing::TestParamInfo<LimitHolds::ParamType> &info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // Waiting for a key takes no processor time: a program that waits longer than its time limit for a key
 // that comes late still gets it.

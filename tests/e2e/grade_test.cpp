@@ -1,6 +1,7 @@
 // pas86 --grade and --similar, run as a teacher runs them: on folders of programs and test cases.
 #include "../compiler/harness.h"
 #include "platform/process.h"
+#include "run.h"
 
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <random>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -207,6 +209,103 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--time=1", "--steps=1000000000000"},
                   "0/3     1-echo: time limit of 1 s used up"}),
     [](const testing::TestParamInfo<GradeCase> &info) { return info.param.name; });
+
+// Array indexes are not checked at run time, so a program can write machine code into its own code
+// segment: the data segment (v at offset 14h) is followed by the code, whose offset 0 is the data's
+// offset 20h. kOverwrites stores, where its WRITELN's code begins (code offset 00DCh), a loop that
+// repeats a string instruction over 64 KiB for ever:
+//   std; mov di, si; again: mov cx, 0FFFFh; rep movsb; jmp again
+// kHalts stores CLI and HLT there (code offset 003Ch; the HLT at 003Dh).
+const char kOverwrites[] = "PROGRAM hog;\n"
+                           "VAR v : ARRAY[2] OF INTEGER;\n"
+                           "BEGIN\n"
+                           "  v[117] := 35837;\n"
+                           "  v[118] := 47614;\n"
+                           "  v[119] := 65535;\n"
+                           "  v[120] := 42227;\n"
+                           "  v[121] := 63979;\n"
+                           "  WRITELN('done');\n"
+                           "END.\n";
+
+const char kHalts[] = "PROGRAM halt;\n"
+                      "VAR v : ARRAY[2] OF INTEGER;\n"
+                      "BEGIN\n"
+                      "  v[37] := 62714;\n"
+                      "  WRITELN('done');\n"
+                      "END.\n";
+
+double ChildrenProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A program that rewrites its own code, graded with one case: the row tells the limit or the fault,
+// and a limit ends the case on time however much work one instruction does (with the default limits,
+// 100,000,000 steps or 5 s, the step budget comes first).
+struct HostileCase {
+    const char *name;
+    const char *source;
+    std::vector<std::string> options;
+    std::string row; // after "prog.pas  compiled  "
+    // Processor seconds the whole grade may take: the compile and the limit that ends the case, with
+    // room for a busy machine.
+    double seconds = 3.0;
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class GradeHostile : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(GradeHostile, EndsOnItsLimitOrFault) {
+    const HostileCase &c = GetParam();
+    Folder f;
+    f.Program("prog.pas", c.source);
+    f.Case("one", "", "done\n");
+    std::vector<std::string> args = {"--grade", "tests", "prog.pas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    double before = ChildrenProcessorSeconds();
+    Outcome r = Pas86(args, f.path());
+    double used = ChildrenProcessorSeconds() - before;
+    std::istringstream lines(r.out);
+    std::string heading, row;
+    std::getline(lines, heading);
+    std::getline(lines, row);
+    EXPECT_EQ(row, "prog.pas  compiled  " + c.row);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_LT(used, c.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grade, GradeHostile,
+    testing::Values(HostileCase{"TimeLimit",
+                                kOverwrites,
+                                {"--time=1", "--steps=1000000000000000"},
+                                "0/1     one: time limit of 1 s used up"},
+                    HostileCase{"DefaultLimits",
+                                kOverwrites,
+                                {},
+                                "0/1     one: step limit of 100000000 instructions used up",
+                                7.0},
+                    HostileCase{"StepLimit",
+                                kOverwrites,
+                                {"--steps=1000000"},
+                                "0/1     one: step limit of 1000000 instructions used up"},
+                    HostileCase{"HaltWithInterruptsDisabled",
+                                kHalts,
+                                {},
+                                "0/1     one: fault: HLT with interrupts disabled at 1022:003D"}),
+    [](const testing::TestParamInfo<HostileCase> &info) { return info.param.name; });
+
+// pas86 --run reports the fault as dos86 does.
+TEST(Run, HaltWithInterruptsDisabledIsAFault) {
+    RunResult r = RunProgram(kHalts);
+    EXPECT_EQ(r.errors, "dos86: HLT with interrupts disabled at 1022:003D\n");
+    EXPECT_EQ(r.exitCode, 125);
+}
 
 TEST(Grade, SameNamesInTwoFoldersAreGradedApart) {
     Folder f;

@@ -70,6 +70,16 @@ std::string CheckExecutable(const std::string &input) {
     return "";
 }
 
+// A generated program must end within its time limit (the harness aborts otherwise).
+std::string CheckTimeLimit(const std::string &input) {
+    Scratch s;
+    SpawnResult r = RunIn(s, {"dos86-timefuzz", input}, "", 120);
+    if (r.timedOut) return "time limit";
+    if (r.exitCode != 0 || SanitizerReported(r))
+        return "exit code " + std::to_string(r.exitCode) + ": " + r.err.substr(0, 2000);
+    return "";
+}
+
 struct Target {
     const char *name;
     Check check;
@@ -81,7 +91,7 @@ void PrintTo(const Target &t, std::ostream *os) {
 
 const Target kTargets[] = {
     {"source", CheckSource},  {"tokens", CheckTokens},    {"progen", CheckGenerated},
-    {"asm86", CheckAssembly}, {"dos86", CheckExecutable},
+    {"asm86", CheckAssembly}, {"dos86", CheckExecutable}, {"dos86time", CheckTimeLimit},
 };
 
 class Replay : public testing::TestWithParam<Target> {};

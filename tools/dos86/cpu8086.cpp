@@ -50,8 +50,10 @@ void Cpu8086::SetFlags(uint16_t flags) {
     core_->event = false;
 }
 
-CpuStop Cpu8086::Run(uint64_t max_instructions, uint64_t &done) {
-    return core_->Run(max_instructions, done);
+CpuStop Cpu8086::Run(uint64_t max_steps, uint64_t &steps, uint64_t &instructions) {
+    CpuStop stop = core_->Run(max_steps, steps);
+    instructions = steps - core_->unfinished_steps;
+    return stop;
 }
 
 const CpuEvent &Cpu8086::Event() const {

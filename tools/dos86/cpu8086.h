@@ -18,6 +18,7 @@ enum class CpuStop : uint8_t {
     kOutsideMemory,     // a memory access at or beyond 1 MiB (address in CpuEvent)
     kPortAccess,        // IN, OUT, INS or OUTS: no device answers
     kSingleStep,        // TF was set: the instruction ran and CS:IP is after it
+    kHalted,            // HLT with IF clear: no interrupt could ever wake the processor
 };
 
 // What stopped the processor, beyond its kind. Except after kSingleStep, CS:IP is on the first byte of
@@ -62,9 +63,13 @@ class Cpu8086 {
     uint16_t Flags() const;
     void SetFlags(uint16_t flags);
 
-    // Runs at most `max_instructions` instructions and tells how many ran to their end in `done`;
-    // the instruction that stopped the processor (all but kCount and kSingleStep) is not among them.
-    CpuStop Run(uint64_t max_instructions, uint64_t &done);
+    // Runs at most `max_steps` steps and tells how many were taken and how many instructions ran to
+    // their end. An instruction is a step; a repeated string instruction is a step for every element
+    // (and one for none, with CX 0). One that has more elements than the steps left stops after those
+    // steps with CS:IP still on it and CX counting what is left, as an interrupt would leave it, and
+    // goes on in the next Run. The instruction that stopped the processor (all but kCount and
+    // kSingleStep) is not among them.
+    CpuStop Run(uint64_t max_steps, uint64_t &steps, uint64_t &instructions);
     const CpuEvent &Event() const;
 
     // Calls `watch` for every write to memory, with its linear address and length, until called again

@@ -83,9 +83,15 @@ struct Cpu8086::Core {
 
     // Something needs the run loop's attention after this instruction: a stop, a trap, a check.
     bool event = false;
-    bool stopping = false;      // the instruction did not complete; ev says why
-    bool check_fetch = false;   // the instruction may have read past 1 MiB or grown too long
-    uint32_t start_cs_base = 0; // CS of that instruction, to undo a far jump it made
+    bool stopping = false;    // the instruction did not complete; ev says why
+    bool check_fetch = false; // the instruction may have read past 1 MiB or grown too long
+    // A repeated string instruction counts a step for every element it handles: `rep_more` steps beyond
+    // the one of every instruction, and `rep_unfinished` when it stopped with elements left (CS:IP back
+    // on its first prefix, CX counting what is left, as an interrupt would leave it).
+    uint32_t rep_more = 0;
+    bool rep_unfinished = false;
+    uint64_t unfinished_steps = 0; // steps of this Run that completed no instruction
+    uint32_t start_cs_base = 0;    // CS of that instruction, to undo a far jump it made
     CpuEvent ev;
 
     WriteWatch watch = nullptr;
@@ -360,8 +366,8 @@ struct Cpu8086::Core {
     }
 
     // ---- the interpreter (cpu_execute.cpp and the units of its instruction groups) ----
-    CpuStop Run(uint64_t max_instructions, uint64_t &done);
-    void Execute();
+    CpuStop Run(uint64_t max_steps, uint64_t &done);
+    void Execute(uint64_t room);
     bool Settle(uint64_t &done, CpuStop &stop);
     void BeginCheckedFetch();
     void CheckFetch();
@@ -396,8 +402,10 @@ struct Cpu8086::Core {
     void AsciiAdjustMultiply();
     void AsciiAdjustDivide();
 
-    // cpu_string.cpp: the string instructions with and without a repeat prefix.
-    void StringOp(uint8_t opcode);
+    // cpu_string.cpp: the string instructions with and without a repeat prefix; a repeated one handles
+    // at most `room` elements.
+    void StringOp(uint8_t opcode, uint64_t room);
+    void EndRepeat(uint32_t elements, bool unfinished);
 
     // cpu_control.cpp: far transfers, interrupts, the stack frame instructions and other rare ones.
     void CallFarImmediate();

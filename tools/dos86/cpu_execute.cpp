@@ -35,8 +35,9 @@ const std::array<uint8_t, 256> kParityEven = [] {
         JumpIf<cc>();                                                                                        \
         return;
 
-// Runs one instruction from pc. Anything other than a plain completion sets `event`.
-[[gnu::always_inline]] inline void Cpu8086::Core::Execute() {
+// Runs one instruction from pc. Anything other than a plain completion sets `event`. `room` is the
+// number of steps left in the run, which a repeated string instruction may take.
+[[gnu::always_inline]] inline void Cpu8086::Core::Execute(uint64_t room) {
     uint8_t op = Fetch8();
 dispatch:
     switch (op) {
@@ -299,7 +300,7 @@ dispatch:
     case 0xAD:
     case 0xAE:
     case 0xAF:
-        StringOp(op);
+        StringOp(op, room);
         return;
     case 0xA8:
         SetLogic<false>(Get8(kAX) & Fetch8());
@@ -466,8 +467,10 @@ dispatch:
     case 0xF3:
         rep = op;
         goto prefix;
+    // HLT: the next timer tick would wake it at once; with interrupts disabled nothing ever would.
     case 0xF4:
-        return; // HLT: the next timer tick would wake it at once
+        if (!(flags_kept & kFlagIF)) return Stop(CpuStop::kHalted);
+        return;
     case 0xF5:
         SetCarry(!CF());
         return;
@@ -551,13 +554,18 @@ void Cpu8086::Core::CheckFetch() {
 }
 
 // After an instruction that set `event`: a stop is returned (the instruction is not counted and CS:IP
-// goes back to its start), anything else counts the instruction and lets the loop go on. Returns
-// false when the run must stop with `stop`.
+// goes back to its start), anything else counts the instruction and lets the loop go on. A repeated
+// string instruction adds the steps of its further elements; one that stopped with elements left
+// counts its steps but no instruction. Returns false when the run must stop with `stop`.
 bool Cpu8086::Core::Settle(uint64_t &done, CpuStop &stop) {
     event = false;
     seg_override = -1;
     rep = 0;
     prefixes = 0;
+    uint32_t more = rep_more;
+    bool unfinished = rep_unfinished;
+    rep_more = 0;
+    rep_unfinished = false;
     if (check_fetch) CheckFetch();
     if (stopping) {
         stopping = false;
@@ -565,23 +573,25 @@ bool Cpu8086::Core::Settle(uint64_t &done, CpuStop &stop) {
         stop = ev.stop;
         return false;
     }
-    ++done;
+    done += 1 + more;
+    unfinished_steps += more + (unfinished ? 1 : 0);
     return true;
 }
 
-CpuStop Cpu8086::Core::Run(uint64_t max_instructions, uint64_t &done) {
+CpuStop Cpu8086::Core::Run(uint64_t max_steps, uint64_t &done) {
     done = 0;
+    unfinished_steps = 0;
     CpuStop stop = CpuStop::kCount;
-    while (done < max_instructions) {
+    while (done < max_steps) {
         // With TF set, one instruction and then the trap.
         bool trap = flags_kept & kFlagTF;
-        uint64_t limit = trap ? done + 1 : max_instructions;
+        uint64_t limit = trap ? done + 1 : max_steps;
         uint64_t n = done;
         for (; n < limit; ++n) {
             start_pc = pc;
             if (pc >= careful_pc) [[unlikely]]
                 BeginCheckedFetch();
-            Execute();
+            Execute(max_steps - n);
             if (event) [[unlikely]]
                 break;
         }

@@ -1,7 +1,9 @@
 // The string instructions MOVS, CMPS, STOS, LODS and SCAS, once or repeated with REP, REPE or REPNE.
-// A repeated instruction runs to its end as one instruction. The commonest forms move, fill or compare
-// a whole block at once when it lies within its segments and within memory and, for MOVS, when the
-// block written does not overlap the rest of the block read.
+// A repeated instruction takes a step for every element, and stops with elements left when the run has
+// no steps left for them: CS:IP stays on it, CX counts what is left, and it goes on where it stopped,
+// as after an interrupt. The commonest forms move, fill or compare a whole block at once when it lies
+// within its segments and within memory and, for MOVS, when the block written does not overlap the rest
+// of the block read.
 #include "cpu_alu.h"
 
 #include <algorithm>
@@ -33,7 +35,17 @@ static bool BlockFits(uint32_t base, uint16_t offset, uint32_t bytes) {
     return offset + bytes <= 0x10000 && base + offset + bytes <= kMemorySize;
 }
 
-void Cpu8086::Core::StringOp(uint8_t opcode) {
+// The steps of a repeated instruction beyond its first, and, with elements left, CS:IP back on its
+// first prefix (the bytes fetched stay known to the checks of the fetch).
+void Cpu8086::Core::EndRepeat(uint32_t elements, bool unfinished) {
+    rep_more = elements - 1;
+    if (!unfinished) return;
+    rep_unfinished = true;
+    fetched_end = pc;
+    pc = start_pc;
+}
+
+void Cpu8086::Core::StringOp(uint8_t opcode, uint64_t room) {
     StringKind kind = KindOf(opcode);
     bool word = opcode & 1;
     uint32_t size = word ? 2 : 1;
@@ -43,10 +55,13 @@ void Cpu8086::Core::StringOp(uint8_t opcode) {
     bool repeated = rep != 0;
     uint32_t count = repeated ? r[kCX] : 1;
     if (count == 0) return;
+    // The elements this run has steps for.
+    uint32_t budget = room < count ? static_cast<uint32_t>(room) : count;
+    bool compares = kind == StringKind::kCmps || kind == StringKind::kScas;
 
     // The block at once, going up, where it is safe.
     if (repeated && !DF()) {
-        uint32_t bytes = count * size;
+        uint32_t bytes = budget * size;
         uint32_t source = source_base + r[kSI], target = target_base + r[kDI];
         bool source_fits = BlockFits(source_base, r[kSI], bytes);
         bool target_fits = BlockFits(target_base, r[kDI], bytes);
@@ -56,31 +71,32 @@ void Cpu8086::Core::StringOp(uint8_t opcode) {
             if (watch) watch(watch_context, target, bytes);
             r[kSI] = static_cast<uint16_t>(r[kSI] + bytes);
             r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
-            r[kCX] = 0;
-            return;
+            r[kCX] = static_cast<uint16_t>(count - budget);
+            return EndRepeat(budget, budget < count);
         }
         if (kind == StringKind::kStos && !word && target_fits) {
             std::memset(m + target, Get8(kAX), bytes);
             if (watch) watch(watch_context, target, bytes);
             r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
-            r[kCX] = 0;
-            return;
+            r[kCX] = static_cast<uint16_t>(count - budget);
+            return EndRepeat(budget, budget < count);
         }
         if (kind == StringKind::kCmps && !word && source_fits && target_fits) {
             // REPE stops after the first pair that differs, REPNE after the first pair that is equal.
             bool while_equal = rep == 0xF3;
             uint32_t i = 0;
-            while (i + 1 < count && (m[source + i] == m[target + i]) == while_equal) ++i;
+            while (i + 1 < budget && (m[source + i] == m[target + i]) == while_equal) ++i;
             Sub<false>(m[source + i], m[target + i], 0);
             r[kSI] = static_cast<uint16_t>(r[kSI] + i + 1);
             r[kDI] = static_cast<uint16_t>(r[kDI] + i + 1);
             r[kCX] = static_cast<uint16_t>(count - i - 1);
-            return;
+            return EndRepeat(i + 1, r[kCX] != 0 && ZF() == while_equal);
         }
     }
 
-    // One element at a time.
-    while (count != 0) {
+    // One element at a time, until CX comes down to what this run has no steps for.
+    const uint32_t first = count, last = count - budget;
+    for (;;) {
         switch (kind) {
         case StringKind::kMovs:
             if (word)
@@ -119,7 +135,7 @@ void Cpu8086::Core::StringOp(uint8_t opcode) {
         if (kind != StringKind::kLods) r[kDI] = static_cast<uint16_t>(r[kDI] + step);
         if (!repeated) return;
         r[kCX] = static_cast<uint16_t>(--count);
-        bool compares = kind == StringKind::kCmps || kind == StringKind::kScas;
-        if (compares && ZF() != (rep == 0xF3)) return;
+        if (compares && ZF() != (rep == 0xF3)) return EndRepeat(first - count, false);
+        if (count == last) return EndRepeat(budget, count != 0);
     }
 }

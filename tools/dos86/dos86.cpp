@@ -26,16 +26,25 @@ struct FaultName {
     CpuStop stop;
     const char *text;
 };
-static constexpr std::array<FaultName, 5> kFaultNames = {{
+static constexpr std::array<FaultName, 6> kFaultNames = {{
     {CpuStop::kDivisionFault, "division fault"},
     {CpuStop::kInvalidOpcode, "invalid opcode"},
     {CpuStop::kBoundRange, "BOUND range exceeded"},
     {CpuStop::kGeneralProtection, "general protection fault"},
     {CpuStop::kSingleStep, "single-step trap"},
+    {CpuStop::kHalted, "HLT with interrupts disabled"},
 }};
 
-// Instructions run between two looks at the clock in Dos86Run: a few milliseconds.
-static constexpr uint64_t kTimeSlice = uint64_t{1} << 22;
+// The steps between two looks at the clock in Dos86RunToEnd: each slice aims at a millisecond or two of
+// processor time; fewer steps when a slice took longer, more when it took less. Even the slowest steps
+// there are (a few tens of nanoseconds in an optimised build) fill the largest slice in some 20 ms.
+static constexpr uint64_t kFirstSlice = uint64_t{1} << 12;
+static constexpr uint64_t kSmallestSlice = uint64_t{1} << 10;
+static constexpr uint64_t kLargestSlice = uint64_t{1} << 20;
+static constexpr double kShortSlice = 0.0005, kLongSlice = 0.002;
+
+// The work a service counts for in a slice besides its bytes, about that of a call to the host.
+static constexpr uint64_t kServiceWork = 256;
 
 static constexpr const char *kRecordVariable = "DOS86_RECORD";
 
@@ -86,6 +95,7 @@ bool Dos86Machine::Load(const uint8_t *file, size_t size, std::string &error) {
     std::memset(s.cpu.Memory(), 0, kDos86MemorySize);
     s.loaded = false;
     s.ended = false;
+    s.steps = 0;
     s.instructions = 0;
     s.fault.clear();
     LoadedProgram program{};
@@ -124,16 +134,21 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
     case CpuStop::kCount:
         return true;
     case CpuStop::kInterrupt:
+        s.service_work = kServiceWork;
         switch (RunService(s, event)) {
         case ServiceResult::kDone:
             cpu.SetIp(static_cast<uint16_t>(ip + event.length));
+            ++s.steps;
             ++s.instructions;
             return true;
         case ServiceResult::kWaitingForKey:
             result = Dos86Stop::kWaitingForKey;
             return false;
         case ServiceResult::kEnded:
-            if (s.end_stop == Dos86Stop::kExited) ++s.instructions;
+            if (s.end_stop == Dos86Stop::kExited) {
+                ++s.steps;
+                ++s.instructions;
+            }
             return false;
         }
         return false;
@@ -151,27 +166,29 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
     }
 }
 
-Dos86Stop Dos86Machine::Run(uint64_t max_instructions) {
+Dos86Stop Dos86Machine::Run(uint64_t max_steps) {
     State &s = *state_;
-    uint64_t left = max_instructions;
+    uint64_t left = max_steps;
     while (!s.ended) {
-        if (s.instructions >= s.step_budget) {
+        if (s.steps >= s.step_budget) {
             s.Fault(kDos86ExitStepBudget, s.cpu.Seg(kCS), s.cpu.Ip(), Describe(kStepBudget, s.step_budget));
             break;
         }
         if (left == 0) return Dos86Stop::kSliceDone;
-        uint64_t slice = std::min(left, s.step_budget - s.instructions);
-        uint64_t done = 0;
-        CpuStop stop = s.cpu.Run(slice, done);
-        s.instructions += done;
-        left -= std::min(left, done);
+        uint64_t slice = std::min(left, s.step_budget - s.steps);
+        uint64_t steps = 0, instructions = 0;
+        CpuStop stop = s.cpu.Run(slice, steps, instructions);
+        s.steps += steps;
+        s.instructions += instructions;
+        left -= std::min(left, steps);
         Dos86Stop result = Dos86Stop::kSliceDone;
-        uint64_t before = s.instructions;
+        uint64_t before = s.steps;
+        s.service_work = 0;
         if (!AfterStop(s, stop, result)) {
             if (!s.ended) return result;
             break;
         }
-        left -= std::min(left, s.instructions - before);
+        left -= std::min(left, s.steps - before + s.service_work);
     }
     return s.end_stop;
 }
@@ -195,6 +212,10 @@ const std::string &Dos86Machine::Fault() const {
 
 uint64_t Dos86Machine::Instructions() const {
     return state_->instructions;
+}
+
+uint64_t Dos86Machine::Steps() const {
+    return state_->steps;
 }
 
 Dos86Registers Dos86Machine::Registers() const {
@@ -231,26 +252,38 @@ void Dos86Machine::WatchWrites(WriteWatch watch, void *context) {
     state_->cpu.WatchWrites(watch, context);
 }
 
+void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processor_seconds)(),
+                   bool (*stop)()) {
+    const double limit = static_cast<double>(seconds);
+    double used = 0;
+    uint64_t slice = kFirstSlice;
+    while (!machine.Ended()) {
+        double before = processor_seconds();
+        machine.Run(slice);
+        double took = processor_seconds() - before;
+        used += took;
+        if (!machine.Ended() && (used >= limit || (stop && stop()))) machine.StopForTimeLimit(seconds);
+        if (took < kShortSlice && slice < kLargestSlice)
+            slice *= 2;
+        else if (took > kLongSlice && slice > kSmallestSlice)
+            slice /= 2;
+    }
+}
+
 Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard, Dos86Screen &screen,
                       const Dos86Limits &limits) {
     Dos86Machine machine;
-    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0};
+    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0, 0};
     if (!machine.Load(file, size, outcome.fault)) return outcome;
     outcome.loaded = true;
     machine.Attach(&keyboard, &screen);
     machine.SetStepBudget(limits.steps);
-    // Processor time while the program runs; a key that keeps the program waiting costs none.
-    std::clock_t used = 0;
-    const double limit = static_cast<double>(limits.seconds) * CLOCKS_PER_SEC;
-    while (!machine.Ended()) {
-        std::clock_t before = std::clock();
-        machine.Run(kTimeSlice);
-        used += std::clock() - before;
-        if (!machine.Ended() && static_cast<double>(used) >= limit) machine.StopForTimeLimit(limits.seconds);
-    }
+    // The process's processor time; a key that keeps the program waiting costs none.
+    Dos86RunToEnd(machine, limits.seconds, [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; });
     outcome.stop = machine.Run(0);
     outcome.exit_code = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
+    outcome.steps = machine.Steps();
     return outcome;
 }

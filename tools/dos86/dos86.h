@@ -5,7 +5,7 @@
 // Two ways to run:
 // - Dos86Run: loads and runs a program to its end with a keyboard that waits for its keys (a terminal,
 //   a pipe, a string), a step budget and a time limit.
-// - Dos86Machine: the same machine in slices (Run(max_instructions)), for a caller that must not block,
+// - Dos86Machine: the same machine in slices (Run(max_steps)), for a caller that must not block,
 //   such as a web page: when the program waits for a key that has not come yet, Run returns
 //   Dos86Stop::kWaitingForKey and the same INT 21h runs again when Run is called next.
 #pragma once
@@ -19,7 +19,8 @@
 // Exit codes of dos86 itself; a program that ends normally gives its own code, 0 to 255.
 constexpr int kDos86ExitStepBudget = 124;    // the step budget or the time limit ran out
 constexpr int kDos86ExitEmulatorFault = 125; // unsupported interrupt or function, invalid opcode,
-                                             // division fault, memory outside 1 MiB, I/O port
+                                             // division fault, memory outside 1 MiB, I/O port,
+                                             // HLT with interrupts disabled
 constexpr int kDos86ExitHostError = 126;     // bad executable, or the keyboard or screen failed
 
 // The emulated machine has 1 MiB of memory; linear addresses run from 0 to kDos86MemorySize - 1.
@@ -64,7 +65,7 @@ struct Dos86Registers {
 
 // Why Dos86Machine::Run returned.
 enum class Dos86Stop {
-    kSliceDone,     // ran the instructions asked for; call Run again to go on
+    kSliceDone,     // ran the steps asked for; call Run again to go on
     kWaitingForKey, // INT 21h AH=01h found no key yet; CS:IP stays on that INT until one comes
     kExited,        // the program ended: INT 21h AH=4Ch, INT 20h or a far return to PSP:0
     kFault,         // stopped on a fault, the step budget or the time limit: see Fault()
@@ -90,14 +91,19 @@ class Dos86Machine {
     // The devices stay the caller's; either may be null.
     void Attach(Dos86Keyboard *keyboard, Dos86Screen *screen);
 
-    // The most instructions the program may run in all; running out is a fault with exit code 124
-    // ("step budget of N instructions used up"). Default 2,000,000,000.
-    void SetStepBudget(uint64_t instructions);
+    // The most steps the program may take in all; running out is a fault with exit code 124 ("step
+    // budget of N instructions used up"). A step is an instruction, or one element of a repeated
+    // string instruction (REP MOVSB with CX 1000 takes 1000 steps), so that every step is a small,
+    // bounded amount of work. Default 2,000,000,000.
+    void SetStepBudget(uint64_t steps);
 
-    // Runs at most `max_instructions` instructions (from CS:IP, whatever is there when no program was
-    // loaded). Once it has returned kExited, kFault or kHostError
-    // the program has ended, and ExitCode() and Fault() tell how.
-    Dos86Stop Run(uint64_t max_instructions);
+    // Takes at most `max_steps` steps (from CS:IP, whatever is there when no program was loaded); a
+    // repeated string instruction with more elements left stops part way, with CS:IP on it, and goes on
+    // in the next call. A DOS or BIOS service counts for more than its step (256 steps and the bytes of
+    // its text) towards `max_steps`, so that a slice is a bounded amount of work whatever the program
+    // does; the step budget counts it once. Once it has returned kExited, kFault or kHostError the
+    // program has ended, and ExitCode() and Fault() tell how.
+    Dos86Stop Run(uint64_t max_steps);
 
     // Ends a running program with the time-limit fault (exit code 124), for a caller that measures time.
     void StopForTimeLimit(uint64_t seconds);
@@ -108,8 +114,11 @@ class Dos86Machine {
     // The fault as dos86 reports it after "dos86: ", without a line end, e.g.
     // "division fault at 1011:000E"; empty unless the program stopped with kFault.
     const std::string &Fault() const;
-    // Instructions run so far; an INT 21h that waits for a key counts once, when it has its key.
+    // Instructions run to their end so far; an INT 21h that waits for a key counts once, when it has
+    // its key, a repeated string instruction once, when it has ended.
     uint64_t Instructions() const;
+    // Steps taken so far, as the step budget counts them.
+    uint64_t Steps() const;
 
     // The state, for a debugger view, a trace or a test.
     Dos86Registers Registers() const;
@@ -142,7 +151,16 @@ struct Dos86Outcome {
                        // false, the loader's reason
     bool loaded;       // false when the executable was refused (exit code 126)
     uint64_t instructions;
+    uint64_t steps;
 };
+
+// Runs a loaded machine to its end, or to `seconds` of the processor time that `processor_seconds`
+// tells (a clock of the caller's choice, such as its thread's) with the time-limit fault. The clock is
+// looked at after slices of about a millisecond, sized by how long the last ones took, so that a run
+// ends within a few milliseconds of its limit whatever the program does. A `stop` that answers true
+// ends the run there too, as the time limit does (for a caller that is being interrupted).
+void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processor_seconds)(),
+                   bool (*stop)() = nullptr);
 
 // Loads and runs a program to its end. A keyboard that answers kNoneYet is simply asked again, so give
 // it one that waits for its keys.

@@ -12,7 +12,11 @@ struct Dos86Machine::State {
     Dos86Keyboard *keyboard = nullptr;
     Dos86Screen *screen = nullptr;
     uint64_t step_budget = 2'000'000'000;
-    uint64_t instructions = 0;
+    uint64_t steps = 0;        // what the step budget counts: see Dos86Machine::SetStepBudget
+    uint64_t instructions = 0; // instructions run to their end
+    // The work of the last service beyond its step, such as the bytes of a text it scanned and wrote:
+    // a slice ends that much sooner, so that the clock is looked at after a bounded amount of work.
+    uint64_t service_work = 0;
     bool loaded = false;
     bool ended = false;
     Dos86Stop end_stop = Dos86Stop::kExited;

@@ -33,10 +33,13 @@ static constexpr std::string_view kHelp =
     "  --screen=raw|utf8  write the screen's code page 866 bytes as they are, or as UTF-8\n"
     "                     (default: UTF-8 on a terminal with a UTF-8 locale, raw otherwise;\n"
     "                     the environment variable DOS86_SCREEN=raw|utf8 sets it too)\n"
-    "  --steps=N          stop the program after N instructions (default 2000000000)\n"
-    "  --time=S           stop the program after S seconds of processor time; waiting for\n"
-    "                     a key does not count (default 300)\n"
-    "  --stats            report the instructions run and their rate on standard error\n"
+    "  --steps=N          stop the program after N instructions, each repetition of a\n"
+    "                     repeated string instruction (REP MOVSB ...) counting as one\n"
+    "                     (default 2000000000)\n"
+    "  --time=S           stop the program after S seconds of processor time, within 10 %\n"
+    "                     and 50 ms; waiting for a key does not count (default 300)\n"
+    "  --stats            report the instructions run and their rate on standard error (a\n"
+    "                     repeated string instruction counts once)\n"
     "  --trace[=FILE]     write a line for every instruction run: CS:IP, its bytes, the\n"
     "                     instruction, the registers and flags after it (to standard\n"
     "                     error, or to FILE)\n"
@@ -49,7 +52,8 @@ static constexpr std::string_view kHelp =
     "  0-255  the program's own exit code (INT 21h AH=4Ch, or 0 for INT 20h)\n"
     "  124    the step budget or the time limit ran out\n"
     "  125    the program stopped on an emulator fault: an unsupported interrupt or function,\n"
-    "         an invalid opcode, a division fault, an I/O port, memory outside 1 MiB\n"
+    "         an invalid opcode, a division fault, an I/O port, memory outside 1 MiB, HLT\n"
+    "         with interrupts disabled\n"
     "  126    bad executable, bad usage, or a failure of standard input or output\n";
 
 static constexpr const char *kUsageLine = "dos86: %s\nTry 'dos86 --help'.\n";

@@ -46,6 +46,7 @@ static ServiceResult WriteDollarText(Dos86Machine::State &machine, const CpuEven
     uint32_t limit = start + (0x10000u - dx);
     uint32_t end = start;
     while (end < limit && end < kDos86MemorySize && memory[end] != kTextEnd) ++end;
+    machine.service_work += end - start;
     if (end == limit || end >= kDos86MemorySize) {
         machine.Fault(kDos86ExitEmulatorFault, cpu.Seg(kCS), event.opcode_ip,
                       Describe(end < limit ? kTextPastMemory : kTextPastSegment, ds, dx));

@@ -171,7 +171,7 @@ void WriteLine(std::FILE *out, const Dos86Machine &machine, const Dos86Registers
 Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard, Dos86Screen &screen,
                       const Dos86Limits &limits, std::FILE *out, const Listing *listing) {
     Dos86Machine machine;
-    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0};
+    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0, 0};
     if (!machine.Load(file.data(), file.size(), outcome.fault)) return outcome;
     outcome.loaded = true;
     machine.Attach(&keyboard, &screen);
@@ -182,18 +182,26 @@ Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard,
     std::clock_t used = 0;
     const double limit = static_cast<double>(limits.seconds) * CLOCKS_PER_SEC;
     std::clock_t before_slice = std::clock();
-    while (!machine.Ended()) {
-        Dos86Registers before = machine.Registers();
-        uint8_t bytes[16];
-        uint32_t linear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
-        for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = machine.ReadMemory(linear + i);
-        size_t length = 0;
-        std::string text = disassembler.Text(bytes, sizeof bytes, before.ip, length);
+    // A repeated string instruction takes a step for each element: its line, written when it has
+    // ended, shows the registers from before its first.
+    Dos86Registers before{};
+    uint8_t bytes[16];
+    size_t length = 0;
+    std::string text;
+    bool begun = false;
+    for (uint64_t calls = 1; !machine.Ended(); ++calls) {
+        if (!begun) {
+            before = machine.Registers();
+            uint32_t linear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
+            for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = machine.ReadMemory(linear + i);
+            text = disassembler.Text(bytes, sizeof bytes, before.ip, length);
+        }
         uint64_t count = machine.Instructions();
         machine.Run(1);
+        begun = machine.Instructions() == count && !machine.Ended();
         if (machine.Instructions() != count)
             WriteLine(out, machine, before, bytes, length, text, listing, image_start);
-        if (machine.Instructions() % kClockEvery == 0) {
+        if (calls % kClockEvery == 0) {
             std::clock_t now = std::clock();
             used += now - before_slice;
             before_slice = now;
@@ -205,5 +213,6 @@ Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard,
     outcome.exit_code = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
+    outcome.steps = machine.Steps();
     return outcome;
 }

@@ -13,7 +13,8 @@ const kExited = 2;
 
 // A slice runs for about this long before the page gets its turn again.
 const kSliceMs = 12;
-// A step that has not left its listing line after this many instructions stops anyway.
+// A step that has not left its listing line after this many machine steps (instructions, and each
+// element of a repeated string instruction) stops anyway.
 const kStepLimit = 1000000;
 
 // Yields to the page without the clamping of nested timers.

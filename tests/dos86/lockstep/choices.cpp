@@ -24,6 +24,7 @@ enum class When {
     kNearSegmentEnd,   // instructions that start in the last 20 bytes of their code segment
     kLocked,           // instructions with a LOCK prefix
     kNestedFrame,      // ENTER with a nesting level (modulo 32) of 2 or more
+    kInterruptsOff,    // IF clear before the instruction
 };
 
 struct Choice {
@@ -114,6 +115,11 @@ constexpr std::array kChoices = {
            "IN and OUT: no device answers (Unicorn reads 0 and drops what is written)", "unsupported "},
     Choice{0xEC, 0xEF, -1, Operand::kAny, When::kAlways, Kind::kRefusedByCore, 0,
            "IN and OUT: no device answers (Unicorn reads 0 and drops what is written)", "unsupported "},
+    // HLT with interrupts disabled.
+    Choice{0xF4, 0xF4, -1, Operand::kAny, When::kInterruptsOff, Kind::kRefusedByCore, 0,
+           "HLT with interrupts disabled: no interrupt could wake the processor, so the core ends the run "
+           "with its fault; Unicorn returns to its caller",
+           "HLT with interrupts disabled"},
     // The end of the code segment.
     Choice{0x00, 0xFF, -1, Operand::kAny, When::kNearSegmentEnd, Kind::kRefusedByCore, 0,
            "code running on past offset FFFFh: later processors stop at the segment's limit and so does "
@@ -227,6 +233,8 @@ bool Applies(const Choice &c, const InstructionView &in, const Decoded &d) {
         return d.lock;
     case When::kNestedFrame:
         return (in.bytes[d.length_of_prefixes + 3] & 0x1F) >= 2;
+    case When::kInterruptsOff:
+        return (in.flags & 0x0200) == 0;
     }
     return false;
 }

@@ -11,6 +11,7 @@ struct InstructionView {
     const uint8_t *bytes; // at least 16 bytes from the first prefix on
     uint16_t cx;          // CX before the instruction (shift counts in CL)
     uint16_t ip;          // where it starts in its code segment
+    uint16_t flags;       // the flags before it, in PUSHF's layout
 };
 
 // The decoded instruction: prefixes skipped, the opcode and, for those that have one, the ModR/M byte.
@@ -44,5 +45,5 @@ uint16_t UnicornFlagsWrong(const InstructionView &instruction);
 std::string NotCompared(const InstructionView &instruction);
 
 // True when the instruction is a string instruction with a repeat prefix, which Unicorn runs as one
-// step per element and the core as one instruction.
+// step per element; the harness runs the core's steps of it to the instruction's end.
 bool RepeatedString(const InstructionView &instruction);

@@ -244,14 +244,18 @@ struct Lockstep::Engines {
         start_linear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
         for (uint32_t i = 0; i < sizeof bytes; ++i)
             bytes[i] = start_linear + i < kMemory ? core.Memory()[start_linear + i] : 0;
-        InstructionView view{bytes, before.cx, before.ip};
+        InstructionView view{bytes, before.cx, before.ip, before.flags};
         undefined = UndefinedFlags(view);
         unicorn_wrong = UnicornFlagsWrong(view);
         repeated = RepeatedString(view);
         std::string cannot = UnicornCannotRun(view);
         std::string uncompared = NotCompared(view);
         if (!uncompared.empty()) return End(true, "not compared: " + uncompared);
+        // A repeated string instruction takes a step for each element: the core runs it to its end,
+        // as Unicorn does before it comes to the next instruction.
+        uint64_t count = core.Instructions();
         Dos86Stop stop = core.Run(1);
+        while (stop == Dos86Stop::kSliceDone && core.Instructions() == count) stop = core.Run(1);
         // A repeated string instruction that writes over its own bytes: Unicorn fetches it anew for every
         // element and runs what it finds, the core, like a processor that has decoded it already, ends it.
         if (repeated) {
@@ -319,7 +323,11 @@ struct Lockstep::Engines {
     // The core alone, for the straight run of code that Unicorn stopped on before running it: it must
     // end there, normally or on a fault (the one Unicorn foresaw, `fault`, or an earlier one).
     void RunCoreAlone(const char *fault, const std::string &why) {
-        for (int i = 0; i < 512 && !core.Ended(); ++i) core.Run(1);
+        // 512 instructions, a repeated string instruction taking a step for each element.
+        uint64_t start = core.Instructions();
+        for (uint64_t steps = 0; steps < 512 * 0x10000 && core.Instructions() - start < 512 && !core.Ended();
+             ++steps)
+            core.Run(1);
         if (core.Ended()) {
             std::string how =
                 core.Fault().empty() ? "exit code " + std::to_string(core.ExitCode()) : core.Fault();
@@ -346,7 +354,7 @@ struct Lockstep::Engines {
             if (!Compare(&address)) return;
         }
         started = true;
-        if (core.Instructions() >= limit) return End(true, "instruction limit");
+        if (core.Steps() >= limit) return End(true, "step limit");
         StepCore();
     }
 

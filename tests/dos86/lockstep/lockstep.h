@@ -12,7 +12,7 @@
 
 struct LockstepOutcome {
     bool agreed = false; // no difference, up to the end of the run
-    std::string end;     // how the run ended: "exit code 0", "invalid opcode at ...", "instruction limit"
+    std::string end;     // how the run ended: "exit code 0", "invalid opcode at ...", "step limit"
     std::string report;  // the difference: the instruction, its bytes and the two states
     uint64_t instructions = 0;
 };
@@ -29,8 +29,9 @@ class Lockstep {
     // Raw state: memory (up to 1 MiB, from address 0) and registers, for random instruction streams.
     void LoadState(const std::vector<uint8_t> &memory, const Dos86Registers &registers);
 
-    // Runs both until the program ends, either engine faults, a difference shows or `limit`
-    // instructions have run.
+    // Runs both until the program ends, either engine faults, a difference shows or the core has taken
+    // `limit` steps (as its step budget counts them: an instruction, or one element of a repeated string
+    // instruction), at the end of an instruction.
     LockstepOutcome Run(uint64_t limit);
 
     // Unicorn alone on the loaded program, with the same services and no comparison: for the

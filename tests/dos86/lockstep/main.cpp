@@ -1,7 +1,8 @@
 // dos86-lockstep: runs executables on dos86's core and on Unicorn in lockstep and reports the first
 // difference.
 //
-//   dos86-lockstep [--limit=N] PROG.EXE [KEYS]    one program, with the keys of the file KEYS
+//   dos86-lockstep [--limit=N] PROG.EXE [KEYS]    one program, with the keys of the file KEYS, for at
+//                                                 most N steps of the core (default 20000000)
 //   dos86-lockstep [--limit=N] --dir=DIR [--shard=I/N]
 //                                                 every DIR/*.exe with its DIR/*.keys (the programs
 //                                                 that DOS86_RECORD collected), or the I-th of N shares
