@@ -265,8 +265,9 @@ TEST_P(GradeHostile, EndsOnItsLimitOrFault) {
     Folder f;
     f.Program("prog.pas", c.source);
     f.Case("one", "", "done\n");
-    std::vector<std::string> args = {"--grade", "tests", "prog.pas"};
+    std::vector<std::string> args = {"--grade"};
     args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"tests", "--", "prog.pas"});
     double before = ChildrenProcessorSeconds();
     Outcome r = Pas86(args, f.path());
     double used = ChildrenProcessorSeconds() - before;
@@ -533,6 +534,10 @@ class HostFailure : public testing::TestWithParam<HostCase> {};
 // interrupts; the compiler is one too many.
 const char kAsNobody[] = "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=3 -- "
                          "env TMPDIR=\"$T\" ASAN_OPTIONS=detect_leaks=0 \"$PAS86\" ";
+// The same user without the limit of processes, which the other cases' runs as that user may use up
+// while they run beside it.
+const char kAsNobodyFreely[] = "setpriv --reuid=65534 --regid=65534 --clear-groups -- "
+                               "env TMPDIR=\"$T\" ASAN_OPTIONS=detect_leaks=0 \"$PAS86\" ";
 // A scratch space of 256 KiB, filled up, in a mount namespace of the shell's own.
 const char kFullScratch[] = "unshare -m sh -c 'mount -t tmpfs -o size=256k pas86test \"$T\" || exit 77; "
                             "dd if=/dev/zero of=\"$T/fill\" bs=4k 2>/dev/null; "
@@ -576,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"SimilarChildCannotStart",
                              std::string(kAsNobody) + "--similar --jobs=1 prog.pas prog.pas",
                              "Resource temporarily unavailable", false},
-                    HostCase{"ScratchFolderClosed", std::string(kAsNobody) + "--grade tests prog.pas",
+                    HostCase{"ScratchFolderClosed", std::string(kAsNobodyFreely) + "--grade tests prog.pas",
                              "cannot create a scratch folder: Permission denied", true},
                     HostCase{"ScratchSpaceFull", kFullScratch, "No space left on device", false}),
     [](const testing::TestParamInfo<HostCase> &info) { return info.param.name; });
