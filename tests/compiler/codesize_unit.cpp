@@ -1,5 +1,5 @@
 // The bytes each line form of the code segment assembles to, as the assembler encodes them.
-#include "codegen/codesize.h"
+#include "emit/codesize.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "codegen/screen.h"
+#include "syntax/screen.h"
 
-#include "codegen/asmfile.h"
-#include "codegen/frame.h"
-#include "driver/errors.h"
+#include "emit/asmfile.h"
+#include "emit/frame.h"
 #include "lexer/tokens.h"
+#include "report/errors.h"
 
 // CLEAR ";"
 void CompileClear() {

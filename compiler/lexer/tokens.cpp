@@ -1,8 +1,8 @@
 #include "lexer/tokens.h"
 
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "platform/textfile.h"
+#include "report/errors.h"
 
 #include <cctype>
 #include <charconv>

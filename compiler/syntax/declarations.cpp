@@ -1,11 +1,11 @@
-#include "parser/declarations.h"
+#include "syntax/declarations.h"
 
-#include "codegen/frame.h"
 #include "driver/driver.h"
-#include "driver/errors.h"
+#include "emit/frame.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
-#include "parser/statements.h"
+#include "report/errors.h"
+#include "syntax/statements.h"
 
 VarRecord VarTable[kVarTableSize + 1];
 int16_t VarCount;

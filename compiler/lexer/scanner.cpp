@@ -1,9 +1,9 @@
 #include "lexer/scanner.h"
 
-#include "driver/errors.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "lexer/tokenspans.h"
+#include "report/errors.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "driver/errors.h"
+#include "report/errors.h"
 
 #include "driver/driver.h"
 #include "lexer/scanner.h"

@@ -1,11 +1,11 @@
-#include "codegen/for.h"
+#include "syntax/for.h"
 
-#include "codegen/asmfile.h"
-#include "codegen/expression.h"
-#include "driver/errors.h"
+#include "emit/asmfile.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
-#include "parser/statements.h"
+#include "report/errors.h"
+#include "syntax/declarations.h"
+#include "syntax/expression.h"
+#include "syntax/statements.h"
 
 #include <string>
 

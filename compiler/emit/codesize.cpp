@@ -1,7 +1,7 @@
-#include "codegen/codesize.h"
+#include "emit/codesize.h"
 
-#include "driver/errors.h"
 #include "platform/textfile.h"
+#include "report/errors.h"
 
 #include <span>
 #include <string>

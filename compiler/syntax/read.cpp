@@ -1,10 +1,10 @@
-#include "codegen/read.h"
+#include "syntax/read.h"
 
-#include "codegen/asmfile.h"
-#include "codegen/expression.h"
-#include "driver/errors.h"
+#include "emit/asmfile.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
+#include "report/errors.h"
+#include "syntax/declarations.h"
+#include "syntax/expression.h"
 
 #include <string>
 

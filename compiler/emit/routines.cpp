@@ -1,6 +1,6 @@
-#include "codegen/routines.h"
+#include "emit/routines.h"
 
-#include "codegen/asmfile.h"
+#include "emit/asmfile.h"
 
 #include <iterator>
 

@@ -1,13 +1,13 @@
 #include "driver/driver.h"
 
-#include "driver/errors.h"
 #include "lexer/nametable.h"
 #include "lexer/scanner.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "report/errors.h"
+#include "syntax/declarations.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "codegen/listingmap.h"
+#include "emit/listingmap.h"
 
 #include "lexer/tokens.h"
 #include "platform/textfile.h"

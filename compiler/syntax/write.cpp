@@ -1,11 +1,11 @@
-#include "codegen/write.h"
+#include "syntax/write.h"
 
-#include "codegen/asmfile.h"
-#include "codegen/expression.h"
-#include "codegen/frame.h"
-#include "driver/errors.h"
+#include "emit/asmfile.h"
+#include "emit/frame.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
+#include "report/errors.h"
+#include "syntax/declarations.h"
+#include "syntax/expression.h"
 
 #include <cstdint>
 #include <span>

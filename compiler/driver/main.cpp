@@ -7,13 +7,13 @@
 //   pas86 --grade TESTS FILE...   runs every program against the test cases of a folder
 //   pas86 --similar FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
-#include "driver/errors.h"
 #include "driver/grade.h"
 #include "driver/run.h"
 #include "driver/similar.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/stack.h"
+#include "report/errors.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "codegen/frame.h"
+#include "emit/frame.h"
 
 #include "asmwords/reserved.h"
-#include "codegen/asmfile.h"
-#include "codegen/routines.h"
+#include "emit/asmfile.h"
+#include "emit/routines.h"
 #include "lexer/nametable.h"
-#include "parser/declarations.h"
+#include "syntax/declarations.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "codegen/charstring.h"
+#include "syntax/charstring.h"
 
-#include "codegen/asmfile.h"
-#include "codegen/assign.h"
-#include "codegen/expression.h"
-#include "driver/errors.h"
+#include "emit/asmfile.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
+#include "report/errors.h"
+#include "syntax/assign.h"
+#include "syntax/declarations.h"
+#include "syntax/expression.h"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
-#include "codegen/asmfile.h"
+#include "emit/asmfile.h"
 
-#include "codegen/listingmap.h"
+#include "emit/listingmap.h"
 #include "platform/cp866.h"
 #include "platform/textfile.h"
 

@@ -1,8 +1,8 @@
 #include "lexer/nametable.h"
 
-#include "driver/errors.h"
 #include "lexer/scanner.h"
 #include "lexer/tokens.h"
+#include "report/errors.h"
 
 NameTable IdentTable;
 NameTable NumberTable;

@@ -1,12 +1,12 @@
-#include "codegen/strproc.h"
+#include "syntax/strproc.h"
 
-#include "codegen/asmfile.h"
-#include "codegen/expression.h"
-#include "codegen/frame.h"
-#include "driver/errors.h"
+#include "emit/asmfile.h"
+#include "emit/frame.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
+#include "report/errors.h"
+#include "syntax/declarations.h"
+#include "syntax/expression.h"
 
 #include <string>
 
