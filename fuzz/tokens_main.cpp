@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/textfile.h"
+#include "report/errors.h"
 #include "syntax/declarations.h"
 
 #include "fuzz/spawn.h"

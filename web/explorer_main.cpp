@@ -6,7 +6,7 @@
 #include "lexer/tokenspans.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "syntax/declarations.h"
+#include "symbols/vartable.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "report/dialogue.h"
 #include "report/errors.h"
 #include "syntax/declarations.h"
 
@@ -14,19 +15,11 @@
 #include <cstring>
 #include <optional>
 
-bool InSyntaxPhase;
-
 static const char kPrompt[] = "Введите имя файла для компиляции : ";
 static const char kLexicalPhase[] = "Лексический анализ !";
 static const char kSyntaxPhase[] = "Синтаксический анализ !";
 static const char kDone[] = "Готово !";
 static const char kSuccess[] = "Компиляция завершена успешно !!! Смотри файл endfil.asm !!!";
-
-static bool gQuiet;
-
-void Say(const char *text) {
-    if (!gQuiet) ConsoleWriteLine(Utf8ToCp866(text));
-}
 
 void InitState() {
     KeywordMatch = {0, "S"};
@@ -53,7 +46,7 @@ static std::optional<TextForm> ForcedSourceForm() {
 
 void CompileProgram(DialogueMode mode, const std::string &sourceName) {
     std::optional<TextForm> forcedForm = ForcedSourceForm();
-    gQuiet = mode == DialogueMode::Quiet;
+    SetDialogueQuiet(mode == DialogueMode::Quiet);
     ConsoleSetKeyWaits(mode == DialogueMode::Interactive);
     InitState();
     std::string name = sourceName;

@@ -1,10 +1,10 @@
 #include "emit/frame.h"
 
-#include "asmwords/reserved.h"
 #include "emit/asmfile.h"
 #include "emit/routines.h"
 #include "lexer/nametable.h"
-#include "syntax/declarations.h"
+#include "symbols/dataname.h"
+#include "symbols/vartable.h"
 
 #include <cstdint>
 #include <string>
@@ -12,33 +12,6 @@
 
 RoutineUse RoutineFlags;
 uint64_t CodeSegmentStart;
-
-// Words that only the listing gives a meaning, in lower case: the segments and labels of the frame.
-// (Registers and instructions are words of the assembler.)
-static const char *const kFrameWords[] = {"stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
-
-// Labels that the generators number: the stem followed by digits only.
-static const char *const kNumberedLabelStems[] = {"noterr", "next", "vvod", "dalshe"};
-
-static bool IsListingWord(std::string_view name) {
-    std::string lower(name);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const char *word : kFrameWords)
-        if (lower == word) return true;
-    for (std::string_view stem : kNumberedLabelStems)
-        if (lower.size() > stem.size() && lower.starts_with(stem) &&
-            lower.find_first_not_of("0123456789", stem.size()) == std::string::npos)
-            return true;
-    return false;
-}
-
-std::string DataItemName(std::string_view name) {
-    std::string item(name);
-    // Source names hold only letters and digits, so a name with "_" appended meets no other variable.
-    if (IsAssemblerReservedWord(name) || IsListingWord(name)) item += '_';
-    return item;
-}
 
 static const char *const kHeadStart[] = {
     "\tpage 60,132",

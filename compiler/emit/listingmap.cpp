@@ -2,6 +2,7 @@
 
 #include "lexer/tokens.h"
 #include "platform/textfile.h"
+#include "report/errors.h"
 
 #include <string>
 

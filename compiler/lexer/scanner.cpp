@@ -11,7 +11,6 @@
 
 TextFile SourceFile;
 std::string SourceLine;
-int SourceLineNo;
 std::string Lexeme;
 bool DeclarationMode;
 

@@ -6,7 +6,6 @@
 
 extern TextFile SourceFile;
 extern std::string SourceLine;
-extern int SourceLineNo;
 extern std::string Lexeme;
 // True until the token of the first BEGIN has been written: names are declared by appearing before it.
 extern bool DeclarationMode;

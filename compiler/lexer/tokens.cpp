@@ -22,7 +22,6 @@ MatchRecord SeparatorMatch;
 bool TokenFileOpen;
 
 std::string CurrentToken;
-uint32_t TokenLineNo;
 
 static const char kTokenFileName[] = "String.txt";
 static TextFile TokenFile;

@@ -24,7 +24,6 @@ extern MatchRecord SeparatorMatch;
 extern bool TokenFileOpen;
 
 extern std::string CurrentToken;
-extern uint32_t TokenLineNo;
 
 // Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
 // cannot be created.

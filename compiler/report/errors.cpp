@@ -1,13 +1,14 @@
 #include "report/errors.h"
 
-#include "driver/driver.h"
-#include "lexer/scanner.h"
-#include "lexer/tokens.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
 
 #include <string>
+
+int SourceLineNo;
+uint32_t TokenLineNo;
+bool InSyntaxPhase;
 
 namespace {
 

@@ -1,6 +1,14 @@
-// The one way in which the compiler reports an error: a numbered message, a key wait, exit code 1.
+// The one way in which the compiler reports an error: a numbered message, a key wait, exit code 1. The
+// compiler's lowest layer: the phases above it advance the line counters that the messages print.
 #pragma once
 #include <cstdint>
+
+// The source line the lexical phase is reading, counted from 1.
+extern int SourceLineNo;
+// The source line of the token the syntax phase has read (the token file marks the end of every line).
+extern uint32_t TokenLineNo;
+// True once the syntax phase has begun; errors found by both phases take their line number by it.
+extern bool InSyntaxPhase;
 
 // Exit code after a numbered error.
 inline constexpr int kErrorExit = 1;

@@ -3,8 +3,8 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "symbols/vartable.h"
 #include "syntax/assign.h"
-#include "syntax/declarations.h"
 #include "syntax/expression.h"
 
 #include <span>

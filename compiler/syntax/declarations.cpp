@@ -1,14 +1,12 @@
 #include "syntax/declarations.h"
+#include "symbols/vartable.h"
 
-#include "driver/driver.h"
 #include "emit/frame.h"
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
+#include "report/dialogue.h"
 #include "report/errors.h"
 #include "syntax/statements.h"
-
-VarRecord VarTable[kVarTableSize + 1];
-int16_t VarCount;
 
 static const size_t kFieldSize = 20;
 static const char kArrayTypeName[] = "@@arr@@";

@@ -5,7 +5,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
-#include "syntax/declarations.h"
+#include "symbols/vartable.h"
 
 #include <string>
 
@@ -102,19 +102,6 @@ static const char kLoadByteElement[] = "\t\tmov      al,byte ptr [bx+si]       ;
 
 static const char kLengthOfElement[] = "\t\tmov      al,byte ptr [bx+si]       ;это LENGTH";
 static const char kLengthOfString[] = "\t\tmov      al,byte ptr [bx]       ;это LENGTH";
-
-static const VarRecord kNoRecord{};
-
-const VarRecord &IdentRecord(int n) {
-    if (n < 1 || n > kVarTableSize + 1) return kNoRecord;
-    return VarTable[n - 1];
-}
-
-std::string IdentName(int n) {
-    std::string name;
-    FetchEntry(IdentTable, n, name);
-    return DataItemName(name);
-}
 
 // Whether the assignment target has this type or is an array of elements of it.
 static bool TargetIs(const char *type) {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-struct VarRecord;
-
 // Type name of the current assignment target ("INTEGER", "BYTE", "CHAR", "STRING", "@@arr@@"), empty
 // outside an assignment.
 extern std::string TargetType;
@@ -32,8 +30,3 @@ void CompileExpression();
 void CompileOperand();
 // expression ";" -- the ";" is checked, not consumed
 void CompileRightSide();
-
-// The variable record of the identifier with token number n (an empty record for the program's name).
-const VarRecord &IdentRecord(int n);
-// The name of the identifier's data item, as the listing writes it (DataItemName of its text).
-std::string IdentName(int n);

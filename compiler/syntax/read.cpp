@@ -3,7 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
-#include "syntax/declarations.h"
+#include "symbols/vartable.h"
 #include "syntax/expression.h"
 
 #include <string>

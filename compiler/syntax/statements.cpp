@@ -5,9 +5,9 @@
 #include "emit/frame.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "symbols/vartable.h"
 #include "syntax/assign.h"
 #include "syntax/charstring.h"
-#include "syntax/declarations.h"
 #include "syntax/expression.h"
 #include "syntax/for.h"
 #include "syntax/if.h"
@@ -33,8 +33,7 @@ void CompileBody() {
 static void CompileIdentifierStatement() {
     int n = TokenNumber();
     if (n == 1) ReportError(16);
-    if (n < 2 || n - 1 > kVarTableSize) ReportError(1);
-    const VarRecord &v = VarTable[n - 1];
+    const VarRecord &v = IdentRecord(n);
     if (v.TypeName == "CHAR" || v.TypeName == "STRING") {
         TargetType = v.TypeName;
         CompileCharStringAssignment();
@@ -50,7 +49,8 @@ static void CompileIdentifierStatement() {
         TargetElementType = v.ElemTypeName;
         CompileCharStringAssignment();
     } else {
-        // No generator handles this type; without a refusal the statement would never be consumed.
+        // No generator handles this type (nor the empty record of a number without a variable); without a
+        // refusal the statement would never be consumed.
         ReportError(1);
     }
     TargetType.clear();

@@ -5,7 +5,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
-#include "syntax/declarations.h"
+#include "symbols/vartable.h"
 #include "syntax/expression.h"
 
 #include <string>
@@ -16,14 +16,8 @@ static int DelLabelCounter;
 static int CopyLabelCounter;
 static int InsLabelCounter;
 
-// The record of identifier n; the program's name (and any number without a variable) has the empty
-// record 0, which is no string.
-static const VarRecord &Record(int n) {
-    return n >= 2 && n - 1 <= kVarTableSize ? VarTable[n - 1] : VarTable[0];
-}
-
 static bool IsStringArray(int n) {
-    return Record(n).TypeName == "@@arr@@" && Record(n).ElemTypeName == "STRING";
+    return IdentRecord(n).TypeName == "@@arr@@" && IdentRecord(n).ElemTypeName == "STRING";
 }
 
 // string argument = identifier -- its token number
@@ -35,7 +29,7 @@ static int ReadStringArgument() {
 
 // Only a STRING variable or an element of an array of STRING is a string argument.
 static void CheckStringArgument(int n) {
-    if (Record(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(37);
+    if (IdentRecord(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(37);
 }
 
 // The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.

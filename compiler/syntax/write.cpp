@@ -4,7 +4,8 @@
 #include "emit/frame.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
-#include "syntax/declarations.h"
+#include "symbols/dataname.h"
+#include "symbols/vartable.h"
 #include "syntax/expression.h"
 
 #include <cstdint>
