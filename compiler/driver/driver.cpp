@@ -22,11 +22,11 @@ static const char kDone[] = "Готово !";
 static const char kSuccess[] = "Компиляция завершена успешно !!! Смотри файл endfil.asm !!!";
 
 void InitState() {
-    KeywordMatch = {0, "S"};
-    InitNameTable(NumberTable, "H");
-    InitNameTable(IdentTable, "I");
-    SeparatorMatch = {0, "R"};
-    InitNameTable(LiteralTable, "L");
+    KeywordMatch = {0, kKeywordClass};
+    InitNameTable(NumberTable, kNumberClass);
+    InitNameTable(IdentTable, kIdentClass);
+    SeparatorMatch = {0, kSeparatorClass};
+    InitNameTable(LiteralTable, kLiteralClass);
     LookupState = Found;
     TokenLineNo = 1;
     DeclarationMode = true;
@@ -56,7 +56,7 @@ void CompileProgram(DialogueMode mode, const std::string &sourceName) {
         name = ConsoleReadLine();
     }
     SourceLine = name;
-    if (!OpenForReading(SourceFile, name)) ReportError(13);
+    if (!OpenForReading(SourceFile, name)) ReportError(kErrorFileOpen);
     ReadTextAs(SourceFile, forcedForm ? *forcedForm : GuessTextForm(SourceFile));
     Say(kLexicalPhase);
     RunLexicalPhase();

@@ -237,7 +237,7 @@ uint32_t CodeBytesBound(std::string_view line) {
 bool CodeFitsSegment(uint64_t from, uint64_t to) {
     if (to - from <= kSegmentBytes) return true;
     TextFile file;
-    if (!OpenForReading(file, kAsmFileName, from)) ReportError(13);
+    if (!OpenForReading(file, kAsmFileName, from)) ReportError(kErrorFileOpen);
     std::string line;
     bool inCode = false;
     uint64_t bytes = 0;

@@ -9,11 +9,11 @@ NameTable NumberTable;
 NameTable LiteralTable;
 uint8_t LookupState;
 
-void InitNameTable(NameTable &table, const char *letter) {
+void InitNameTable(NameTable &table, char classLetter) {
     table.HasEntries = false;
     table.Count = 0;
     table.FoundNumber = 0;
-    table.ClassLetter = letter;
+    table.ClassLetter = classLetter;
     table.Entries.clear();
     table.Numbers.clear();
 }
@@ -33,7 +33,7 @@ static std::string SearchKey(const std::string &text, bool ignoreCase) {
 
 void AddEntry(NameTable &table) {
     // A hundredth entry could not be read back from the token file.
-    if (table.Count > kMaxNameEntries) ReportError(41);
+    if (table.Count > kMaxNameEntries) ReportError(kErrorNameTableFull);
     NameEntry *entry = new NameEntry{Lexeme, nullptr};
     if (!table.HasEntries) {
         table.First = entry;
@@ -42,7 +42,6 @@ void AddEntry(NameTable &table) {
         table.Last->Next = entry;
     }
     table.Last = entry;
-    table.Cursor = entry;
     table.Entries.push_back(entry);
     // An entry's text is new to its table, so the key is free; emplace keeps the first number anyway.
     table.Numbers.emplace(SearchKey(Lexeme, &table == &IdentTable), table.Entries.size());
@@ -55,9 +54,8 @@ void SearchEntry(NameTable &table, uint8_t kind) {
     if (found != table.Numbers.end()) {
         LookupState = Found;
         table.FoundNumber = found->second;
-        table.Cursor = table.Entries[found->second - 1];
     }
-    if (kind == NewIdent && LookupState != Found && !DeclarationMode) ReportError(15);
+    if (kind == NewIdent && LookupState != Found && !DeclarationMode) ReportError(kErrorUnknownIdentifier);
 }
 
 void FetchEntry(const NameTable &table, int n, std::string &destination) {
@@ -71,7 +69,7 @@ void FreeNameTable(NameTable &table) {
         delete e;
         e = next;
     }
-    table.First = table.Last = table.Cursor = nullptr;
+    table.First = table.Last = nullptr;
     table.Entries.clear();
     table.Numbers.clear();
 }

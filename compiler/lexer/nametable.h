@@ -14,11 +14,10 @@ struct NameEntry {
 struct NameTable {
     bool HasEntries;
     uint16_t Count;
-    std::string ClassLetter;
+    char ClassLetter;
     uint16_t FoundNumber;
     NameEntry *First;
     NameEntry *Last;
-    NameEntry *Cursor;
     // The same entries found without walking the list: by number (Entries[n - 1]), and by the text an
     // entry is searched with (an identifier in upper case) its number.
     std::vector<NameEntry *> Entries;
@@ -43,7 +42,7 @@ extern NameTable NumberTable;
 extern NameTable LiteralTable;
 extern uint8_t LookupState;
 
-void InitNameTable(NameTable &table, const char *letter);
+void InitNameTable(NameTable &table, char classLetter);
 // Appends Lexeme as entry Count (raised by the caller) and writes its token.
 void AddEntry(NameTable &table);
 void SearchEntry(NameTable &table, uint8_t kind);

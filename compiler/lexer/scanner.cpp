@@ -85,7 +85,7 @@ static void ScanWord() {
         Lexeme += At(ScanPos);
         ++ScanPos;
     }
-    if (Lexeme.size() > kMaxWordLength) ReportError(10);
+    if (Lexeme.size() > kMaxWordLength) ReportError(kErrorNameTooLong);
     --ScanPos;
     if (hasDigit)
         LookupState = NewIdent;
@@ -99,7 +99,7 @@ static void ScanWord() {
             ++IdentTable.Count;
             AddEntry(IdentTable);
         } else if (DeclarationMode) {
-            ReportError(14);
+            ReportError(kErrorDuplicateIdentifier);
         } else {
             WriteFoundToken(IdentTable);
         }
@@ -132,7 +132,7 @@ static void ScanLiteral() {
         Lexeme += At(ScanPos);
         ++ScanPos;
     }
-    if (!WithinLine(ScanPos)) ReportError(9);
+    if (!WithinLine(ScanPos)) ReportError(kErrorUnclosedLiteral);
     Lexeme += '\'';
     if (LiteralTable.HasEntries) SearchEntry(LiteralTable, NewLiteral);
     if (LookupState == NewLiteral) {
@@ -154,14 +154,14 @@ static bool ScanSeparator() {
                 ScanPos = star + 1;
                 return false;
             }
-        ReportError(11);
+        ReportError(kErrorUnclosedComment);
     }
     Lexeme = std::string(1, At(ScanPos));
     LookupSeparator();
     if (LookupState == Found)
         WriteSeparatorToken();
     else
-        ReportError(12);
+        ReportError(kErrorInvalidCharacter);
     Lexeme.clear();
     return true;
 }
@@ -186,7 +186,7 @@ void RunLexicalPhase() {
     while (!AtEnd(SourceFile)) {
         ++SourceLineNo;
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
-        if (!ReadLine(SourceFile, SourceLine)) ReportError(12);
+        if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
         if (!SourceLine.empty()) {
             ScanPos = 1;
             for (;;) {

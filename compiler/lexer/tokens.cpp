@@ -29,7 +29,7 @@ static bool LookaheadValid;
 static int LookaheadChar;
 
 void CreateTokenFile() {
-    if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(13);
+    if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(kErrorFileOpen);
     TokenFileOpen = true;
 }
 
@@ -45,15 +45,15 @@ void WriteToken(std::string_view text) {
 }
 
 // Built in place: the lexical phase writes a token for nearly every lexeme.
-void WriteNumberedToken(const std::string &classLetter, unsigned n) {
-    char text[16];
-    char *end = text + classLetter.copy(text, 4);
-    end = std::to_chars(end, text + sizeof text, n).ptr;
+void WriteNumberedToken(char classLetter, unsigned n) {
+    char text[16] = {classLetter};
+    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
     WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 void WriteKeywordToken() {
-    if (KeywordMatch.ClassLetter == "S" && KeywordMatch.Number == 24) DeclarationMode = false;
+    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
+        DeclarationMode = false;
     WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
 }
 
@@ -74,7 +74,8 @@ static bool IsDigit(int c) {
 }
 
 static bool IsClassLetter(int c) {
-    return c == 'H' || c == 'I' || c == 'L' || c == 'R' || c == 'S';
+    return c == kNumberClass || c == kIdentClass || c == kLiteralClass || c == kSeparatorClass ||
+           c == kKeywordClass;
 }
 
 // Reads one token; the number after the class letter has at most two digits.
@@ -122,6 +123,21 @@ static int DigitsValue(std::string_view digits) {
 int StripTokenClass() {
     if (!CurrentToken.empty()) CurrentToken.erase(0, 1);
     return DigitsValue(CurrentToken);
+}
+
+// The token of class `classLetter` with the number n, as the token file writes it.
+static bool IsCurrentToken(char classLetter, unsigned n) {
+    char text[8] = {classLetter};
+    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
+    return CurrentToken == std::string_view(text, static_cast<size_t>(end - text));
+}
+
+bool AtKeyword(KeywordNumber k) {
+    return IsCurrentToken(kKeywordClass, k);
+}
+
+bool AtSeparator(SeparatorNumber s) {
+    return IsCurrentToken(kSeparatorClass, s);
 }
 
 int TokenNumber() {

@@ -9,14 +9,96 @@
 inline constexpr int kKeywordCount = 51;
 inline constexpr int kSeparatorCount = 16;
 
-// Reserved words in upper case; keyword n is kKeywordTable[n - 1].
+// The class letter that begins every token of the file.
+inline constexpr char kKeywordClass = 'S';
+inline constexpr char kSeparatorClass = 'R';
+inline constexpr char kIdentClass = 'I';
+inline constexpr char kNumberClass = 'H';
+inline constexpr char kLiteralClass = 'L';
+
+// Keyword n, KeywordTable[n - 1], has the token "S" n: kKeyBegin (24) is "S24".
+enum KeywordNumber : uint8_t {
+    kKeyProgram = 1,
+    kKeyUses,
+    kKeyLabel,
+    kKeyConst,
+    kKeyType,
+    kKeyVar,
+    kKeyChar,
+    kKeyByte,
+    kKeyInteger,
+    kKeyWord,
+    kKeyReal,
+    kKeyLongint,
+    kKeyShortint,
+    kKeyLength,
+    kKeyDel,
+    kKeyIns,
+    kKeyCopy,
+    kKeySet,
+    kKeyArray,
+    kKeyString,
+    kKeyBoolean,
+    kKeyProcedure,
+    kKeyFunction,
+    kKeyBegin,
+    kKeyEnd,
+    kKeyFor,
+    kKeyTo,
+    kKeyDownto,
+    kKeyDo,
+    kKeyIf,
+    kKeyThen,
+    kKeyElse,
+    kKeyCase,
+    kKeyOf,
+    kKeyWhile,
+    kKeyRepeat,
+    kKeyUntil,
+    kKeyWith,
+    kKeyWrite,
+    kKeyWriteln,
+    kKeyRead,
+    kKeyReadln,
+    kKeyInc,
+    kKeyDec,
+    kKeyOrd,
+    kKeyChr,
+    kKeySucc,
+    kKeyPred,
+    kKeyDiv,
+    kKeyPress,
+    kKeyClear
+};
+
+// Separator n, SeparatorTable[n - 1], has the token "R" n: kSepSemicolon (12) is "R12".
+enum SeparatorNumber : uint8_t {
+    kSepLess = 1,
+    kSepGreater,
+    kSepEqual,
+    kSepTimes,
+    kSepSlash,
+    kSepPlus,
+    kSepMinus,
+    kSepComma,
+    kSepPeriod,
+    kSepOpenParen,
+    kSepCloseParen,
+    kSepSemicolon,
+    kSepColon,
+    kSepCaret,
+    kSepOpenBracket,
+    kSepCloseBracket
+};
+
+// Reserved words in upper case; keyword n is KeywordTable[n - 1].
 extern const char *const KeywordTable[kKeywordCount];
 // Separator n is SeparatorTable[n - 1].
 extern const char SeparatorTable[kSeparatorCount + 1];
 
 struct MatchRecord {
     uint16_t Number;
-    std::string ClassLetter;
+    char ClassLetter;
 };
 
 extern MatchRecord KeywordMatch;
@@ -32,7 +114,7 @@ void CreateTokenFile();
 void FinishTokenFile();
 void WriteToken(std::string_view text);
 // Writes the token of class `classLetter` with the number n.
-void WriteNumberedToken(const std::string &classLetter, unsigned n);
+void WriteNumberedToken(char classLetter, unsigned n);
 void WriteKeywordToken();
 void WriteSeparatorToken();
 
@@ -43,6 +125,10 @@ void NextToken();
 
 // The class letter of CurrentToken, or 0 when it is empty.
 char TokenClass();
+// Whether CurrentToken is the token of keyword k or separator s, exactly as the token file writes it
+// (a number written with a leading zero names no keyword or separator).
+bool AtKeyword(KeywordNumber k);
+bool AtSeparator(SeparatorNumber s);
 // Removes the class letter of CurrentToken in place and returns the number that followed it (0 when the
 // rest is not a number).
 int StripTokenClass();

@@ -69,10 +69,11 @@ const ErrorMessage kMessages[] = {
 };
 
 const unsigned kMessageCount = sizeof kMessages / sizeof kMessages[0];
+static_assert(kMessageCount == kErrorCodeSegmentFull, "one message for every error number");
 
 } // namespace
 
-void ReportError(uint8_t n) {
+void ReportError(ErrorNumber n) {
     if (n >= 1 && n <= kMessageCount) {
         const ErrorMessage &m = kMessages[n - 1];
         std::string line = Utf8ToCp866(m.text);

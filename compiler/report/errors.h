@@ -13,6 +13,52 @@ extern bool InSyntaxPhase;
 // Exit code after a numbered error.
 inline constexpr int kErrorExit = 1;
 
+// The numbered errors, named after their messages (errors.cpp): error n prints message n.
+enum ErrorNumber : uint8_t {
+    kErrorWrongType = 1,
+    kErrorProgramMissing,
+    kErrorWrongSeparator,
+    kErrorSeparatorMissing,
+    kErrorWrongProgramName,
+    kErrorVarDeclarationMissing,
+    kErrorVarSectionMissing,
+    kErrorIdentifierMissing,
+    kErrorUnclosedLiteral,
+    kErrorNameTooLong,
+    kErrorUnclosedComment,
+    kErrorInvalidCharacter,
+    kErrorFileOpen,
+    kErrorDuplicateIdentifier,
+    kErrorUnknownIdentifier,
+    kErrorProgramNameUsed,
+    kErrorSeparatorPresent,
+    kErrorAssignMissing,
+    kErrorWrongSyntax,
+    kErrorWrongExpression,
+    kErrorThenMissing,
+    kErrorIdentifierOrKeywordMissing,
+    kErrorBeginMissing,
+    kErrorEndMissing,
+    kErrorEndOfFileMissing,
+    kErrorSemicolonMissing,
+    kErrorLoopVariableMissing,
+    kErrorToMissing,
+    kErrorLimitMissing,
+    kErrorDoMissing,
+    kErrorIdentifierLiteralOrKeywordMissing,
+    kErrorOpenParenMissing,
+    kErrorCloseParenMissing,
+    kErrorTypeMismatch,
+    kErrorOpenBracketMissing,
+    kErrorCloseBracketMissing,
+    kErrorStringIdentifierMissing,
+    kErrorIndexNotIntegerOrByte,
+    kErrorLengthNotOfString,
+    kErrorCommaMissing,
+    kErrorNameTableFull,
+    kErrorCodeSegmentFull,
+};
+
 // Prints the message of error n with the line number that belongs to it, waits for a key and ends the
-// process. Numbers outside the table print nothing but still wait and end.
-[[noreturn]] void ReportError(uint8_t n);
+// process.
+[[noreturn]] void ReportError(ErrorNumber n);

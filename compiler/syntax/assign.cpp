@@ -32,7 +32,7 @@ void CompileNumericAssignment() {
     EmitText(kAssignmentStartLine);
     TargetType.clear();
     TargetElementType.clear();
-    if (n == 1) ReportError(16);
+    if (n == 1) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
     std::string name = IdentName(n);
     bool element = target.TypeName == "@@arr@@";
@@ -44,10 +44,10 @@ void CompileNumericAssignment() {
     } else {
         NextToken();
     }
-    if (CurrentToken != "R13") ReportError(18);
+    if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R3") ReportError(18);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
     TargetType = target.TypeName;
     TargetElementType = target.ElemTypeName;
     NextToken();

@@ -137,19 +137,19 @@ struct Source {
 
 // ":" "=" -- both tokens must be separators
 static void CompileAssignSign() {
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R13") ReportError(18);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R3") ReportError(18);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
     NextToken();
 }
 
 // literal | variable | array "[" index "]" -- and for a string a further "[" index "]" for one character
 static Source CompileSource() {
     int m = TokenNumber();
-    if (TokenClass() == 'L') return {SourceKind::Literal, false, std::to_string(m), m};
-    if (m == 1) ReportError(16);
+    if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, std::to_string(m), m};
+    if (m == 1) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(m);
     bool element = v.TypeName == "@@arr@@";
     const std::string &type = element ? v.ElemTypeName : v.TypeName;
@@ -159,12 +159,12 @@ static Source CompileSource() {
     if (type == "STRING") {
         source.kind = SourceKind::WholeString;
         if (!element) NextToken();
-        if (CurrentToken == "R15") {
+        if (AtSeparator(kSepOpenBracket)) {
             EmitLines(kPushSi);
             source.kind = SourceKind::CharOfString;
             NextToken();
             CompileExpression();
-            if (CurrentToken != "R16") ReportError(36);
+            if (!AtSeparator(kSepCloseBracket)) ReportError(kErrorCloseBracketMissing);
             NextToken();
         }
     }
@@ -173,7 +173,7 @@ static Source CompileSource() {
 
 // Literals are numbered with at most three digits where a character is stored.
 static void CheckLiteralForChar(const Source &source) {
-    if (source.kind == SourceKind::Literal && source.name.size() > 3) ReportError(34);
+    if (source.kind == SourceKind::Literal && source.name.size() > 3) ReportError(kErrorTypeMismatch);
 }
 
 // The lines that store one character into the CHAR element addressed by DI.
@@ -402,7 +402,7 @@ void CompileCharStringAssignment() {
     TargetElementType.clear();
     int n = TokenNumber();
     EmitText(kAssignmentStartLine);
-    if (n == 1) ReportError(16);
+    if (n == 1) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
     std::string t = IdentName(n);
     bool element = target.TypeName == "@@arr@@";
@@ -414,7 +414,8 @@ void CompileCharStringAssignment() {
         NextToken();
     }
     CompileAssignSign();
-    if (TokenClass() != 'I' && TokenClass() != 'L') ReportError(31);
+    if (TokenClass() != kIdentClass && TokenClass() != kLiteralClass)
+        ReportError(kErrorIdentifierLiteralOrKeywordMissing);
     TargetType = target.TypeName;
     TargetElementType = target.ElemTypeName;
     Source source = CompileSource();
@@ -434,7 +435,7 @@ void CompileCharStringAssignment() {
         MoveIntoString(source, element, t);
     // A CHAR variable and a literal are the only sources whose token is still current.
     if (source.kind == SourceKind::CharVariable || source.kind == SourceKind::Literal) NextToken();
-    if (CurrentToken != "R12") ReportError(26);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
     NextToken();
     EmitText(kAssignmentEndLine);
 }

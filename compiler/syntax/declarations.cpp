@@ -18,49 +18,50 @@ static void StoreField(std::string &field, const std::string &text) {
 }
 
 static void StoreVarName(char classLetter, int n) {
-    if (classLetter == 'S' && n >= 1 && n <= kKeywordCount)
+    if (classLetter == kKeywordClass && n >= 1 && n <= kKeywordCount)
         StoreField(VarTable[VarCount].Name, KeywordTable[n - 1]);
-    else if (classLetter == 'I')
+    else if (classLetter == kIdentClass)
         FetchEntry(IdentTable, n, VarTable[VarCount].Name);
 }
 
 static void SetElemSize(int keyword, int record) {
     uint16_t &size = VarTable[record].ElemSize;
-    if (keyword == 7 || keyword == 8) size = 1;
-    if (keyword == 9 || keyword == 10) size = 2;
-    if (keyword == 20) size = 256;
+    if (keyword == kKeyChar || keyword == kKeyByte) size = 1;
+    if (keyword == kKeyInteger || keyword == kKeyWord) size = 2;
+    if (keyword == kKeyString) size = 256;
 }
 
 // Reports error 3 for a wrong separator and error 4 for a token that is no separator at all.
 [[noreturn]] static void SeparatorError() {
-    ReportError(TokenClass() == 'R' ? 3 : 4);
+    ReportError(TokenClass() == kSeparatorClass ? kErrorWrongSeparator : kErrorSeparatorMissing);
 }
 
 // Tokens ARRAY have been read; accepts [ number ] OF type, returning the element type keyword.
 // Sets the array bound into *bound.
 static int ParseArrayType(uint16_t &bound) {
     NextToken();
-    if (CurrentToken != "R15") SeparatorError();
+    if (!AtSeparator(kSepOpenBracket)) SeparatorError();
     NextToken();
     // The bound must be a number token naming a number from 1 to 65535.
-    if (TokenClass() != 'H') ReportError(1);
+    if (TokenClass() != kNumberClass) ReportError(kErrorWrongType);
     std::string digits;
     FetchEntry(NumberTable, TokenNumber(), digits);
     uint32_t value = 0;
     for (char c : digits) {
         value = value * 10 + static_cast<uint32_t>(c - '0');
-        if (value > kMaxArrayBound) ReportError(1);
+        if (value > kMaxArrayBound) ReportError(kErrorWrongType);
     }
-    if (value < 1) ReportError(1);
+    if (value < 1) ReportError(kErrorWrongType);
     bound = static_cast<uint16_t>(value);
     NextToken();
-    if (CurrentToken != "R16") SeparatorError();
+    if (!AtSeparator(kSepCloseBracket)) SeparatorError();
     NextToken();
-    if (CurrentToken != "S34") ReportError(1);
+    if (!AtKeyword(kKeyOf)) ReportError(kErrorWrongType);
     NextToken();
-    if (TokenClass() != 'S') ReportError(1);
+    if (TokenClass() != kKeywordClass) ReportError(kErrorWrongType);
     int e = StripTokenClass();
-    if (!((e >= 7 && e <= 13) || e == 20 || e == 21)) ReportError(1);
+    if (!((e >= kKeyChar && e <= kKeyShortint) || e == kKeyString || e == kKeyBoolean))
+        ReportError(kErrorWrongType);
     return e;
 }
 
@@ -77,35 +78,36 @@ static void GiveType(int first, int last, const VarRecord &type, int keyword) {
 // PROGRAM name ; [ VAR name {, name} : type ; {...} | token ] BEGIN
 static void ParseDeclarations() {
     NextToken();
-    if (CurrentToken != "S1") ReportError(2);
+    if (!AtKeyword(kKeyProgram)) ReportError(kErrorProgramMissing);
     NextToken();
-    if (TokenClass() != 'I') ReportError(5);
+    if (TokenClass() != kIdentClass) ReportError(kErrorWrongProgramName);
     NextToken();
-    if (CurrentToken != "R12") ReportError(CurrentToken == "S6" ? 4 : 3);
+    if (!AtSeparator(kSepSemicolon))
+        ReportError(AtKeyword(kKeyVar) ? kErrorSeparatorMissing : kErrorWrongSeparator);
     NextToken();
-    if (CurrentToken != "S24" && CurrentToken != "S6") {
+    if (!AtKeyword(kKeyBegin) && !AtKeyword(kKeyVar)) {
         NextToken();
-        if (CurrentToken != "S24") ReportError(6);
+        if (!AtKeyword(kKeyBegin)) ReportError(kErrorVarDeclarationMissing);
     }
-    if (CurrentToken == "S24") {
+    if (AtKeyword(kKeyBegin)) {
         Say(kNoDataNotice);
         return;
     }
     NextToken();
-    if (TokenClass() != 'I') ReportError(8);
+    if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
 
     bool listPending = false;
     int listStart = 1;
-    while (!CurrentToken.empty() && CurrentToken != "S24") {
+    while (!CurrentToken.empty() && !AtKeyword(kKeyBegin)) {
         // Record n - 1 belongs to identifier n: a name that is not an identifier would take a record
         // without taking a number, and every later variable would get its neighbour's type.
-        if (TokenClass() != 'I') ReportError(8);
+        if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
         // A record beyond the table has no room.
-        if (VarCount >= kVarTableSize) ReportError(41);
+        if (VarCount >= kVarTableSize) ReportError(kErrorNameTableFull);
         ++VarCount;
         StoreVarName(TokenClass(), TokenNumber());
         NextToken();
-        if (CurrentToken == "R8") {
+        if (AtSeparator(kSepComma)) {
             if (!listPending) {
                 listPending = true;
                 listStart = VarCount;
@@ -113,12 +115,12 @@ static void ParseDeclarations() {
             NextToken();
             continue;
         }
-        if (CurrentToken != "R13") SeparatorError();
+        if (!AtSeparator(kSepColon)) SeparatorError();
         NextToken();
-        if (TokenClass() != 'S') ReportError(1);
+        if (TokenClass() != kKeywordClass) ReportError(kErrorWrongType);
         VarRecord type{};
         int keyword;
-        if (CurrentToken == "S19") {
+        if (AtKeyword(kKeyArray)) {
             keyword = ParseArrayType(type.ElemCount);
             type.TypeName = kArrayTypeName;
             StoreField(type.ElemTypeName, KeywordTable[keyword - 1]);
@@ -129,16 +131,16 @@ static void ParseDeclarations() {
         }
         GiveType(listPending ? listStart : VarCount, VarCount, type, keyword);
         // Variables that do not fit in the one data segment could not be assembled.
-        if (DataSegmentSize() > kMaxSegmentSize) ReportError(1);
+        if (DataSegmentSize() > kMaxSegmentSize) ReportError(kErrorWrongType);
         listPending = false;
         NextToken();
-        if (CurrentToken != "R12") ReportError(4);
+        if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSeparatorMissing);
         NextToken();
     }
 }
 
 void RunSyntaxPhase() {
-    if (!OpenTokenFile()) ReportError(13);
+    if (!OpenTokenFile()) ReportError(kErrorFileOpen);
     ParseDeclarations();
     CompileBody();
     CloseTokenFile();

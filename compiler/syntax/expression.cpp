@@ -128,8 +128,8 @@ static void CompileTerm();
 // expression = term { ("+" | "-") term }
 void CompileExpression() {
     CompileTerm();
-    while (CurrentToken == "R6" || CurrentToken == "R7") {
-        if (CurrentToken == "R6") {
+    while (AtSeparator(kSepPlus) || AtSeparator(kSepMinus)) {
+        if (AtSeparator(kSepPlus)) {
             NextToken();
             EmitText(kPushSum);
             EmitText(kCountPush);
@@ -153,7 +153,7 @@ void CompileExpression() {
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
 static void CompileDivision() {
     NextToken();
-    bool remainder = CurrentToken == "R5";
+    bool remainder = AtSeparator(kSepSlash);
     if (remainder) NextToken();
     EmitText(kPushDividend);
     EmitText(kCountPush);
@@ -171,8 +171,8 @@ static void CompileDivision() {
 // term = operand { ("*" | "/" | "//") operand }
 static void CompileTerm() {
     CompileOperand();
-    while (CurrentToken == "R4" || CurrentToken == "R5") {
-        if (CurrentToken == "R4") {
+    while (AtSeparator(kSepTimes) || AtSeparator(kSepSlash)) {
+        if (AtSeparator(kSepTimes)) {
             NextToken();
             EmitText(kPushAx);
             EmitText(kCountPush);
@@ -202,7 +202,7 @@ static void CompileNumber(const OperandEntry &entry) {
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
     uint32_t value = 0;
     for (char c : text)
-        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) ReportError(20);
+        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) ReportError(kErrorWrongExpression);
     Emit({kLoadNumber, text, Cp866(kNumberNote)});
     NextToken();
     if (entry.negative) EmitText(kNegateWord);
@@ -214,19 +214,19 @@ static void CompileParenthesised() {
     InSubexpression = true;
     CompileExpression();
     InSubexpression = false;
-    if (CurrentToken != "R11") ReportError(19);
+    if (!AtSeparator(kSepCloseParen)) ReportError(kErrorWrongSyntax);
     NextToken();
 }
 
 // Which plain variables a target accepts; numbers are accepted everywhere.
 static void CheckVariableAgainstTarget(const std::string &v) {
     if (TargetType == "@@arr@@") {
-        if (TargetElementType == "BYTE" && v != "BYTE") ReportError(34);
-        if (TargetElementType == "INTEGER" && v == "CHAR") ReportError(34);
-        if (TargetElementType == "CHAR" && v != "CHAR") ReportError(34);
+        if (TargetElementType == "BYTE" && v != "BYTE") ReportError(kErrorTypeMismatch);
+        if (TargetElementType == "INTEGER" && v == "CHAR") ReportError(kErrorTypeMismatch);
+        if (TargetElementType == "CHAR" && v != "CHAR") ReportError(kErrorTypeMismatch);
     }
-    if (TargetType == "INTEGER" && !IsNumeric(v)) ReportError(34);
-    if (TargetType == "BYTE" && v != "BYTE") ReportError(34);
+    if (TargetType == "INTEGER" && !IsNumeric(v)) ReportError(kErrorTypeMismatch);
+    if (TargetType == "BYTE" && v != "BYTE") ReportError(kErrorTypeMismatch);
 }
 
 // variable
@@ -235,7 +235,7 @@ static void CompilePlainVariable(const OperandEntry &entry) {
     const std::string &v = IdentRecord(n).TypeName;
     std::string name = IdentName(n);
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
-    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(34);
+    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (v == "INTEGER") {
         Emit({kLoadWord, name, Cp866(kWordNote)});
     } else if (v == "BYTE") {
@@ -253,7 +253,7 @@ static void CompilePlainVariable(const OperandEntry &entry) {
         Emit({kStringAddress, name});
     }
     NextToken();
-    if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(34);
+    if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
@@ -261,14 +261,15 @@ static void CompileArrayElement(const OperandEntry &entry) {
     const std::string &e = IdentRecord(TokenNumber()).ElemTypeName;
     std::string name = IdentName(TokenNumber());
     NextToken();
-    if (CurrentToken != "R15") ReportError(35);
+    if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
-    if (TokenClass() == 'I') {
+    if (TokenClass() == kIdentClass) {
         const VarRecord &index = IdentRecord(TokenNumber());
-        if (IsCharOrString(index.TypeName) || IsCharOrString(index.ElemTypeName)) ReportError(38);
+        if (IsCharOrString(index.TypeName) || IsCharOrString(index.ElemTypeName))
+            ReportError(kErrorIndexNotIntegerOrByte);
     }
     char indexClass = TokenClass();
-    if (indexClass == 'I' || indexClass == 'H' || indexClass == 'S') {
+    if (indexClass == kIdentClass || indexClass == kNumberClass || indexClass == kKeywordClass) {
         ++IndexDepth;
         InSubexpression = true;
         LoadByteOperands = true;
@@ -286,14 +287,15 @@ static void CompileArrayElement(const OperandEntry &entry) {
         Emit({kConditionArray, name, Cp866(kConditionArrayNote)});
         for (const char *line : kConditionCharLoad) EmitText(line);
     }
-    if (CurrentToken != "R16") ReportError(36);
+    if (!AtSeparator(kSepCloseBracket)) ReportError(kErrorCloseBracketMissing);
     NextToken();
-    if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(34);
+    if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(kErrorTypeMismatch);
 
     if (e == "INTEGER") {
         Emit({kArrayBase, name, Cp866(kArrayNote)});
         EmitText(kLoadWordElement);
-        if (IndexDepth == 0 && (TargetIs("BYTE") || TargetIs("CHAR") || TargetIs("STRING"))) ReportError(34);
+        if (IndexDepth == 0 && (TargetIs("BYTE") || TargetIs("CHAR") || TargetIs("STRING")))
+            ReportError(kErrorTypeMismatch);
         if (entry.negative) EmitText(kNegateWord);
     } else if (e == "BYTE") {
         if (entry.loadBytes) {
@@ -301,29 +303,30 @@ static void CompileArrayElement(const OperandEntry &entry) {
             Emit({kArrayBase, name, Cp866(kArrayNote)});
             EmitText(kLoadByteElement);
         }
-        if (TargetIs("CHAR") || TargetIs("STRING")) ReportError(34);
+        if (TargetIs("CHAR") || TargetIs("STRING")) ReportError(kErrorTypeMismatch);
         if (TargetIs("INTEGER") && entry.loadBytes) EmitSignExtension(entry.k, false);
         if (entry.negative) EmitText(TargetIs("INTEGER") ? kNegateWord : kNegateByte);
     } else if (e == "CHAR") {
-        if (TargetIs("INTEGER") || TargetIs("BYTE")) ReportError(34);
+        if (TargetIs("INTEGER") || TargetIs("BYTE")) ReportError(kErrorTypeMismatch);
     } else if (e == "STRING") {
-        if (!entry.inLength && (TargetIs("INTEGER") || TargetIs("BYTE"))) ReportError(34);
+        if (!entry.inLength && (TargetIs("INTEGER") || TargetIs("BYTE"))) ReportError(kErrorTypeMismatch);
     }
 }
 
 // LENGTH "(" ( string | array "[" index "]" ) ")" -- compiled only for a numeric target or none
 static void CompileLength() {
     InLengthArgument = true;
-    if (TokenNumber() != 14) ReportError(20);
+    if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
     if (TargetType == "INTEGER" || TargetType == "BYTE" || TargetType.empty() ||
         IsNumeric(TargetElementType)) {
         NextToken();
-        if (CurrentToken != "R10") ReportError(32);
+        if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
         NextToken();
-        if (TokenClass() != 'I') ReportError(8);
+        if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
         int n = TokenNumber();
         const VarRecord &argument = IdentRecord(n);
-        if (IsNumeric(argument.TypeName) || IsNumeric(argument.ElemTypeName)) ReportError(39);
+        if (IsNumeric(argument.TypeName) || IsNumeric(argument.ElemTypeName))
+            ReportError(kErrorLengthNotOfString);
         bool isArray = argument.TypeName == "@@arr@@";
         if (isArray) CompileOperand();
         EmitText(kClearAxForElement);
@@ -333,7 +336,7 @@ static void CompileLength() {
         else if (argument.TypeName == "STRING")
             EmitText(kLengthOfString);
         if (argument.TypeName == "STRING") NextToken();
-        if (CurrentToken != "R11") ReportError(33);
+        if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     }
     InLengthArgument = false;
     NextToken();
@@ -355,27 +358,27 @@ void CompileOperand() {
     OperandLabelCounter += 3;
     OperandEntry entry{OperandLabelCounter + 2, InLengthArgument, InSubexpression, LoadByteOperands, false};
     InLengthArgument = false;
-    if (CurrentToken == "R7") {
+    if (AtSeparator(kSepMinus)) {
         entry.negative = true;
         NextToken();
     }
     char tokenClass = TokenClass();
-    if (tokenClass == 'H') {
+    if (tokenClass == kNumberClass) {
         CompileNumber(entry);
         return;
     }
-    if (CurrentToken == "R10") {
+    if (AtSeparator(kSepOpenParen)) {
         CompileParenthesised();
-    } else if (tokenClass == 'I') {
+    } else if (tokenClass == kIdentClass) {
         if (IdentRecord(TokenNumber()).TypeName == "@@arr@@") {
             CompileArrayElement(entry);
             return;
         }
         CompilePlainVariable(entry);
-    } else if (tokenClass == 'S') {
+    } else if (tokenClass == kKeywordClass) {
         CompileLength();
     } else {
-        ReportError(19);
+        ReportError(kErrorWrongSyntax);
     }
     CompileClosingMinus(entry);
 }
@@ -383,6 +386,6 @@ void CompileOperand() {
 // expression ";"
 void CompileRightSide() {
     CompileExpression();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R12") ReportError(3);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorWrongSeparator);
 }

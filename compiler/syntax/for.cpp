@@ -35,10 +35,10 @@ static const Direction kDown = {
 };
 
 // ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
-static void ExpectAssignmentPart(const char *token) {
+static void ExpectAssignmentPart(SeparatorNumber part) {
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != token) ReportError(18);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(part)) ReportError(kErrorAssignMissing);
 }
 
 // FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
@@ -49,34 +49,35 @@ void CompileFor() {
     Emit({";----------- for begin ", head, " ---------------"});
 
     NextToken();
-    if (TokenClass() != 'I') ReportError(27);
-    if (TokenNumber() == 1) ReportError(16);
+    if (TokenClass() != kIdentClass) ReportError(kErrorLoopVariableMissing);
+    if (TokenNumber() == 1) ReportError(kErrorProgramNameUsed);
     const std::string name = IdentName(TokenNumber());
     // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
     // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
     // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
     const std::string &type = IdentRecord(TokenNumber()).TypeName;
-    if (type != "INTEGER" && type != "BYTE" && type != "CHAR") ReportError(1);
+    if (type != "INTEGER" && type != "BYTE" && type != "CHAR") ReportError(kErrorWrongType);
     const bool word = type == "INTEGER";
-    ExpectAssignmentPart("R13");
-    ExpectAssignmentPart("R3");
+    ExpectAssignmentPart(kSepColon);
+    ExpectAssignmentPart(kSepEqual);
 
     NextToken();
-    if (TokenClass() == 'R') ReportError(22);
+    if (TokenClass() == kSeparatorClass) ReportError(kErrorIdentifierOrKeywordMissing);
     LoadByteOperands = true;
     CompileExpression();
     Emit({"\t\tmov\t ", name, (word ? ",ax" : ",al")});
     Emit(Cp866("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла"));
     Emit("\t\tadd      [@@SchPu],1");
 
-    if (CurrentToken != "S27" && CurrentToken != "S28") ReportError(28);
-    const Direction &d = CurrentToken == "S27" ? kUp : kDown;
+    if (!AtKeyword(kKeyTo) && !AtKeyword(kKeyDownto)) ReportError(kErrorToMissing);
+    const Direction &d = AtKeyword(kKeyTo) ? kUp : kDown;
     NextToken();
     char limitClass = TokenClass();
-    if (limitClass != 'H' && limitClass != 'I' && limitClass != 'S') ReportError(29);
+    if (limitClass != kNumberClass && limitClass != kIdentClass && limitClass != kKeywordClass)
+        ReportError(kErrorLimitMissing);
     TargetType.clear();
     // A limit that begins with an element of a BYTE array is used by the element's value.
-    LoadByteOperands = limitClass == 'I' && IdentRecord(TokenNumber()).ElemTypeName == "BYTE";
+    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemTypeName == "BYTE";
     CompileExpression();
     Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
     Emit("\t\tsub      [@@SchPu],1");
@@ -93,15 +94,15 @@ void CompileFor() {
     Emit("\t\tpush     cx");
     Emit("\t\tadd      [@@SchPu],1");
 
-    if (CurrentToken != "S29") ReportError(30);
+    if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
     NextToken();
-    if (CurrentToken != "S24") ReportError(23);
+    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
     NextToken();
-    while (CurrentToken != "S25" && !CurrentToken.empty()) CompileStatement();
-    if (CurrentToken.empty()) ReportError(24);
+    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
+    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R12") ReportError(26);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
 
     if (word) {
         Emit({"\t\tmov      ax,", name});

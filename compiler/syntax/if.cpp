@@ -14,9 +14,6 @@
 // THEN block.
 static int IfLabelCounter;
 
-// Separator numbers of the characters a relation is made of.
-enum : int { kLess = 1, kGreater = 2, kEqual = 3 };
-
 // The conditional jump into the THEN block for each relation: the line is `head`, the label number of
 // the THEN block and `tail`. Pairs missing here (an operator after "=", ">>", "><", "<<") have no jump
 // that could ever enter the block and are refused.
@@ -25,39 +22,40 @@ struct RelationJump {
     const char *head, *tail;
 };
 static const RelationJump kRelationJumps[] = {
-    {kGreater, 0, "\t\tjg       @", "      ;переход по >"},
-    {kGreater, kEqual, "\t\tjge       @", "      ;переход по >="},
-    {kLess, 0, "\t\tjl       @", "      ;переход по <"},
-    {kLess, kEqual, "\t\tjle       @", "      ;переход по <="},
-    {kLess, kGreater, "\t\tjne       @", "      ;переход по <>"},
-    {kEqual, 0, "\t\tje      @", "      ;переход по ="},
+    {kSepGreater, 0, "\t\tjg       @", "      ;переход по >"},
+    {kSepGreater, kSepEqual, "\t\tjge       @", "      ;переход по >="},
+    {kSepLess, 0, "\t\tjl       @", "      ;переход по <"},
+    {kSepLess, kSepEqual, "\t\tjle       @", "      ;переход по <="},
+    {kSepLess, kSepGreater, "\t\tjne       @", "      ;переход по <>"},
+    {kSepEqual, 0, "\t\tje      @", "      ;переход по ="},
 };
 
 static bool IsWordToken() {
-    return TokenClass() == 'S' || TokenClass() == 'I';
+    return TokenClass() == kKeywordClass || TokenClass() == kIdentClass;
 }
 
 // operand -- characters and elements of BYTE arrays are compared by their value, so one-byte operands
 // are loaded when the operand begins with one of them
 static void CompileConditionOperand() {
     char tokenClass = TokenClass();
-    if (tokenClass != 'H' && tokenClass != 'I' && tokenClass != 'S') ReportError(20);
+    if (tokenClass != kNumberClass && tokenClass != kIdentClass && tokenClass != kKeywordClass)
+        ReportError(kErrorWrongExpression);
     const VarRecord &v = IdentRecord(TokenNumber());
-    LoadByteOperands =
-        tokenClass == 'I' && (v.TypeName == "CHAR" || v.ElemTypeName == "CHAR" || v.ElemTypeName == "BYTE");
+    LoadByteOperands = tokenClass == kIdentClass &&
+                       (v.TypeName == "CHAR" || v.ElemTypeName == "CHAR" || v.ElemTypeName == "BYTE");
     CompileExpression();
 }
 
 // relation = ( "<" | ">" | "=" ) [ "<" | ">" | "=" ]
 static void ReadRelation(int &first, int &second) {
-    if (TokenClass() != 'R') ReportError(4);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     first = TokenNumber();
-    if (first < kLess || first > kEqual) ReportError(3);
+    if (first < kSepLess || first > kSepEqual) ReportError(kErrorWrongSeparator);
     NextToken();
     second = 0;
-    if (TokenClass() == 'R') {
+    if (TokenClass() == kSeparatorClass) {
         second = TokenNumber();
-        if (second < kLess || second > kEqual) ReportError(3);
+        if (second < kSepLess || second > kSepEqual) ReportError(kErrorWrongSeparator);
         NextToken();
     }
 }
@@ -69,25 +67,25 @@ static void EmitRelationJump(int first, int second, int thenLabel) {
             return;
         }
     }
-    ReportError(3);
+    ReportError(kErrorWrongSeparator);
 }
 
 // BEGIN -- after THEN or ELSE; the block's first token must be a word as well
 static void CompileBlockBegin() {
     NextToken();
-    if (!IsWordToken()) ReportError(22);
-    if (CurrentToken != "S24") ReportError(23);
+    if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
+    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
     NextToken();
-    if (!IsWordToken()) ReportError(22);
+    if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
 }
 
 // { statement } END ;
 static void CompileBlockRest() {
-    while (CurrentToken != "S25" && !CurrentToken.empty()) CompileStatement();
-    if (CurrentToken.empty()) ReportError(24);
+    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
+    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R12") ReportError(26);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
 }
 
 // IF operand relation operand THEN BEGIN { statement } END ; [ ELSE BEGIN { statement } END ; ]
@@ -115,13 +113,13 @@ void CompileIf() {
     Emit({"\t\tjmp      @", std::to_string(falseLabel)});
     Emit({"@", std::to_string(thenLabel), ":"});
 
-    if (CurrentToken != "S31") ReportError(21);
+    if (!AtKeyword(kKeyThen)) ReportError(kErrorThenMissing);
     CompileBlockBegin();
     Emit({Cp866("; тело then ниже до @"), std::to_string(falseLabel)});
     CompileBlockRest();
 
     NextToken();
-    if (CurrentToken == "S32") {
+    if (AtKeyword(kKeyElse)) {
         Emit({Cp866("\t\tjmp      @"), std::to_string(endLabel), Cp866("           ;переход на после else")});
         Emit({"@", std::to_string(falseLabel), ":"});
         Emit({Cp866("; тело else ниже до @"), std::to_string(endLabel)});

@@ -211,9 +211,9 @@ void CompileRead() {
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;
     NextToken();
-    if (CurrentToken != "R10") ReportError(32);
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     NextToken();
-    if (TokenClass() != 'I') ReportError(31);
+    if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
     const int n = TokenNumber();
     const VarRecord &v = IdentRecord(n);
     const std::string name = IdentName(n);
@@ -221,7 +221,7 @@ void CompileRead() {
     // Arrays of other element types (WORD, REAL, ...) have no store, and some not even a data item.
     if (element && v.ElemTypeName != "INTEGER" && v.ElemTypeName != "BYTE" && v.ElemTypeName != "CHAR" &&
         v.ElemTypeName != "STRING")
-        ReportError(1);
+        ReportError(kErrorWrongType);
 
     Emit(Cp866(";------------- начало ввода ------------"));
     Emit("\t\tpush     cx");
@@ -249,8 +249,8 @@ void CompileRead() {
     EmitLines(kReadTail);
 
     if (!element) NextToken();
-    if (CurrentToken != "R11") ReportError(33);
+    if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
-    if (CurrentToken != "R12") ReportError(26);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
     NextToken();
 }

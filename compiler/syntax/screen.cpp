@@ -9,7 +9,7 @@
 void CompileClear() {
     Emit(";----------- Clear ---------------");
     NextToken();
-    if (CurrentToken != "R12") ReportError(26);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
     RoutineFlags.Clear = true;
     Emit("\t\tcall    $Clear");
     NextToken();
@@ -20,7 +20,7 @@ void CompileClear() {
 void CompilePress() {
     RoutineFlags.Press = true;
     NextToken();
-    if (CurrentToken != "R12") ReportError(26);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
     NextToken();
     Emit("\t\tcall     $Press");
 }

@@ -18,21 +18,21 @@
 
 // BEGIN statement { statement } "."
 void CompileBody() {
-    if (!CreateAsmFile()) ReportError(13);
+    if (!CreateAsmFile()) ReportError(kErrorFileOpen);
     WriteAsmHead();
     NextToken();
-    if (CurrentToken.empty()) ReportError(25);
-    while (CurrentToken != "R9") CompileStatement();
+    if (CurrentToken.empty()) ReportError(kErrorEndOfFileMissing);
+    while (!AtSeparator(kSepPeriod)) CompileStatement();
     WriteAsmTail();
     CloseAsmFile();
     // The 8086 runs the code from one segment of 64 KiB: a longer program does not pass for compiled.
-    if (!CodeFitsSegment(CodeSegmentStart, AsmFileSize())) ReportError(42);
+    if (!CodeFitsSegment(CodeSegmentStart, AsmFileSize())) ReportError(kErrorCodeSegmentFull);
 }
 
 // variable ... ; -- by the variable's type, to the numeric or the character/string assignment
 static void CompileIdentifierStatement() {
     int n = TokenNumber();
-    if (n == 1) ReportError(16);
+    if (n == 1) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(n);
     if (v.TypeName == "CHAR" || v.TypeName == "STRING") {
         TargetType = v.TypeName;
@@ -51,7 +51,7 @@ static void CompileIdentifierStatement() {
     } else {
         // No generator handles this type (nor the empty record of a number without a variable); without a
         // refusal the statement would never be consumed.
-        ReportError(1);
+        ReportError(kErrorWrongType);
     }
     TargetType.clear();
 }
@@ -59,50 +59,50 @@ static void CompileIdentifierStatement() {
 // END "." -- the final END of the program
 static void CompileFinalEnd() {
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
-    if (CurrentToken != "R9") ReportError(3);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepPeriod)) ReportError(kErrorWrongSeparator);
 }
 
 void CompileStatement() {
     char tokenClass = TokenClass();
-    if (tokenClass != 'S' && tokenClass != 'I') ReportError(17);
-    if (tokenClass == 'I') {
+    if (tokenClass != kKeywordClass && tokenClass != kIdentClass) ReportError(kErrorSeparatorPresent);
+    if (tokenClass == kIdentClass) {
         CompileIdentifierStatement();
         return;
     }
     switch (StripTokenClass()) {
-    case 15:
+    case kKeyDel:
         CompileDel();
         break;
-    case 16:
+    case kKeyIns:
         CompileIns();
         break;
-    case 17:
+    case kKeyCopy:
         CompileCopy();
         break;
-    case 25:
+    case kKeyEnd:
         CompileFinalEnd();
         break;
-    case 26:
+    case kKeyFor:
         CompileFor();
         break;
-    case 30:
+    case kKeyIf:
         CompileIf();
         break;
-    case 39:
-    case 40:
+    case kKeyWrite:
+    case kKeyWriteln:
         CompileWrite();
         break;
-    case 41:
+    case kKeyRead:
         CompileRead();
         break;
-    case 50:
+    case kKeyPress:
         CompilePress();
         break;
-    case 51:
+    case kKeyClear:
         CompileClear();
         break;
     default:
-        ReportError(22);
+        ReportError(kErrorIdentifierOrKeywordMissing);
     }
 }

@@ -23,13 +23,13 @@ static bool IsStringArray(int n) {
 // string argument = identifier -- its token number
 static int ReadStringArgument() {
     NextToken();
-    if (TokenClass() != 'I') ReportError(8);
+    if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
     return TokenNumber();
 }
 
 // Only a STRING variable or an element of an array of STRING is a string argument.
 static void CheckStringArgument(int n) {
-    if (IdentRecord(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(37);
+    if (IdentRecord(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(kErrorStringIdentifierMissing);
 }
 
 // The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.
@@ -47,7 +47,7 @@ static void EmitStringAddress(int n) {
 // The "," after a string argument; an element's tokens are already read.
 static void EndStringArgument(int n) {
     if (!IsStringArray(n)) NextToken();
-    if (CurrentToken != "R8") ReportError(40);
+    if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
 }
 
 // numeric argument = expression that begins with an identifier or a number -- its value in AX. One-byte
@@ -55,7 +55,7 @@ static void EndStringArgument(int n) {
 // its offset in the array; the flag is given back as it was.
 static void CompileNumericArgument() {
     NextToken();
-    if (TokenClass() != 'I' && TokenClass() != 'H') ReportError(8);
+    if (TokenClass() != kIdentClass && TokenClass() != kNumberClass) ReportError(kErrorIdentifierMissing);
     bool loadBytes = LoadByteOperands;
     LoadByteOperands = true;
     CompileExpression();
@@ -64,9 +64,9 @@ static void CompileNumericArgument() {
 
 // ")" ";"
 static void EndStatement() {
-    if (CurrentToken != "R11") ReportError(33);
+    if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
-    if (CurrentToken != "R12") ReportError(26);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
     NextToken();
 }
 
@@ -90,7 +90,7 @@ void CompileDel() {
     const std::string lc = "@Dela" + std::to_string(DelLabelCounter + 3);
     const std::string ld = "@Dela" + std::to_string(DelLabelCounter + 4);
     NextToken();
-    if (CurrentToken != "R10") ReportError(32);
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int s = ReadStringArgument();
     Emit(Cp866(";---------------- удаление -------------------"));
     Emit("\t\tpush    cx");
@@ -108,7 +108,7 @@ void CompileDel() {
     CompileNumericArgument();
     Emit("\t\tpush     ax");
     Emit("\t\tadd      [@@SchPu],1");
-    if (CurrentToken != "R8") ReportError(40);
+    if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
     CompileNumericArgument();
     Emit(Cp866("\t\tmov     cx,ax      ;сколько удалять"));
     Emit(Cp866("\t\tpop     ax         ;c какого номера"));
@@ -147,7 +147,7 @@ void CompileCopy() {
     const std::string lc = "@Copya" + std::to_string(CopyLabelCounter + 3);
     const std::string ld = "@Copya" + std::to_string(CopyLabelCounter + 4);
     NextToken();
-    if (CurrentToken != "R10") ReportError(32);
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int d = ReadStringArgument();
     Emit(Cp866(";---------------- копи -------------------"));
     Emit("\t\tpush    cx");
@@ -171,7 +171,7 @@ void CompileCopy() {
     CompileNumericArgument();
     Emit("\t\tpush     ax");
     Emit("\t\tadd      [@@SchPu],1");
-    if (CurrentToken != "R8") ReportError(40);
+    if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
     CompileNumericArgument();
     Emit(Cp866("\t\tmov     cx,ax      ;сколько "));
     Emit(Cp866("\t\tpop     ax         ;c какого номера"));
@@ -211,7 +211,7 @@ void CompileIns() {
     const std::string lb = "@Insa" + std::to_string(InsLabelCounter + 2);
     const std::string lc = "@Insa" + std::to_string(InsLabelCounter + 3);
     NextToken();
-    if (CurrentToken != "R10") ReportError(32);
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int s = ReadStringArgument();
     Emit(Cp866(";---------------- вставка -------------------"));
     Emit("\t\tpush    cx");

@@ -119,7 +119,7 @@ static const char *const kPrintString[] = {
 };
 
 static bool IsItemStart(char tokenClass) {
-    return tokenClass == 'I' || tokenClass == 'L' || tokenClass == 'S';
+    return tokenClass == kIdentClass || tokenClass == kLiteralClass || tokenClass == kKeywordClass;
 }
 
 // literal
@@ -224,31 +224,31 @@ void CompileWrite() {
     EmitText(kWriteStart);
     bool newLine = CurrentToken == "40";
     NextToken();
-    if (TokenClass() != 'R') ReportError(4);
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     EmitLines(kSaveCx);
-    if (CurrentToken == "R12") {
+    if (AtSeparator(kSepSemicolon)) {
         if (newLine) EmitLines(kNewLineAlone);
     } else {
-        if (CurrentToken != "R10") ReportError(32);
+        if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
         NextToken();
-        if (!IsItemStart(TokenClass())) ReportError(31);
+        if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
         Emit("");
-        while (CurrentToken != "R11") {
-            if (!IsItemStart(TokenClass())) ReportError(31);
-            if (TokenClass() == 'L')
+        while (!AtSeparator(kSepCloseParen)) {
+            if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            if (TokenClass() == kLiteralClass)
                 CompileLiteralItem();
-            else if (TokenClass() == 'I')
+            else if (TokenClass() == kIdentClass)
                 CompileVariableItem();
             else
                 CompileKeywordItem();
-            if (CurrentToken != "R8" && CurrentToken != "R11") ReportError(33);
-            if (CurrentToken == "R8") {
+            if (!AtSeparator(kSepComma) && !AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
+            if (AtSeparator(kSepComma)) {
                 NextToken();
-                if (CurrentToken == "R11") ReportError(31);
+                if (AtSeparator(kSepCloseParen)) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
             }
         }
         NextToken();
-        if (CurrentToken != "R12") ReportError(26);
+        if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
         if (newLine) EmitLines(kNewLineAfterItems);
     }
     EmitLines(kRestoreCx);
