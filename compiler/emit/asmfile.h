@@ -1,4 +1,5 @@
-// The generated file "EndFil.asm" and the one helper through which every generator writes its lines.
+// The generated file "EndFil.asm" and the one helper through which the frame and every statement write
+// their lines.
 #pragma once
 #include <cstdint>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// One flag per run-time routine; a generator that writes its call sets the flag, and the tail carries the
+// One flag per run-time routine; a statement that writes its call sets the flag, and the tail carries the
 // text of each routine used.
 struct RoutineUse {
     bool Del, Copy, Ins, Clear, Press;

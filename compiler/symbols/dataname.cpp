@@ -8,7 +8,7 @@
 // (Registers and instructions are words of the assembler.)
 static const char *const kFrameWords[] = {"stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
 
-// Labels that the generators number: the stem followed by digits only.
+// Labels that the statements number: the stem followed by digits only.
 static const char *const kNumberedLabelStems[] = {"noterr", "next", "vvod", "dalshe"};
 
 static bool IsListingWord(std::string_view name) {

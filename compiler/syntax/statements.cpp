@@ -49,7 +49,7 @@ static void CompileIdentifierStatement() {
         TargetElementType = v.ElemTypeName;
         CompileCharStringAssignment();
     } else {
-        // No generator handles this type (nor the empty record of a number without a variable); without a
+        // No statement handles this type (nor the empty record of a number without a variable); without a
         // refusal the statement would never be consumed.
         ReportError(kErrorWrongType);
     }

@@ -1,4 +1,5 @@
-// The program body: one statement at a time, each handed to its generator by its first token.
+// The program body: one statement at a time, each handed by its first token to the procedure that parses
+// it and writes its code.
 #pragma once
 
 // Creates "EndFil.asm", writes its head, the statements up to the final "." and its tail.
