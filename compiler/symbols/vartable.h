@@ -14,6 +14,9 @@ struct VarRecord {
 
 inline constexpr int kVarTableSize = 100;
 
+// The identifier with this token number is the program's name, which names no variable.
+inline constexpr int kProgramNameIdent = 1;
+
 // Record n is VarTable[n]; index 0 is unused, since identifier 1 is the program's name and the identifier
 // with token number n (n >= 2) has record n - 1.
 extern VarRecord VarTable[kVarTableSize + 1];

@@ -32,7 +32,7 @@ void CompileNumericAssignment() {
     EmitText(kAssignmentStartLine);
     TargetType.clear();
     TargetElementType.clear();
-    if (n == 1) ReportError(kErrorProgramNameUsed);
+    if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
     std::string name = IdentName(n);
     bool element = target.TypeName == "@@arr@@";

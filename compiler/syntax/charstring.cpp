@@ -149,7 +149,7 @@ static void CompileAssignSign() {
 static Source CompileSource() {
     int m = TokenNumber();
     if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, std::to_string(m), m};
-    if (m == 1) ReportError(kErrorProgramNameUsed);
+    if (m == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(m);
     bool element = v.TypeName == "@@arr@@";
     const std::string &type = element ? v.ElemTypeName : v.TypeName;
@@ -402,7 +402,7 @@ void CompileCharStringAssignment() {
     TargetElementType.clear();
     int n = TokenNumber();
     EmitText(kAssignmentStartLine);
-    if (n == 1) ReportError(kErrorProgramNameUsed);
+    if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
     std::string t = IdentName(n);
     bool element = target.TypeName == "@@arr@@";

@@ -32,7 +32,7 @@ void CompileBody() {
 // variable ... ; -- by the variable's type, to the numeric or the character/string assignment
 static void CompileIdentifierStatement() {
     int n = TokenNumber();
-    if (n == 1) ReportError(kErrorProgramNameUsed);
+    if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(n);
     if (v.TypeName == "CHAR" || v.TypeName == "STRING") {
         TargetType = v.TypeName;
