@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs pas86 on a fresh Debian machine.
-#   ./build.sh demo   install what is missing, build, then compile and run examples/hello.pas
+# Sets up, builds and runs pas86 on a fresh Debian machine. Each mode installs only what it needs.
+#   ./build.sh demo   install what is missing, build pas86, asm86 and dos86, then compile and run
+#                     examples/hello.pas
 #   ./build.sh test   install what is missing, build, run every test (also under the sanitizers),
 #                     then fuzz every target for 30 seconds (FUZZ_STRICT=1: findings fail the run)
-#   ./build.sh build  install what is missing and build only
+#   ./build.sh check  install what the tests need, build, run the tests not labelled slow (no sanitizer
+#                     build, no wine, no browser, no fuzzing)
+#   ./build.sh build  install what is missing and build pas86, asm86 and dos86 only
 #   ./build.sh package   build, then write the Debian package build/pas86_VERSION_ARCH.deb
 #   ./build.sh windows   cross-build the Windows executables into build-windows/pas86-VERSION-windows.zip
 #   ./build.sh web    install what is missing and build the explorer page build-web/pas86-explorer.html
@@ -11,18 +14,25 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Debian packages the build, the tools and the tests need.
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libunicorn-dev libcapstone-dev fasm nasm afl++)
-# The manual pages, the Debian package, the Windows build and its tests under wine.
-PACKAGES+=(help2man man-db dpkg-dev g++-mingw-w64-x86-64-posix wine wine64)
-# The explorer page: its WebAssembly build and its browser test. npm comes with Node.js where Node.js was
-# installed from elsewhere; otherwise from Debian.
-PACKAGES+=(emscripten chromium)
-command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
+# Debian packages: those of pas86, asm86 and dos86 (Capstone for dos86 --trace) ...
+TOOLS_PACKAGES=(cmake g++ make pkg-config libcapstone-dev)
+# ... of the tests (Unicorn for the lockstep tests, fasm for the fixtures, the manual pages and the
+# Debian package they check) ...
+TEST_PACKAGES=(libgtest-dev libunicorn-dev fasm nasm help2man man-db dpkg-dev file)
+# ... of the manual pages and the Debian package ...
+PACKAGE_PACKAGES=(help2man dpkg-dev file)
+# ... of the Windows build and its tests under wine, and of the fuzz run ...
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix)
+FULL_TEST_PACKAGES=(wine wine64 afl++)
+# ... and of the explorer page: its WebAssembly build and its browser test. npm comes with Node.js where
+# Node.js was installed from elsewhere; otherwise from Debian.
+WEB_PACKAGES=(cmake make emscripten)
+command -v npm >/dev/null 2>&1 || WEB_PACKAGES+=(npm)
+BROWSER_PACKAGES=(chromium)
 
-install_missing() {
+install_missing() { # package...
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -42,6 +52,19 @@ build() { # dir [cmake options...]
     shift
     cmake -S . -B "$dir" -DPAS86_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$JOBS"
+}
+
+# build/ without the tests, unless it has them already (a fresh one needs no GoogleTest then).
+configure_programs() {
+    local options=()
+    [ -f build/CMakeCache.txt ] || options=(-DPAS86_TESTS=OFF)
+    cmake -S . -B build -DPAS86_WERROR=ON "${options[@]}" >/dev/null
+}
+
+# pas86, asm86 and dos86 alone.
+build_programs() {
+    configure_programs
+    cmake --build build -j "$JOBS" --target pas86 asm86 dos86
 }
 
 # The Windows build: pas86.exe and the tools that build for Windows.
@@ -81,8 +104,8 @@ test_web() {
 
 case "${1:-demo}" in
 demo)
-    install_missing
-    build build
+    install_missing "${TOOLS_PACKAGES[@]}"
+    build_programs
     mkdir -p out
     cd out
     echo "--- pas86 --run examples/hello.pas"
@@ -94,13 +117,14 @@ demo)
     fi
     ;;
 test)
-    install_missing
+    install_missing "${TOOLS_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+        "${FULL_TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
     # The tests also run the Windows zip under wine.
     windows
-    build build -DPAS86_WINDOWS_BUILD="$PWD/build-windows" \
+    build build -DPAS86_TESTS=ON -DPAS86_WINDOWS_BUILD="$PWD/build-windows" \
         -DPAS86_WINDOWS_PROGRAMS="$(windows_programs)"
     (cd build && ctest -j "$JOBS" --output-on-failure)
-    build build-sanitize -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    build build-sanitize -DPAS86_TESTS=ON -DPAS86_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd build-sanitize && ctest -j "$JOBS" --output-on-failure)
     build_web
     test_web
@@ -114,26 +138,33 @@ test)
         if [ "${FUZZ_STRICT:-0}" = 1 ]; then exit 1; fi
     fi
     ;;
+check)
+    install_missing "${TOOLS_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # The Windows zip, if build/ was told of one, is checked under wine by tests labelled slow.
+    build build -DPAS86_TESTS=ON
+    (cd build && ctest -j "$JOBS" -LE slow --output-on-failure)
+    ;;
 build)
-    install_missing
-    build build
+    install_missing "${TOOLS_PACKAGES[@]}"
+    build_programs
     ;;
 web)
-    install_missing
+    install_missing "${WEB_PACKAGES[@]}"
     build_web
     ;;
 package)
-    install_missing
-    build build
+    install_missing "${TOOLS_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    configure_programs
+    cmake --build build -j "$JOBS"
     (cd build && cpack -G DEB | grep generated)
     ;;
 windows)
-    install_missing
+    install_missing cmake make "${WINDOWS_PACKAGES[@]}"
     windows
     echo "build.sh: wrote build-windows/pas86-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-windows.zip"
     ;;
 *)
-    echo "usage: ./build.sh [demo|test|build|package|windows|web]" >&2
+    echo "usage: ./build.sh [demo|test|check|build|package|windows|web]" >&2
     exit 2
     ;;
 esac

@@ -3,32 +3,94 @@
 #include "platform/process.h"
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
 
-// Set once; read by the removal that an interrupt starts, too.
-static std::string gScratch;
+namespace {
 
-static void RemoveScratch() {
+// The limits of a compile: a file far larger than the listing of any program that fits the one 64 KiB
+// code segment (under 1 MiB), memory far beyond the compiler's fixed tables, and processor time far
+// beyond the compile of the largest program (a few tenths of a second).
+constexpr unsigned long long kCompileFileBytes = 16ull << 20;
+constexpr unsigned long long kCompileMemoryBytes = 1ull << 30;
+constexpr unsigned kCompileCpuSeconds = 10;
+constexpr double kCompileWallSeconds = 60;
+
+// A failure of the machine is tried again this many times, the waits doubling from the first.
+constexpr int kHostTries = 4;
+constexpr int kFirstWaitMs = 20;
+// How long the removal that a signal starts waits for the work in progress to stop.
+constexpr int kStopWaitMs = 10000;
+
+// A sanitizer's shadow memory needs terabytes of address space: there the memory limit is left out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kLimitMemory = false;
+#else
+constexpr bool kLimitMemory = true;
+#endif
+#else
+constexpr bool kLimitMemory = true;
+#endif
+
+// Set once, under the lock, which the removal that a signal starts takes too.
+std::mutex gScratchLock;
+std::string gScratch;
+
+// Jobs in progress; the removal waits for none.
+std::atomic<int> gBusy{0};
+
+std::mutex gFailureLock;
+std::atomic<bool> gHostFailed{false};
+std::string gHostFailure;
+
+void RemoveScratch() {
+    std::lock_guard<std::mutex> hold(gScratchLock);
     if (gScratch.empty()) return;
     std::error_code ignored;
     fs::remove_all(gScratch, ignored);
 }
 
+// On an ending signal, after the children are ended: no job takes a new step, those in progress end,
+// then everything goes.
+void StopAndRemove() {
+    for (int waited = 0; gBusy.load() > 0 && waited < kStopWaitMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RemoveScratch();
+}
+
+void Wait(int attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFirstWaitMs << attempt));
+}
+
+} // namespace
+
 bool BeginScratch() {
+    // The lock is held from before the signals are caught until the folder is known, so that a removal
+    // started by a signal in between finds it.
+    std::lock_guard<std::mutex> hold(gScratchLock);
+    if (!EndChildrenOnSignal(StopAndRemove)) {
+        std::fprintf(stderr, "pas86: cannot start the thread that waits for interrupts: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
     gScratch = MakeScratchFolder("pas86-");
     if (gScratch.empty()) {
         std::fprintf(stderr, "pas86: cannot create a scratch folder: %s\n", std::strerror(errno));
         return false;
     }
-    EndChildrenOnSignal(RemoveScratch);
     return true;
 }
 
@@ -40,14 +102,49 @@ void EndScratch() {
 std::string JobFolder(size_t index) {
     std::string folder = gScratch + "/" + std::to_string(index + 1);
     std::error_code error;
-    if (!fs::create_directory(folder, error)) return {};
-    return folder;
+    for (int attempt = 0; attempt < kHostTries && !Stopping(); ++attempt) {
+        if (fs::create_directory(folder, error)) return folder;
+        Wait(attempt);
+    }
+    if (!Stopping()) ReportHostFailure("cannot create a folder in '" + gScratch + "': " + error.message());
+    return {};
+}
+
+void RemoveJobFolder(const std::string &folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+bool Stopping() {
+    return gHostFailed.load() || EndingBySignal();
+}
+
+void ReportHostFailure(const std::string &why) {
+    std::lock_guard<std::mutex> hold(gFailureLock);
+    if (gHostFailed.load()) return;
+    gHostFailure = why;
+    gHostFailed = true;
+}
+
+bool EndedByHostFailure() {
+    if (!gHostFailed.load()) return false;
+    std::lock_guard<std::mutex> hold(gFailureLock);
+    std::fprintf(stderr, "pas86: %s; the run was stopped and gives no results\n", gHostFailure.c_str());
+    return true;
 }
 
 void ForEachJob(size_t count, unsigned jobs, const std::function<void(size_t)> &work) {
     std::atomic<size_t> next{0};
+    // A job counts as busy before the look at Stopping(), so that the removal a signal starts either
+    // waits for it or the job sees the signal and does not start.
     auto worker = [&] {
-        for (size_t i = next++; i < count; i = next++) work(i);
+        for (;;) {
+            ++gBusy;
+            size_t i = Stopping() ? count : next++;
+            if (i < count) work(i);
+            --gBusy;
+            if (i >= count) break;
+        }
     };
     std::vector<std::thread> threads;
     // Where no more threads can be had, the work goes on with those there are.
@@ -59,14 +156,60 @@ void ForEachJob(size_t count, unsigned jobs, const std::function<void(size_t)> &
     for (std::thread &t : threads) t.join();
 }
 
+namespace {
+
 // The last line of a text that holds more than blanks, without its line end and trailing blanks.
-static std::string LastLine(const std::string &text) {
+std::string LastLine(const std::string &text) {
     size_t end = text.find_last_not_of(" \r\n\t");
     if (end == std::string::npos) return {};
     size_t start = text.find_last_of('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
     return text.substr(start, end + 1 - start);
 }
+
+// The compiler's message when it cannot open a file: the source was read before, so one of its own.
+const char kOpenFailure[] = "Ошибка 13 ";
+const char kOwnPrefix[] = "pas86: ";
+
+// Why the machine, not the program, kept the compile from its end; empty when it did not.
+std::string HostProblem(const ChildResult &r) {
+    if (r.startError != 0) return "cannot start the compiler: " + r.errors;
+    // Exit code 2: the compiler could not read or write a file of its own.
+    if (r.exitCode == 2) {
+        std::string line = LastLine(r.errors);
+        if (line.rfind(kOwnPrefix, 0) == 0) line.erase(0, sizeof kOwnPrefix - 1);
+        return "the compiler failed in the scratch folder: " + line;
+    }
+    if (r.exitCode == 1 && LastLine(r.output).rfind(kOpenFailure, 0) == 0)
+        return "the compiler cannot open its files in the scratch folder";
+    return {};
+}
+
+std::string Mebibytes(unsigned long long bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The message of a compile that did not end well by the program's doing.
+std::string ProgramProblem(const ChildResult &r, const std::string &folder) {
+    if (r.timedOut)
+        return "the compiler ran past its limit of " + std::to_string(static_cast<int>(kCompileWallSeconds)) +
+               " s";
+    if (r.exitCode == 128 + SIGXFSZ) {
+        std::error_code error;
+        bool tokens = fs::file_size(folder + "/String.txt", error) >= kCompileFileBytes && !error;
+        return std::string(tokens ? "the token file" : "the listing") + " grew past the limit of " +
+               Mebibytes(kCompileFileBytes);
+    }
+    if (r.exitCode == 128 + SIGXCPU || r.exitCode == 128 + SIGKILL)
+        return "the compiler used up its limit of " + std::to_string(kCompileCpuSeconds) +
+               " s of processor time";
+    if (r.errors.find("bad_alloc") != std::string::npos)
+        return "the compiler ran out of its limit of " + Mebibytes(kCompileMemoryBytes) + " of memory";
+    if (!LastLine(r.errors).empty()) return LastLine(r.errors);
+    return "pas86 ended with exit code " + std::to_string(r.exitCode);
+}
+
+} // namespace
 
 CompileOutcome CompileInFolder(const std::string &source, const std::string &folder) {
     ChildRun run;
@@ -76,20 +219,28 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
     run.folder = folder;
     // The compiler's messages are read back as UTF-8, whatever this console is.
     run.environment = {"PAS86_CONSOLE=utf8"};
-    run.wallSeconds = 60;
-    ChildResult r = RunChild(run);
+    run.wallSeconds = kCompileWallSeconds;
+    run.limits.fileBytes = kCompileFileBytes;
+    run.limits.memoryBytes = kLimitMemory ? kCompileMemoryBytes : 0;
+    run.limits.cpuSeconds = kCompileCpuSeconds;
     CompileOutcome outcome;
-    outcome.compiled = r.exitCode == 0;
-    if (outcome.compiled)
-        outcome.message = "compiled";
-    else if (r.exitCode == 1)
-        outcome.message = LastLine(r.output);
-    else if (r.exitCode < 0)
-        outcome.message = "pas86 cannot be started: " + r.errors;
-    else if (!LastLine(r.errors).empty())
-        outcome.message = LastLine(r.errors);
-    else
-        outcome.message = "pas86 ended with exit code " + std::to_string(r.exitCode);
+    std::string problem;
+    for (int attempt = 0; attempt < kHostTries && !Stopping(); ++attempt) {
+        if (attempt > 0) Wait(attempt - 1);
+        ChildResult r = RunChild(run);
+        problem = HostProblem(r);
+        if (!problem.empty()) continue;
+        outcome.compiled = r.exitCode == 0;
+        if (outcome.compiled)
+            outcome.message = "compiled";
+        else if (r.exitCode == 1)
+            outcome.message = LastLine(r.output);
+        else
+            outcome.message = ProgramProblem(r, folder);
+        return outcome;
+    }
+    if (!Stopping()) ReportHostFailure(problem + " (compiling '" + source + "')");
+    outcome.message = problem.empty() ? "the work was stopped" : problem;
     return outcome;
 }
 

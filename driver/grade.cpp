@@ -170,7 +170,9 @@ CompileOutcome Assemble(const std::string &folder, std::string &executable) {
     CompileOutcome outcome;
     std::string text;
     if (!ReadWholeFile(folder + "/" + kAsmName, text)) {
+        // The compiler wrote it: a file that cannot be read back is the machine's failure.
         outcome.message = "asm86: cannot read EndFil.asm";
+        ReportHostFailure("cannot read '" + folder + "/" + kAsmName + "'");
         return outcome;
     }
     asm86::Assembly assembly = asm86::Assemble(text, false);
@@ -246,7 +248,9 @@ CaseRun RunCase(const std::string &executable, const TestCase &c, const Options 
     double start = ThreadProcessorSeconds();
     while (!machine.Ended()) {
         machine.Run(kTimeSlice);
-        if (!machine.Ended() && ThreadProcessorSeconds() - start >= static_cast<double>(options.seconds))
+        // A run goes on no further once the work is stopping: its verdict is never shown.
+        if (!machine.Ended() &&
+            (Stopping() || ThreadProcessorSeconds() - start >= static_cast<double>(options.seconds)))
             machine.StopForTimeLimit(options.seconds);
     }
     result.keysRead = keyboard.Taken();
@@ -282,7 +286,8 @@ Verdict Judge(const TestCase &c, const CaseRun &run) {
     return v;
 }
 
-// Compiles and assembles a program in a folder of its own.
+// Compiles and assembles a program in a folder of its own, removed then: the runs need the executable
+// alone, which stays in memory.
 Grade Prepare(size_t index, const std::string &file, std::string &executable) {
     Grade g;
     g.file = file;
@@ -293,6 +298,7 @@ Grade Prepare(size_t index, const std::string &file, std::string &executable) {
     }
     CompileOutcome compiled = Compile(file, folder);
     if (compiled.compiled) compiled = Assemble(folder, executable);
+    RemoveJobFolder(folder);
     g.compiled = compiled.compiled;
     g.compile = compiled.compiled ? "compiled" : compiled.message;
     return g;
@@ -391,6 +397,8 @@ int RunGradeCommand(const std::vector<std::string> &args) {
     if (!BeginScratch()) return 2;
     std::vector<Grade> grades = GradeAll(options, cases);
     EndScratch();
+    // No row is shown when the machine failed: a program would be blamed for it.
+    if (EndedByHostFailure()) return 2;
     PrintTable(grades, cases.size());
     if (!options.report.empty() && !WriteReport(report, grades, cases.size())) {
         std::fprintf(stderr, "pas86: cannot write '%s'\n", options.report.c_str());

@@ -3,6 +3,8 @@
 #include "driver/batch.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <queue>
 
@@ -120,13 +122,59 @@ void IndexWindows(Program &p, uint32_t minMatch) {
     std::sort(p.windows.begin(), p.windows.end());
 }
 
-// Every maximal common run of at least minMatch tokens, found by pairing equal windows.
-std::vector<Tile> MaximalRuns(const Program &x, const Program &y, uint32_t minMatch) {
-    std::vector<Tile> runs;
+// Where a run of equal tokens may begin: a pair of equal windows whose tokens before differ (or one of
+// them is the first). `reach` is the most the run can hold, until the end of either sequence, before its
+// length is known; `exact` once it is known, the tokens then all equal.
+struct Candidate {
+    uint32_t a, b, reach;
+    bool exact;
+};
+
+// Candidates kept for one pair of programs at most: only programs made of a few statements repeated in
+// every order come near it, and past it the rest is left out (a lower similarity, never a higher one).
+constexpr size_t kMaxCandidates = size_t{1} << 20;
+
+// The token before a window, 256 for the first window: windows with the same one extend a run that
+// begins earlier and are no beginning.
+uint32_t Before(const std::vector<uint8_t> &tokens, uint32_t at) {
+    return at == 0 ? 256u : tokens[at - 1];
+}
+
+// The windows of one hash in one program, by the token before them.
+std::vector<std::pair<uint32_t, uint32_t>> ByTokenBefore(const std::vector<std::pair<uint64_t, uint32_t>> &w,
+                                                         size_t from, size_t to,
+                                                         const std::vector<uint8_t> &tokens) {
+    std::vector<std::pair<uint32_t, uint32_t>> group;
+    for (size_t k = from; k < to; ++k) group.emplace_back(Before(tokens, w[k].second), w[k].second);
+    std::sort(group.begin(), group.end());
+    return group;
+}
+
+// Pairs the windows of one hash whose tokens before differ; those with the same are skipped a range at
+// a time, so that a program of one line repeated costs no more than its length.
+void PairGroup(const std::vector<std::pair<uint32_t, uint32_t>> &ga,
+               const std::vector<std::pair<uint32_t, uint32_t>> &gb, size_t sizeA, size_t sizeB,
+               std::vector<Candidate> &out) {
+    auto add = [&](uint32_t s, uint32_t t) {
+        if (out.size() >= kMaxCandidates) return;
+        out.push_back({s, t, static_cast<uint32_t>(std::min(sizeA - s, sizeB - t)), false});
+    };
+    for (const auto &[before, s] : ga) {
+        // The windows of `gb` with the same token before, none for the first window.
+        auto sameFrom = std::lower_bound(gb.begin(), gb.end(), std::make_pair(before, uint32_t{0}));
+        auto sameTo = std::upper_bound(gb.begin(), gb.end(), std::make_pair(before, UINT32_MAX));
+        if (before == 256) sameFrom = sameTo = gb.end();
+        for (auto q = gb.begin(); q != sameFrom && out.size() < kMaxCandidates; ++q) add(s, q->second);
+        for (auto q = sameTo; q != gb.end() && out.size() < kMaxCandidates; ++q) add(s, q->second);
+    }
+}
+
+// Every beginning of a common run, found by pairing equal windows.
+std::vector<Candidate> RunStarts(const Program &x, const Program &y) {
+    std::vector<Candidate> starts;
     const auto &wa = x.windows, &wb = y.windows;
-    const auto &a = x.tokens, &b = y.tokens;
     size_t i = 0, j = 0;
-    while (i < wa.size() && j < wb.size()) {
+    while (i < wa.size() && j < wb.size() && starts.size() < kMaxCandidates) {
         if (wa[i].first < wb[j].first) {
             ++i;
         } else if (wb[j].first < wa[i].first) {
@@ -135,51 +183,81 @@ std::vector<Tile> MaximalRuns(const Program &x, const Program &y, uint32_t minMa
             size_t iEnd = i, jEnd = j;
             while (iEnd < wa.size() && wa[iEnd].first == wa[i].first) ++iEnd;
             while (jEnd < wb.size() && wb[jEnd].first == wb[j].first) ++jEnd;
-            for (size_t p = i; p < iEnd; ++p)
-                for (size_t q = j; q < jEnd; ++q) {
-                    uint32_t s = wa[p].second, t = wb[q].second;
-                    // A run that could start one token earlier is found from there.
-                    if (s > 0 && t > 0 && a[s - 1] == b[t - 1]) continue;
-                    if (!std::equal(a.begin() + s, a.begin() + s + minMatch, b.begin() + t)) continue;
-                    uint32_t length = minMatch;
-                    while (s + length < a.size() && t + length < b.size() && a[s + length] == b[t + length])
-                        ++length;
-                    runs.push_back({s, t, length});
-                }
+            PairGroup(ByTokenBefore(wa, i, iEnd, x.tokens), ByTokenBefore(wb, j, jEnd, y.tokens),
+                      x.tokens.size(), y.tokens.size(), starts);
             i = iEnd;
             j = jEnd;
         }
     }
-    return runs;
+    return starts;
 }
 
-// Lays the longest runs first; a run that overlaps tiles laid before gives its untouched parts back to
-// the queue, so the result is that of tiling pass by pass, longest match first.
-std::vector<Tile> LayTiles(std::vector<Tile> runs, size_t sizeA, size_t sizeB, uint32_t minMatch) {
-    auto shorter = [](const Tile &l, const Tile &r) {
-        if (l.length != r.length) return l.length < r.length;
+// The tokens of one sequence inside tiles; each leads to the first free one at or after it, so that a
+// look along a run skips what is laid.
+class Marks {
+  public:
+    explicit Marks(size_t size) : next_(size + 1) {
+        for (size_t k = 0; k <= size; ++k) next_[k] = static_cast<uint32_t>(k);
+    }
+    bool Free(uint32_t at) const { return next_[at] == at; }
+    uint32_t NextFree(uint32_t at) {
+        while (next_[at] != at) {
+            next_[at] = next_[next_[at]];
+            at = next_[at];
+        }
+        return at;
+    }
+    void Mark(uint32_t at) { next_[at] = at + 1; }
+
+  private:
+    std::vector<uint32_t> next_;
+};
+
+// Lays the longest runs first. A candidate is looked along when it comes to the top: its parts that are
+// free in both sequences and equal go back with their lengths, and one that is whole and free is laid;
+// so the result is that of tiling pass by pass, longest match first. Among candidates of one length,
+// those whose length is not known yet are looked at first, and then the run that begins first.
+std::vector<Tile> LayTiles(std::vector<Candidate> starts, const std::vector<uint8_t> &a,
+                           const std::vector<uint8_t> &b, uint32_t minMatch) {
+    auto later = [](const Candidate &l, const Candidate &r) {
+        if (l.reach != r.reach) return l.reach < r.reach;
+        if (l.exact != r.exact) return l.exact;
         return l.a != r.a ? l.a > r.a : l.b > r.b;
     };
-    std::priority_queue<Tile, std::vector<Tile>, decltype(shorter)> queue(shorter, std::move(runs));
-    std::vector<char> markedA(sizeA, 0), markedB(sizeB, 0);
+    std::priority_queue<Candidate, std::vector<Candidate>, decltype(later)> queue(later, std::move(starts));
+    Marks marksA(a.size()), marksB(b.size());
     std::vector<Tile> tiles;
     while (!queue.empty()) {
-        Tile t = queue.top();
+        Candidate c = queue.top();
         queue.pop();
-        uint32_t free = 0;
-        for (uint32_t k = 0; k <= t.length; ++k) {
-            bool open = k < t.length && !markedA[t.a + k] && !markedB[t.b + k];
-            if (open) {
-                ++free;
+        if (c.reach < minMatch) continue;
+        uint32_t k = 0;
+        while (k < c.reach) {
+            uint32_t s = c.a + k, t = c.b + k;
+            if (!marksA.Free(s)) {
+                k = marksA.NextFree(s) - c.a;
                 continue;
             }
-            if (free == t.length) {
-                tiles.push_back(t);
-                for (uint32_t m = 0; m < t.length; ++m) markedA[t.a + m] = markedB[t.b + m] = 1;
-            } else if (free >= minMatch) {
-                queue.push({t.a + k - free, t.b + k - free, free});
+            if (!marksB.Free(t)) {
+                k = marksB.NextFree(t) - c.b;
+                continue;
             }
-            free = 0;
+            // Free in both: the equal part that follows.
+            uint32_t from = k;
+            while (k < c.reach && marksA.Free(c.a + k) && marksB.Free(c.b + k) && a[c.a + k] == b[c.b + k])
+                ++k;
+            uint32_t length = k - from;
+            if (c.exact && length == c.reach) {
+                tiles.push_back({c.a, c.b, length});
+                for (uint32_t m = 0; m < length; ++m) {
+                    marksA.Mark(c.a + m);
+                    marksB.Mark(c.b + m);
+                }
+                break;
+            }
+            if (length >= minMatch) queue.push({c.a + from, c.b + from, length, true});
+            // Two free tokens that differ end the run.
+            if (k < c.reach && marksA.Free(c.a + k) && marksB.Free(c.b + k)) break;
         }
     }
     return tiles;
@@ -207,6 +285,7 @@ Program ReadProgram(size_t index, const std::string &file, uint32_t minMatch) {
     CompileInFolder(file, folder);
     std::string text;
     if (ReadWholeFile(folder + "/String.txt", text)) ReadTokens(text, p);
+    RemoveJobFolder(folder);
     IndexWindows(p, minMatch);
     return p;
 }
@@ -254,7 +333,7 @@ std::vector<Pair> SimilarPairs(const std::vector<Program> &programs, const Optio
             if (na + nb == 0 ||
                 200.0 * static_cast<double>(std::min(na, nb)) / static_cast<double>(na + nb) < threshold)
                 continue;
-            std::vector<Tile> tiles = LayTiles(MaximalRuns(x, y, minMatch), na, nb, minMatch);
+            std::vector<Tile> tiles = LayTiles(RunStarts(x, y), x.tokens, y.tokens, minMatch);
             double similarity = Similarity(tiles, na, nb);
             if (similarity >= threshold) found[i].push_back({i, j, similarity, std::move(tiles)});
         }
@@ -272,7 +351,7 @@ std::vector<Pair> SimilarPairs(const std::vector<Program> &programs, const Optio
 std::vector<Tile> TileSequences(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second,
                                 uint32_t minMatch) {
     Program x = Index(first, minMatch), y = Index(second, minMatch);
-    return LayTiles(MaximalRuns(x, y, minMatch), first.size(), second.size(), minMatch);
+    return LayTiles(RunStarts(x, y), first, second, minMatch);
 }
 
 int RunSimilarCommand(const std::vector<std::string> &args) {
@@ -289,6 +368,7 @@ int RunSimilarCommand(const std::vector<std::string> &args) {
     ForEachJob(options.files.size(), options.jobs,
                [&](size_t i) { programs[i] = ReadProgram(i, options.files[i], minMatch); });
     EndScratch();
+    if (EndedByHostFailure()) return 2;
     std::vector<Pair> pairs = SimilarPairs(programs, options);
     for (const Pair &p : pairs) {
         // Shown rounded down, so that no pair seems to reach a threshold it missed.

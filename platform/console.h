@@ -1,5 +1,7 @@
-// The console of the compiler's dialogue on Linux. Texts are code page 866 bytes; on a UTF-8 terminal they
-// are shown transcoded. PAS86_CONSOLE=cp866 or PAS86_CONSOLE=utf8 forces either form.
+// The console of the compiler's dialogue, in a POSIX form (console.cpp), a Windows form
+// (console_windows.cpp) and the explorer page's (web/console.cpp). Texts are code page 866 bytes; a UTF-8
+// terminal and a Windows console window show them as the characters they stand for. PAS86_CONSOLE=cp866
+// or PAS86_CONSOLE=utf8 forces either form (on Windows, where the text goes to a pipe or a file).
 #pragma once
 #include <string>
 #include <string_view>

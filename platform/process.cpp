@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -11,11 +12,14 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -29,35 +33,14 @@ std::string ExecutablePath() {
     return std::string(buffer, static_cast<size_t>(len));
 }
 
-std::string ExecutableFolder() {
-    std::string path = ExecutablePath();
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-int RunProgram(const std::string &path, const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}
-
 namespace {
 
 // The children of RunChild that are still running, each the leader of its own process group, so that
 // ending it also ends what it started (asm86 runs fasm).
 std::mutex gChildrenLock;
 std::set<pid_t> gChildren;
-bool gEnding;
+// Set under the lock; read without it by the work that checks whether to go on.
+std::atomic<bool> gEnding{false};
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int gSignalPipe[2] = {-1, -1};
@@ -71,8 +54,7 @@ void Register(pid_t pid) {
 }
 
 bool Ending() {
-    std::lock_guard<std::mutex> hold(gChildrenLock);
-    return gEnding;
+    return gEnding.load();
 }
 
 void Unregister(pid_t pid) {
@@ -173,74 +155,138 @@ void OnEndingSignal(int signalNumber) {
     errno = saved;
 }
 
+// What the child needs between fork and exec, made before the fork: after it only async-signal-safe calls
+// may be made, as other threads may hold locks of the allocator.
+struct ChildStart {
+    const char *path;
+    char **argv, **envp;
+    const char *folder; // nullptr: this process's own
+    int input, out, err, status;
+    ChildLimits limits;
+};
+
+// Lowers one limit of the calling process; a hard limit below `soft` already is kept.
+void Lower(int resource, rlim_t soft, rlim_t hard) {
+    rlimit now{};
+    if (getrlimit(resource, &now) != 0) return;
+    rlimit set{std::min(soft, now.rlim_max), std::min(hard, now.rlim_max)};
+    setrlimit(resource, &set);
+}
+
+// The signals a child starts with their default action whatever this process does with them: the ending
+// signals, a closed pipe, and the two by which its limits end it.
+const int kDefaultInChild[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGXCPU};
+
+[[noreturn]] void StartChild(const ChildStart &c) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int s : kDefaultInChild) sigaction(s, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setpgid(0, 0);
+    int input = c.input >= 0 ? c.input : open("/dev/null", O_RDONLY);
+    int error = 0;
+    if (input < 0 || dup2(input, 0) < 0 || dup2(c.out, 1) < 0 || dup2(c.err, 2) < 0) error = errno;
+    if (error == 0 && c.folder != nullptr && chdir(c.folder) != 0) error = errno;
+    if (error == 0) {
+        // A child ended by a limit leaves no core file behind.
+        Lower(RLIMIT_CORE, 0, 0);
+        if (c.limits.fileBytes != 0) Lower(RLIMIT_FSIZE, c.limits.fileBytes, c.limits.fileBytes);
+        if (c.limits.memoryBytes != 0) Lower(RLIMIT_AS, c.limits.memoryBytes, c.limits.memoryBytes);
+        if (c.limits.cpuSeconds != 0) Lower(RLIMIT_CPU, c.limits.cpuSeconds, c.limits.cpuSeconds + 1);
+        execve(c.path, c.argv, c.envp);
+        error = errno;
+    }
+    ssize_t ignored = write(c.status, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+// Forks and starts the child; its pid, or -1 with errno set. All signals are held in this thread around
+// the fork, so that no handler of this process runs in the child before its own are set.
+pid_t Fork(const ChildStart &c) {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid = fork();
+    if (pid == 0) StartChild(c);
+    int saved = errno;
+    if (pid > 0) setpgid(pid, pid);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return pid;
+}
+
+// 0 when the child reached its program; else the errno of the step that failed.
+int StartError(int status) {
+    int error = 0;
+    ssize_t n;
+    while ((n = read(status, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+void CloseAll(std::initializer_list<int> fds) {
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+}
+
 } // namespace
 
 ChildResult RunChild(const ChildRun &run) {
     ChildResult result;
     if (Ending()) {
         result.errors = "the work is being stopped";
+        result.startError = EINTR;
         return result;
     }
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(status, O_CLOEXEC) != 0) {
+        result.startError = errno;
         result.errors = std::strerror(errno);
+        CloseAll({out[0], out[1], err[0], err[1], status[0], status[1]});
         return result;
     }
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        result.errors = std::strerror(errno);
-        close(out[0]);
-        close(out[1]);
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (run.input >= 0)
-        posix_spawn_file_actions_adddup2(&actions, run.input, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    if (!run.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : kEndingSignals) sigaddset(&defaults, s);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
     std::vector<std::string> argTexts{run.path};
     argTexts.insert(argTexts.end(), run.args.begin(), run.args.end());
     std::vector<std::string> envTexts = Environment(run.environment);
     std::vector<char *> argv = Pointers(argTexts), envp = Pointers(envTexts);
-    pid_t pid;
-    int spawned = posix_spawn(&pid, run.path.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(out[1]);
-    close(err[1]);
-    if (spawned != 0) {
-        result.errors = std::strerror(spawned);
-        close(out[0]);
-        close(err[0]);
+    ChildStart start{
+        run.path.c_str(), argv.data(), envp.data(), run.folder.empty() ? nullptr : run.folder.c_str(),
+        run.input,        out[1],      err[1],      status[1],
+        run.limits};
+    pid_t pid = Fork(start);
+    int forkError = errno;
+    CloseAll({out[1], err[1], status[1]});
+    if (pid < 0) {
+        result.startError = forkError;
+        result.errors = std::strerror(forkError);
+        CloseAll({out[0], err[0], status[0]});
         return result;
     }
     Register(pid);
-    Collect(pid, out[0], err[0], run, result);
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    int startError = StartError(status[0]);
+    close(status[0]);
+    if (startError == 0) Collect(pid, out[0], err[0], run, result);
+    CloseAll({out[0], err[0]});
+    int wait = 0;
+    while (waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
     }
     Unregister(pid);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    if (startError != 0) {
+        result.startError = startError;
+        result.errors = std::strerror(startError);
+        return result;
+    }
+    if (WIFEXITED(wait)) result.exitCode = WEXITSTATUS(wait);
+    if (WIFSIGNALED(wait)) result.exitCode = 128 + WTERMSIG(wait);
     return result;
+}
+
+bool EndingBySignal() {
+    return Ending();
 }
 
 void WaitIfEnding() {
@@ -248,15 +294,24 @@ void WaitIfEnding() {
     while (Ending()) pause();
 }
 
-void EndChildrenOnSignal(void (*cleanup)()) {
-    if (gSignalPipe[0] >= 0 || pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+bool EndChildrenOnSignal(void (*cleanup)()) {
+    if (gSignalPipe[0] >= 0) return true;
+    if (pipe2(gSignalPipe, O_CLOEXEC) != 0) return false;
     gCleanup = cleanup;
-    std::thread(SignalWatcher).detach();
+    try {
+        std::thread(SignalWatcher).detach();
+    } catch (const std::system_error &failure) {
+        CloseAll({gSignalPipe[0], gSignalPipe[1]});
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+        errno = failure.code().value();
+        return false;
+    }
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+    return true;
 }
 
 std::string MakeScratchFolder(const std::string &prefix) {

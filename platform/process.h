@@ -1,6 +1,9 @@
-// Ending the process.
+// The process: its end, its executable, the children it runs, its scratch folders, its processors and
+// the processor time it used.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Exit code after an input/output failure that is not a numbered error.
 inline constexpr int kIoFailureExit = 2;
@@ -11,18 +14,15 @@ inline constexpr int kIoFailureExit = 2;
 // Reports an input/output failure on standard error in one line and ends the process with kIoFailureExit.
 [[noreturn]] void FailIo(std::string_view what);
 
-#include <string>
-#include <vector>
-
-// The folder of the running executable, with a trailing separator, or empty when it cannot be told.
-std::string ExecutableFolder();
-
-// Runs a program with the given arguments (no shell), sharing this process's standard streams, and
-// returns its exit code; -1 when it cannot be started, 128 + the signal number when a signal ended it.
-int RunProgram(const std::string &path, const std::vector<std::string> &args);
-
 // The full path of the running executable, or empty when it cannot be told.
 std::string ExecutablePath();
+
+// Limits set on a child before it starts; 0 leaves one as this process has it.
+struct ChildLimits {
+    unsigned long long fileBytes = 0;   // the largest file it may write: past it SIGXFSZ ends it
+    unsigned long long memoryBytes = 0; // its address space: allocations past it fail
+    unsigned cpuSeconds = 0;            // processor time: past it SIGXCPU ends it, a second later SIGKILL
+};
 
 // A program run as a child with its standard output and standard error collected.
 struct ChildRun {
@@ -33,10 +33,12 @@ struct ChildRun {
     std::vector<std::string> environment; // NAME=VALUE entries set on top of this process's environment
     double wallSeconds = 0;               // ended by SIGKILL after this many seconds of real time; 0: never
     size_t outputLimit = size_t{1} << 20; // bytes of each stream kept; the rest is read and dropped
+    ChildLimits limits;                   // none by default
 };
 
 struct ChildResult {
     int exitCode = -1;      // -1 when it could not be started; 128 + the signal number when a signal ended it
+    int startError = 0;     // the errno of the failed start (EAGAIN, EMFILE, ENOENT...); 0 when it started
     bool timedOut = false;  // ended because its wall-clock limit ran out
     std::string output;     // standard output
     std::string errors;     // standard error, or why it could not be started
@@ -48,8 +50,11 @@ ChildResult RunChild(const ChildRun &run);
 
 // After this call SIGINT, SIGTERM and SIGHUP end every child started by RunChild, then call `cleanup` on
 // a thread of its own, then end this process by the same signal. Children started later are ended at
-// once.
-void EndChildrenOnSignal(void (*cleanup)());
+// once. False (errno set) when the thread that waits for the signals cannot be started.
+bool EndChildrenOnSignal(void (*cleanup)());
+
+// Whether such a signal came: the work stops taking new steps.
+bool EndingBySignal();
 
 // Blocks for good when such a signal came: its handling ends the process. Called before the work's own
 // way out, so that the end by the signal is not overtaken.

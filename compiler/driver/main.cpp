@@ -42,9 +42,10 @@ static const char kUsageEnd[] =
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
-    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage or a file\n"
-    "that cannot be read or written;\n"
-    "with --similar, 0 when done, 2 wrong usage or a file that cannot be read.\n";
+    "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage, a file\n"
+    "that cannot be read or written, or a failure of the machine (a compiler that cannot be\n"
+    "started, a scratch file that cannot be written: the run stops and shows no results);\n"
+    "with --similar, 0 when done, 2 wrong usage, a file that cannot be read, or such a failure.\n";
 
 static void PrintUsage(FILE *to) {
     std::fputs(kUsage, to);

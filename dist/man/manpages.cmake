@@ -4,8 +4,11 @@
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip)
 if(PAS86_FUZZ OR NOT HELP2MAN OR NOT GZIP)
-  if(NOT PAS86_FUZZ)
+  # The tests check the pages, so only a build with the tests warns of their absence.
+  if(PAS86_TESTS AND NOT PAS86_FUZZ)
     message(WARNING "help2man or gzip not found: the manual pages are left out")
+  elseif(NOT PAS86_FUZZ)
+    message(STATUS "help2man or gzip not found: the manual pages are left out")
   endif()
   return()
 endif()

@@ -68,6 +68,28 @@ TEST(Tiling, LaysTheTilesOfThePlainSearch) {
     }
 }
 
+// Programs of one line or a few lines over and over: every window equals hundreds of others, and the
+// tiles must still be those of the plain search.
+TEST(Tiling, RepeatedLinesTileAsThePlainSearchDoes) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 60; ++round) {
+        std::uniform_int_distribution<int> token(1, 4), period(1, 6);
+        std::vector<uint8_t> line(static_cast<size_t>(period(random)));
+        for (uint8_t &t : line) t = static_cast<uint8_t>(token(random));
+        std::vector<uint8_t> a, b;
+        for (int k = 0; k < 300 / static_cast<int>(line.size()); ++k)
+            a.insert(a.end(), line.begin(), line.end());
+        b = a;
+        // A few lines changed or left out, and the two lengths apart.
+        for (int change = round % 4; change > 0; --change)
+            b[static_cast<size_t>(random() % b.size())] = static_cast<uint8_t>(token(random));
+        b.resize(b.size() - static_cast<size_t>(random() % 40));
+        if (round % 2) std::swap(a, b);
+        uint32_t least = 2 + static_cast<uint32_t>(round % 7);
+        EXPECT_EQ(Sorted(TileSequences(a, b, least)), Sorted(PlainTiling(a, b, least))) << "round " << round;
+    }
+}
+
 TEST(Tiling, FindsNothingShorterThanTheLeastRun) {
     EXPECT_TRUE(TileSequences({1, 2, 3}, {1, 2, 3}, 4).empty());
     EXPECT_TRUE(TileSequences({}, {1, 2, 3}, 2).empty());

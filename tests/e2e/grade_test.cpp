@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -248,57 +250,253 @@ TEST(Grade, EveryProgramPassingEndsWithZero) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
-// Ctrl-C while a program runs: the children end, the scratch folder goes, pas86 ends by the signal.
-TEST(Grade, InterruptRemovesTheScratchFolder) {
-    Folder f;
-    f.Program("prog.pas", kForever);
-    f.Case("one", "", "done\n");
-    std::string scratch = f.path() + "/scratch";
-    fs::create_directory(scratch);
+// pas86 started in `folder` with TMPDIR set to `scratch`, its standard output and standard error going to
+// the files out.txt and err.txt there; the caller waits for it.
+pid_t StartPas86(const std::vector<std::string> &args, const std::string &folder,
+                 const std::string &scratch) {
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
         if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
     env.push_back("TMPDIR=" + scratch);
-    std::vector<char *> envp;
+    std::vector<std::string> argTexts = {PAS86_PATH};
+    argTexts.insert(argTexts.end(), args.begin(), args.end());
+    std::vector<char *> envp, argv;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string prog = f.path() + "/prog.pas", tests = f.path() + "/tests";
-    std::vector<char *> argv = {const_cast<char *>(PAS86_PATH),
-                                const_cast<char *>("--grade"),
-                                const_cast<char *>("--time=60"),
-                                tests.data(),
-                                prog.data(),
-                                nullptr};
+    for (std::string &a : argTexts) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out = folder + "/out.txt", err = folder + "/err.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    if (posix_spawn(&pid, PAS86_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    // The listing is written just before the program is assembled and starts to run.
-    bool running = false;
-    for (int wait = 0; wait < 2000 && !running; ++wait) {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(scratch, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            running = running || it->path().filename() == "EndFil.asm";
-        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(pid, SIGINT);
+    return pid;
+}
+
+// Waits for the process up to `seconds`, then kills it; its wait status, -1 when it had to be killed.
+int WaitFor(pid_t pid, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(running);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    EXPECT_TRUE(fs::is_empty(scratch));
-    // No child is left running in the folder that was removed.
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+// The bytes of the files in a folder and its subfolders, as far as they can be seen while they change.
+uintmax_t FolderBytes(const std::string &folder) {
+    uintmax_t bytes = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code gone;
+        if (it->is_regular_file(gone)) bytes += it->file_size(gone);
+    }
+    return bytes;
+}
+
+// The processes whose working folder lies inside `folder`.
+std::vector<std::string> ProcessesIn(const std::string &folder) {
+    std::vector<std::string> found;
     std::error_code ec;
     for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         std::error_code gone;
         fs::path cwd = fs::read_symlink(it->path() / "cwd", gone);
-        EXPECT_NE(cwd.string().rfind(scratch, 0), 0u) << it->path();
+        if (!gone && cwd.string().rfind(folder, 0) == 0) found.push_back(it->path().string());
     }
+    return found;
+}
+
+// An interrupt at any moment of a run of many programs: while the compiles start, while they run, while
+// the programs run. The workers stop, the children end, the scratch folder goes with everything in it,
+// and pas86 ends by the signal.
+struct InterruptCase {
+    const char *name;
+    const char *command; // "--grade" or "--similar"
+    int signal;
+};
+
+void PrintTo(const InterruptCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Interrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupt, LeavesNoScratchFolder) {
+    const InterruptCase &c = GetParam();
+    bool grade = std::string(c.command) == "--grade";
+    Folder f;
+    f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    std::vector<std::string> args = {c.command, "--jobs=8"};
+    if (grade) args.insert(args.end(), {"--time=60", "--steps=1000000000000", "tests"});
+    for (int k = 0; k < 300; ++k) {
+        std::string name = "p" + std::to_string(k) + ".pas";
+        f.Program(name, kAddTwo);
+        args.push_back(name);
+    }
+    // The grade cannot end before the signal: the last program runs for a minute.
+    f.Program("forever.pas", kForever);
+    if (grade) args.push_back("forever.pas");
+    std::string scratch = f.path() + "/scratch";
+    fs::create_directory(scratch);
+    std::mt19937 random(static_cast<unsigned>(c.signal));
+    for (int round = 0; round < 5; ++round) {
+        pid_t pid = StartPas86(args, f.path(), scratch);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+        kill(pid, c.signal);
+        int status = WaitFor(pid, 30);
+        bool byTheSignal = status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.signal;
+        // --similar may be done before the signal comes.
+        bool doneBefore = !grade && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(byTheSignal || doneBefore) << "round " << round << ", status " << status;
+        EXPECT_TRUE(fs::is_empty(scratch)) << "round " << round;
+        EXPECT_EQ(ProcessesIn(scratch), std::vector<std::string>{}) << "round " << round;
+        fs::remove_all(scratch);
+        fs::create_directory(scratch);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
+                         testing::Values(InterruptCase{"GradeCtrlC", "--grade", SIGINT},
+                                         InterruptCase{"GradeTerm", "--grade", SIGTERM},
+                                         InterruptCase{"GradeHangUp", "--grade", SIGHUP},
+                                         InterruptCase{"SimilarCtrlC", "--similar", SIGINT},
+                                         InterruptCase{"SimilarTerm", "--similar", SIGTERM}),
+                         [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
+
+// A source of 5 MB of WRITE statements, whose listing (today's compiler writes it whole before it finds
+// the code too large) would reach gigabytes: the compile ends at the limit of a file, the program does
+// not compile, the scratch space stays small while it runs and is empty after, and the other programs
+// are graded as ever.
+TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
+    Folder f;
+    std::string write = "WRITE(a";
+    for (int k = 0; k < 59; ++k) write += ",a";
+    write += ");\n";
+    std::string big = "PROGRAM big;\nVAR a : INTEGER;\nBEGIN\n";
+    while (big.size() < 5'000'000) big += write;
+    f.Program("big.pas", big + "END.\n");
+    f.Program("prog.pas", kAddTwo);
+    f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    std::string scratch = f.path() + "/scratch";
+    fs::create_directory(scratch);
+    pid_t pid =
+        StartPas86({"--grade", "--jobs=2", "tests", "prog.pas", "big.pas", "prog.pas"}, f.path(), scratch);
+    ASSERT_GT(pid, 0);
+    uintmax_t most = 0;
+    int status = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+        most = std::max(most, FolderBytes(scratch));
+    if (std::chrono::steady_clock::now() >= end) kill(pid, SIGKILL);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ReadFile(f.path() + "/err.txt");
+    EXPECT_EQ(ReadFile(f.path() + "/out.txt"),
+              "program   compile                                    passed  first failing case\n"
+              "prog.pas  compiled                                   1/1\n"
+              "big.pas   the listing grew past the limit of 16 MiB  0/1\n"
+              "prog.pas  compiled                                   1/1\n"
+              "3 programs, 1 case each: 2 passed every case, 0 failed a case, 1 did not compile\n");
+    // At most the two files of one compile at their limit.
+    EXPECT_LE(most, uintmax_t{33} << 20);
+    EXPECT_TRUE(fs::is_empty(scratch));
+}
+
+// A failure of the machine is no program's: the run stops, no row is shown, a message names the cause and
+// the exit code is 2. Each case runs pas86 through a shell as another user with few processes, or with
+// a scratch space that cannot take a file.
+struct HostCase {
+    const char *name;
+    std::string script;     // $PAS86 is pas86, $T the scratch folder; prog.pas and tests/ in the folder
+    std::string told;       // a part of the message on standard error
+    bool unwritableScratch; // TMPDIR belongs to root and is closed to others
+};
+
+void PrintTo(const HostCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class HostFailure : public testing::TestWithParam<HostCase> {};
+
+// As user nobody, with room for three processes or threads: the two of pas86 and the one that waits for
+// interrupts; the compiler is one too many.
+const char kAsNobody[] = "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=3 -- "
+                         "env TMPDIR=\"$T\" ASAN_OPTIONS=detect_leaks=0 \"$PAS86\" ";
+// A scratch space of 256 KiB, filled up, in a mount namespace of the shell's own.
+const char kFullScratch[] = "unshare -m sh -c 'mount -t tmpfs -o size=256k pas86test \"$T\" || exit 77; "
+                            "dd if=/dev/zero of=\"$T/fill\" bs=4k 2>/dev/null; "
+                            "TMPDIR=\"$T\" exec \"$PAS86\" --grade tests prog.pas prog.pas'";
+
+TEST_P(HostFailure, EndsWithTwoAndNoRow) {
+    const HostCase &c = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "runs pas86 as another user or mounts a file system: root only";
+    Folder f;
+    f.Program("prog.pas", kAddTwo);
+    f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
+    std::string scratch = f.path() + "/scratch";
+    fs::create_directory(scratch);
+    for (const auto &e : fs::recursive_directory_iterator(f.path()))
+        fs::permissions(e.path(), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+    fs::permissions(f.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(f.path() + "/tests", fs::perms::others_exec, fs::perm_options::add);
+    if (!c.unwritableScratch) {
+        ASSERT_EQ(chown(scratch.c_str(), 65534, 65534), 0);
+    }
+    ChildRun run;
+    run.path = "/bin/sh";
+    run.args = {"-c", c.script};
+    run.folder = f.path();
+    run.environment = {"PAS86=" PAS86_PATH, "T=" + scratch};
+    run.wallSeconds = 60;
+    ChildResult r = RunChild(run);
+    if (r.exitCode == 77) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(r.exitCode, 2) << r.errors;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors.rfind("pas86: ", 0), 0u) << r.errors;
+    EXPECT_NE(r.errors.find(c.told), std::string::npos) << r.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, HostFailure,
+    testing::Values(HostCase{"GradeChildCannotStart",
+                             std::string(kAsNobody) + "--grade --jobs=1 tests prog.pas",
+                             "Resource temporarily unavailable", false},
+                    HostCase{"SimilarChildCannotStart",
+                             std::string(kAsNobody) + "--similar --jobs=1 prog.pas prog.pas",
+                             "Resource temporarily unavailable", false},
+                    HostCase{"ScratchFolderClosed", std::string(kAsNobody) + "--grade tests prog.pas",
+                             "cannot create a scratch folder: Permission denied", true},
+                    HostCase{"ScratchSpaceFull", kFullScratch, "No space left on device", false}),
+    [](const testing::TestParamInfo<HostCase> &info) { return info.param.name; });
+
+// Two programs of one line written 32,000 times: every window of tokens equals thousands of others, and
+// the comparison still takes a moment.
+TEST(Similar, RepeatedLinesAreComparedQuickly) {
+    Folder f;
+    std::string body;
+    for (int k = 0; k < 32000; ++k) body += "a := a + 1;\n";
+    std::string program = "PROGRAM rep;\nVAR a : INTEGER;\nBEGIN\n" + body + "END.\n";
+    f.Program("first.pas", program);
+    f.Program("second.pas", program);
+    auto start = std::chrono::steady_clock::now();
+    Outcome r = Pas86({"--similar", "first.pas", "second.pas"}, f.path());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "100%  first.pas  second.pas\n"
+                     "      lines 1-32004 ~ 1-32004\n"
+                     "1 pair of 2 programs at 80% or more (runs of 8 tokens or more)\n");
+    EXPECT_LT(seconds, 10);
 }
 
 // --similar on pairs of programs: whether the pair is reported at the default threshold.

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "enter_key.h"
 #include "platform/cp866.h"
 
 #include <array>
@@ -12,8 +13,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-static constexpr uint8_t kEnter = 0x0D;
-static constexpr uint8_t kLineFeed = 0x0A;
 static constexpr size_t kFlushThreshold = 4096;
 static constexpr unsigned kScreenRows = 25;
 static constexpr unsigned kScreenColumns = 80;
@@ -41,7 +40,7 @@ static std::string console_error;
 
 // The keyboard's state between key reads.
 static bool input_ended = false;
-static bool enter_was_cr = false;
+static EnterKey enter_key;
 
 // The terminal's own settings, given back on every way out, and the raw ones used while running.
 static volatile sig_atomic_t terminal_raw = 0;
@@ -212,12 +211,7 @@ KeyRead KeyboardRead(uint8_t &key) {
             input_ended = true;
             continue;
         }
-        bool after_cr = enter_was_cr;
-        enter_was_cr = byte == kEnter;
-        // CR LF is one Enter: its CR was already delivered.
-        if (byte == kLineFeed && after_cr) continue;
-        key = byte == kLineFeed ? kEnter : byte;
-        return KeyRead::kKey;
+        if (enter_key.Take(byte, key)) return KeyRead::kKey;
     }
 }
 

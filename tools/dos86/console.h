@@ -9,7 +9,7 @@
 enum class ScreenForm { kAuto, kRaw, kUtf8 };
 
 // Chooses the screen form: a forced one, or UTF-8 when standard output is a terminal whose locale is
-// UTF-8, raw bytes otherwise.
+// UTF-8, raw bytes otherwise. A Windows console window is given characters whatever the form.
 void ConsoleStart(ScreenForm form);
 
 // Puts code page 866 bytes on the screen. Returns false when standard output failed.
@@ -27,7 +27,8 @@ bool ScreenFlush();
 
 enum class KeyRead { kKey, kEndOfInput, kFailed };
 
-// Flushes the screen, then waits for one key. Enter arrives as 0Dh, however the host ends a line.
+// Flushes the screen, then waits for one key. Enter arrives as 0Dh, however the host ends a line
+// (CR, LF or CR LF).
 KeyRead KeyboardRead(uint8_t &key);
 
 // What went wrong with the host's standard input or output, after a failure was reported.

@@ -1,9 +1,11 @@
 // The emulated machine's screen and keyboard on a Windows console, or on the pipes and files that stand
 // for them. A console window is given the screen's code page 866 bytes as the characters they stand for
 // (UTF-16, through WriteConsoleW), whatever its code page, and its keys come one at a time, without
-// Enter, as code page 866 bytes. Pipes and files get and give the bytes as they are.
+// waiting for Enter, as code page 866 bytes. Pipes and files get and give the bytes as they are, but for
+// the end of a line read: CR, LF and CR LF are each one Enter (EnterKey).
 #include "console.h"
 
+#include "enter_key.h"
 #include "platform/cp866.h"
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 #include <io.h>
 #include <windows.h>
 
-static constexpr uint8_t kEnter = 0x0D;
-static constexpr uint8_t kLineFeed = 0x0A;
 static constexpr wint_t kCtrlC = 0x03;
 static constexpr size_t kFlushThreshold = 4096;
 static constexpr SHORT kScreenRows = 25;
@@ -33,7 +33,7 @@ static std::string console_error;
 
 // The keyboard's state between key reads.
 static bool input_ended = false;
-static bool enter_was_cr = false;
+static EnterKey enter_key;
 static int pending_scan_code = -1;
 
 static bool IsConsole(HANDLE handle) {
@@ -201,12 +201,7 @@ KeyRead KeyboardRead(uint8_t &key) {
             input_ended = true;
             continue;
         }
-        bool after_cr = enter_was_cr;
-        enter_was_cr = byte == kEnter;
-        // CR LF is one Enter: its CR was already delivered.
-        if (byte == kLineFeed && after_cr) continue;
-        key = byte == kLineFeed ? kEnter : byte;
-        return KeyRead::kKey;
+        if (enter_key.Take(byte, key)) return KeyRead::kKey;
     }
 }
 
