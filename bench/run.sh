@@ -91,8 +91,9 @@ python3 "$here/genprog.py" --lines "$lines" --pascal "$work/fpc/prog.pas" >/dev/
 cp "$work/fpc/prog.pas" "$work/fpc-asm/prog.pas"
 
 # Each program must compile before it is timed. Their code is larger than the 8086's one code segment of
-# 64 KiB, so pas86 writes the whole listing and then ends with error 42 (exit code 1): the work timed is a
-# whole compile all the same, and any other outcome stops the benchmark.
+# 64 KiB, so pas86 stops the listing where the code passes the segment and ends with error 42 (exit code
+# 1): the work timed is a whole compile all the same (every token read and written), and any other outcome
+# stops the benchmark.
 for dir in big small; do
     (cd "$work/$dir" && PAS86_CONSOLE=utf8 "$bin/pas86" prog.pas >pas86.out 2>&1) || true
     if ! tail -n 1 "$work/$dir/pas86.out" | grep -q -e 'успешно' -e 'Ошибка 42 '; then

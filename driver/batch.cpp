@@ -1,5 +1,6 @@
 #include "driver/batch.h"
 
+#include "driver/table.h"
 #include "platform/process.h"
 
 #include <atomic>
@@ -260,61 +261,112 @@ unsigned DefaultJobs() {
     return ProcessorCount();
 }
 
-bool ReadWholeFile(const std::string &path, std::string &bytes) {
+namespace {
+
+// Why a file cannot be read whole, or empty; its kind and size are looked at before it is opened.
+std::string ReadProblem(const std::string &path, std::string &bytes, uintmax_t maxBytes) {
+    std::string shown = "'" + Printable(path) + "'";
+    if (path.find('\0') != std::string::npos) return "cannot read " + shown;
     std::error_code error;
-    if (fs::is_directory(path, error)) return false;
+    fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        std::string problem = shown + " does not exist";
+        // A word that looks like an option came after the operands had begun.
+        if (path.size() > 1 && path[0] == '-') problem += " (options go before the first operand)";
+        return problem;
+    }
+    if (error) return "cannot read " + shown + ": " + error.message();
+    if (status.type() == fs::file_type::directory) return shown + " is a folder, not a file";
+    if (status.type() != fs::file_type::regular)
+        return shown + " is not a regular file (a device, a FIFO or a socket is not read)";
+    uintmax_t size = fs::file_size(path, error);
+    if (error) return "cannot read " + shown + ": " + error.message();
+    if (size > maxBytes) return shown + " is larger than " + std::to_string(maxBytes >> 20) + " MiB";
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    if (!in) return "cannot read " + shown;
+    bytes.clear();
+    // Read in blocks up to the limit: a file that grows meanwhile is not followed.
+    char block[1 << 16];
+    while (in && bytes.size() <= maxBytes) {
+        in.read(block, sizeof block);
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) return "cannot read " + shown;
+    if (bytes.size() > maxBytes) return shown + " is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    return {};
+}
+
+bool Listed(const std::vector<std::string> &names, const std::string &name) {
+    for (const std::string &n : names)
+        if (n == name) return true;
+    return false;
+}
+
+} // namespace
+
+std::string InputProblem(const std::string &path) {
+    std::string ignored;
+    return ReadProblem(path, ignored, kMaxInputBytes);
+}
+
+bool ReadWholeFile(const std::string &path, std::string &bytes, uintmax_t maxBytes) {
+    return ReadProblem(path, bytes, maxBytes).empty();
 }
 
 bool AllReadable(const std::vector<std::string> &files) {
     for (const std::string &file : files) {
-        std::string ignored;
-        if (!ReadWholeFile(file, ignored)) {
-            std::fprintf(stderr, "pas86: cannot read '%s'\n", file.c_str());
+        std::string problem = InputProblem(file);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "pas86: %s\n", problem.c_str());
             return false;
         }
     }
     return true;
 }
 
-static bool Listed(const std::vector<std::string> &names, const std::string &name) {
-    for (const std::string &n : names)
-        if (n == name) return true;
-    return false;
-}
-
 std::string ParseBatchArgs(const std::vector<std::string> &args, const std::vector<std::string> &valued,
-                           const std::vector<std::string> &flags, ParsedArgs &parsed) {
-    bool optionsDone = false;
-    for (size_t i = 0; i < args.size(); ++i) {
+                           const std::vector<std::string> &flags, ParsedArgs &parsed,
+                           size_t leadingOperands) {
+    size_t i = 0;
+    bool ended = false;
+    for (; i < args.size(); ++i) {
         const std::string &a = args[i];
-        if (optionsDone || a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            if (!optionsDone && a.size() > 1 && a[0] == '-') return "unknown option '" + a + "'";
-            parsed.operands.push_back(a);
-            continue;
-        }
         if (a == "--") {
-            optionsDone = true;
+            ended = true;
+            ++i;
+            break;
+        }
+        // The first operand; "-" alone is one too.
+        if (a.size() < 2 || a[0] != '-') break;
+        size_t equals = a.find('=');
+        std::string name = a.compare(0, 2, "--") != 0
+                               ? std::string()
+                               : a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        bool isValued = Listed(valued, name);
+        if (name.empty() || (!isValued && !(Listed(flags, name) && equals == std::string::npos))) {
+            std::error_code ignored;
+            bool file = fs::exists(a, ignored);
+            return "unknown option '" + Printable(a) + "'" +
+                   (file ? " (a file: put \"--\" before the files)" : "");
+        }
+        for (const auto &option : parsed.options)
+            if (option.first == name) return "--" + name + " is given twice";
+        std::string value;
+        if (isValued && equals != std::string::npos) {
+            value = a.substr(equals + 1);
+        } else if (isValued) {
+            if (i + 1 == args.size() || (!args[i + 1].empty() && args[i + 1][0] == '-'))
+                return "--" + name + " needs a value";
+            value = args[++i];
+        }
+        parsed.options.emplace_back(name, value);
+    }
+    for (; i < args.size(); ++i) {
+        if (!ended && parsed.operands.size() == leadingOperands && args[i] == "--") {
+            ended = true;
             continue;
         }
-        size_t equals = a.find('=');
-        std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        if (Listed(valued, name)) {
-            if (equals != std::string::npos) {
-                parsed.options.emplace_back(name, a.substr(equals + 1));
-            } else if (i + 1 < args.size()) {
-                parsed.options.emplace_back(name, args[++i]);
-            } else {
-                return "--" + name + " needs a value";
-            }
-        } else if (Listed(flags, name) && equals == std::string::npos) {
-            parsed.options.emplace_back(name, "");
-        } else {
-            return "unknown option '" + a + "'";
-        }
+        parsed.operands.push_back(args[i]);
     }
     return {};
 }

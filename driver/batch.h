@@ -5,6 +5,7 @@
 // work stops and the command ends with a message and exit code 2.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,17 +52,33 @@ bool ParseWholeNumber(const std::string &text, unsigned long long max, unsigned 
 // The number of processors, for the --jobs default.
 unsigned DefaultJobs();
 
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string &path, std::string &bytes);
+// The largest program or test case the batch commands take, 4 MiB: a program of this language is a few
+// kilobytes, and a file that grows without end (a device, a file being written) is not read to its end.
+inline constexpr uintmax_t kMaxInputBytes = uintmax_t{4} << 20;
 
-// Whether every one of the files can be read; names the first that cannot on standard error.
+// Why a file cannot be taken as a program or a test case, naming it; empty when it can: a regular file
+// (or a link to one) of at most kMaxInputBytes that opens for reading. Its kind is looked at before it is
+// opened, so a FIFO or a device is never opened.
+std::string InputProblem(const std::string &path);
+
+// Reads a whole regular file of at most `maxBytes`; false when it cannot be read, is no regular file or
+// is larger.
+bool ReadWholeFile(const std::string &path, std::string &bytes, uintmax_t maxBytes = kMaxInputBytes);
+
+// Whether every one of the files can be taken as an input (InputProblem); names the first that cannot
+// on standard error.
 bool AllReadable(const std::vector<std::string> &files);
 
-// The options of the batch commands: "--name=value" or "--name value" for the names in `valued`, the
-// other "--name" alone; "--" ends them. Returns an error text, or empty.
+// The options of the batch commands: "--name=value" or "--name value" for the names in `valued` (a value
+// apart from its option does not begin with "-"), the other "--name" alone, each at most once. Options
+// are only taken before the first operand: from there on every word is an operand, whatever it begins
+// with, so that a file named like an option stays a file. "--" ends the options: before the first
+// operand, or right after the first `leadingOperands` operands (the folder of test cases of --grade);
+// only one "--" is taken away. Returns an error text, or empty.
 struct ParsedArgs {
     std::vector<std::pair<std::string, std::string>> options; // name without "--", value
     std::vector<std::string> operands;
 };
 std::string ParseBatchArgs(const std::vector<std::string> &args, const std::vector<std::string> &valued,
-                           const std::vector<std::string> &flags, ParsedArgs &parsed);
+                           const std::vector<std::string> &flags, ParsedArgs &parsed,
+                           size_t leadingOperands = 0);

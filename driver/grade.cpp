@@ -5,19 +5,30 @@
 #include "driver/table.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "report/outputfiles.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/dos86.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 const char kGradeHelp[] =
-    "  --grade [OPTION...] TESTS FILE...\n"
+    "  --grade [OPTION...] TESTS [--] FILE...\n"
     "                 compile each FILE and run it against every case of the folder TESTS: NAME.in\n"
     "                 holds the keys typed (may be missing: no keys), NAME.out what the program must\n"
     "                 print, both code page 866 or UTF-8 text. A case passes when the screen equals\n"
@@ -26,10 +37,15 @@ const char kGradeHelp[] =
     "                 being ignored in both and one line end at the very end of either. It fails when\n"
     "                 the program waits for more keys than NAME.in gives, uses up its steps or time,\n"
     "                 or stops on a fault. Prints a table, one row a program, and a summary; exit\n"
-    "                 code 0 when every program passes every case, else 1\n"
+    "                 code 0 when every program passes every case, else 1. The options come before\n"
+    "                 TESTS, each once; every word after TESTS is a FILE, even one that begins with\n"
+    "                 \"-\" (\"--\" before or right after TESTS ends the options as well). Each FILE,\n"
+    "                 NAME.in and NAME.out must be a regular file of at most 4 MiB\n"
     "    --steps=N    instructions each run may take (default 100000000)\n"
     "    --time=S     seconds of processor time each run may take (default 5)\n"
-    "    --report=FILE.csv  also write the table as CSV (UTF-8)\n"
+    "    --report=FILE.csv  also write the table as CSV (UTF-8), whole or not at all (the\n"
+    "                       old report stays when the run fails); it may not be a FILE, lie\n"
+    "                       in TESTS or end in .pas\n"
     "    --jobs=N     compiles and runs at once (default: one per processor)\n";
 
 namespace {
@@ -44,7 +60,8 @@ constexpr size_t kScreenLimit = size_t{1} << 20;
 // Instructions between two looks at the thread's processor time: a few milliseconds.
 constexpr uint64_t kTimeSlice = uint64_t{1} << 20;
 
-const char kAsmName[] = "EndFil.asm";
+// A listing longer than this could not assemble into the 8086's one code segment of 64 KiB.
+constexpr uintmax_t kMaxListingBytes = uintmax_t{64} << 20;
 
 struct Options {
     unsigned long long steps = kDefaultSteps;
@@ -88,7 +105,7 @@ struct Grade {
 
 bool ParseOptions(const std::vector<std::string> &args, Options &options, std::string &error) {
     ParsedArgs parsed;
-    error = ParseBatchArgs(args, {"steps", "time", "report", "jobs"}, {}, parsed);
+    error = ParseBatchArgs(args, {"steps", "time", "report", "jobs"}, {}, parsed, 1);
     if (!error.empty()) return false;
     for (const auto &[name, value] : parsed.options) {
         unsigned long long n = 0;
@@ -130,31 +147,39 @@ std::string CaseExtension(const fs::path &p) {
     return e == ".in" || e == ".out" ? e : std::string();
 }
 
-bool LoadCases(const std::string &folder, std::vector<TestCase> &cases, std::string &error) {
+bool LoadCases(const std::string &folder, std::vector<TestCase> &cases, std::vector<std::string> &paths,
+               std::string &error) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return error = "'" + folder + "' is not a folder of test cases", false;
+    std::string shown = "'" + Printable(folder) + "'";
+    if (!fs::is_directory(folder, ec)) return error = shown + " is not a folder of test cases", false;
     // By name, in order: the keys file and the expected screen.
     std::map<std::string, std::pair<std::string, std::string>> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind;
         std::string extension = CaseExtension(it->path());
-        if (extension.empty() || it->is_directory(kind)) continue;
+        if (extension.empty()) continue;
         auto &pair = files[it->path().stem().string()];
         (extension == ".in" ? pair.first : pair.second) = it->path().string();
+        paths.push_back(it->path().string());
     }
-    if (ec) return error = "cannot read the folder '" + folder + "'", false;
-    for (const auto &[name, paths] : files) {
-        const auto &[keys, expected] = paths;
-        if (expected.empty()) return error = "'" + keys + "' has no '" + name + ".out' beside it", false;
+    if (ec) return error = "cannot read the folder " + shown, false;
+    // Every file of a case is looked at before any is read: a FIFO or a device is never opened.
+    for (const std::string &path : paths)
+        if (error = InputProblem(path); !error.empty()) return false;
+    for (const auto &[name, casePaths] : files) {
+        const auto &[keys, expected] = casePaths;
+        if (expected.empty())
+            return error = "'" + Printable(keys) + "' has no '" + Printable(name) + ".out' beside it", false;
         TestCase c;
         c.name = name;
-        if (!ReadWholeFile(expected, c.expected)) return error = "cannot read '" + expected + "'", false;
-        if (!keys.empty() && !ReadWholeFile(keys, c.keys)) return error = "cannot read '" + keys + "'", false;
+        if (!ReadWholeFile(expected, c.expected))
+            return error = "cannot read '" + Printable(expected) + "'", false;
+        if (!keys.empty() && !ReadWholeFile(keys, c.keys))
+            return error = "cannot read '" + Printable(keys) + "'", false;
         c.expected = CaseText(c.expected);
         c.keys = CaseText(c.keys);
         cases.push_back(c);
     }
-    if (cases.empty()) return error = "no test cases (NAME.out files) in '" + folder + "'", false;
+    if (cases.empty()) return error = "no test cases (NAME.out files) in " + shown, false;
     return true;
 }
 
@@ -169,16 +194,16 @@ CompileOutcome Compile(const std::string &file, const std::string &folder) {
 CompileOutcome Assemble(const std::string &folder, std::string &executable) {
     CompileOutcome outcome;
     std::string text;
-    if (!ReadWholeFile(folder + "/" + kAsmName, text)) {
+    if (!ReadWholeFile(folder + "/" + kAsmFileName, text, kMaxListingBytes)) {
         // The compiler wrote it: a file that cannot be read back is the machine's failure.
-        outcome.message = "asm86: cannot read EndFil.asm";
-        ReportHostFailure("cannot read '" + folder + "/" + kAsmName + "'");
+        outcome.message = std::string("asm86: cannot read ") + kAsmFileName;
+        ReportHostFailure("cannot read '" + folder + "/" + kAsmFileName + "'");
         return outcome;
     }
     asm86::Assembly assembly = asm86::Assemble(text, false);
     outcome.compiled = assembly.Ok();
     if (!assembly.Ok())
-        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmName, assembly.errors.front());
+        outcome.message = "asm86: " + asm86::FormatDiagnostic(kAsmFileName, assembly.errors.front());
     executable = std::move(assembly.executable);
     return outcome;
 }
@@ -363,15 +388,118 @@ void PrintTable(const std::vector<Grade> &grades, size_t cases) {
                 all, some, none);
 }
 
-bool WriteReport(std::ofstream &out, const std::vector<Grade> &grades, size_t cases) {
+std::string ReportText(const std::vector<Grade> &grades, size_t cases) {
     std::vector<std::vector<std::string>> rows = {
         {"program", "compile", "passed", "cases", "first failing case", "difference"}};
     for (const Grade &g : grades)
         rows.push_back(
             {g.file, g.compile, std::to_string(g.passed), std::to_string(cases), g.failedCase, g.difference});
-    out << CsvText(rows);
-    out.close();
-    return !out.fail();
+    return CsvText(rows);
+}
+
+// Whether `inner` is `outer` or lies somewhere inside it, both absolute and without "." or "..".
+bool Inside(const fs::path &inner, const fs::path &outer) {
+    auto i = inner.begin();
+    for (const fs::path &part : outer) {
+        if (i == inner.end() || *i != part) return false;
+        ++i;
+    }
+    return true;
+}
+
+// Why the report cannot be written where it is named, or empty. It replaces no file the run reads: no
+// program, nothing inside the folder of test cases, and no .pas file (a later run would take it for a
+// program); the folder it goes into must be there.
+std::string ReportProblem(const Options &options, const std::vector<std::string> &caseFiles) {
+    const fs::path report(options.report);
+    std::string shown = "the report '" + Printable(options.report) + "'";
+    std::string extension = report.extension().string();
+    for (char &c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::error_code ec;
+    fs::file_status status = fs::status(report, ec);
+    bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) return shown + " is not a regular file";
+    auto same = [&](const std::string &other) {
+        std::error_code ignored;
+        return exists && fs::equivalent(report, other, ignored);
+    };
+    for (const std::string &file : options.files)
+        if (same(file)) return shown + " is the program '" + Printable(file) + "'";
+    for (const std::string &file : caseFiles)
+        if (same(file)) return shown + " is the test case '" + Printable(file) + "'";
+    if (extension == ".pas") return shown + " may not be a .pas file";
+    if (report.filename().empty()) return shown + " names no file";
+    fs::path absolute = fs::absolute(report, ec);
+    if (ec) return "cannot write " + shown + ": " + ec.message();
+    std::error_code unresolved;
+    fs::path where = fs::weakly_canonical(absolute, ec), tests = fs::canonical(options.tests, unresolved);
+    if (ec || unresolved) return "cannot tell where " + shown + " goes: " + (ec ? ec : unresolved).message();
+    if (Inside(where, tests))
+        return shown + " lies inside the folder of test cases '" + Printable(options.tests) + "'";
+    if (!fs::is_directory(absolute.parent_path(), ec))
+        return "cannot write " + shown + ": its folder is not there";
+    return {};
+}
+
+// Creates a new file of this run's own beside `path`, for the text that is then renamed over it; returns
+// its name, or empty (errno set) when none can be created.
+std::string CreateBeside(const std::string &path, std::FILE *&file) {
+    static std::atomic<unsigned> counter{0};
+    auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = path + ".tmp" + std::to_string(tick % 1000000) + "-" + std::to_string(counter++);
+#ifdef _WIN32
+        int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+        if (fd >= 0 && file == nullptr) _close(fd);
+#else
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        file = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (fd >= 0 && file == nullptr) close(fd);
+#endif
+        if (file != nullptr) return name;
+        if (fd >= 0) {
+            std::remove(name.c_str());
+            return {};
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+// Whether a file can be created beside the report: found before the work, not after it.
+bool CanWriteBeside(const std::string &path, std::string &error) {
+    std::FILE *file = nullptr;
+    std::string probe = CreateBeside(path, file);
+    if (probe.empty()) return error = std::strerror(errno), false;
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
+}
+
+// Writes the text to `path` whole or not at all: into a new file beside it, renamed over it once
+// complete; on a failure the file that was there stays as it was.
+bool WriteWhole(const std::string &path, const std::string &text, std::string &error) {
+    std::FILE *file = nullptr;
+    std::string temporary = CreateBeside(path, file);
+    if (temporary.empty()) return error = std::strerror(errno), false;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fclose(file) == 0 && written;
+    if (!written) error = std::strerror(errno);
+    std::error_code ec;
+    if (written) fs::rename(temporary, path, ec);
+    if (ec) {
+        written = false;
+        error = ec.message();
+    }
+    if (!written) std::remove(temporary.c_str());
+    return written;
+}
+
+void ReportFailure(const std::string &report, const std::string &error) {
+    std::fprintf(stderr, "pas86: cannot write the report '%s': %s\n", Printable(report).c_str(),
+                 error.c_str());
 }
 
 } // namespace
@@ -380,17 +508,25 @@ int RunGradeCommand(const std::vector<std::string> &args) {
     Options options;
     std::string error;
     std::vector<TestCase> cases;
-    if (!ParseOptions(args, options, error) || !LoadCases(options.tests, cases, error)) {
+    std::vector<std::string> caseFiles;
+    if (!ParseOptions(args, options, error)) {
         std::fprintf(stderr, "pas86: %s\nTry 'pas86 --help'.\n", error.c_str());
         return 2;
     }
+    if (!LoadCases(options.tests, cases, caseFiles, error)) {
+        std::fprintf(stderr, "pas86: %s\n", error.c_str());
+        return 2;
+    }
     if (!AllReadable(options.files)) return 2;
-    // The report is created first: a name that cannot be written is found before the work.
-    std::ofstream report;
+    // Everything about the report that can be told is told before the work.
     if (!options.report.empty()) {
-        report.open(options.report, std::ios::binary | std::ios::trunc);
-        if (!report) {
-            std::fprintf(stderr, "pas86: cannot write '%s'\n", options.report.c_str());
+        std::string problem = ReportProblem(options, caseFiles);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "pas86: %s\n", problem.c_str());
+            return 2;
+        }
+        if (!CanWriteBeside(options.report, error)) {
+            ReportFailure(options.report, error);
             return 2;
         }
     }
@@ -399,12 +535,14 @@ int RunGradeCommand(const std::vector<std::string> &args) {
     EndScratch();
     // No row is shown when the machine failed: a program would be blamed for it.
     if (EndedByHostFailure()) return 2;
-    PrintTable(grades, cases.size());
-    if (!options.report.empty() && !WriteReport(report, grades, cases.size())) {
-        std::fprintf(stderr, "pas86: cannot write '%s'\n", options.report.c_str());
-        return 2;
-    }
     bool allPassed = std::all_of(grades.begin(), grades.end(),
                                  [&](const Grade &g) { return g.compiled && g.passed == cases.size(); });
-    return allPassed ? 0 : 1;
+    int code = allPassed ? 0 : 1;
+    // The report first: whatever becomes of standard output, it is written.
+    if (!options.report.empty() && !WriteWhole(options.report, ReportText(grades, cases.size()), error)) {
+        ReportFailure(options.report, error);
+        code = 2;
+    }
+    PrintTable(grades, cases.size());
+    return code;
 }

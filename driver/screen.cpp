@@ -1,5 +1,6 @@
 #include "driver/screen.h"
 
+#include "driver/table.h"
 #include "platform/cp866.h"
 
 #include <algorithm>
@@ -62,10 +63,7 @@ std::string Shown(std::string_view line) {
         }
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) {
-            const char *hex = "0123456789ABCDEF";
-            text += "\\x";
-            text += hex[u >> 4];
-            text += hex[u & 15];
+            text += EscapedByte(u);
         } else {
             text += Cp866ToUtf8(std::string_view(&c, 1));
         }

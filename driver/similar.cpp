@@ -1,6 +1,8 @@
 #include "driver/similar.h"
 
 #include "driver/batch.h"
+#include "driver/table.h"
+#include "report/outputfiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,13 +11,16 @@
 #include <queue>
 
 const char kSimilarHelp[] =
-    "  --similar [OPTION...] FILE...\n"
+    "  --similar [OPTION...] [--] FILE...\n"
     "                 compare the programs by their tokens, with identifiers, numbers and literals\n"
     "                 all alike (renaming or respacing hides nothing): greedy string tiling finds\n"
     "                 their common runs of tokens; a pair's similarity is the share of both\n"
     "                 programs' tokens inside such runs. Prints the pairs at or above the threshold,\n"
     "                 most similar first, with the lines of both files that match. A program that\n"
-    "                 does not compile takes part with the tokens its lexical phase wrote\n"
+    "                 does not compile takes part with the tokens its lexical phase wrote. The\n"
+    "                 options come before the first FILE, each once; every word from there on is a\n"
+    "                 FILE, even one that begins with \"-\" (\"--\" ends the options as well: write\n"
+    "                 \"--similar -- *.pas\"). Each FILE must be a regular file of at most 4 MiB\n"
     "    --threshold=PERCENT  the least similarity shown (default 80)\n"
     "    --min-match=N        the least run of tokens that counts (default 8)\n"
     "    --jobs=N             programs read at once (default: one per processor)\n";
@@ -284,7 +289,8 @@ Program ReadProgram(size_t index, const std::string &file, uint32_t minMatch) {
     if (folder.empty()) return p;
     CompileInFolder(file, folder);
     std::string text;
-    if (ReadWholeFile(folder + "/String.txt", text)) ReadTokens(text, p);
+    // The token file of a program of at most kMaxInputBytes; a few times as long at the most.
+    if (ReadWholeFile(folder + "/" + kTokenFileName, text, 16 * kMaxInputBytes)) ReadTokens(text, p);
     RemoveJobFolder(folder);
     IndexWindows(p, minMatch);
     return p;
@@ -373,7 +379,7 @@ int RunSimilarCommand(const std::vector<std::string> &args) {
     for (const Pair &p : pairs) {
         // Shown rounded down, so that no pair seems to reach a threshold it missed.
         std::printf("%3d%%  %s  %s\n      %s\n", static_cast<int>(p.similarity),
-                    programs[p.first].file.c_str(), programs[p.second].file.c_str(),
+                    Printable(programs[p.first].file).c_str(), Printable(programs[p.second].file).c_str(),
                     MatchingLines(p, programs).c_str());
     }
     std::string count =

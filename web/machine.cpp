@@ -2,6 +2,7 @@
 // page through a few C functions. The machine runs in slices that the page asks for, so the page never
 // waits; the keys the page hands over wait in a queue, and a program that reads a key before one has
 // come stops its slice until the page has one.
+#include "report/outputfiles.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/dos86.h"
 
@@ -84,7 +85,7 @@ extern "C" {
 // asm86 reports it, is pas86_assembly_error().
 EMSCRIPTEN_KEEPALIVE int pas86_assemble(const char *text, size_t size) {
     gAssembly = asm86::Assemble(std::string_view(text, size));
-    gAssemblyError = gAssembly.Ok() ? "" : asm86::FormatDiagnostic("EndFil.asm", gAssembly.errors.front());
+    gAssemblyError = gAssembly.Ok() ? "" : asm86::FormatDiagnostic(kAsmFileName, gAssembly.errors.front());
     return static_cast<int>(gAssembly.errors.size());
 }
 

@@ -4,8 +4,8 @@
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
 //   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
 //                      libraries of asm86 and dos86
-//   pas86 --grade TESTS FILE...   runs every program against the test cases of a folder
-//   pas86 --similar FILE...       finds programs that share most of their tokens
+//   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
+//   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
 #include "driver/grade.h"
 #include "driver/run.h"
@@ -15,6 +15,7 @@
 #include "platform/stack.h"
 #include "report/errors.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,15 +44,27 @@ static const char kUsageEnd[] =
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
     "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage, a file\n"
-    "that cannot be read or written, or a failure of the machine (a compiler that cannot be\n"
-    "started, a scratch file that cannot be written: the run stops and shows no results);\n"
-    "with --similar, 0 when done, 2 wrong usage, a file that cannot be read, or such a failure.\n";
+    "that cannot be read or is refused, a report that cannot be written, standard output that\n"
+    "failed (a closed pipe: the report is still written whole), or a failure of the machine (a\n"
+    "compiler that cannot be started, a scratch file that cannot be written: the run stops and\n"
+    "shows no results);\n"
+    "with --similar, 0 when done, 2 wrong usage, a file that cannot be read or is refused,\n"
+    "standard output that failed, or such a failure of the machine.\n";
 
 static void PrintUsage(FILE *to) {
     std::fputs(kUsage, to);
     std::fputs(kGradeHelp, to);
     std::fputs(kSimilarHelp, to);
     std::fputs(kUsageEnd, to);
+}
+
+// The teacher's commands go on when standard output is a pipe closed early (`| head`): the write fails
+// instead of ending the process, the report is still written whole, and the exit code tells of the
+// failure.
+static void KeepGoingWhenOutputCloses() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 static int gArgc;
@@ -74,11 +87,15 @@ static char **gArgv;
         EndProcess(0);
     }
     if (argc == 3 && first == "--run") {
+        RemoveOldExecutable();
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }
-    if (first == "--grade") EndProcess(RunGradeCommand(std::vector<std::string>(argv + 2, argv + argc)));
-    if (first == "--similar") EndProcess(RunSimilarCommand(std::vector<std::string>(argv + 2, argv + argc)));
+    if (first == "--grade" || first == "--similar") {
+        KeepGoingWhenOutputCloses();
+        std::vector<std::string> args(argv + 2, argv + argc);
+        EndProcess(first == "--grade" ? RunGradeCommand(args) : RunSimilarCommand(args));
+    }
     if (argc == 2 && (first.empty() || first[0] != '-')) {
         CompileProgram(DialogueMode::Batch, first);
         EndProcess(0);

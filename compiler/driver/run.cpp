@@ -1,16 +1,18 @@
 #include "driver/run.h"
 
 #include "platform/console.h"
+#include "platform/outfile.h"
 #include "platform/process.h"
+#include "report/outputfiles.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/terminal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
-static const char kAsmName[] = "EndFil.asm";
-static const char kExeName[] = "EndFil.exe";
 static const char kScreenVariable[] = "DOS86_SCREEN";
 
 static bool ReadBytes(const char *path, std::string &bytes) {
@@ -24,27 +26,21 @@ static bool ReadBytes(const char *path, std::string &bytes) {
     return ok;
 }
 
-static bool WriteBytes(const char *path, const std::string &bytes) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::remove(path);
-    return ok;
-}
-
 // Assembles EndFil.asm as asm86 would: its errors on standard error and exit code 1, no executable.
 static int Assemble(std::string &exe) {
     std::string text;
-    if (!ReadBytes(kAsmName, text)) FailIo("cannot read EndFil.asm");
+    if (!ReadBytes(kAsmFileName, text)) FailIo(std::string("cannot read ") + kAsmFileName);
     asm86::Assembly assembly = asm86::Assemble(text, false);
     if (!assembly.Ok()) {
         for (const asm86::Diagnostic &d : assembly.errors)
-            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmName, d).c_str());
-        std::remove(kExeName);
+            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(kAsmFileName, d).c_str());
         return 1;
     }
-    if (!WriteBytes(kExeName, assembly.executable)) FailIo("cannot write EndFil.exe");
+    std::string error;
+    if (!ReplaceFile(kExeFileName, assembly.executable, error)) {
+        errno = 0; // the reason is in `error`
+        FailIo(std::string("cannot write " + std::string(kExeFileName) + ": ") + error);
+    }
     exe = std::move(assembly.executable);
     return 0;
 }
@@ -63,7 +59,18 @@ static int Run(const std::string &exe) {
     ConsoleScreen screen;
     Dos86Outcome outcome =
         Dos86Run(reinterpret_cast<const uint8_t *>(exe.data()), exe.size(), keyboard, screen, Dos86Limits{});
-    return FinishRun(kExeName, outcome);
+    return FinishRun(kExeFileName, outcome);
+}
+
+void RemoveOldExecutable() {
+    // Only a regular file: a folder or a link of that name is not one --run wrote.
+    struct stat sb {};
+#ifdef _WIN32
+    bool regular = stat(kExeFileName, &sb) == 0 && S_ISREG(sb.st_mode);
+#else
+    bool regular = lstat(kExeFileName, &sb) == 0 && S_ISREG(sb.st_mode);
+#endif
+    if (regular) std::remove(kExeFileName);
 }
 
 int AssembleAndRun() {

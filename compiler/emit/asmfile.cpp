@@ -3,14 +3,23 @@
 #include "emit/listingmap.h"
 #include "platform/cp866.h"
 #include "platform/textfile.h"
+#include "report/outputfiles.h"
+#include "tools/asm86/asm86.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-static const char kAsmFileName[] = "EndFil.asm";
 static TextFile AsmFile;
+// The assembler's own count of the code's bytes, fed every line as it is written.
+static std::unique_ptr<asm86::LineSizer> CodeSize;
+// Set once the code has passed the segment: no line is written after that one (the compile ends with
+// error 42 all the same, and the listing stays short however long the program).
+static bool ListingStopped;
 
 bool CreateAsmFile() {
+    CodeSize = std::make_unique<asm86::LineSizer>();
+    ListingStopped = false;
     return CreateForWriting(AsmFile, kAsmFileName);
 }
 
@@ -18,19 +27,30 @@ void CloseAsmFile() {
     CloseFile(AsmFile);
 }
 
-uint64_t AsmFileSize() {
-    return BytesWritten(AsmFile);
+bool CodeFitsSegment() {
+    return CodeSize->CodeBytes() <= asm86::kMaxSegmentSize;
+}
+
+static void Written(std::string_view line) {
+    if (ListingMapOn) NoteListingLine();
+    CodeSize->Add(line);
+    ListingStopped = !CodeFitsSegment();
 }
 
 void Emit(std::string_view line) {
+    if (ListingStopped) return;
     WriteLine(AsmFile, line);
-    if (ListingMapOn) NoteListingLine();
+    Written(line);
 }
 
+// The line is put together for the count, which reads whole lines.
 void Emit(std::initializer_list<std::string_view> pieces) {
-    for (std::string_view piece : pieces) WriteText(AsmFile, piece);
-    WriteText(AsmFile, "\r\n");
-    if (ListingMapOn) NoteListingLine();
+    if (ListingStopped) return;
+    static std::string line;
+    line.clear();
+    for (std::string_view piece : pieces) line += piece;
+    WriteLine(AsmFile, line);
+    Written(line);
 }
 
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at

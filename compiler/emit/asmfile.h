@@ -10,8 +10,11 @@
 // Creates "EndFil.asm" (an existing file is overwritten); false when it cannot be created.
 bool CreateAsmFile();
 void CloseAsmFile();
-// The bytes of "EndFil.asm" written so far.
-uint64_t AsmFileSize();
+
+// Whether the code of the lines written so far fits the 8086's one code segment of 64 KiB, as the
+// assembler counts its bytes (every jmp at its near size). Once the code has passed it, the listing is
+// left as it stands: Emit writes nothing more.
+bool CodeFitsSegment();
 
 // Writes one line of the listing: its bytes as they stand, then CR LF.
 void Emit(std::string_view line);

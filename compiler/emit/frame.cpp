@@ -11,7 +11,6 @@
 #include <string_view>
 
 RoutineUse RoutineFlags;
-uint64_t CodeSegmentStart;
 
 static const char *const kHeadStart[] = {
     "\tpage 60,132",
@@ -173,7 +172,6 @@ void WriteAsmHead() {
     ++k;
     Emit({"\t\t$", std::to_string(k), "\tdb\t?"});
     for (int i = 1; i <= VarCount; ++i) EmitVariableItem(VarTable[i]);
-    CodeSegmentStart = AsmFileSize();
     EmitLines(kHeadEnd);
 }
 

@@ -12,11 +12,6 @@ extern RoutineUse RoutineFlags;
 
 // The bytes of the data segment that WriteAsmHead writes for the literals and the variables so far.
 uint32_t DataSegmentSize();
-// A segment of the target holds at most 64 KiB.
-inline constexpr uint32_t kMaxSegmentSize = 65536;
-
-// Where in "EndFil.asm" the lines that end the data segment and open the code segment begin.
-extern uint64_t CodeSegmentStart;
 
 void WriteAsmHead();
 void WriteAsmTail();

@@ -3,6 +3,7 @@
 #include "lexer/scanner.h"
 #include "platform/textfile.h"
 #include "report/errors.h"
+#include "report/outputfiles.h"
 
 #include <cctype>
 #include <charconv>
@@ -23,7 +24,6 @@ bool TokenFileOpen;
 
 std::string CurrentToken;
 
-static const char kTokenFileName[] = "String.txt";
 static TextFile TokenFile;
 static bool LookaheadValid;
 static int LookaheadChar;

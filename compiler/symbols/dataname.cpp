@@ -1,6 +1,7 @@
 #include "symbols/dataname.h"
 
 #include "asmwords/reserved.h"
+#include "symbols/labels.h"
 
 #include <string>
 
@@ -8,16 +9,14 @@
 // (Registers and instructions are words of the assembler.)
 static const char *const kFrameWords[] = {"stsg", "datasg", "codesg", "main", "endo", "endo1", "encik"};
 
-// Labels that the statements number: the stem followed by digits only.
-static const char *const kNumberedLabelStems[] = {"noterr", "next", "vvod", "dalshe"};
-
 static bool IsListingWord(std::string_view name) {
     std::string lower(name);
     for (char &c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     for (const char *word : kFrameWords)
         if (lower == word) return true;
-    for (std::string_view stem : kNumberedLabelStems)
+    // the labels that the statements number: a stem followed by digits only
+    for (std::string_view stem : kLabelStems)
         if (lower.size() > stem.size() && lower.starts_with(stem) &&
             lower.find_first_not_of("0123456789", stem.size()) == std::string::npos)
             return true;

@@ -7,6 +7,7 @@
 #include "report/dialogue.h"
 #include "report/errors.h"
 #include "syntax/statements.h"
+#include "tools/asm86/asm86.h"
 
 static const size_t kFieldSize = 20;
 static const char kArrayTypeName[] = "@@arr@@";
@@ -131,7 +132,7 @@ static void ParseDeclarations() {
         }
         GiveType(listPending ? listStart : VarCount, VarCount, type, keyword);
         // Variables that do not fit in the one data segment could not be assembled.
-        if (DataSegmentSize() > kMaxSegmentSize) ReportError(kErrorWrongType);
+        if (DataSegmentSize() > asm86::kMaxSegmentSize) ReportError(kErrorWrongType);
         listPending = false;
         NextToken();
         if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSeparatorMissing);

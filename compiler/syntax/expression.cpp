@@ -5,6 +5,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "symbols/labels.h"
 #include "symbols/vartable.h"
 
 #include <string>
@@ -43,10 +44,9 @@ static const char *const kDivisionSwap[] = {
     "\t\tmov      dx,0",
     "\t\tcmp      bx,0    ;проверка деления на 0",
 };
-static const char kJumpNoError[] = "\t\tjne      noterr";
+static const char kJumpNoError[] = "\t\tjne      ";
 static const char kDivisionError[] = "\t\tmov    ax,1";
 static const char kJumpErrorExit[] = "\t\tjmp      endo";
-static const char kNoErrorLabel[] = "noterr";
 static const char kDivide[] = "\t\tdiv      bx";
 static const char kTakeRemainder[] = "\t\tmov      ax,dx  ;возвращ остаток";
 
@@ -63,10 +63,9 @@ static const char kNegateByte[] = "\t\tneg      al";
 
 // Sign extension of a byte value in AL into AH.
 static const char kTestSign[] = "\t\tcmp      al,0";
-static const char kJumpPositive[] = "\t\tjge       @Bz";
+static const char kJumpPositive[] = "\t\tjge       ";
 static const char kPositiveNote[] = ";     >0";
 static const char kFillSign[] = "\t\tmov      ah,0ffh";
-static const char kPositiveLabel[] = "@Bz";
 
 // Scaling of an index to the byte offset of the element: index * size - size.
 struct Scaling {
@@ -118,9 +117,9 @@ static bool IsNumeric(const std::string &type) {
 
 static void EmitSignExtension(int k, bool withNote) {
     EmitText(kTestSign);
-    Emit({kJumpPositive, std::to_string(k), (withNote ? kPositiveNote : "")});
+    Emit({kJumpPositive, kLabelStems[kSignStem], std::to_string(k), (withNote ? kPositiveNote : "")});
     EmitText(kFillSign);
-    Emit({kPositiveLabel, std::to_string(k), ": "});
+    Emit({kLabelStems[kSignStem], std::to_string(k), ": "});
 }
 
 static void CompileTerm();
@@ -160,10 +159,10 @@ static void CompileDivision() {
     CompileOperand();
     for (const char *line : kDivisionSwap) EmitText(line);
     std::string k = std::to_string(++DivisionLabelCounter);
-    Emit({kJumpNoError, k});
+    Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
     EmitText(kDivisionError);
     EmitText(kJumpErrorExit);
-    Emit({kNoErrorLabel, k, ":"});
+    Emit({kLabelStems[kDivisionStem], k, ":"});
     EmitText(kDivide);
     if (remainder) EmitText(kTakeRemainder);
 }

@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "symbols/labels.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
 
@@ -71,8 +72,8 @@ static const char *const kReadTail[] = {
     ";------------- конец ввода ------------",
 };
 
-static std::string Label(const char *stem, int number) {
-    return stem + std::to_string(number);
+static std::string Label(LabelStem stem, int number) {
+    return kLabelStems[stem] + std::to_string(number);
 }
 
 // The error exit with AX = 1, taken when the check before it fails.
@@ -93,60 +94,60 @@ static TargetKind KindOf(const VarRecord &v) {
 static void EmitInputLoop(int c) {
     Emit("\t\tmov      si,1h");
     Emit("\t\tmov      bx,0h");
-    Emit({Label("vvod", c), ":"});
+    Emit({Label(kInputStem, c), ":"});
     Emit(Cp866("\t\tmov\tah,01h\t\t;функция чтения с клавиатуры и эхо"));
     Emit(Cp866("\t\tint\t21h\t\t;передача управления в BIOS"));
     Emit(Cp866("\t\tcmp\tal,0dh\t\t;сравнивание с Enter"));
-    Emit({"\t\tje\tshort\t", Label("dalshe", c)});
+    Emit({"\t\tje\tshort\t", Label(kInputSkipStem, c)});
     Emit({"\t\tcmp\tbx,", std::to_string(kReadLineRoom), Cp866("          ;есть место для символа ?")});
-    Emit({"\t\tjl\t", Label("dalshe", c + 2)});
+    Emit({"\t\tjl\t", Label(kInputSkipStem, c + 2)});
     EmitWrongInput();
-    Emit({Label("dalshe", c + 2), ":"});
+    Emit({Label(kInputSkipStem, c + 2), ":"});
     Emit("\t\tmov\tss:[si],al");
     Emit("\t\tinc\tsi");
     Emit(Cp866("\t\tinc\tbx              ;длина вводимого"));
-    Emit({"\t\tjmp\t", Label("vvod", c)});
-    Emit({Label("dalshe", c), ":"});
+    Emit({"\t\tjmp\t", Label(kInputStem, c)});
+    Emit({Label(kInputSkipStem, c), ":"});
     Emit("\t\tmov   ss:[si],byte ptr '$'");
 }
 
 // The typed digits, with an optional leading minus, into BP, from the last character to the first.
 static void EmitNumberConversion(int c, bool byteTarget) {
     Emit(Cp866("\t\tcmp\tbx,0            ;введено ли число ?"));
-    Emit({"\t\tjne\t", Label("dalshe", c + 3)});
+    Emit({"\t\tjne\t", Label(kInputSkipStem, c + 3)});
     EmitWrongInput();
-    Emit({Label("dalshe", c + 3), ":"});
+    Emit({Label(kInputSkipStem, c + 3), ":"});
     Emit(Cp866(";-----------16-е преобразование------------"));
     Emit("\t\tmov\tcx,10");
     Emit(Cp866("\t\tlea\tsi,ss:[0]       ;число начин-ся с [1]"));
     Emit(Cp866("\t\t;bx=длина числа"));
     Emit("\t\tmov\tdx,1h");
     Emit("\t\tmov\tbp,0");
-    Emit({Label("@@@", c + 1), ":"});
+    Emit({Label(kCompareStem, c + 1), ":"});
     if (byteTarget) Emit("\t\tmov    ax,0");
     Emit("\t\tmov    al,ss:[si+bx]");
     Emit(Cp866("\t\tcmp    al,2Dh          ; это \"-\" ?"));
-    Emit({"\t\tjne\t", Label("@@@", c + 4), ";<>"});
+    Emit({"\t\tjne\t", Label(kCompareStem, c + 4), ";<>"});
     Emit(Cp866("\t\tcmp    bx,1h          ; это последн знак"));
-    Emit({"\t\tje\t", Label("@@@", c + 5), ";="});
+    Emit({"\t\tje\t", Label(kCompareStem, c + 5), ";="});
     EmitWrongInput();
-    Emit({Label("@@@", c + 5), ":"});
+    Emit({Label(kCompareStem, c + 5), ":"});
     Emit("\t\tneg\tbp");
-    Emit({"\t\tjmp\t", Label("@@@", c + 6)});
-    Emit({Label("@@@", c + 4), ":"});
+    Emit({"\t\tjmp\t", Label(kCompareStem, c + 6)});
+    Emit({Label(kCompareStem, c + 4), ":"});
     Emit("");
     Emit("\t\tcmp\tal,30h");
-    Emit({"\t\tjge\t", Label("@@@", c + 2), ";>="});
+    Emit({"\t\tjge\t", Label(kCompareStem, c + 2), ";>="});
     EmitWrongInput();
-    Emit({Label("@@@", c + 2), ":"});
+    Emit({Label(kCompareStem, c + 2), ":"});
     Emit("\t\tcmp\tal,39h");
-    Emit({"\t\tjle\t", Label("@@@", c + 3), ";<="});
+    Emit({"\t\tjle\t", Label(kCompareStem, c + 3), ";<="});
     EmitWrongInput();
-    Emit({Label("@@@", c + 3), ":"});
+    Emit({Label(kCompareStem, c + 3), ":"});
     EmitLines(kAddDigit);
-    Emit({"\t\tjnz     ", Label("@@@", c + 1)});
+    Emit({"\t\tjnz     ", Label(kCompareStem, c + 1)});
     Emit(Cp866(";-----------конец 16-го преобразования------------"));
-    Emit({Label("@@@", c + 6), ":"});
+    Emit({Label(kCompareStem, c + 6), ":"});
 }
 
 // The element offset that waited on the stack during the input, back into SI.
@@ -176,9 +177,9 @@ static void EmitNumberStore(const VarRecord &v, const std::string &name) {
 // Exactly one character typed: it is stored into the variable or the element.
 static void EmitCharStore(int c, bool element, const std::string &name) {
     Emit(Cp866("\t\tcmp\tbx,1        ;введден один символ ?"));
-    Emit({"\t\tje\t", Label("dalshe", c + 1)});
+    Emit({"\t\tje\t", Label(kInputSkipStem, c + 1)});
     EmitWrongInput();
-    Emit({Label("dalshe", c + 1), ":"});
+    Emit({Label(kInputSkipStem, c + 1), ":"});
     Emit("\t\tmov    si,1h");
     Emit("\t\tmov    al,byte ptr ss:[si]");
     if (element) {

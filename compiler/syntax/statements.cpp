@@ -1,7 +1,6 @@
 #include "syntax/statements.h"
 
 #include "emit/asmfile.h"
-#include "emit/codesize.h"
 #include "emit/frame.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
@@ -26,7 +25,7 @@ void CompileBody() {
     WriteAsmTail();
     CloseAsmFile();
     // The 8086 runs the code from one segment of 64 KiB: a longer program does not pass for compiled.
-    if (!CodeFitsSegment(CodeSegmentStart, AsmFileSize())) ReportError(kErrorCodeSegmentFull);
+    if (!CodeFitsSegment()) ReportError(kErrorCodeSegmentFull);
 }
 
 // variable ... ; -- by the variable's type, to the numeric or the character/string assignment

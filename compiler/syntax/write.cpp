@@ -5,6 +5,7 @@
 #include "lexer/tokens.h"
 #include "report/errors.h"
 #include "symbols/dataname.h"
+#include "symbols/labels.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
 
@@ -72,9 +73,8 @@ static const NumberForm kByteForm = {
     "\t\tcmp      bl,0",
     "\t\tneg      al",
 };
-static const char kJumpPositive[] = "\t\tjge       next";
+static const char kJumpPositive[] = "\t\tjge       ";
 static const char kPositiveNote[] = "    ;>";
-static const char kNextLabel[] = "next";
 
 // Digits by repeated division by 10, stored from right to left.
 static const char kTen[] = "\t\tmov      cx,10";
@@ -82,7 +82,7 @@ static const char *const kDigit[] = {
     "\t\tmov      dx,0",       "\t\tdiv      cx", "\t\t or      dl,30h",
     "\t\tmov      ss:[di],dl", "\t\tdec      di", "\t\tcmp      ax,0",
 };
-static const char kJumpMoreDigits[] = "\t\tjne      next";
+static const char kJumpMoreDigits[] = "\t\tjne      ";
 static const char *const kPutMinus[] = {
     "\t\tmov      ss:[di],byte ptr 2Dh  ;помещаем \"-\"",
     "\t\tdec      di",
@@ -133,9 +133,9 @@ static void CompileLiteralItem() {
 
 static void EmitDigits(int k) {
     EmitText(kTen);
-    Emit({kNextLabel, std::to_string(k), ":"});
+    Emit({kLabelStems[kDigitStem], std::to_string(k), ":"});
     EmitLines(kDigit);
-    Emit({kJumpMoreDigits, std::to_string(k)});
+    Emit({kJumpMoreDigits, kLabelStems[kDigitStem], std::to_string(k)});
     Emit("");
 }
 
@@ -147,15 +147,15 @@ static void CompileNumericItem(const NumberForm &form) {
     CompileExpression();
     EmitText(form.saveSign);
     EmitText(form.testValue);
-    Emit({kJumpPositive, std::to_string(k + 2), kPositiveNote});
+    Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 2), kPositiveNote});
     EmitText(form.makePositive);
-    Emit({kNextLabel, std::to_string(k + 2), ":"});
+    Emit({kLabelStems[kDigitStem], std::to_string(k + 2), ":"});
     EmitDigits(k);
     EmitText(form.testSign);
-    Emit({kJumpPositive, std::to_string(k + 1)});
+    Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 1)});
     EmitText(form.negate);
     EmitLines(kPutMinus);
-    Emit({kNextLabel, std::to_string(k + 1), ":"});
+    Emit({kLabelStems[kDigitStem], std::to_string(k + 1), ":"});
     EmitText(kFirstCharacter);
     EmitLines(kPrintBlock);
 }

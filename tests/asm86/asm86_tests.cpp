@@ -14,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,18 +115,20 @@ class Scratch {
 };
 
 struct RunResult {
-    int code = -1;
+    int code = -1; // -1 when a signal ended it
     std::string out, err;
+    long peakKiB = 0; // the most memory it held at once
 };
 
 // Runs asm86 with the arguments in the directory, with extra environment settings NAME=VALUE (a NAME
-// alone removes the variable).
+// alone removes the variable); after `seconds` (0: never) it is ended by SIGALRM.
 RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
-                   const std::vector<std::string> &env = {}) {
+                   const std::vector<std::string> &env = {}, unsigned seconds = 0) {
     fs::path so = cwd / ".stdout", se = cwd / ".stderr";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (seconds) alarm(seconds); // the alarm outlives execv
         int fo = open(so.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int fe = open(se.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int fi = open("/dev/null", O_RDONLY);
@@ -146,9 +151,11 @@ RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKiB = usage.ru_maxrss;
     r.out = ReadAll(so);
     r.err = ReadAll(se);
     fs::remove(so);
@@ -383,7 +390,7 @@ TEST_P(OutsideDialect, IsAnErrorWithItsLine) {
     const ErrorCase &c = GetParam();
     Scratch s;
     WriteAll(s / "t.asm", Join(Framed(c.lines)));
-    WriteAll(s / "t.exe", "stale"); // an old executable must not survive a failed run
+    WriteAll(s / "t.exe", "old"); // a failed run leaves an old executable as it was
     RunResult r = RunAsm86(s.Dir(), {"t.asm"});
     EXPECT_EQ(r.code, 1) << r.err;
     std::string where = "t.asm(" + std::to_string(FramedLine(c.errorLine)) + "): error: ";
@@ -391,7 +398,7 @@ TEST_P(OutsideDialect, IsAnErrorWithItsLine) {
     ASSERT_NE(at, std::string::npos) << "expected " << where << " in: " << r.err;
     size_t eol = r.err.find('\n', at);
     EXPECT_NE(r.err.substr(at, eol - at).find(c.message), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(s / "t.exe"));
+    EXPECT_EQ(ReadAll(s / "t.exe"), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialect, OutsideDialect, ::testing::ValuesIn(kErrorCases));
@@ -1125,5 +1132,294 @@ TEST(CommandLine, WritesNoTemporaryFiles) {
     EXPECT_EQ(RunAsm86(s.Dir(), {"far.asm"}, env).code, 1);
     EXPECT_TRUE(fs::is_empty(s / "tmp"));
 }
+
+// ---------------------------------------------------------------------------------------------------
+// The files around a run: asm86 reads only a regular file of at most 64 MiB, never writes over its
+// source, and replaces an output only with a complete one.
+
+// What stands in the scratch folder before a run, and what must stand there after it. A file's text is
+// its bytes, or one of these:
+//   before: "@good" a source that assembles, "@bad" one with an error, "@fifo" a FIFO, "@null" a null
+//           character device, "@dir" a folder, "@huge" a sparse file of 64 MiB and a byte, "->NAME" a
+//           symbolic link to NAME;
+//   after:  "@good" the source as it was, "@mz" an MZ executable, "@listing" a listing, "@fifo",
+//           "@null", "@dir" still that kind of file, "" no such file.
+// After the run the folder holds exactly the files named there, so no temporary file is left.
+struct FileCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::string> args;
+    int code;
+    const char *message; // a part of standard error; empty when there must be none
+    std::vector<std::pair<std::string, std::string>> after;
+};
+
+void PrintTo(const FileCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const std::string kOld = "MZ old bytes, not assembly\r\n";
+const std::string kHugeMessage = "larger than 64 MiB";
+
+const FileCase kFileCases[] = {
+    // The output or the listing is the source, or the two are one file: refused before any work.
+    {"OutputIsTheSource",
+     {{"src.asm", "@good"}},
+     {"-o", "src.asm", "src.asm"},
+     2,
+     "the output src.asm is the source file itself",
+     {{"src.asm", "@good"}}},
+    {"OutputIsTheSourceByAnotherName",
+     {{"src.asm", "@good"}, {"sub", "@dir"}},
+     {"-o", "sub/../src.asm", "./src.asm"},
+     2,
+     "is the source file itself",
+     {{"src.asm", "@good"}, {"sub", "@dir"}}},
+    {"OutputIsALinkToTheSource",
+     {{"src.asm", "@good"}, {"link.exe", "->src.asm"}},
+     {"-o", "link.exe", "src.asm"},
+     2,
+     "is the source file itself",
+     {{"src.asm", "@good"}, {"link.exe", "@good"}}},
+    {"ListingIsTheSource",
+     {{"src.asm", "@good"}},
+     {"-l", "src.asm", "src.asm"},
+     2,
+     "the listing src.asm is the source file itself",
+     {{"src.asm", "@good"}, {"src.exe", ""}}},
+    {"OutputAndListingAreOneFile",
+     {{"src.asm", "@good"}},
+     {"-o", "a.exe", "-l", "./a.exe", "src.asm"},
+     2,
+     "are the same file",
+     {{"src.asm", "@good"}, {"a.exe", ""}}},
+    // An executable given by mistake is its own default output.
+    {"ExecutableGivenAsTheSource",
+     {{"prog.exe", kOld}},
+     {"prog.exe"},
+     2,
+     "is the source file itself",
+     {{"prog.exe", kOld}}},
+    // An error leaves old outputs as they were; success replaces them.
+    {"ErrorLeavesOldOutputs",
+     {{"bad.asm", "@bad"}, {"bad.exe", kOld}, {"bad.lst", kOld}},
+     {"-l", "bad.lst", "bad.asm"},
+     1,
+     "bad.asm(",
+     {{"bad.asm", "@bad"}, {"bad.exe", kOld}, {"bad.lst", kOld}}},
+    {"SuccessReplacesOldOutputs",
+     {{"src.asm", "@good"}, {"src.exe", kOld}, {"src.lst", kOld}},
+     {"-l", "src.lst", "src.asm"},
+     0,
+     "",
+     {{"src.asm", "@good"}, {"src.exe", "@mz"}, {"src.lst", "@listing"}}},
+    {"UnwritableListingLeavesTheOldOutput",
+     {{"src.asm", "@good"}, {"src.exe", kOld}},
+     {"-l", "none/src.lst", "src.asm"},
+     2,
+     "cannot write none/src.lst",
+     {{"src.asm", "@good"}, {"src.exe", kOld}}},
+    // An output that is not a regular file is written in place and never removed.
+    {"ErrorLeavesAFifoOutput",
+     {{"bad.asm", "@bad"}, {"out", "@fifo"}},
+     {"-o", "out", "bad.asm"},
+     1,
+     "bad.asm(",
+     {{"bad.asm", "@bad"}, {"out", "@fifo"}}},
+    {"SuccessWritesIntoAFifo",
+     {{"src.asm", "@good"}, {"out", "@fifo"}},
+     {"-o", "out", "src.asm"},
+     0,
+     "",
+     {{"src.asm", "@good"}, {"out", "@fifo"}}},
+    {"ErrorLeavesADevice",
+     {{"bad.asm", "@bad"}, {"null", "@null"}},
+     {"-o", "null", "bad.asm"},
+     1,
+     "bad.asm(",
+     {{"bad.asm", "@bad"}, {"null", "@null"}}},
+    {"SuccessWritesIntoADevice",
+     {{"src.asm", "@good"}, {"null", "@null"}},
+     {"-o", "null", "-l", "null.lst", "src.asm"},
+     0,
+     "",
+     {{"src.asm", "@good"}, {"null", "@null"}, {"null.lst", "@listing"}}},
+    // Only a regular file of at most 64 MiB is read.
+    {"FifoSourceIsRefused",
+     {{"f.asm", "@fifo"}},
+     {"f.asm"},
+     2,
+     "cannot read f.asm: not a regular file",
+     {{"f.asm", "@fifo"}, {"f.exe", ""}}},
+    {"DeviceSourceIsRefused",
+     {},
+     {"-o", "z.exe", "/dev/zero"},
+     2,
+     "cannot read /dev/zero: not a regular file",
+     {{"z.exe", ""}}},
+    {"FolderSourceIsRefused",
+     {{"d.asm", "@dir"}},
+     {"d.asm"},
+     2,
+     "cannot read d.asm: is a directory",
+     {{"d.asm", "@dir"}, {"d.exe", ""}}},
+    {"HugeSourceIsRefused",
+     {{"h.asm", "@huge"}},
+     {"h.asm"},
+     2,
+     "cannot read h.asm: larger than 64 MiB",
+     {{"h.asm", "@huge"}, {"h.exe", ""}}},
+};
+
+class Files : public ::testing::TestWithParam<FileCase> {};
+
+// A null character device of this test's own, so that a fault could never harm the system's; where
+// none can be made (without the right to), the system's /dev/null through a link, which such a user
+// can then not remove either.
+bool MakeNullDevice(const fs::path &p) {
+    if (mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        int fd = open(p.c_str(), O_WRONLY);
+        if (fd >= 0) return close(fd) == 0;
+        fs::remove(p);
+    }
+    if (geteuid() == 0) return false;
+    fs::create_symlink("/dev/null", p);
+    return true;
+}
+
+std::string Placed(const std::string &text) {
+    if (text == "@good") return Join(kWorkedExample);
+    if (text == "@bad") return Join(Framed({"\t\tmov     eax,1"}));
+    return text;
+}
+
+void CheckAfter(const fs::path &p, const std::string &want) {
+    struct stat sb {};
+    bool there = stat(p.c_str(), &sb) == 0;
+    SCOPED_TRACE(p.filename().string() + " " + want);
+    if (want.empty()) {
+        EXPECT_FALSE(there);
+        return;
+    }
+    ASSERT_TRUE(there);
+    if (want == "@fifo" || want == "@null" || want == "@dir") {
+        EXPECT_EQ(sb.st_mode & S_IFMT, want == "@fifo" ? S_IFIFO : want == "@null" ? S_IFCHR : S_IFDIR);
+        return;
+    }
+    ASSERT_TRUE(S_ISREG(sb.st_mode));
+    if (want == "@huge") {
+        EXPECT_EQ(static_cast<uint64_t>(sb.st_size), (uint64_t{64} << 20) + 1);
+        return;
+    }
+    std::string bytes = ReadAll(p);
+    if (want == "@mz")
+        EXPECT_TRUE(Mz(bytes).ok);
+    else if (want == "@listing")
+        EXPECT_EQ(bytes.rfind("asm86 ", 0), 0u);
+    else
+        EXPECT_EQ(bytes, Placed(want));
+}
+
+TEST_P(Files, AreNeverHarmed) {
+    const FileCase &c = GetParam();
+    Scratch s;
+    int fifo = -1; // held open for reading and writing, so that a writer neither waits nor fails
+    for (const auto &[name, text] : c.before) {
+        fs::path p = s / name;
+        if (text == "@fifo") {
+            ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+            fifo = open(p.c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(fifo, 0);
+        } else if (text == "@null") {
+            if (!MakeNullDevice(p)) GTEST_SKIP() << "no character device can be made here";
+        } else if (text == "@dir") {
+            fs::create_directory(p);
+        } else if (text == "@huge") {
+            WriteAll(p, "");
+            fs::resize_file(p, (uint64_t{64} << 20) + 1);
+        } else if (text.rfind("->", 0) == 0) {
+            fs::create_symlink(text.substr(2), p);
+        } else {
+            WriteAll(p, Placed(text));
+        }
+    }
+    RunResult r = RunAsm86(s.Dir(), c.args, {}, 60);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (*c.message)
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
+    std::vector<std::string> expected, present;
+    for (const auto &[name, want] : c.after) {
+        CheckAfter(s / name, want);
+        if (!want.empty()) expected.push_back(name);
+    }
+    for (const auto &e : fs::directory_iterator(s.Dir())) present.push_back(e.path().filename().string());
+    std::sort(expected.begin(), expected.end());
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(present, expected);
+    if (fifo >= 0) {
+        std::string through(1 << 16, '\0');
+        ssize_t n = read(fifo, through.data(), through.size());
+        through.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        close(fifo);
+        EXPECT_EQ(Mz(through).ok, c.code == 0) << "what came through the FIFO";
+    }
+    struct stat sb {};
+    EXPECT_TRUE(stat("/dev/null", &sb) == 0 && S_ISCHR(sb.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Files, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// A source far beyond what its segments or the program can hold fails without holding its items: each
+// `db 65535 dup(?)` line would take 256 KiB of them.
+struct LargeDataCase {
+    const char *name;
+    bool segmentEach; // each data line in a segment of its own, or all in one
+    int lines;        // of data
+    const char *message;
+};
+
+void PrintTo(const LargeDataCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class LargeData : public ::testing::TestWithParam<LargeDataCase> {};
+
+TEST_P(LargeData, FailsInLittleMemory) {
+    const LargeDataCase &c = GetParam();
+    std::vector<std::string> lines = {"STSG SEGMENT PARA STACK", "dw 128 dup(?)", "STSG ENDS"};
+    bool one = !c.segmentEach;
+    if (one) lines.push_back("DATASG SEGMENT");
+    for (int i = 0; i < c.lines; ++i) {
+        std::string n = std::to_string(i);
+        if (!one) lines.push_back("D" + n + " SEGMENT");
+        lines.push_back("db 65535 dup(?)");
+        if (!one) lines.push_back("D" + n + " ENDS");
+    }
+    if (one) lines.push_back("DATASG ENDS");
+    for (const char *l : {"CODESG SEGMENT", "MAIN PROC FAR", "ASSUME CS:CODESG,SS:STSG", "RET", "MAIN ENDP",
+                          "CODESG ENDS", "END MAIN"})
+        lines.push_back(l);
+    Scratch s;
+    WriteAll(s / "big.asm", Join(lines));
+    RunResult r = RunAsm86(s.Dir(), {"-l", "big.lst", "big.asm"}, {}, 120);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 500);
+    EXPECT_LT(r.peakKiB, 100 * 1024);
+}
+
+const LargeDataCase kLargeDataCases[] = {
+    {"OneSegment", false, 20000, "big.asm(6): error: segment larger than 64 KiB"},
+    {"SegmentsOfTheirOwn", true, 2000, "big.asm: error: the program is larger than 1 MiB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Data, LargeData, ::testing::ValuesIn(kLargeDataCases),
+                         [](const ::testing::TestParamInfo<LargeDataCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

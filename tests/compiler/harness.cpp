@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -51,6 +52,12 @@ CompileResult RunPas86(const std::vector<std::string> &args, const std::string &
     if (!mkdtemp(templ.data())) std::abort();
     fs::path dir = templ;
     WriteAll(dir / setup.sourceName, sourceBytes);
+    for (const auto &[name, bytes] : setup.files) {
+        if (name.ends_with('/'))
+            fs::create_directory(dir / name);
+        else
+            WriteAll(dir / name, bytes);
+    }
     WriteAll(dir / ".stdin", stdinBytes);
 
     posix_spawn_file_actions_t actions;
@@ -89,8 +96,16 @@ CompileResult RunPas86(const std::vector<std::string> &args, const std::string &
     r.errors = ReadAll(dir / ".stderr");
     if (fs::exists(dir / "String.txt")) r.tokens = ReadAll(dir / "String.txt");
     if (fs::exists(dir / "EndFil.asm")) r.asmText = ReadAll(dir / "EndFil.asm");
+    if (fs::is_regular_file(fs::symlink_status(dir / "EndFil.exe")))
+        r.executable = ReadAll(dir / "EndFil.exe");
+    for (const fs::directory_entry &e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name != ".stdin" && name != ".stdout" && name != ".stderr")
+            r.names.push_back(e.is_directory() ? name + "/" : name);
+    }
+    std::sort(r.names.begin(), r.names.end());
     // Every program that compiles is assembled through fasm too, the oracle of asm86's encoder.
-    bool assembled = args.empty() || args[0] != "--run" ? r.exitCode == 0 : fs::exists(dir / "EndFil.exe");
+    bool assembled = args.empty() || args[0] != "--run" ? r.exitCode == 0 : r.executable.has_value();
     if (assembled && r.asmText) {
         std::string difference = FasmOracleDifference(*r.asmText);
         EXPECT_EQ(difference, "") << "asm86 and the fasm route differ on EndFil.asm";

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Program text as written in the tests: UTF-8 with "\n" line ends. The file on disk is code page 866
@@ -16,8 +17,10 @@ struct CompileResult {
     std::string console; // standard output, turned from code page 866 into UTF-8 for comparison
     std::string errors;  // standard error
     int exitCode = -1;
-    std::optional<std::string> tokens;  // String.txt, when it exists
-    std::optional<std::string> asmText; // EndFil.asm, when it exists
+    std::optional<std::string> tokens;     // String.txt, when it exists
+    std::optional<std::string> asmText;    // EndFil.asm, when it exists
+    std::optional<std::string> executable; // EndFil.exe, when it is a regular file
+    std::vector<std::string> names; // the folder's files after the run, sorted; a folder's name ends in '/'
 };
 
 // What a run may change beside its source: the file's name, and variables added to the environment
@@ -25,6 +28,8 @@ struct CompileResult {
 struct RunSetup {
     std::string sourceName = "prog.pas";
     std::vector<std::string> environment;
+    // Files placed beside the source before the run: name and bytes; a name ending in '/' is a folder.
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 // Writes `sourceBytes` as "prog.pas" in a fresh scratch directory and runs pas86 there with the given

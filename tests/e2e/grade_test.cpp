@@ -81,8 +81,9 @@ const std::string kGrading = std::string(EXAMPLES_DIR) + "/grading";
 TEST(Grade, WorkedExample) {
     Folder out;
     std::string csv = out.path() + "/grades.csv";
-    Outcome r = Pas86({"--grade", "tests", "anna.pas", "boris.pas", "gleb.pas", "vera.pas", "--report", csv},
-                      kGrading);
+    Outcome r =
+        Pas86({"--grade", "--report", csv, "tests", "--", "anna.pas", "boris.pas", "gleb.pas", "vera.pas"},
+              kGrading);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(
         r.out,
@@ -177,8 +178,9 @@ TEST_P(GradeRow, ShowsTheOutcome) {
     f.Case("1-echo", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
     f.Case("2-plain", "20\n30\n", "a = \nb = \na + b = 50");
     f.Case("3-short", "7\n", "a = 7\nb = \n");
-    std::vector<std::string> args = {"--grade", "tests", "prog.pas"};
+    std::vector<std::string> args = {"--grade"};
     args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"tests", "prog.pas"});
     Outcome r = Pas86(args, f.path());
     std::istringstream lines(r.out);
     std::string heading, row;
@@ -375,17 +377,17 @@ INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
                                          InterruptCase{"SimilarTerm", "--similar", SIGTERM}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
-// A source of 5 MB of WRITE statements, whose listing (today's compiler writes it whole before it finds
-// the code too large) would reach gigabytes: the compile ends at the limit of a file, the program does
-// not compile, the scratch space stays small while it runs and is empty after, and the other programs
-// are graded as ever.
-TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
+// A source of almost 4 MB (the most a program may have) of WRITE statements, whose code is many times the
+// 64 KiB segment: the compiler stops writing its listing at the segment's end and reports error 42, the
+// scratch space stays small while it runs and is empty after, and the other programs are graded as ever.
+// (Were the listing ever to run on, the compile's file limit of 16 MiB would end it.)
+TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
     Folder f;
     std::string write = "WRITE(a";
     for (int k = 0; k < 59; ++k) write += ",a";
     write += ");\n";
     std::string big = "PROGRAM big;\nVAR a : INTEGER;\nBEGIN\n";
-    while (big.size() < 5'000'000) big += write;
+    while (big.size() < 4'000'000) big += write;
     f.Program("big.pas", big + "END.\n");
     f.Program("prog.pas", kAddTwo);
     f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
@@ -402,13 +404,13 @@ TEST(Grade, AListingPastTheFileLimitDoesNotCompile) {
     if (std::chrono::steady_clock::now() >= end) kill(pid, SIGKILL);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << ReadFile(f.path() + "/err.txt");
     EXPECT_EQ(ReadFile(f.path() + "/out.txt"),
-              "program   compile                                    passed  first failing case\n"
-              "prog.pas  compiled                                   1/1\n"
-              "big.pas   the listing grew past the limit of 16 MiB  0/1\n"
-              "prog.pas  compiled                                   1/1\n"
+              "program   compile                                               passed  first failing case\n"
+              "prog.pas  compiled                                              1/1\n"
+              "big.pas   Ошибка 42 ! Программа не помещается в сегмент кода !  0/1\n"
+              "prog.pas  compiled                                              1/1\n"
               "3 programs, 1 case each: 2 passed every case, 0 failed a case, 1 did not compile\n");
-    // At most the two files of one compile at their limit.
-    EXPECT_LE(most, uintmax_t{33} << 20);
+    // The token file of the source and a listing cut at the segment's end.
+    EXPECT_LE(most, uintmax_t{16} << 20);
     EXPECT_TRUE(fs::is_empty(scratch));
 }
 
@@ -610,7 +612,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"NoSuchProgram", {"--grade", "tests", "missing.pas"}},
                     UsageCase{"ZeroSteps", {"--grade", "--steps=0", "tests", "prog.pas"}},
                     UsageCase{"TimeNotANumber", {"--grade", "--time=soon", "tests", "prog.pas"}},
-                    UsageCase{"ReportWithoutName", {"--grade", "tests", "prog.pas", "--report"}},
+                    UsageCase{"ReportWithoutName", {"--grade", "--report"}},
                     UsageCase{"ReportCannotBeWritten",
                               {"--grade", "--report=no/such/folder.csv", "tests", "prog.pas"}},
                     UsageCase{"UnknownOption", {"--grade", "--fast", "tests", "prog.pas"}},

@@ -42,8 +42,15 @@ check() { # expected words...
 #     replies                         command line
 check '--report=|--run'               pas86 --r
 check '--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
-check '--jobs=|--report=|--steps=|--time=' pas86 --grade tests -
-check '--jobs=|--min-match=|--threshold=' pas86 --similar a.pas -
+check '--jobs=|--report=|--steps=|--time=' pas86 --grade -
+check '--jobs=|--report=|--steps=|--time=' pas86 --grade --jobs=2 -
+check '--jobs=|--min-match=|--threshold=' pas86 --similar -
+# After the first operand a word that begins with "-" is a file: none of the sample files is.
+check ''                              pas86 --grade tests -
+check ''                              pas86 --grade --report grades.csv tests -
+check ''                              pas86 --similar a.pas -
+check ''                              pas86 --similar -- -
+check 'B.PAS|Q.EXE|a.pas|c.txt|my dir|p.exe|plain|q.asm|sub' pas86 --grade --report ''
 check 'B.PAS|a.pas|my dir|sub'        pas86 --similar a.pas ''
 check 'B.PAS|a.pas|my dir|sub'        pas86 --grade sub a.pas ''
 check '--report=p.exe|--report=plain' pas86 --grade --report=p

@@ -64,8 +64,9 @@ struct SourceCase {
     std::function<std::string()> source;
     int exitCode;
     const char *lastLine; // UTF-8; nullptr: any one numbered message
-    // The program's code is larger than the one code segment of a DOS program: the compiler writes the
-    // whole listing and then stops with error 42.
+    // The program's code is larger than the one code segment of a DOS program: the compiler stops the
+    // listing at the line whose code passes the segment, reads the program to its end and then stops with
+    // error 42.
     bool tooLarge = false;
 };
 
@@ -182,7 +183,8 @@ TEST_P(BadSource, CompilesOrStopsWithOneMessage) {
     if (c.tooLarge) {
         std::string asmText;
         ASSERT_TRUE(ReadFile(s.Path("EndFil.asm"), asmText));
-        EXPECT_TRUE(asmText.ends_with("\tCODESG  ENDS\r\n\t\tEND  MAIN\r\n"));
+        EXPECT_FALSE(asmText.ends_with("\tCODESG  ENDS\r\n\t\tEND  MAIN\r\n"));
+        EXPECT_LT(asmText.size(), size_t{4} << 20);
     }
 }
 

@@ -69,8 +69,6 @@ Assembly Assemble(std::string_view source, bool lineMap) {
     }
     const Program &p = checked.program;
     Encoded e = Encode(p);
-    if (e.errors.empty() && e.image.size() > 0xFFFF0)
-        e.errors.push_back({0, "the program is larger than 1 MiB"});
     if (e.errors.empty() && e.relocations.size() > 0xFFFF)
         e.errors.push_back({0, "more than 65535 segment references"});
     if (!e.errors.empty()) {

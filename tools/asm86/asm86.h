@@ -2,11 +2,15 @@
 // memory, with no files and no other process. The command-line asm86 is a thin main over this.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace asm86 {
+
+// The bytes a segment of the 8086 holds at most.
+inline constexpr uint32_t kMaxSegmentSize = 0x10000;
 
 // One diagnostic, tied to a source line (1-based; 0 for the file as a whole).
 struct Diagnostic {
@@ -42,6 +46,32 @@ struct Assembly {
 // Ctrl-Z ends the file). Without lineMap, `lines` stays empty: for a caller that only wants the
 // executable, which is then made faster.
 Assembly Assemble(std::string_view source, bool lineMap = true);
+
+// The bytes of the instructions of a text, told line by line while the text is being written, for a
+// writer that must know the size of its code before the text is whole. Each line is read as Assemble
+// reads it, in the order of the text: the same names, checks, forms and encodings, the data names at
+// their offsets. A label ahead is not yet known, so a jmp that is not short counts at its near size (3
+// bytes), the most it takes wherever its label turns out to lie: the sum is never less than what the
+// code assembles to, and equal to it where no jmp could be made short. A line that Assemble would
+// refuse counts as the longest instruction (7 bytes).
+class LineSizer {
+  public:
+    LineSizer();
+    ~LineSizer();
+    LineSizer(const LineSizer &) = delete;
+    LineSizer &operator=(const LineSizer &) = delete;
+
+    // Reads the next line (no end of line); returns the bytes of its instruction, 0 for any other line.
+    uint32_t Add(std::string_view line);
+    // The bytes of all the instructions read so far.
+    uint64_t CodeBytes() const { return codeBytes_; }
+
+    class Reader; // the state of the reading, in the checking stage
+
+  private:
+    std::unique_ptr<Reader> reader_;
+    uint64_t codeBytes_ = 0;
+};
 
 // "FILE(line): error: message", or "FILE: error: message" for the file as a whole; no end of line.
 std::string FormatDiagnostic(std::string_view file, const Diagnostic &d);

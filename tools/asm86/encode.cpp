@@ -179,6 +179,7 @@ const char *const kOutOfReach =
 struct Place {
     const std::vector<int64_t> &symbolAt;
     int64_t here = 0;
+    bool widest = false; // every jmp that is not short at its near form, wherever its label lies
 };
 
 bool IsMem(const Operand &o, int size) {
@@ -241,7 +242,7 @@ bool Accepts(K k, const Operand &o, const Instruction &in, const Place &at) {
     case K::Seg:
         return o.kind == OperandKind::Segment;
     case K::Rel8If: {
-        if (o.kind != OperandKind::Label) return false;
+        if (o.kind != OperandKind::Label || at.widest) return false;
         int64_t d = ShortDistance(in, at);
         return d >= -128 && d <= 127;
     }
@@ -394,7 +395,7 @@ void Writer::Immediate(K k, const Operand &o, const Instruction &in, uint32_t st
     }
     case K::Seg:
         relocations.push_back(size - start);
-        Word(paragraphs_[o.symbol]);
+        Word(out_ ? paragraphs_[o.symbol] : 0); // only its size while counting
         break;
     case K::Rel8If:
     case K::Rel8: {
@@ -582,6 +583,16 @@ void PutData(const Statement &st, std::string &image, uint32_t at, uint32_t &ini
 
 } // namespace
 
+uint32_t WidestSize(const Instruction &in, const std::vector<int64_t> &symbolAt) {
+    const std::vector<uint32_t> noParagraphs;
+    Place at{symbolAt, 0, true};
+    const Form *f = Choose(in, at);
+    if (!f) return kLongestInstruction;
+    Writer w(at, noParagraphs);
+    w.Write(in, *f);
+    return w.size;
+}
+
 Encoded Encode(const Program &program) {
     Encoded e;
     size_t nseg = program.segments.size();
@@ -607,12 +618,15 @@ Encoded Encode(const Program &program) {
     PlaceStatements(program, l);
     uint32_t paragraph = 0;
     for (size_t s = 0; s < nseg; ++s) {
-        if (l.segmentSize[s] > 0x10000)
+        if (l.segmentSize[s] > kMaxSegmentSize)
             e.errors.push_back({program.segments[s].line, "segment larger than 64 KiB"});
         e.paragraphs.push_back(paragraph);
         e.sizes.push_back(static_cast<uint32_t>(l.segmentSize[s]));
         paragraph += static_cast<uint32_t>((l.segmentSize[s] + 15) / 16);
     }
+    // The image is only made when it can be loaded at all.
+    if (e.errors.empty() && size_t{paragraph} * 16 > kImageLimit)
+        e.errors.push_back({0, "the program is larger than 1 MiB"});
     if (!e.errors.empty()) return e;
     e.image.assign(size_t{paragraph} * 16, '\0');
     // The bytes pass: every instruction with the offsets the sizes gave.

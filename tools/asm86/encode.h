@@ -25,6 +25,15 @@ struct Encoded {
     std::vector<Relocation> relocations; // in the order of the source
 };
 
+// The most bytes one instruction of the 8086 takes: a segment prefix, the opcode, ModR/M, a 16-bit
+// displacement and a 16-bit value.
+inline constexpr uint32_t kLongestInstruction = 7;
+
+// The bytes of one instruction, its data names lying where symbolAt says (code labels, -1 there, need not
+// be placed): a jmp that is not short counts at its near size, the most it takes wherever its label lies.
+// An instruction without an 8086 form counts as the longest.
+uint32_t WidestSize(const Instruction &in, const std::vector<int64_t> &symbolAt);
+
 // Two passes: the sizes of all instructions (repeated while a jump or a displacement changes its size
 // because an offset moved), then the bytes.
 Encoded Encode(const Program &program);

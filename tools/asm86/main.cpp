@@ -1,11 +1,15 @@
 // asm86: assembles the 8086 assembly text that the pas86 compiler writes ("EndFil.asm") into a DOS MZ
 // executable: the command line and the files around the library (asm86.h).
 #include "asm86.h"
+#include "platform/outfile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -21,15 +25,25 @@
 #define O_CLOEXEC (O_BINARY | O_NOINHERIT)
 #endif
 
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0 // Windows has no FIFOs to wait on
+#endif
+
 #ifndef PAS86_VERSION
 #define PAS86_VERSION "0.0.0"
 #endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitSource = 1;
 constexpr int kExitIo = 2;
+
+// The largest source read: the compiler's listing of a whole 64 KiB code segment is far smaller (some
+// 26 bytes a line, a few bytes of code each), and anything larger is not one of its listings.
+constexpr uint64_t kInputLimit = uint64_t{64} << 20;
 
 const char *const kHelp =
     "usage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm\n"
@@ -44,12 +58,16 @@ const char *const kHelp =
     "  --version    show the version and exit\n"
     "\n"
     "Errors in the source are reported on standard error as \"FILE(line): error: message\".\n"
-    "asm86 encodes the machine code itself: it runs no other program and writes no temporary file.\n"
+    "FILE must be a regular file of at most 64 MiB. The output and the listing must be files other\n"
+    "than FILE and each other. Each is written to a temporary file in its own folder and renamed\n"
+    "over the old one only when complete; one that is not a regular file (a device, a FIFO) is\n"
+    "written in place. asm86 encodes the machine code itself: it runs no other program.\n"
     "\n"
     "exit codes:\n"
     "  0  success: the executable was written\n"
-    "  1  errors in the source: nothing is written and an old output file is removed\n"
-    "  2  wrong command line or input/output failure\n";
+    "  1  errors in the source: nothing is written, old output files stay as they were\n"
+    "  2  wrong command line, a source that is not a regular file or is larger than 64 MiB, an\n"
+    "     output or listing that is the source or each other, or an input/output failure\n";
 
 void Usage(const char *msg) {
     std::fprintf(stderr,
@@ -66,7 +84,7 @@ std::string DefaultOutput(const std::string &in) {
     return in + ".exe";
 }
 
-// A whole input file: a regular file is mapped into memory in one call, anything else read.
+// A whole input file, a regular one: mapped into memory in one call where the system can, else read.
 class InputFile {
   public:
     InputFile() = default;
@@ -90,22 +108,46 @@ class InputFile {
     std::string data_;
 };
 
+// Looks at the file before opening it: only a regular file of at most kInputLimit bytes is read, so that
+// a device such as /dev/zero is not read without end and a FIFO is never waited on.
+bool CheckInput(const std::string &path, std::string &error) {
+    struct stat sb {};
+    if (stat(path.c_str(), &sb) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(sb.st_mode)) {
+        error = "is a directory";
+        return false;
+    }
+    if (!S_ISREG(sb.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(sb.st_size) > kInputLimit) {
+        error = "larger than 64 MiB";
+        return false;
+    }
+    return true;
+}
+
 bool InputFile::Read(const std::string &path, std::string &error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!CheckInput(path, error)) return false;
+    // Should the name have been given to a FIFO since, opening does not wait for a writer.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat sb {};
-    bool known = fstat(fd, &sb) == 0;
-    if (known && S_ISDIR(sb.st_mode)) {
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || static_cast<uint64_t>(sb.st_size) > kInputLimit) {
         close(fd);
-        error = "is a directory";
+        error = "not a regular file of at most 64 MiB";
         return false;
     }
+    size_t size = static_cast<size_t>(sb.st_size);
 #ifdef ASM86_MAP_FILES
-    if (known && S_ISREG(sb.st_mode) && sb.st_size > 0) {
-        size_t size = static_cast<size_t>(sb.st_size);
+    if (size > 0) {
         void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map != MAP_FAILED) {
             close(fd);
@@ -115,16 +157,23 @@ bool InputFile::Read(const std::string &path, std::string &error) {
         }
     }
 #endif
-    bool ok = ReadAll(fd, known && sb.st_size > 0 ? static_cast<size_t>(sb.st_size) : 0, error);
+    bool ok = ReadAll(fd, size, error);
     close(fd);
     return ok;
 }
 
+// Reads up to the end of the file, which may have grown since, but never past kInputLimit.
 bool InputFile::ReadAll(int fd, size_t sizeHint, std::string &error) {
     size_t have = 0;
-    data_.assign(sizeHint > 0 ? sizeHint + 1 : size_t{65536}, '\0');
+    data_.assign(sizeHint + 1, '\0');
     while (true) {
-        if (have == data_.size()) data_.resize(data_.size() * 2);
+        if (have == data_.size()) {
+            if (have > kInputLimit) {
+                error = "larger than 64 MiB";
+                return false;
+            }
+            data_.resize(std::min<size_t>(data_.size() * 2, kInputLimit + 1));
+        }
         ssize_t n = read(fd, data_.data() + have, data_.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -138,47 +187,40 @@ bool InputFile::ReadAll(int fd, size_t sizeHint, std::string &error) {
     return true;
 }
 
-// Writes a whole file; on failure the file is removed and false returned.
-bool WriteFile(const std::string &path, const std::string &data, std::string &error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            close(fd);
-            unlink(path.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) {
-        error = std::strerror(errno);
-        unlink(path.c_str());
-        return false;
-    }
-    return true;
+// A name made comparable: absolute, without "." and "..", symbolic links followed as far as they lead.
+fs::path Normalized(const std::string &name) {
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    if (ec) return fs::path(name).lexically_normal();
+    fs::path real = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : real;
 }
 
-} // namespace
+// True when the two names stand for one file: the same file where both exist, the same name otherwise.
+bool SameFile(const std::string &a, const std::string &b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    return Normalized(a) == Normalized(b);
+}
 
-int main(int argc, char **argv) {
+struct CommandLine {
     std::string input, output, listing;
-    bool haveOutput = false, haveListing = false, endOpts = false;
+    bool haveListing = false;
+};
+
+// Reads the arguments; true to go on, false to end with `exitCode` (help, version or wrong use).
+bool ParseArguments(int argc, char **argv, CommandLine &c, int &exitCode) {
+    bool haveOutput = false, endOpts = false;
+    exitCode = kExitIo;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (!endOpts && a == "--help") {
-            std::fputs(kHelp, stdout);
-            return kExitOk;
-        }
-        if (!endOpts && a == "--version") {
-            std::puts("asm86 " PAS86_VERSION);
-            return kExitOk;
+        if (!endOpts && (a == "--help" || a == "--version")) {
+            std::fputs(a == "--help" ? kHelp : "asm86 " PAS86_VERSION "\n", stdout);
+            exitCode = kExitOk;
+            return false;
         }
         if (!endOpts && a == "--") {
             endOpts = true;
@@ -187,67 +229,101 @@ int main(int argc, char **argv) {
         if (!endOpts && (a == "-o" || a == "-l")) {
             if (i + 1 >= argc) {
                 Usage((a + " needs a file name").c_str());
-                return kExitIo;
+                return false;
             }
-            if (a == "-o") {
-                if (haveOutput) {
-                    Usage("-o given twice");
-                    return kExitIo;
-                }
-                output = argv[++i];
-                haveOutput = true;
-            } else {
-                if (haveListing) {
-                    Usage("-l given twice");
-                    return kExitIo;
-                }
-                listing = argv[++i];
-                haveListing = true;
+            bool &given = a == "-o" ? haveOutput : c.haveListing;
+            if (given) {
+                Usage((a + " given twice").c_str());
+                return false;
             }
+            given = true;
+            (a == "-o" ? c.output : c.listing) = argv[++i];
             continue;
         }
         if (!endOpts && a.size() > 1 && a[0] == '-') {
             Usage(("unknown option " + a).c_str());
-            return kExitIo;
+            return false;
         }
-        if (!input.empty()) {
+        if (!c.input.empty()) {
             Usage("only one source file can be given");
-            return kExitIo;
+            return false;
         }
-        input = a;
+        c.input = a;
     }
-    if (input.empty()) {
+    if (c.input.empty()) {
         Usage("no source file given");
-        return kExitIo;
+        return false;
     }
-    if (!haveOutput) output = DefaultOutput(input);
-    if (output.empty() || (haveListing && listing.empty())) {
+    if (!haveOutput) c.output = DefaultOutput(c.input);
+    if (c.output.empty() || (c.haveListing && c.listing.empty())) {
         Usage("empty file name");
-        return kExitIo;
+        return false;
     }
+    return true;
+}
 
+// Refuses an output or listing that is the source or each other: writing one would destroy the other.
+bool DistinctFiles(const CommandLine &c) {
+    std::string clash;
+    if (SameFile(c.output, c.input))
+        clash = "the output " + c.output + " is the source file itself (name another one with -o)";
+    else if (c.haveListing && SameFile(c.listing, c.input))
+        clash = "the listing " + c.listing + " is the source file itself";
+    else if (c.haveListing && SameFile(c.listing, c.output))
+        clash = "the output " + c.output + " and the listing " + c.listing + " are the same file";
+    if (clash.empty()) return true;
+    std::fprintf(stderr, "asm86: %s\n", clash.c_str());
+    return false;
+}
+
+// Writes the executable and the listing, each first in full beside its target: when either cannot be
+// written, neither old file is touched.
+int WriteOutputs(const CommandLine &c, const asm86::Assembly &a) {
     std::string err;
-    InputFile file;
-    if (!file.Read(input, err)) {
-        std::fprintf(stderr, "asm86: cannot read %s: %s\n", input.c_str(), err.c_str());
+    PendingFile exe, list;
+    if (!WritePending(c.output, a.executable, exe, err)) {
+        std::fprintf(stderr, "asm86: cannot write %s: %s\n", c.output.c_str(), err.c_str());
         return kExitIo;
     }
-    asm86::Assembly a = asm86::Assemble(file.Bytes(), haveListing);
-    if (!a.Ok()) {
-        for (const auto &d : a.errors)
-            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(input, d).c_str());
-        unlink(output.c_str());
-        if (haveListing) unlink(listing.c_str());
-        return kExitSource;
-    }
-    if (!WriteFile(output, a.executable, err)) {
-        std::fprintf(stderr, "asm86: cannot write %s: %s\n", output.c_str(), err.c_str());
+    if (c.haveListing && !WritePending(c.listing, asm86::Listing(c.input, a), list, err)) {
+        std::fprintf(stderr, "asm86: cannot write %s: %s\n", c.listing.c_str(), err.c_str());
+        DropPending(exe);
         return kExitIo;
     }
-    if (haveListing && !WriteFile(listing, asm86::Listing(input, a), err)) {
-        std::fprintf(stderr, "asm86: cannot write %s: %s\n", listing.c_str(), err.c_str());
-        unlink(output.c_str());
+    if (!CommitPending(exe, err)) {
+        std::fprintf(stderr, "asm86: cannot write %s: %s\n", c.output.c_str(), err.c_str());
+        DropPending(list);
+        return kExitIo;
+    }
+    if (!CommitPending(list, err)) {
+        std::fprintf(stderr, "asm86: cannot write %s: %s\n", c.listing.c_str(), err.c_str());
         return kExitIo;
     }
     return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    CommandLine c;
+    int exitCode = kExitOk;
+    if (!ParseArguments(argc, argv, c, exitCode)) return exitCode;
+    std::string err;
+    if (!CheckInput(c.input, err)) {
+        std::fprintf(stderr, "asm86: cannot read %s: %s\n", c.input.c_str(), err.c_str());
+        return kExitIo;
+    }
+    if (!DistinctFiles(c)) return kExitIo;
+    InputFile file;
+    if (!file.Read(c.input, err)) {
+        std::fprintf(stderr, "asm86: cannot read %s: %s\n", c.input.c_str(), err.c_str());
+        return kExitIo;
+    }
+    asm86::Assembly a = asm86::Assemble(file.Bytes(), c.haveListing);
+    if (!a.Ok()) {
+        for (const auto &d : a.errors)
+            std::fprintf(stderr, "%s\n", asm86::FormatDiagnostic(c.input, d).c_str());
+        return kExitSource;
+    }
+    return WriteOutputs(c, a);
 }

@@ -11,6 +11,9 @@
 
 namespace asm86 {
 
+// The largest load image: all that DOS can load below 1 MiB.
+inline constexpr uint32_t kImageLimit = 0xFFFF0;
+
 // Register numbers as the 8086 encodes them.
 enum Reg8 : uint8_t { AL, CL, DL, BL, AH, CH, DH, BH };
 enum Reg16 : uint8_t { AX, CX, DX, BX, SP, BP, SI, DI };

@@ -1,7 +1,9 @@
 // asm86: reads and checks the dialect of Microsoft-style 8086 assembly that the compiler writes and
 // hands the encoder a checked program: names resolved, operand forms and sizes checked, the segment
-// register of every memory operand chosen by ASSUME.
+// register of every memory operand chosen by ASSUME. Also the sizing of a text line by line (LineSizer).
 #include "program.h"
+
+#include "encode.h"
 
 #include "asmwords/reserved.h"
 
@@ -421,6 +423,18 @@ static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
 
 struct ParsedOperand;
 
+// The items of a data line as they are read: all of them, or only how many there are where they are not
+// to be kept.
+struct DataItems {
+    bool keep = true;
+    std::vector<int32_t> values; // -1 for '?'
+    uint64_t count = 0;
+    void Add(int32_t v) {
+        if (keep) values.push_back(v);
+        ++count;
+    }
+};
+
 struct OpenState {
     int segment = -1;
     std::string segKey;
@@ -439,8 +453,14 @@ class Translator {
     Translator(std::string_view source, bool lineMap) : source_(source), lineMap_(lineMap) {}
     CheckedSource Run();
 
+    // Reading line by line, for LineSizer: each line read and checked at once, with the names it uses
+    // that are not yet defined taken for code labels ahead; returns the bytes of its instruction.
+    void StartSizing();
+    uint32_t SizeLine(std::string_view text);
+
   private:
     void Error(int line, const std::string &msg) {
+        ++errorCount_;
         if (out_.errors.size() < 200) out_.errors.push_back({line, msg});
     }
 
@@ -457,14 +477,18 @@ class Translator {
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
-    bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
-                        std::vector<int32_t> &values, int depth, char closer);
+    bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                        int depth, char closer);
+    DataItems NewDataItems() const;
+    void KeepData(int lineNo, Stmt &st, DataItems &items, int size);
 
     // pass 2
     void Pass2();
     void Assume(const Stmt &st);
     void CheckFrame();
     void EmitInstr(const Stmt &st);
+    bool CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in);
+    uint32_t SizeStatement(const Stmt &st);
     void EmitData(Stmt &st);
     bool Need(int line, const std::string &m, size_t have, size_t n);
     bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
@@ -494,6 +518,8 @@ class Translator {
     std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
+    uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
+    bool tooLarge_ = false; // they passed the largest load image
     std::vector<bool> segHasCode_;
     std::vector<bool> segStack_;
     std::string endLabel_, endLabelText_;
@@ -501,6 +527,15 @@ class Translator {
     bool sawEnd_ = false;
     OpenState open_;
     Pass2State p2_;
+    size_t errorCount_ = 0; // all the errors found, also those beyond the 200 kept
+
+    // line by line (StartSizing)
+    NameInfo ahead_;                 // the code label that a name not yet defined stands for
+    std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
+    std::vector<int64_t> segmentAt_; // each segment's bytes so far
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> sized_; // line -> its bytes
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> jumps_; // jump -> its bytes
+    bool JumpToNearLabel(std::string_view text, std::string &jump) const;
 };
 
 bool Translator::CheckNewName(int line, const Token &t) {
@@ -551,12 +586,12 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
 
 // Data items: item { "," item }, item = number | string | "?" | number "dup" "(" items ")".
 bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
-                                std::vector<int32_t> &values, int depth, char closer) {
+                                DataItems &items, int depth, char closer) {
     if (depth > 8) {
         Error(line, "dup nested too deeply");
         return false;
     }
-    const size_t limit = 65536;
+    const size_t limit = kMaxSegmentSize;
     while (true) {
         if (pos >= toks.size()) {
             Error(line, "data item missing");
@@ -564,7 +599,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
         }
         const Token &t = toks[pos];
         if (IsPunct(t, '?')) {
-            values.push_back(-1);
+            items.Add(-1);
             ++pos;
         } else if (t.kind == Tok::String) {
             if (size != 1) {
@@ -576,7 +611,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                 Error(line, "empty (null) string in db");
                 return false;
             }
-            for (unsigned char c : chars) values.push_back(c);
+            for (unsigned char c : chars) items.Add(c);
             ++pos;
         } else if (t.kind == Tok::Number) {
             if (pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
@@ -587,19 +622,23 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                     return false;
                 }
                 ++pos;
-                std::vector<int32_t> inner;
+                DataItems inner;
+                inner.keep = items.keep;
                 if (!ParseDataItems(line, toks, pos, size, inner, depth + 1, ')')) return false;
                 if (pos >= toks.size() || !IsPunct(toks[pos], ')')) {
                     Error(line, "')' expected to close dup");
                     return false;
                 }
                 ++pos;
-                if (count > limit || (inner.size() && count * inner.size() * size > limit) ||
-                    values.size() * size + count * inner.size() * size > limit) {
+                if (count > limit || (inner.count && count * inner.count * size > limit) ||
+                    items.count * size + count * inner.count * size > limit) {
                     Error(line, "data too large for a segment (64 KiB)");
                     return false;
                 }
-                for (uint64_t k = 0; k < count; ++k) values.insert(values.end(), inner.begin(), inner.end());
+                if (items.keep)
+                    for (uint64_t k = 0; k < count; ++k)
+                        items.values.insert(items.values.end(), inner.values.begin(), inner.values.end());
+                items.count += count * inner.count;
             } else {
                 uint64_t maxv = size == 1 ? 0xFF : 0xFFFF;
                 if (t.value > maxv) {
@@ -607,14 +646,14 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
                                     (size == 1 ? " does not fit in a byte" : " does not fit in a word"));
                     return false;
                 }
-                values.push_back(static_cast<int32_t>(t.value));
+                items.Add(static_cast<int32_t>(t.value));
                 ++pos;
             }
         } else {
             Error(line, "'" + t.text + "' is not a data item (a number, a string, '?' or n dup(...))");
             return false;
         }
-        if (values.size() * size > limit) {
+        if (items.count * size > limit) {
             Error(line, "data too large for a segment (64 KiB)");
             return false;
         }
@@ -800,17 +839,41 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     size_t p = 0;
-    std::vector<int32_t> values;
-    if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return false;
+    DataItems items = NewDataItems();
+    if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
     Define(lineNo, first, SymKind::Data, open_.segment, size, false);
-    st.kind = StKind::Data;
     st.Set().nameKey = first.lower;
-    st.dataSize = static_cast<uint8_t>(size);
-    st.Set().values = std::move(values);
-    segDataSize_[open_.segment] += st.Get().values.size() * size;
-    if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+    KeepData(lineNo, st, items, size);
     return true;
+}
+
+// A data line counted into its segment. Its items are kept only while the segment and the program can
+// hold them: past that the assembly has failed, and a row of `db 65535 dup(?)` lines must not keep
+// 256 KiB of items each.
+DataItems Translator::NewDataItems() const {
+    DataItems items;
+    items.keep = segDataSize_[open_.segment] <= kMaxSegmentSize && !tooLarge_;
+    return items;
+}
+
+void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
+    st.kind = StKind::Data;
+    st.dataSize = static_cast<uint8_t>(size);
+    uint64_t bytes = items.count * static_cast<uint64_t>(size);
+    uint64_t &segment = segDataSize_[open_.segment];
+    segment += bytes;
+    if (segment > kMaxSegmentSize) {
+        Error(lineNo, "segment larger than 64 KiB");
+        return;
+    }
+    keptData_ += bytes;
+    if (keptData_ > kImageLimit) {
+        if (!tooLarge_) Error(0, "the program is larger than 1 MiB");
+        tooLarge_ = true;
+        return;
+    }
+    st.Set().values = std::move(items.values);
 }
 
 // The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
@@ -829,13 +892,9 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
             return true;
         }
         size_t p = 0;
-        std::vector<int32_t> values;
-        if (!ParseDataItems(lineNo, args, p, size, values, 0, 0)) return true;
-        st.kind = StKind::Data;
-        st.dataSize = static_cast<uint8_t>(size);
-        st.Set().values = std::move(values);
-        segDataSize_[open_.segment] += st.Set().values.size() * size;
-        if (segDataSize_[open_.segment] > 65536) Error(lineNo, "segment larger than 64 KiB");
+        DataItems items = NewDataItems();
+        if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return true;
+        KeepData(lineNo, st, items, size);
         stmts_.push_back(std::move(st));
         return true;
     }
@@ -1053,13 +1112,16 @@ struct ParsedOperand {
 
 class OperandParser {
   public:
-    OperandParser(const SymbolTable &syms) : syms_(syms) {}
+    // With `ahead`, a name not yet defined is taken for that code label: the names a line uses need not
+    // all be defined before it is read.
+    OperandParser(const SymbolTable &syms, const NameInfo *ahead = nullptr) : syms_(syms), ahead_(ahead) {}
     // Parses the tokens of one operand; returns an error message or "".
     std::string Parse(Tokens t, ParsedOperand &op);
 
   private:
     std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
     const SymbolTable &syms_;
+    const NameInfo *ahead_;
 };
 
 std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
@@ -1202,9 +1264,9 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
         if (it == syms_.end()) {
             if (kDialectMnemonics.count(k.lower) || kOtherReserved.count(k.lower))
                 return "'" + k.text + "' cannot stand in an operand";
-            return "undefined symbol '" + k.text + "'";
+            if (!ahead_) return "undefined symbol '" + k.text + "'";
         }
-        const NameInfo &s = it->second;
+        const NameInfo &s = it == syms_.end() ? *ahead_ : it->second;
         op.sym = &s;
         if (s.kind == SymKind::Data) {
             op.kind = OpKind::Mem;
@@ -1595,7 +1657,6 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
-    const std::string &m = stmts_[root].Get().mnemonic;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
     if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
@@ -1614,21 +1675,33 @@ void Translator::EmitInstr(const Stmt &st) {
             Put(std::move(again));
             return;
         }
-    auto parts = SplitOperands(stmts_[root].Get().toks);
-    std::vector<ParsedOperand> ops(parts.size());
-    OperandParser parser(syms_);
-    for (size_t k = 0; k < parts.size(); ++k) {
-        std::string e = parser.Parse(parts[k], ops[k]);
-        if (!e.empty()) {
-            Error(line, e);
-            return;
-        }
-    }
+    Instruction in;
+    if (!CheckInstruction(st, stmts_[root], in)) return;
     Statement out;
     out.kind = Statement::Kind::Instruction;
     out.line = line;
     out.segment = st.segment;
-    Instruction in;
+    out.instruction = static_cast<int>(out_.program.instructions.size());
+    out_.program.instructions.push_back(in);
+    states.push_back({state, out_.program.instructions.size() - 1});
+    Put(std::move(out));
+}
+
+// The operands of an instruction line (whose text is that of `root`) parsed and checked against the
+// dialect's forms; false when they do not pass, the error told.
+bool Translator::CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in) {
+    const int line = st.line;
+    const std::string &m = root.Get().mnemonic;
+    auto parts = SplitOperands(root.Get().toks);
+    std::vector<ParsedOperand> ops(parts.size());
+    OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string e = parser.Parse(parts[k], ops[k]);
+        if (!e.empty()) {
+            Error(line, e);
+            return false;
+        }
+    }
     in.mnemonic = MnemonicOf(m);
     bool ok;
     switch (in.mnemonic) {
@@ -1664,12 +1737,9 @@ void Translator::EmitInstr(const Stmt &st) {
         ok = CheckJump(line, m, ops, in);
         break;
     }
-    if (!ok) return;
+    if (!ok) return false;
     in.count = static_cast<uint8_t>(ops.size());
-    out.instruction = static_cast<int>(out_.program.instructions.size());
-    out_.program.instructions.push_back(in);
-    states.push_back({state, out_.program.instructions.size() - 1});
-    Put(std::move(out));
+    return true;
 }
 
 void Translator::Assume(const Stmt &st) {
@@ -1802,6 +1872,149 @@ CheckedSource Translator::Run() {
     std::stable_sort(out_.errors.begin(), out_.errors.end(),
                      [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
     return std::move(out_);
+}
+
+void Translator::StartSizing() {
+    // The label ahead is symbol 0, never placed.
+    ahead_.kind = SymKind::Label;
+    ahead_.index = static_cast<int>(out_.program.symbols.size());
+    out_.program.symbols.push_back(Symbol{"", -1});
+}
+
+// What the second pass does with a statement, at once; the bytes of an instruction.
+uint32_t Translator::SizeStatement(const Stmt &st) {
+    symbolAt_.resize(out_.program.symbols.size(), -1);
+    segmentAt_.resize(out_.program.segments.size(), 0);
+    switch (st.kind) {
+    case StKind::SegBegin:
+        p2_.segment = st.segment;
+        break;
+    case StKind::SegEnd:
+        p2_.segment = -1;
+        break;
+    case StKind::ProcBegin:
+        p2_.inProc = true;
+        p2_.farProc = st.farProc;
+        break;
+    case StKind::ProcEnd:
+        p2_.inProc = false;
+        p2_.farProc = false;
+        break;
+    case StKind::Assume:
+        Assume(st);
+        break;
+    case StKind::Data: {
+        if (!st.Get().nameKey.empty()) symbolAt_[syms_.at(st.Get().nameKey).index] = segmentAt_[st.segment];
+        segmentAt_[st.segment] += static_cast<int64_t>(st.Get().values.size() * st.dataSize);
+        break;
+    }
+    case StKind::Instr: {
+        ahead_.segment = p2_.segment;
+        Instruction in;
+        uint32_t size = CheckInstruction(st, st, in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+        segmentAt_[st.segment] += size;
+        return size;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+// A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
+// near code label of the open segment, or not yet defined: its bytes do not depend on which label it
+// names, and `jump` is the line without the label (the mnemonic in lower case, and "short").
+bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const {
+    if (text.size() > kMaxLineLength) return false;
+    auto blanks = [&](size_t i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f' || text[i] == '\v'))
+            ++i;
+        return i;
+    };
+    auto word = [&](size_t i) {
+        while (i < text.size() && IsNameChar(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    };
+    size_t start = blanks(0), end = word(start);
+    jump = Lower(std::string(text.substr(start, end - start)));
+    const Mnemonic m = MnemonicOf(jump);
+    if (m < Mnemonic::Call || m > Mnemonic::Loop || m == Mnemonic::Ret || m == Mnemonic::Retf) return false;
+    start = blanks(end);
+    if (start == end) return false; // a blank after the mnemonic
+    end = word(start);
+    std::string name = Lower(std::string(text.substr(start, end - start)));
+    if (name == "short"sv && m != Mnemonic::Call) {
+        jump += " short";
+        start = blanks(end);
+        if (start == end) return false;
+        end = word(start);
+        name = Lower(std::string(text.substr(start, end - start)));
+    }
+    const size_t after = blanks(end);
+    if (name.empty() || name.size() > kMaxNameLength || !IsNameStart(static_cast<unsigned char>(name[0])) ||
+        (after < text.size() && text[after] != ';'))
+        return false;
+    auto it = syms_.find(name);
+    if (it == syms_.end())
+        return !IsRegister(name) && !kReg386.count(name) && !kDialectMnemonics.count(name) &&
+               !kDialectKeywords.count(name) && !kOtherReserved.count(name) && name != "$"sv &&
+               !(IsLetter(name[0]) && IsAssemblerReservedWord(name));
+    const NameInfo &n = it->second;
+    return (n.kind == SymKind::Label || (n.kind == SymKind::Proc && !n.far)) && n.segment == open_.segment;
+}
+
+// An instruction line without a label reads the same wherever it stands in a segment, as long as no
+// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
+// to a near label by its text without the label.
+uint32_t Translator::SizeLine(std::string_view text) {
+    const int lineNo = ++lineCount_;
+    if (sawEnd_) return 0;
+    std::string jump;
+    const int segment = open_.segment;
+    if (segment >= 0) {
+        const uint32_t *known = nullptr;
+        if (auto seen = sized_.find(text); seen != sized_.end())
+            known = &seen->second;
+        else if (!JumpToNearLabel(text, jump))
+            jump.clear();
+        else if (auto same = jumps_.find(jump); same != jumps_.end())
+            known = &same->second;
+        if (known) {
+            segmentAt_[segment] += *known;
+            return *known;
+        }
+    }
+    const size_t errors = errorCount_;
+    stmts_.clear(); // each line's statement is done with once it is read
+    Pass1Line(lineNo, text);
+    if (stmts_.empty()) {
+        if (errorCount_ == errors || segment < 0) return 0;
+        segmentAt_[segment] += kLongestInstruction;
+        return kLongestInstruction;
+    }
+    const Stmt &st = stmts_.back();
+    const uint32_t size = SizeStatement(st);
+    if (st.kind != StKind::Instr && st.kind != StKind::None) {
+        sized_.clear();
+        jumps_.clear();
+    } else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors) {
+        (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
+    }
+    return size;
+}
+
+class LineSizer::Reader : public Translator {
+  public:
+    Reader() : Translator("", false) { StartSizing(); }
+};
+
+LineSizer::LineSizer() : reader_(std::make_unique<Reader>()) {}
+LineSizer::~LineSizer() = default;
+
+uint32_t LineSizer::Add(std::string_view line) {
+    uint32_t size = reader_->SizeLine(line);
+    codeBytes_ += size;
+    return size;
 }
 
 CheckedSource Check(std::string_view source, bool lineMap) {
