@@ -1,11 +1,11 @@
 #include "driver/grade.h"
 
 #include "driver/batch.h"
-#include "driver/outputfiles.h"
 #include "driver/screen.h"
 #include "driver/table.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "report/outputfiles.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/dos86.h"
 

@@ -2,7 +2,7 @@
 
 #include "driver/batch.h"
 #include "driver/table.h"
-#include "driver/outputfiles.h"
+#include "report/outputfiles.h"
 
 #include <algorithm>
 #include <climits>

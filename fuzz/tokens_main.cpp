@@ -11,10 +11,11 @@
 #include "lexer/nametable.h"
 #include "lexer/scanner.h"
 #include "lexer/tokens.h"
-#include "parser/declarations.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/textfile.h"
+#include "report/errors.h"
+#include "syntax/declarations.h"
 
 #include "fuzz/spawn.h"
 

@@ -1,12 +1,12 @@
 // The compiler as the explorer page runs it: `pas86 FILE` in a fresh module instance, with the token
 // spans, the listing map and the variable table written beside the compiler's own files for the page to
 // show. The page hands over its editor's text in UTF-8.
-#include "codegen/listingmap.h"
 #include "driver/driver.h"
+#include "emit/listingmap.h"
 #include "lexer/tokenspans.h"
-#include "parser/declarations.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "symbols/vartable.h"
 
 #include <cstdio>
 #include <cstdlib>

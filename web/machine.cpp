@@ -2,7 +2,7 @@
 // page through a few C functions. The machine runs in slices that the page asks for, so the page never
 // waits; the keys the page hands over wait in a queue, and a program that reads a key before one has
 // come stops its slice until the page has one.
-#include "driver/outputfiles.h"
+#include "report/outputfiles.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/dos86.h"
 

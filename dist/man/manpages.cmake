@@ -18,9 +18,9 @@ set(man_dir ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${man_dir})
 add_custom_command(
   OUTPUT ${man_dir}/pas86-messages.h2m
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/driver/errors.cpp -DOUTPUT=${man_dir}/pas86-messages.h2m
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/compiler/report/errors.cpp -DOUTPUT=${man_dir}/pas86-messages.h2m
           -P ${man_source}/messages.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/driver/errors.cpp ${man_source}/messages.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/compiler/report/errors.cpp ${man_source}/messages.cmake
   COMMENT "Listing pas86's messages for its manual page"
   VERBATIM)
 

@@ -1,6 +1,6 @@
 # Writes the MESSAGES section of pas86(1) from the compiler's own table of error messages, so that the
 # manual lists exactly the texts pas86 prints.
-#   cmake -DSOURCE=driver/errors.cpp -DOUTPUT=messages.h2m -P messages.cmake
+#   cmake -DSOURCE=compiler/report/errors.cpp -DOUTPUT=messages.h2m -P messages.cmake
 file(READ "${SOURCE}" source)
 # Brackets and semicolons would split or join the items of a CMake list: they stand in for themselves
 # as place holders until a message is written out.

@@ -1,0 +1,32 @@
+// The generated file "EndFil.asm" and the one helper through which the frame and every statement write
+// their lines.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Creates "EndFil.asm" (an existing file is overwritten); false when it cannot be created.
+bool CreateAsmFile();
+void CloseAsmFile();
+
+// Whether the code of the lines written so far fits the 8086's one code segment of 64 KiB, as the
+// assembler counts its bytes (every jmp at its near size). Once the code has passed it, the listing is
+// left as it stands: Emit writes nothing more.
+bool CodeFitsSegment();
+
+// Writes one line of the listing: its bytes as they stand, then CR LF.
+void Emit(std::string_view line);
+// Writes one line of the listing from its pieces, one after the other, then CR LF.
+void Emit(std::initializer_list<std::string_view> pieces);
+
+// Writes one fixed line of the compiler (UTF-8 in static storage) in the bytes of the listing.
+void EmitText(const char *fixedText);
+
+// Writes a table of fixed lines, one after the other.
+void EmitLines(std::span<const char *const> lines);
+
+// Turns a fixed text of the compiler (written in UTF-8, in static storage) into the code page 866 bytes
+// of the listing. Each text is converted once: listings repeat the same lines many times.
+const std::string &Cp866(const char *fixedText);

@@ -1,0 +1,13 @@
+// The lexical phase: reads the source line by line and writes its tokens to the token file.
+#pragma once
+#include <string>
+
+#include "platform/textfile.h"
+
+extern TextFile SourceFile;
+extern std::string SourceLine;
+extern std::string Lexeme;
+// True until the token of the first BEGIN has been written: names are declared by appearing before it.
+extern bool DeclarationMode;
+
+void RunLexicalPhase();

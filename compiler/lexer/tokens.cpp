@@ -1,0 +1,145 @@
+#include "lexer/tokens.h"
+
+#include "lexer/scanner.h"
+#include "platform/textfile.h"
+#include "report/errors.h"
+#include "report/outputfiles.h"
+
+#include <cctype>
+#include <charconv>
+
+const char *const KeywordTable[kKeywordCount] = {
+    "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
+    "WORD",    "REAL",   "LONGINT", "SHORTINT",  "LENGTH",   "DEL",    "INS",  "COPY",  "SET",
+    "ARRAY",   "STRING", "BOOLEAN", "PROCEDURE", "FUNCTION", "BEGIN",  "END",  "FOR",   "TO",
+    "DOWNTO",  "DO",     "IF",      "THEN",      "ELSE",     "CASE",   "OF",   "WHILE", "REPEAT",
+    "UNTIL",   "WITH",   "WRITE",   "WRITELN",   "READ",     "READLN", "INC",  "DEC",   "ORD",
+    "CHR",     "SUCC",   "PRED",    "DIV",       "PRESS",    "CLEAR"};
+
+const char SeparatorTable[kSeparatorCount + 1] = "<>=*/+-,.();:^[]";
+
+MatchRecord KeywordMatch;
+MatchRecord SeparatorMatch;
+bool TokenFileOpen;
+
+std::string CurrentToken;
+
+static TextFile TokenFile;
+static bool LookaheadValid;
+static int LookaheadChar;
+
+void CreateTokenFile() {
+    if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(kErrorFileOpen);
+    TokenFileOpen = true;
+}
+
+void FinishTokenFile() {
+    CloseFile(TokenFile);
+}
+
+// The file stays open for the whole lexical phase; it is flushed on every way out of the process, so it
+// always holds exactly the tokens written so far.
+void WriteToken(std::string_view text) {
+    if (!TokenFileOpen) CreateTokenFile();
+    WriteText(TokenFile, text);
+}
+
+// Built in place: the lexical phase writes a token for nearly every lexeme.
+void WriteNumberedToken(char classLetter, unsigned n) {
+    char text[16] = {classLetter};
+    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
+    WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
+}
+
+void WriteKeywordToken() {
+    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
+        DeclarationMode = false;
+    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
+}
+
+void WriteSeparatorToken() {
+    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
+}
+
+bool OpenTokenFile() {
+    return OpenForReading(TokenFile, kTokenFileName);
+}
+
+void CloseTokenFile() {
+    CloseFile(TokenFile);
+}
+
+static bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+static bool IsClassLetter(int c) {
+    return c == kNumberClass || c == kIdentClass || c == kLiteralClass || c == kSeparatorClass ||
+           c == kKeywordClass;
+}
+
+// Reads one token; the number after the class letter has at most two digits.
+void NextToken() {
+    CurrentToken.clear();
+    int c;
+    if (LookaheadValid) {
+        c = LookaheadChar;
+        LookaheadValid = false;
+    } else {
+        c = ReadChar(TokenFile);
+    }
+    while (c == '#') {
+        ++TokenLineNo;
+        c = ReadChar(TokenFile);
+    }
+    if (!IsClassLetter(c)) return;
+    CurrentToken += static_cast<char>(c);
+    c = ReadChar(TokenFile);
+    if (!IsDigit(c)) return;
+    CurrentToken += static_cast<char>(c);
+    c = ReadChar(TokenFile);
+    if (IsDigit(c)) {
+        CurrentToken += static_cast<char>(c);
+        return;
+    }
+    LookaheadChar = c;
+    LookaheadValid = true;
+}
+
+char TokenClass() {
+    return CurrentToken.empty() ? 0 : CurrentToken[0];
+}
+
+static int DigitsValue(std::string_view digits) {
+    if (digits.empty()) return 0;
+    int value = 0;
+    for (char c : digits) {
+        if (!IsDigit(static_cast<unsigned char>(c))) return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+int StripTokenClass() {
+    if (!CurrentToken.empty()) CurrentToken.erase(0, 1);
+    return DigitsValue(CurrentToken);
+}
+
+// The token of class `classLetter` with the number n, as the token file writes it.
+static bool IsCurrentToken(char classLetter, unsigned n) {
+    char text[8] = {classLetter};
+    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
+    return CurrentToken == std::string_view(text, static_cast<size_t>(end - text));
+}
+
+bool AtKeyword(KeywordNumber k) {
+    return IsCurrentToken(kKeywordClass, k);
+}
+
+bool AtSeparator(SeparatorNumber s) {
+    return IsCurrentToken(kSeparatorClass, s);
+}
+
+int TokenNumber() {
+    return CurrentToken.empty() ? 0 : DigitsValue(std::string_view(CurrentToken).substr(1));
+}

@@ -1,0 +1,136 @@
+// Token codes and the token file "String.txt", through which the lexical phase hands the program to the
+// syntax phase: a class letter (S keyword, R separator, I identifier, H number, L literal) and a decimal
+// number per token, and the line mark "#" after every source line, all on one line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kKeywordCount = 51;
+inline constexpr int kSeparatorCount = 16;
+
+// The class letter that begins every token of the file.
+inline constexpr char kKeywordClass = 'S';
+inline constexpr char kSeparatorClass = 'R';
+inline constexpr char kIdentClass = 'I';
+inline constexpr char kNumberClass = 'H';
+inline constexpr char kLiteralClass = 'L';
+
+// Keyword n, KeywordTable[n - 1], has the token "S" n: kKeyBegin (24) is "S24".
+enum KeywordNumber : uint8_t {
+    kKeyProgram = 1,
+    kKeyUses,
+    kKeyLabel,
+    kKeyConst,
+    kKeyType,
+    kKeyVar,
+    kKeyChar,
+    kKeyByte,
+    kKeyInteger,
+    kKeyWord,
+    kKeyReal,
+    kKeyLongint,
+    kKeyShortint,
+    kKeyLength,
+    kKeyDel,
+    kKeyIns,
+    kKeyCopy,
+    kKeySet,
+    kKeyArray,
+    kKeyString,
+    kKeyBoolean,
+    kKeyProcedure,
+    kKeyFunction,
+    kKeyBegin,
+    kKeyEnd,
+    kKeyFor,
+    kKeyTo,
+    kKeyDownto,
+    kKeyDo,
+    kKeyIf,
+    kKeyThen,
+    kKeyElse,
+    kKeyCase,
+    kKeyOf,
+    kKeyWhile,
+    kKeyRepeat,
+    kKeyUntil,
+    kKeyWith,
+    kKeyWrite,
+    kKeyWriteln,
+    kKeyRead,
+    kKeyReadln,
+    kKeyInc,
+    kKeyDec,
+    kKeyOrd,
+    kKeyChr,
+    kKeySucc,
+    kKeyPred,
+    kKeyDiv,
+    kKeyPress,
+    kKeyClear
+};
+
+// Separator n, SeparatorTable[n - 1], has the token "R" n: kSepSemicolon (12) is "R12".
+enum SeparatorNumber : uint8_t {
+    kSepLess = 1,
+    kSepGreater,
+    kSepEqual,
+    kSepTimes,
+    kSepSlash,
+    kSepPlus,
+    kSepMinus,
+    kSepComma,
+    kSepPeriod,
+    kSepOpenParen,
+    kSepCloseParen,
+    kSepSemicolon,
+    kSepColon,
+    kSepCaret,
+    kSepOpenBracket,
+    kSepCloseBracket
+};
+
+// Reserved words in upper case; keyword n is KeywordTable[n - 1].
+extern const char *const KeywordTable[kKeywordCount];
+// Separator n is SeparatorTable[n - 1].
+extern const char SeparatorTable[kSeparatorCount + 1];
+
+struct MatchRecord {
+    uint16_t Number;
+    char ClassLetter;
+};
+
+extern MatchRecord KeywordMatch;
+extern MatchRecord SeparatorMatch;
+extern bool TokenFileOpen;
+
+extern std::string CurrentToken;
+
+// Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
+// cannot be created.
+void CreateTokenFile();
+// Flushes and closes the token file at the end of the lexical phase.
+void FinishTokenFile();
+void WriteToken(std::string_view text);
+// Writes the token of class `classLetter` with the number n.
+void WriteNumberedToken(char classLetter, unsigned n);
+void WriteKeywordToken();
+void WriteSeparatorToken();
+
+// Opens the token file for reading; false when it cannot be opened.
+bool OpenTokenFile();
+void CloseTokenFile();
+void NextToken();
+
+// The class letter of CurrentToken, or 0 when it is empty.
+char TokenClass();
+// Whether CurrentToken is the token of keyword k or separator s, exactly as the token file writes it
+// (a number written with a leading zero names no keyword or separator).
+bool AtKeyword(KeywordNumber k);
+bool AtSeparator(SeparatorNumber s);
+// Removes the class letter of CurrentToken in place and returns the number that followed it (0 when the
+// rest is not a number).
+int StripTokenClass();
+// The number that follows the class letter of CurrentToken, leaving the token as it is.
+int TokenNumber();

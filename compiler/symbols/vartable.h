@@ -1,0 +1,29 @@
+// The variable table: one record per declared variable, filled by the declarations and read by every
+// statement that names a variable.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct VarRecord {
+    std::string Name;         // at most 20 characters
+    std::string TypeName;     // type keyword, or "@@arr@@" for an array
+    std::string ElemTypeName; // arrays: the element type keyword
+    uint16_t ElemSize;        // bytes of one value (one element of an array)
+    uint16_t ElemCount;       // arrays: the declared bound; simple variables: 0
+};
+
+inline constexpr int kVarTableSize = 100;
+
+// The identifier with this token number is the program's name, which names no variable.
+inline constexpr int kProgramNameIdent = 1;
+
+// Record n is VarTable[n]; index 0 is unused, since identifier 1 is the program's name and the identifier
+// with token number n (n >= 2) has record n - 1.
+extern VarRecord VarTable[kVarTableSize + 1];
+extern int16_t VarCount;
+
+// The variable record of the identifier with token number n: an empty record for the program's name and
+// for a number beyond the table, whose type no statement accepts.
+const VarRecord &IdentRecord(int n);
+// The name of the identifier's data item, as the listing writes it (DataItemName of its text).
+std::string IdentName(int n);

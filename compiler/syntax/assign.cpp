@@ -1,0 +1,66 @@
+#include "syntax/assign.h"
+
+#include "emit/asmfile.h"
+#include "lexer/tokens.h"
+#include "report/errors.h"
+#include "symbols/vartable.h"
+#include "syntax/expression.h"
+
+#include <string>
+
+const char kAssignmentStartLine[] = ";------ начало присваивания ------------";
+static const char kAssignmentEndLine[] = ";------ конец присваивания ------------";
+
+static const char *const kPushOffset[] = {
+    "\t\tpush     si",
+    "\t\tadd      [@@SchPu],1",
+};
+static const char *const kPopOffset[] = {
+    "\t\tpop      si",
+    "\t\tsub      [@@SchPu],1",
+};
+static const char kArrayBase[] = "\t\tlea      bx,";
+static const char kStoreWordElement[] = "\t\tmov      [bx+si],ax";
+static const char kStoreByteElement[] = "\t\tmov      byte ptr [bx+si],al";
+static const char kStoreVariable[] = "\t\tmov\t ";
+static const char kFromAx[] = ",ax";
+static const char kFromAl[] = ",al";
+
+// target [ "[" index "]" ] ":" "=" expression ";"
+void CompileNumericAssignment() {
+    int n = TokenNumber();
+    EmitText(kAssignmentStartLine);
+    TargetType.clear();
+    TargetElementType.clear();
+    if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
+    const VarRecord &target = IdentRecord(n);
+    std::string name = IdentName(n);
+    bool element = target.TypeName == "@@arr@@";
+    if (element) {
+        // The index is compiled with no target; the element's offset waits on the stack.
+        LoadByteOperands = false;
+        CompileOperand();
+        for (const char *line : kPushOffset) EmitText(line);
+    } else {
+        NextToken();
+    }
+    if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
+    NextToken();
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
+    TargetType = target.TypeName;
+    TargetElementType = target.ElemTypeName;
+    NextToken();
+    LoadByteOperands = true;
+    CompileRightSide();
+    LoadByteOperands = false;
+    if (element) {
+        for (const char *line : kPopOffset) EmitText(line);
+        Emit({kArrayBase, name});
+        EmitText(target.ElemTypeName == "INTEGER" ? kStoreWordElement : kStoreByteElement);
+    } else {
+        Emit({kStoreVariable, name, (target.TypeName == "INTEGER" ? kFromAx : kFromAl)});
+    }
+    EmitText(kAssignmentEndLine);
+    NextToken();
+}

@@ -1,0 +1,390 @@
+#include "syntax/expression.h"
+
+#include "emit/asmfile.h"
+#include "emit/frame.h"
+#include "lexer/nametable.h"
+#include "lexer/tokens.h"
+#include "report/errors.h"
+#include "symbols/labels.h"
+#include "symbols/vartable.h"
+
+#include <string>
+
+std::string TargetType;
+std::string TargetElementType;
+bool LoadByteOperands;
+bool InCondition;
+int16_t IndexDepth;
+bool InLengthArgument;
+bool InSubexpression;
+
+// Every operand takes three numbers from here for its "@Bz" label, every division one for "noterr".
+// Counted in 32 bits: in 16 a long program's labels would turn negative ("@Bz-32420") and then repeat.
+static int32_t OperandLabelCounter;
+static int32_t DivisionLabelCounter;
+
+static const char kPushSum[] = "\t\tpush     ax      ; встретили э+э - сохраняем ах";
+static const char kPushAx[] = "\t\tpush     ax";
+static const char kCountPush[] = "\t\tadd      [@@SchPu],1";
+static const char kPopBx[] = "\t\tpop      bx";
+static const char kCountPop[] = "\t\tsub      [@@SchPu],1";
+static const char kAddBx[] = "\t\tadd      ax,bx";
+static const char kSubtractAx[] = "\t\tsub      bx,ax";
+static const char kMoveBxToAx[] = "\t\tmov      ax,bx";
+static const char kMultiply[] = "\t\tmul      bx";
+
+// The divisor arrives in AX, the dividend on the stack: swap them and stop at a zero divisor.
+static const char kPushDividend[] = "\t\tpush     ax      ; деление - сохраняем ах";
+static const char *const kDivisionSwap[] = {
+    "\t\tpop      bx",
+    "\t\tsub      [@@SchPu],1",
+    "\t\tmov      dx,ax   ; меняем  ",
+    "\t\tmov      ax,bx   ; ах и bx ",
+    "\t\tmov      bx,dx   ; местами ",
+    "\t\tmov      dx,0",
+    "\t\tcmp      bx,0    ;проверка деления на 0",
+};
+static const char kJumpNoError[] = "\t\tjne      ";
+static const char kDivisionError[] = "\t\tmov    ax,1";
+static const char kJumpErrorExit[] = "\t\tjmp      endo";
+static const char kDivide[] = "\t\tdiv      bx";
+static const char kTakeRemainder[] = "\t\tmov      ax,dx  ;возвращ остаток";
+
+static const char kLoadNumber[] = "\t\tmov      ax,";
+static const char kNumberNote[] = "     ;заносим в ах число";
+static const char kLoadWord[] = "\t\tmov      ax,";
+static const char kWordNote[] = "     ;заносим в ах идентиф-р или смещение";
+static const char kClearAx[] = "\t\txor      ax,ax";
+static const char kLoadByte[] = "\t\tmov      al, ";
+static const char kByteNote[] = "     ;заносим в аl идентиф-р или смещение";
+static const char kStringAddress[] = "\t\tlea      si,";
+static const char kNegateWord[] = "\t\tneg      ax";
+static const char kNegateByte[] = "\t\tneg      al";
+
+// Sign extension of a byte value in AL into AH.
+static const char kTestSign[] = "\t\tcmp      al,0";
+static const char kJumpPositive[] = "\t\tjge       ";
+static const char kPositiveNote[] = ";     >0";
+static const char kFillSign[] = "\t\tmov      ah,0ffh";
+
+// Scaling of an index to the byte offset of the element: index * size - size.
+struct Scaling {
+    const char *elementType;
+    const char *const lines[3];
+};
+static const Scaling kScalings[] = {
+    {"INTEGER",
+     {"\t\tmov      bx,2     ;заносим в bх размер типа", "\t\tmul      bx       ;получаем в ах смещение",
+      "\t\tsub      ax,2     ;т к начинается с 0"}},
+    {"BYTE", {"\t\tsub      ax,1     ;т к начинается с 0", nullptr, nullptr}},
+    {"CHAR", {"\t\tsub      ax,1     ;т к начинается с 0", nullptr, nullptr}},
+    {"STRING",
+     {"\t\tmov      bx,256   ;заносим в bх размер типа", "\t\tmul      bx       ;получаем в ах смещение",
+      "\t\tsub      ax,256   ;т к начинается с 0"}},
+};
+static const char kOffsetToSi[] = "\t\tmov      si,ax     ;заносим в si смещение";
+
+// A CHAR element compared in an IF: its value in AL, its address in SI.
+static const char kConditionArray[] = "\t\tlea      bx,";
+static const char kConditionArrayNote[] = "  ;находимся в if  ";
+static const char *const kConditionCharLoad[] = {
+    "\t\tadd      si,bx      ;сравниваем типы char ",
+    "\t\txor      ax,ax      ;",
+    "\t\tmov      al,[si]    ;возвращ-м значение",
+};
+
+static const char kArrayBase[] = "\t\tlea      bx,";
+static const char kArrayNote[] = "      ;массив";
+static const char kLoadWordElement[] = "\t\tmov      ax,[bx+si]       ;возвращ значение";
+static const char kClearAxForElement[] = "\t\tmov      ax,0";
+static const char kLoadByteElement[] = "\t\tmov      al,byte ptr [bx+si]       ;возвращ значение";
+
+static const char kLengthOfElement[] = "\t\tmov      al,byte ptr [bx+si]       ;это LENGTH";
+static const char kLengthOfString[] = "\t\tmov      al,byte ptr [bx]       ;это LENGTH";
+
+// Whether the assignment target has this type or is an array of elements of it.
+static bool TargetIs(const char *type) {
+    return TargetType == type || (TargetType == "@@arr@@" && TargetElementType == type);
+}
+
+static bool IsCharOrString(const std::string &type) {
+    return type == "CHAR" || type == "STRING";
+}
+
+static bool IsNumeric(const std::string &type) {
+    return type == "INTEGER" || type == "BYTE";
+}
+
+static void EmitSignExtension(int k, bool withNote) {
+    EmitText(kTestSign);
+    Emit({kJumpPositive, kLabelStems[kSignStem], std::to_string(k), (withNote ? kPositiveNote : "")});
+    EmitText(kFillSign);
+    Emit({kLabelStems[kSignStem], std::to_string(k), ": "});
+}
+
+static void CompileTerm();
+
+// expression = term { ("+" | "-") term }
+void CompileExpression() {
+    CompileTerm();
+    while (AtSeparator(kSepPlus) || AtSeparator(kSepMinus)) {
+        if (AtSeparator(kSepPlus)) {
+            NextToken();
+            EmitText(kPushSum);
+            EmitText(kCountPush);
+            CompileTerm();
+            EmitText(kPopBx);
+            EmitText(kCountPop);
+            EmitText(kAddBx);
+        } else {
+            NextToken();
+            EmitText(kPushAx);
+            EmitText(kCountPush);
+            CompileTerm();
+            EmitText(kPopBx);
+            EmitText(kCountPop);
+            EmitText(kSubtractAx);
+            EmitText(kMoveBxToAx);
+        }
+    }
+}
+
+// "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
+static void CompileDivision() {
+    NextToken();
+    bool remainder = AtSeparator(kSepSlash);
+    if (remainder) NextToken();
+    EmitText(kPushDividend);
+    EmitText(kCountPush);
+    CompileOperand();
+    for (const char *line : kDivisionSwap) EmitText(line);
+    std::string k = std::to_string(++DivisionLabelCounter);
+    Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
+    EmitText(kDivisionError);
+    EmitText(kJumpErrorExit);
+    Emit({kLabelStems[kDivisionStem], k, ":"});
+    EmitText(kDivide);
+    if (remainder) EmitText(kTakeRemainder);
+}
+
+// term = operand { ("*" | "/" | "//") operand }
+static void CompileTerm() {
+    CompileOperand();
+    while (AtSeparator(kSepTimes) || AtSeparator(kSepSlash)) {
+        if (AtSeparator(kSepTimes)) {
+            NextToken();
+            EmitText(kPushAx);
+            EmitText(kCountPush);
+            CompileOperand();
+            EmitText(kPopBx);
+            EmitText(kCountPop);
+            EmitText(kMultiply);
+        } else {
+            CompileDivision();
+        }
+    }
+}
+
+// What an operand found on entry: the flags that its nested expressions may change.
+struct OperandEntry {
+    int k; // number of its "@Bz" label
+    bool inLength;
+    bool inSubexpression;
+    bool loadBytes;
+    bool negative;
+};
+
+// number
+static void CompileNumber(const OperandEntry &entry) {
+    std::string text;
+    FetchEntry(NumberTable, TokenNumber(), text);
+    // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
+    uint32_t value = 0;
+    for (char c : text)
+        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) ReportError(kErrorWrongExpression);
+    Emit({kLoadNumber, text, Cp866(kNumberNote)});
+    NextToken();
+    if (entry.negative) EmitText(kNegateWord);
+}
+
+// "(" expression ")"
+static void CompileParenthesised() {
+    NextToken();
+    InSubexpression = true;
+    CompileExpression();
+    InSubexpression = false;
+    if (!AtSeparator(kSepCloseParen)) ReportError(kErrorWrongSyntax);
+    NextToken();
+}
+
+// Which plain variables a target accepts; numbers are accepted everywhere.
+static void CheckVariableAgainstTarget(const std::string &v) {
+    if (TargetType == "@@arr@@") {
+        if (TargetElementType == "BYTE" && v != "BYTE") ReportError(kErrorTypeMismatch);
+        if (TargetElementType == "INTEGER" && v == "CHAR") ReportError(kErrorTypeMismatch);
+        if (TargetElementType == "CHAR" && v != "CHAR") ReportError(kErrorTypeMismatch);
+    }
+    if (TargetType == "INTEGER" && !IsNumeric(v)) ReportError(kErrorTypeMismatch);
+    if (TargetType == "BYTE" && v != "BYTE") ReportError(kErrorTypeMismatch);
+}
+
+// variable
+static void CompilePlainVariable(const OperandEntry &entry) {
+    int n = TokenNumber();
+    const std::string &v = IdentRecord(n).TypeName;
+    std::string name = IdentName(n);
+    if (IndexDepth == 0) CheckVariableAgainstTarget(v);
+    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (v == "INTEGER") {
+        Emit({kLoadWord, name, Cp866(kWordNote)});
+    } else if (v == "BYTE") {
+        EmitText(kClearAx);
+        Emit({kLoadByte, name, Cp866(kByteNote)});
+        if (TargetType == "INTEGER" ||
+            (TargetType == "@@arr@@" && TargetElementType == "INTEGER" && entry.loadBytes))
+            EmitSignExtension(entry.k, true);
+    } else if (v == "CHAR") {
+        if (entry.loadBytes) {
+            EmitText(kClearAx);
+            Emit({kLoadByte, name, Cp866(kByteNote)});
+        }
+    } else if (v == "STRING") {
+        Emit({kStringAddress, name});
+    }
+    NextToken();
+    if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+}
+
+// array "[" index "]" -- the element's offset in SI; numeric elements also load their value
+static void CompileArrayElement(const OperandEntry &entry) {
+    const std::string &e = IdentRecord(TokenNumber()).ElemTypeName;
+    std::string name = IdentName(TokenNumber());
+    NextToken();
+    if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
+    NextToken();
+    if (TokenClass() == kIdentClass) {
+        const VarRecord &index = IdentRecord(TokenNumber());
+        if (IsCharOrString(index.TypeName) || IsCharOrString(index.ElemTypeName))
+            ReportError(kErrorIndexNotIntegerOrByte);
+    }
+    char indexClass = TokenClass();
+    if (indexClass == kIdentClass || indexClass == kNumberClass || indexClass == kKeywordClass) {
+        ++IndexDepth;
+        InSubexpression = true;
+        LoadByteOperands = true;
+        CompileExpression();
+        LoadByteOperands = false;
+        InSubexpression = false;
+        --IndexDepth;
+    }
+    for (const Scaling &s : kScalings)
+        if (e == s.elementType)
+            for (const char *line : s.lines)
+                if (line) EmitText(line);
+    EmitText(kOffsetToSi);
+    if (e == "CHAR" && entry.loadBytes && InCondition) {
+        Emit({kConditionArray, name, Cp866(kConditionArrayNote)});
+        for (const char *line : kConditionCharLoad) EmitText(line);
+    }
+    if (!AtSeparator(kSepCloseBracket)) ReportError(kErrorCloseBracketMissing);
+    NextToken();
+    if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(kErrorTypeMismatch);
+
+    if (e == "INTEGER") {
+        Emit({kArrayBase, name, Cp866(kArrayNote)});
+        EmitText(kLoadWordElement);
+        if (IndexDepth == 0 && (TargetIs("BYTE") || TargetIs("CHAR") || TargetIs("STRING")))
+            ReportError(kErrorTypeMismatch);
+        if (entry.negative) EmitText(kNegateWord);
+    } else if (e == "BYTE") {
+        if (entry.loadBytes) {
+            EmitText(kClearAxForElement);
+            Emit({kArrayBase, name, Cp866(kArrayNote)});
+            EmitText(kLoadByteElement);
+        }
+        if (TargetIs("CHAR") || TargetIs("STRING")) ReportError(kErrorTypeMismatch);
+        if (TargetIs("INTEGER") && entry.loadBytes) EmitSignExtension(entry.k, false);
+        if (entry.negative) EmitText(TargetIs("INTEGER") ? kNegateWord : kNegateByte);
+    } else if (e == "CHAR") {
+        if (TargetIs("INTEGER") || TargetIs("BYTE")) ReportError(kErrorTypeMismatch);
+    } else if (e == "STRING") {
+        if (!entry.inLength && (TargetIs("INTEGER") || TargetIs("BYTE"))) ReportError(kErrorTypeMismatch);
+    }
+}
+
+// LENGTH "(" ( string | array "[" index "]" ) ")" -- compiled only for a numeric target or none
+static void CompileLength() {
+    InLengthArgument = true;
+    if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
+    if (TargetType == "INTEGER" || TargetType == "BYTE" || TargetType.empty() ||
+        IsNumeric(TargetElementType)) {
+        NextToken();
+        if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+        NextToken();
+        if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
+        int n = TokenNumber();
+        const VarRecord &argument = IdentRecord(n);
+        if (IsNumeric(argument.TypeName) || IsNumeric(argument.ElemTypeName))
+            ReportError(kErrorLengthNotOfString);
+        bool isArray = argument.TypeName == "@@arr@@";
+        if (isArray) CompileOperand();
+        EmitText(kClearAxForElement);
+        Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
+        if (isArray)
+            EmitText(kLengthOfElement);
+        else if (argument.TypeName == "STRING")
+            EmitText(kLengthOfString);
+        if (argument.TypeName == "STRING") NextToken();
+        if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
+    }
+    InLengthArgument = false;
+    NextToken();
+}
+
+// A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
+// it writes nothing.
+static void CompileClosingMinus(const OperandEntry &entry) {
+    if (!entry.negative) return;
+    if (TargetType == "INTEGER") EmitText(kNegateWord);
+    if (TargetType == "BYTE") EmitText(kNegateByte);
+    if (TargetType == "@@arr@@" && TargetElementType == "BYTE") EmitText(kNegateByte);
+    if (TargetType == "@@arr@@" && TargetElementType == "INTEGER") EmitText(kNegateWord);
+}
+
+// operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
+// )
+void CompileOperand() {
+    OperandLabelCounter += 3;
+    OperandEntry entry{OperandLabelCounter + 2, InLengthArgument, InSubexpression, LoadByteOperands, false};
+    InLengthArgument = false;
+    if (AtSeparator(kSepMinus)) {
+        entry.negative = true;
+        NextToken();
+    }
+    char tokenClass = TokenClass();
+    if (tokenClass == kNumberClass) {
+        CompileNumber(entry);
+        return;
+    }
+    if (AtSeparator(kSepOpenParen)) {
+        CompileParenthesised();
+    } else if (tokenClass == kIdentClass) {
+        if (IdentRecord(TokenNumber()).TypeName == "@@arr@@") {
+            CompileArrayElement(entry);
+            return;
+        }
+        CompilePlainVariable(entry);
+    } else if (tokenClass == kKeywordClass) {
+        CompileLength();
+    } else {
+        ReportError(kErrorWrongSyntax);
+    }
+    CompileClosingMinus(entry);
+}
+
+// expression ";"
+void CompileRightSide() {
+    CompileExpression();
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorWrongSeparator);
+}

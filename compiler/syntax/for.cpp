@@ -1,0 +1,124 @@
+#include "syntax/for.h"
+
+#include "emit/asmfile.h"
+#include "lexer/tokens.h"
+#include "report/errors.h"
+#include "symbols/vartable.h"
+#include "syntax/expression.h"
+#include "syntax/statements.h"
+
+#include <string>
+
+// Advanced by 2 by every FOR; the loop takes the two numbers it passes over: with c its value before the
+// advance, @@(c+1) names the loop head, the range check's @@noterr(c+1) and the banners, @@(c+2) the exit.
+static int ForLabelCounter;
+
+// The lines in which counting up and counting down differ. The pass count is the limit minus the start
+// (up) or the start minus the limit (down), plus one; a negative difference ends the program through the
+// error exit, which needs a non-zero AX: up it holds the difference, down it is set to 1.
+struct Direction {
+    const char *difference, *test, *errorCode, *count, *step;
+};
+static const Direction kUp = {
+    "\t\tsub      ax,bx",
+    "\t\tcmp      ax,0",
+    nullptr,
+    "\t\tmov      cx,ax",
+    "\t\tinc      ax     ;увеличиваем перем цикла",
+};
+static const Direction kDown = {
+    "\t\tsub      bx,ax",
+    "\t\tcmp      bx,0",
+    "\t\tmov    ax,1",
+    "\t\tmov      cx,bx",
+    "\t\tdec      ax     ;уменьшаем переменную цикла",
+};
+
+// ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
+static void ExpectAssignmentPart(SeparatorNumber part) {
+    NextToken();
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(part)) ReportError(kErrorAssignMissing);
+}
+
+// FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
+void CompileFor() {
+    const std::string head = std::to_string(ForLabelCounter + 1);
+    const std::string exit = std::to_string(ForLabelCounter + 2);
+    ForLabelCounter += 2;
+    Emit({";----------- for begin ", head, " ---------------"});
+
+    NextToken();
+    if (TokenClass() != kIdentClass) ReportError(kErrorLoopVariableMissing);
+    if (TokenNumber() == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
+    const std::string name = IdentName(TokenNumber());
+    // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
+    // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
+    // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
+    const std::string &type = IdentRecord(TokenNumber()).TypeName;
+    if (type != "INTEGER" && type != "BYTE" && type != "CHAR") ReportError(kErrorWrongType);
+    const bool word = type == "INTEGER";
+    ExpectAssignmentPart(kSepColon);
+    ExpectAssignmentPart(kSepEqual);
+
+    NextToken();
+    if (TokenClass() == kSeparatorClass) ReportError(kErrorIdentifierOrKeywordMissing);
+    LoadByteOperands = true;
+    CompileExpression();
+    Emit({"\t\tmov\t ", name, (word ? ",ax" : ",al")});
+    Emit(Cp866("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла"));
+    Emit("\t\tadd      [@@SchPu],1");
+
+    if (!AtKeyword(kKeyTo) && !AtKeyword(kKeyDownto)) ReportError(kErrorToMissing);
+    const Direction &d = AtKeyword(kKeyTo) ? kUp : kDown;
+    NextToken();
+    char limitClass = TokenClass();
+    if (limitClass != kNumberClass && limitClass != kIdentClass && limitClass != kKeywordClass)
+        ReportError(kErrorLimitMissing);
+    TargetType.clear();
+    // A limit that begins with an element of a BYTE array is used by the element's value.
+    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemTypeName == "BYTE";
+    CompileExpression();
+    Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
+    Emit("\t\tsub      [@@SchPu],1");
+
+    Emit(d.difference);
+    Emit(d.test);
+    Emit({"\t\tjge      @@noterr", head, "       ; "});
+    if (d.errorCode) Emit(d.errorCode);
+    Emit(Cp866("\t\tjmp      endo   ; ошибка, т к д б >0"));
+    Emit({"@@noterr", head, ":"});
+    Emit(d.count);
+    Emit(Cp866("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 "));
+    Emit({"@@", head, ":"});
+    Emit("\t\tpush     cx");
+    Emit("\t\tadd      [@@SchPu],1");
+
+    if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
+    NextToken();
+    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
+    NextToken();
+    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
+    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
+    NextToken();
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
+
+    if (word) {
+        Emit({"\t\tmov      ax,", name});
+    } else {
+        Emit("\t\txor      ax,ax");
+        Emit({"\t\tmov      al,", name});
+    }
+    Emit(Cp866(d.step));
+    Emit({"\t\tmov      ", name, (word ? ",ax" : ",al")});
+    Emit(Cp866("\t\tpop      cx           ;восстанавливаем сх"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit("\t\tdec      cx");
+    Emit("\t\tcmp      cx,0");
+    Emit({"\t\tje       @@", exit});
+    Emit({"\t\tjmp      @@", head});
+    Emit({"@@", exit, ":"});
+    Emit({";----------- for end ", head, "---------------"});
+    NextToken();
+}

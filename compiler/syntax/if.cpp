@@ -1,0 +1,134 @@
+#include "syntax/if.h"
+
+#include "emit/asmfile.h"
+#include "lexer/tokens.h"
+#include "report/errors.h"
+#include "symbols/vartable.h"
+#include "syntax/expression.h"
+#include "syntax/statements.h"
+
+#include <string>
+
+// Advanced by 4 by every IF; with c its new value the statement uses @(c+1) for the way on when the
+// condition is false (and in its banners), @(c+2) for the end of the ELSE block and @(c+3) for the
+// THEN block.
+static int IfLabelCounter;
+
+// The conditional jump into the THEN block for each relation: the line is `head`, the label number of
+// the THEN block and `tail`. Pairs missing here (an operator after "=", ">>", "><", "<<") have no jump
+// that could ever enter the block and are refused.
+struct RelationJump {
+    int first, second; // separator numbers; second 0 when the relation is one character
+    const char *head, *tail;
+};
+static const RelationJump kRelationJumps[] = {
+    {kSepGreater, 0, "\t\tjg       @", "      ;переход по >"},
+    {kSepGreater, kSepEqual, "\t\tjge       @", "      ;переход по >="},
+    {kSepLess, 0, "\t\tjl       @", "      ;переход по <"},
+    {kSepLess, kSepEqual, "\t\tjle       @", "      ;переход по <="},
+    {kSepLess, kSepGreater, "\t\tjne       @", "      ;переход по <>"},
+    {kSepEqual, 0, "\t\tje      @", "      ;переход по ="},
+};
+
+static bool IsWordToken() {
+    return TokenClass() == kKeywordClass || TokenClass() == kIdentClass;
+}
+
+// operand -- characters and elements of BYTE arrays are compared by their value, so one-byte operands
+// are loaded when the operand begins with one of them
+static void CompileConditionOperand() {
+    char tokenClass = TokenClass();
+    if (tokenClass != kNumberClass && tokenClass != kIdentClass && tokenClass != kKeywordClass)
+        ReportError(kErrorWrongExpression);
+    const VarRecord &v = IdentRecord(TokenNumber());
+    LoadByteOperands = tokenClass == kIdentClass &&
+                       (v.TypeName == "CHAR" || v.ElemTypeName == "CHAR" || v.ElemTypeName == "BYTE");
+    CompileExpression();
+}
+
+// relation = ( "<" | ">" | "=" ) [ "<" | ">" | "=" ]
+static void ReadRelation(int &first, int &second) {
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    first = TokenNumber();
+    if (first < kSepLess || first > kSepEqual) ReportError(kErrorWrongSeparator);
+    NextToken();
+    second = 0;
+    if (TokenClass() == kSeparatorClass) {
+        second = TokenNumber();
+        if (second < kSepLess || second > kSepEqual) ReportError(kErrorWrongSeparator);
+        NextToken();
+    }
+}
+
+static void EmitRelationJump(int first, int second, int thenLabel) {
+    for (const RelationJump &j : kRelationJumps) {
+        if (j.first == first && j.second == second) {
+            Emit({Cp866(j.head), std::to_string(thenLabel), Cp866(j.tail)});
+            return;
+        }
+    }
+    ReportError(kErrorWrongSeparator);
+}
+
+// BEGIN -- after THEN or ELSE; the block's first token must be a word as well
+static void CompileBlockBegin() {
+    NextToken();
+    if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
+    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
+    NextToken();
+    if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
+}
+
+// { statement } END ;
+static void CompileBlockRest() {
+    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
+    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
+    NextToken();
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
+}
+
+// IF operand relation operand THEN BEGIN { statement } END ; [ ELSE BEGIN { statement } END ; ]
+void CompileIf() {
+    IfLabelCounter += 4;
+    const int falseLabel = IfLabelCounter + 1;
+    const int endLabel = IfLabelCounter + 2;
+    const int thenLabel = IfLabelCounter + 3;
+    TargetType.clear();
+    NextToken();
+    Emit({";--------------- if ", std::to_string(falseLabel), "----------------"});
+
+    InCondition = true;
+    CompileConditionOperand();
+    Emit("\t\tpush     ax");
+    Emit("\t\tadd      [@@SchPu],1");
+    int first, second;
+    ReadRelation(first, second);
+    CompileConditionOperand();
+    InCondition = false;
+    Emit("\t\tpop      bx");
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit("\t\tcmp      bx,ax");
+    EmitRelationJump(first, second, thenLabel);
+    Emit({"\t\tjmp      @", std::to_string(falseLabel)});
+    Emit({"@", std::to_string(thenLabel), ":"});
+
+    if (!AtKeyword(kKeyThen)) ReportError(kErrorThenMissing);
+    CompileBlockBegin();
+    Emit({Cp866("; тело then ниже до @"), std::to_string(falseLabel)});
+    CompileBlockRest();
+
+    NextToken();
+    if (AtKeyword(kKeyElse)) {
+        Emit({Cp866("\t\tjmp      @"), std::to_string(endLabel), Cp866("           ;переход на после else")});
+        Emit({"@", std::to_string(falseLabel), ":"});
+        Emit({Cp866("; тело else ниже до @"), std::to_string(endLabel)});
+        CompileBlockBegin();
+        CompileBlockRest();
+        Emit({"@", std::to_string(endLabel), ":"});
+        NextToken();
+    } else {
+        Emit({"@", std::to_string(falseLabel), ":"});
+    }
+    Emit({";--------------- end if ", std::to_string(falseLabel), " ----------------"});
+}

@@ -1,0 +1,259 @@
+#include "syntax/strproc.h"
+
+#include "emit/asmfile.h"
+#include "emit/frame.h"
+#include "lexer/nametable.h"
+#include "lexer/tokens.h"
+#include "report/errors.h"
+#include "symbols/vartable.h"
+#include "syntax/expression.h"
+
+#include <string>
+
+// Each statement advances its counter by 4; with c the new value it numbers its labels c+1, c+2, c+3 and,
+// for the count check of DEL and COPY, c+4 (a later statement of the kind begins at c+5).
+static int DelLabelCounter;
+static int CopyLabelCounter;
+static int InsLabelCounter;
+
+static bool IsStringArray(int n) {
+    return IdentRecord(n).TypeName == "@@arr@@" && IdentRecord(n).ElemTypeName == "STRING";
+}
+
+// string argument = identifier -- its token number
+static int ReadStringArgument() {
+    NextToken();
+    if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
+    return TokenNumber();
+}
+
+// Only a STRING variable or an element of an array of STRING is a string argument.
+static void CheckStringArgument(int n) {
+    if (IdentRecord(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(kErrorStringIdentifierMissing);
+}
+
+// The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.
+static void EmitStringAddress(int n) {
+    const std::string name = IdentName(n);
+    if (IsStringArray(n)) {
+        CompileOperand();
+        Emit({"\t\tlea     bx,", name});
+        Emit("\t\tadd     si,bx");
+    } else {
+        Emit({"\t\tlea    si,", name});
+    }
+}
+
+// The "," after a string argument; an element's tokens are already read.
+static void EndStringArgument(int n) {
+    if (!IsStringArray(n)) NextToken();
+    if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
+}
+
+// numeric argument = expression that begins with an identifier or a number -- its value in AX. One-byte
+// operands are loaded by their value, so that an element of a BYTE array counts as its value and not as
+// its offset in the array; the flag is given back as it was.
+static void CompileNumericArgument() {
+    NextToken();
+    if (TokenClass() != kIdentClass && TokenClass() != kNumberClass) ReportError(kErrorIdentifierMissing);
+    bool loadBytes = LoadByteOperands;
+    LoadByteOperands = true;
+    CompileExpression();
+    LoadByteOperands = loadBytes;
+}
+
+// ")" ";"
+static void EndStatement() {
+    if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
+    NextToken();
+    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
+    NextToken();
+}
+
+// The way out of a failed run-time check, and the label at which the program goes on when it passed.
+static void EmitErrorExit(const std::string &label) {
+    Emit("\t\tmov     ax,1");
+    Emit("\t\tjmp     endo");
+    Emit({label, ":"});
+}
+
+// Refused at run time: an empty string, a position below 1 (position 0 would be the length byte), a
+// count below 0 (the routine would move up to 64 KiB), and a span that ends beyond the string. The span
+// is measured as the characters from the position to the end, which no position or count can make wrap
+// round, rather than as position + count - 1, which large ones can.
+// DEL "(" string "," position "," count ")" ";"
+void CompileDel() {
+    RoutineFlags.Del = true;
+    DelLabelCounter += 4;
+    const std::string la = "@Dela" + std::to_string(DelLabelCounter + 1);
+    const std::string lb = "@Dela" + std::to_string(DelLabelCounter + 2);
+    const std::string lc = "@Dela" + std::to_string(DelLabelCounter + 3);
+    const std::string ld = "@Dela" + std::to_string(DelLabelCounter + 4);
+    NextToken();
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+    int s = ReadStringArgument();
+    Emit(Cp866(";---------------- удаление -------------------"));
+    Emit("\t\tpush    cx");
+    Emit("\t\tadd      [@@SchPu],1");
+    CheckStringArgument(s);
+    EmitStringAddress(s);
+    Emit("\t\txor     ax,ax");
+    Emit("\t\tmov     al,byte ptr [si]");
+    Emit("\t\tcmp     ax,0");
+    Emit({"\t\tjg     ", lc, "        ;>"});
+    EmitErrorExit(lc);
+    Emit("\t\tpush     si");
+    Emit("\t\tadd      [@@SchPu],1");
+    EndStringArgument(s);
+    CompileNumericArgument();
+    Emit("\t\tpush     ax");
+    Emit("\t\tadd      [@@SchPu],1");
+    if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
+    CompileNumericArgument();
+    Emit(Cp866("\t\tmov     cx,ax      ;сколько удалять"));
+    Emit(Cp866("\t\tpop     ax         ;c какого номера"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866("\t\tpop     bx         ;где"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit("\t\tcmp     ax,0");
+    Emit({"\t\tjg     ", la, "        ;>"});
+    EmitErrorExit(la);
+    Emit("\t\tcmp     cx,0");
+    Emit({"\t\tjge     ", ld, "        ;>="});
+    EmitErrorExit(ld);
+    Emit(Cp866("\t\tmov     bp,ax   ;c какого номера"));
+    Emit(Cp866("\t\tsub     bp,1    ;1-я буква в строке - индекс 1,а не 0"));
+    Emit("\t\txor     dx,dx");
+    Emit(Cp866("\t\tmov     dl,byte ptr [bx] ;истинная длина строки"));
+    Emit("\t\tsub     dx,bp");
+    Emit(Cp866("\t\tcmp     dx,cx   ;символов до конца не меньше, чем удалять"));
+    Emit({"\t\tjge     ", lb, "        ;>="});
+    EmitErrorExit(lb);
+    Emit(Cp866("\t\tcall    $Del       ;процедура удаления"));
+    Emit("\t\tpop     cx");
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866(";---------------- конец удаления -------------------"));
+    EndStatement();
+}
+
+// Refused at run time as for DEL: an empty source, a position below 1, a count below 0, and a span that
+// ends beyond the source.
+// COPY "(" destination "," source "," position "," count ")" ";"
+void CompileCopy() {
+    RoutineFlags.Copy = true;
+    CopyLabelCounter += 4;
+    const std::string la = "@Copya" + std::to_string(CopyLabelCounter + 1);
+    const std::string lb = "@Copya" + std::to_string(CopyLabelCounter + 2);
+    const std::string lc = "@Copya" + std::to_string(CopyLabelCounter + 3);
+    const std::string ld = "@Copya" + std::to_string(CopyLabelCounter + 4);
+    NextToken();
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+    int d = ReadStringArgument();
+    Emit(Cp866(";---------------- копи -------------------"));
+    Emit("\t\tpush    cx");
+    Emit("\t\tadd      [@@SchPu],1");
+    CheckStringArgument(d);
+    EmitStringAddress(d);
+    Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
+    Emit("\t\tadd      [@@SchPu],1");
+    EndStringArgument(d);
+    int s = ReadStringArgument();
+    CheckStringArgument(s);
+    EmitStringAddress(s);
+    Emit("\t\txor     ax,ax");
+    Emit("\t\tmov     al,byte ptr [si]");
+    Emit("\t\tcmp     ax,0");
+    Emit({"\t\tjg     ", lc, "        ;>"});
+    EmitErrorExit(lc);
+    Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
+    Emit("\t\tadd      [@@SchPu],1");
+    EndStringArgument(s);
+    CompileNumericArgument();
+    Emit("\t\tpush     ax");
+    Emit("\t\tadd      [@@SchPu],1");
+    if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
+    CompileNumericArgument();
+    Emit(Cp866("\t\tmov     cx,ax      ;сколько "));
+    Emit(Cp866("\t\tpop     ax         ;c какого номера"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866("\t\tpop     si         ;откуда"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866("\t\tpop     di         ;куда"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit("\t\tcmp     ax,0");
+    Emit({"\t\tjg     ", la, "        ;>"});
+    EmitErrorExit(la);
+    Emit("\t\tcmp     cx,0");
+    Emit({"\t\tjge     ", ld, "        ;>="});
+    EmitErrorExit(ld);
+    Emit(Cp866("\t\tmov     bp,ax   ;c какого номера"));
+    Emit(Cp866("\t\tsub     bp,1    ;1-я буква в строке имеет индекс 1,а не 0"));
+    Emit("\t\txor     dx,dx");
+    Emit(Cp866("\t\tmov     dl,byte ptr [si] ;истинная длина строки"));
+    Emit("\t\tsub     dx,bp");
+    Emit(Cp866("\t\tcmp     dx,cx   ;символов до конца не меньше, чем копировать"));
+    Emit({"\t\tjge     ", lb, "        ;>="});
+    EmitErrorExit(lb);
+    Emit(Cp866("\t\tcall    $Copy       ;процедура удаления"));
+    Emit("\t\tpop     cx");
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866(";---------------- конец копи -------------------"));
+    EndStatement();
+}
+
+// Refused at run time: a result longer than 254 characters (the length byte and the "$" take the other
+// two of the 256 bytes), a position below 1 and a position beyond the end of the target.
+// INS "(" inserted "," target "," position ")" ";"
+void CompileIns() {
+    RoutineFlags.Ins = true;
+    InsLabelCounter += 4;
+    const std::string la = "@Insa" + std::to_string(InsLabelCounter + 1);
+    const std::string lb = "@Insa" + std::to_string(InsLabelCounter + 2);
+    const std::string lc = "@Insa" + std::to_string(InsLabelCounter + 3);
+    NextToken();
+    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+    int s = ReadStringArgument();
+    Emit(Cp866(";---------------- вставка -------------------"));
+    Emit("\t\tpush    cx");
+    Emit("\t\tadd      [@@SchPu],1");
+    CheckStringArgument(s);
+    EmitStringAddress(s);
+    Emit(Cp866("\t\tpush     si        ;сохраняем откуда"));
+    Emit("\t\tadd      [@@SchPu],1");
+    EndStringArgument(s);
+    int d = ReadStringArgument();
+    CheckStringArgument(d);
+    EmitStringAddress(d);
+    Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
+    Emit("\t\tadd      [@@SchPu],1");
+    EndStringArgument(d);
+    CompileNumericArgument();
+    Emit(Cp866("\t\tpop     di         ;куда"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866("\t\tpop     si         ;откуда, т е что"));
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit("\t\txor     bx,bx");
+    Emit("\t\txor     dx,dx");
+    Emit("\t\tmov     bl,byte ptr [di]");
+    Emit("\t\tpush    bx");
+    Emit("\t\tadd     [@@SchPu],1");
+    Emit("\t\tmov     dl,byte ptr [si]");
+    Emit(Cp866("\t\tadd     bx,dx     ;длина, кот получится после Ins "));
+    Emit(Cp866("\t\tcmp     bx,254    ;тк размер + $ - два байта"));
+    Emit({"\t\tjle     ", la, "        ;<="});
+    EmitErrorExit(la);
+    Emit("\t\tcmp     ax,0");
+    Emit({"\t\tjg     ", lb, "        ;>"});
+    EmitErrorExit(lb);
+    Emit("\t\tpop     cx");
+    Emit("\t\tsub     [@@SchPu],1");
+    Emit("\t\tadd     cx,1");
+    Emit("\t\tcmp     ax,cx");
+    Emit({"\t\tjle     ", lc, "        ;<="});
+    EmitErrorExit(lc);
+    Emit(Cp866("\t\tcall    $Ins       ;процедура удаления"));
+    Emit("\t\tpop     cx");
+    Emit("\t\tsub      [@@SchPu],1");
+    Emit(Cp866(";---------------- конец вставки -------------------"));
+    EndStatement();
+}

@@ -1,0 +1,257 @@
+#include "syntax/write.h"
+
+#include "emit/asmfile.h"
+#include "emit/frame.h"
+#include "lexer/tokens.h"
+#include "report/errors.h"
+#include "symbols/dataname.h"
+#include "symbols/labels.h"
+#include "symbols/vartable.h"
+#include "syntax/expression.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Every numeric and keyword item takes three numbers from here for its "next" labels (in 32 bits, so
+// that a long program's labels neither turn negative nor repeat).
+static int32_t WriteLabelCounter;
+
+static const char kWriteStart[] = ";----------- Write ---------------";
+static const char kWriteEnd[] = ";----------- End Write ---------------";
+static const char *const kSaveCx[] = {
+    "\t\tpush     cx",
+    "\t\tadd      [@@SchPu],1",
+};
+static const char *const kRestoreCx[] = {
+    "\t\tpop     cx",
+    "\t\tsub      [@@SchPu],1",
+};
+static const char *const kNewLineAlone[] = {
+    "\t\tmov     ah,09",
+    "\t\tlea     dx,$ln",
+    "\t\tint     21h",
+};
+static const char *const kNewLineAfterItems[] = {
+    "\t\tmov     ah,09       ;перевод строки",
+    "\t\tlea     dx,$ln",
+    "\t\tint     21h",
+    "",
+};
+
+static const char kPrintFunction[] = "\t\tmov     ah,09";
+static const char kLiteralAddress[] = "\t\tlea     dx,$";
+static const char kCallDos[] = "\t\tint     21h";
+
+// The text of a number or a character is built downward from offset 0Bh of the stack segment, with the
+// "$" that ends it at 0Ch.
+static const char *const kScratchStart[] = {
+    "\t\tmov      di,0Ch",
+    "\t\tmov      ss:[di],byte ptr '$'",
+    "\t\tdec      di",
+};
+
+// The lines of a number that differ between a word and a byte value.
+struct NumberForm {
+    const char *saveSign;
+    const char *testValue;
+    const char *makePositive;
+    const char *testSign;
+    const char *negate;
+};
+static const NumberForm kWordForm = {
+    "\t\tmov      bx,ax        ;ниже будет проверка на знак",
+    "\t\tcmp      ax,0",
+    "\t\tneg      ax        ;перевод в положительн",
+    "\t\tcmp      bx,0",
+    "\t\tneg      ax",
+};
+static const NumberForm kByteForm = {
+    "\t\tmov      bl,al        ;ниже будет проверка на знак",
+    "\t\tcmp      al,0",
+    "\t\tneg      al        ;перевод в положительн",
+    "\t\tcmp      bl,0",
+    "\t\tneg      al",
+};
+static const char kJumpPositive[] = "\t\tjge       ";
+static const char kPositiveNote[] = "    ;>";
+
+// Digits by repeated division by 10, stored from right to left.
+static const char kTen[] = "\t\tmov      cx,10";
+static const char *const kDigit[] = {
+    "\t\tmov      dx,0",       "\t\tdiv      cx", "\t\t or      dl,30h",
+    "\t\tmov      ss:[di],dl", "\t\tdec      di", "\t\tcmp      ax,0",
+};
+static const char kJumpMoreDigits[] = "\t\tjne      ";
+static const char *const kPutMinus[] = {
+    "\t\tmov      ss:[di],byte ptr 2Dh  ;помещаем \"-\"",
+    "\t\tdec      di",
+};
+static const char kFirstCharacter[] = "\t\tinc      di";
+
+// Prints the text at SS:DI, with DS pointed at the stack segment for the time of the call.
+static const char *const kPrintBlock[] = {
+    "\t\tmov      ax,ds",
+    "\t\tpush     ax           ;сохр сегм данн",
+    "\t\tmov      ax,ss",
+    "\t\tmov      ds,ax        ;сегм данн на стек",
+    "\t\tlea      dx,ss:[di]",
+    "\t\tmov      ah,09h",
+    "\t\tint      21h",
+    "\t\tpop      ax",
+    "\t\tmov      ds,ax         ;восст сегм данн",
+    "",
+};
+
+static const char kElementBase[] = "\t\tlea      bx,";
+static const char kAddElementOffset[] = "\t\tadd      bx,si        ;+смещение в массиве";
+static const char kLoadCharacter[] = "\t\tmov      al,";
+static const char kLoadCharacterElement[] = "\t\tmov      al,byte ptr [bx]";
+static const char kStoreCharacter[] = "\t\tmov      byte ptr ss:[di],al";
+
+static const char kStringAddress[] = "\t\tlea      dx,";
+static const char kAddStringOffset[] = "\t\tadd      dx,si        ;+смещение в массиве";
+static const char *const kPrintString[] = {
+    "\t\tinc      dx       ;первый байт - длина",
+    "\t\tmov      ah,09h",
+    "\t\tint      21h",
+    "",
+};
+
+static bool IsItemStart(char tokenClass) {
+    return tokenClass == kIdentClass || tokenClass == kLiteralClass || tokenClass == kKeywordClass;
+}
+
+// literal
+static void CompileLiteralItem() {
+    EmitText(kPrintFunction);
+    Emit({kLiteralAddress, std::to_string(TokenNumber())});
+    EmitText(kCallDos);
+    Emit("");
+    NextToken();
+}
+
+static void EmitDigits(int k) {
+    EmitText(kTen);
+    Emit({kLabelStems[kDigitStem], std::to_string(k), ":"});
+    EmitLines(kDigit);
+    Emit({kJumpMoreDigits, kLabelStems[kDigitStem], std::to_string(k)});
+    Emit("");
+}
+
+// expression -- printed in decimal with its sign
+static void CompileNumericItem(const NumberForm &form) {
+    WriteLabelCounter += 3;
+    int k = WriteLabelCounter;
+    EmitLines(kScratchStart);
+    CompileExpression();
+    EmitText(form.saveSign);
+    EmitText(form.testValue);
+    Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 2), kPositiveNote});
+    EmitText(form.makePositive);
+    Emit({kLabelStems[kDigitStem], std::to_string(k + 2), ":"});
+    EmitDigits(k);
+    EmitText(form.testSign);
+    Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 1)});
+    EmitText(form.negate);
+    EmitLines(kPutMinus);
+    Emit({kLabelStems[kDigitStem], std::to_string(k + 1), ":"});
+    EmitText(kFirstCharacter);
+    EmitLines(kPrintBlock);
+}
+
+// LENGTH ... -- printed in decimal without a sign
+static void CompileKeywordItem() {
+    WriteLabelCounter += 3;
+    int k = WriteLabelCounter;
+    EmitLines(kScratchStart);
+    CompileExpression();
+    EmitDigits(k);
+    EmitText(kFirstCharacter);
+    EmitLines(kPrintBlock);
+}
+
+// character | array "[" index "]"
+static void CompileCharacterItem(const VarRecord &v) {
+    bool element = v.TypeName == "@@arr@@";
+    if (element) {
+        CompileOperand();
+        Emit({kElementBase, DataItemName(v.Name)});
+        EmitText(kAddElementOffset);
+    }
+    EmitLines(kScratchStart);
+    if (element)
+        EmitText(kLoadCharacterElement);
+    else
+        Emit({kLoadCharacter, DataItemName(v.Name)});
+    EmitText(kStoreCharacter);
+    Emit("");
+    EmitLines(kPrintBlock);
+    if (!element) NextToken();
+}
+
+// string | array "[" index "]"
+static void CompileStringItem(const VarRecord &v) {
+    bool element = v.TypeName == "@@arr@@";
+    if (element) CompileOperand();
+    Emit({kStringAddress, DataItemName(v.Name)});
+    if (element) EmitText(kAddStringOffset);
+    EmitLines(kPrintString);
+    if (!element) NextToken();
+}
+
+// An item that begins with an identifier, by the type of that identifier. One of no printable type
+// writes nothing and is left for the check after the item.
+static void CompileVariableItem() {
+    const VarRecord &v = IdentRecord(TokenNumber());
+    bool element = v.TypeName == "@@arr@@";
+    const std::string &type = element ? v.ElemTypeName : v.TypeName;
+    if (type == "INTEGER") {
+        CompileNumericItem(kWordForm);
+    } else if (type == "BYTE") {
+        // A BYTE element yields its value, not its offset, only while one-byte operands are loaded.
+        if (element) LoadByteOperands = true;
+        CompileNumericItem(kByteForm);
+    } else if (type == "CHAR") {
+        CompileCharacterItem(v);
+    } else if (type == "STRING") {
+        CompileStringItem(v);
+    }
+}
+
+// ( WRITE | WRITELN ) [ "(" item { "," item } ")" ] ";"
+void CompileWrite() {
+    EmitText(kWriteStart);
+    bool newLine = CurrentToken == "40";
+    NextToken();
+    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+    EmitLines(kSaveCx);
+    if (AtSeparator(kSepSemicolon)) {
+        if (newLine) EmitLines(kNewLineAlone);
+    } else {
+        if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+        NextToken();
+        if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+        Emit("");
+        while (!AtSeparator(kSepCloseParen)) {
+            if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            if (TokenClass() == kLiteralClass)
+                CompileLiteralItem();
+            else if (TokenClass() == kIdentClass)
+                CompileVariableItem();
+            else
+                CompileKeywordItem();
+            if (!AtSeparator(kSepComma) && !AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
+            if (AtSeparator(kSepComma)) {
+                NextToken();
+                if (AtSeparator(kSepCloseParen)) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            }
+        }
+        NextToken();
+        if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
+        if (newLine) EmitLines(kNewLineAfterItems);
+    }
+    EmitLines(kRestoreCx);
+    EmitText(kWriteEnd);
+    NextToken();
+}
