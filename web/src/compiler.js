@@ -84,6 +84,7 @@ export async function compileBytes(sourceBytes) {
   return {
     console: consoleText,
     exitCode,
+    stackExhausted: fault === kStackExhausted,
     tokens: tokenBytes ? cp866ToText(tokenBytes) : '',
     listing: listingBytes ? cp866ToText(listingBytes) : '',
     listingBytes: listingBytes ?? new Uint8Array(0),
