@@ -142,13 +142,25 @@ function lexemeText(span) {
   return last.positionText.slice(r.from, r.to);
 }
 
-function renderTokens() {
+// Long panels are filled a part at a time, the page getting its turn between the parts; `alive` tells
+// whether the compile they show is still the newest.
+const kPart = 2000;
+const breath = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+async function renderTokens(alive) {
   const box = $('tokens');
   box.replaceChildren();
-  const fragment = document.createDocumentFragment();
+  let fragment = document.createDocumentFragment();
   let row = null;
   last.tokenElements = [];
+  let n = 0;
   for (const t of last.tokens.slice(0, kShownTokens)) {
+    if (++n % kPart === 0) {
+      box.append(fragment);
+      fragment = document.createDocumentFragment();
+      await breath();
+      if (!alive()) return;
+    }
     if (!row) {
       row = element('div', 'trow');
       row.append(element('span', 'tln', String(t.line)));
@@ -208,19 +220,27 @@ function renderTables() {
   box.append(vars);
 }
 
-function renderListing() {
+async function renderListing(alive) {
   const box = $('listing');
   box.replaceChildren();
-  const fragment = document.createDocumentFragment();
+  let fragment = document.createDocumentFragment();
   const lines = last.result.listing.split('\r\n');
   if (lines.length && lines[lines.length - 1] === '') lines.pop();
-  last.listingElements = lines.slice(0, kShownLines).map((text, i) => {
+  last.listingElements = [];
+  const shown = lines.slice(0, kShownLines);
+  for (let i = 0; i < shown.length; ++i) {
+    if (i > 0 && i % kPart === 0) {
+      box.append(fragment);
+      fragment = document.createDocumentFragment();
+      await breath();
+      if (!alive()) return;
+    }
     const e = element('div', 'll');
     e.dataset.i = i;
-    e.append(element('span', 'lno', String(i + 1)), element('span', 'ltx', text));
+    e.append(element('span', 'lno', String(i + 1)), element('span', 'ltx', shown[i]));
     fragment.append(e);
-    return e;
-  });
+    last.listingElements.push(e);
+  }
   if (lines.length > kShownLines) fragment.append(element('div', 'more', `… показаны первые ${kShownLines} из ${lines.length} строк`));
   box.append(fragment);
 }
@@ -323,10 +343,25 @@ $('listing').addEventListener('click', (event) => {
   if (line) linkLine(line, false, true);
 });
 
-// The token at which the compiler stopped: the last token it read, when it lies on the error's line.
-function errorToken(spans, line) {
-  const span = spans[spans.length - 1];
-  return span && span.line === line ? span : null;
+// The editor range of the token at which the compiler stopped on line `line`: the syntax phase's current
+// token (its first occurrence on the line), or, when the scanner stopped, the word after the last token
+// it read on the line.
+function errorToken(result, tokens, source, text, line) {
+  const stop = result.stop;
+  if (stop && stop.token) {
+    const t = tokens.find((k) => k.line === line && k.cls !== undefined && (k.text === stop.token || k.text.slice(1) === stop.token));
+    const span = t && result.spans[t.k];
+    return span && span.line === line ? lexemeRange(span) : null;
+  }
+  const spans = result.spans.filter((s) => s.line === line);
+  const after = spans.length ? spans[spans.length - 1].last + 1 : 1;
+  const lineFrom = offsetOf(source, line, 1);
+  const lineTo = offsetOf(source, line + 1, 1);
+  const rest = text.slice(offsetOf(source, line, after), lineTo);
+  const m = /^[ \t]*(\S+)/.exec(rest.replace(/[\r\n]+$/, ''));
+  if (!m) return null;
+  const from = offsetOf(source, line, after) + m[0].length - m[1].length;
+  return lineFrom <= from ? { from, to: from + m[1].length } : null;
 }
 
 // A compile supersedes one still running; the caller of a superseded compile gets the newest result.
@@ -380,15 +415,20 @@ async function compileNow(count) {
   const line = errorLine(result.console);
   const errorFrom = line === null ? null : offsetOf(source, line, 1);
   const errorMarks = errorFrom === null ? [] : [{ from: errorFrom, cls: 'cm-error-line', line: true }];
-  const token = line === null ? null : errorToken(result.spans, line);
-  if (token) errorMarks.push({ ...lexemeRange(token), cls: 'cm-error-token', title: 'Здесь компилятор остановился' });
+  const token = line === null ? null : errorToken(result, last.tokens, source, last.positionText, line);
+  if (token) errorMarks.push({ ...token, cls: 'cm-error-token', title: 'Здесь компилятор остановился' });
   editor.mark('error', errorMarks, errorFrom);
   editor.mark('step', []);
   $('variables').replaceChildren();
   $('console').textContent = result.console;
-  renderTokens();
+  const alive = () => count === compileCount;
+  await breath();
+  if (!alive()) return null;
+  await renderTokens(alive);
+  if (!alive()) return null;
   renderTables();
-  renderListing();
+  await renderListing(alive);
+  if (!alive()) return null;
   last.timings = { compile: compiled - started, assemble: done - compiled };
   last.exe = assembled && assembled.exe;
   $('save-exe').disabled = !last.exe;
