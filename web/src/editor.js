@@ -58,6 +58,14 @@ class BreakpointMarker extends GutterMarker {
   }
 }
 const breakpointMarker = new BreakpointMarker();
+// The gutter's width comes from a marker of the same size that is never shown.
+class SpacerMarker extends GutterMarker {
+  toDOM() {
+    const e = document.createElement('span');
+    e.textContent = '●';
+    return e;
+  }
+}
 const breakpointField = StateField.define({
   create: () => RangeSet.empty,
   update(set, tr) {
@@ -92,7 +100,7 @@ export function createEditor(parent, { onClickOffset, onHoverOffset, onChange, o
         gutter({
           class: 'cm-bp-gutter',
           markers: (v) => v.state.field(breakpointField),
-          initialSpacer: () => breakpointMarker,
+          initialSpacer: () => new SpacerMarker(),
           domEventHandlers: { mousedown: (v, line) => toggleAt(v, line.from) },
         }),
         lineNumbers({ domEventHandlers: { mousedown: (v, line) => toggleAt(v, line.from) } }),

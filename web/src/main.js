@@ -641,6 +641,7 @@ window.pas86 = {
     };
   },
   opened,
+  editorText: () => editor.text(),
   run: (keys) => runner.runWithKeys(keys ?? ''),
   stop: () => runner.stop(),
   // Runs the source with breakpoints on these lines and these keys; at every stop the variables as the
