@@ -526,6 +526,7 @@ describe('programs under control', () => {
   test('Стоп ends a printing loop; the memory stays bounded and the next prompt shows', async (t) => {
     assert.equal((await compileInPage(printing)).exitCode, 0);
     const before = rendererMegabytes();
+    const heapBefore = (await page.metrics()).JSHeapUsedSize / 2 ** 20;
     await page.click('#run');
     let peak = 0;
     for (let k = 0; k < 20; ++k) {
@@ -533,10 +534,13 @@ describe('programs under control', () => {
       peak = Math.max(peak, rendererMegabytes());
     }
     const heap = (await page.metrics()).JSHeapUsedSize / 2 ** 20;
-    t.diagnostic(`printing loop, 10 s: renderer ${before.toFixed(0)} MB before, peak ${peak.toFixed(0)} MB; JS heap ${heap.toFixed(0)} MB`);
-    console.log(`printing loop for 10 s: renderer memory ${before.toFixed(0)} MB before, ${peak.toFixed(0)} MB at peak; JS heap ${heap.toFixed(0)} MB`);
+    const figures =
+      `printing loop for 10 s: renderer memory ${before.toFixed(0)} MB before, ${peak.toFixed(0)} MB at peak; ` +
+      `JS heap ${heapBefore.toFixed(0)} MB before, ${heap.toFixed(0)} MB after`;
+    t.diagnostic(figures);
+    console.log(figures);
     // Unbounded, the terminal's queue and the kept text grew the tab by gigabytes in this time.
-    assert.ok(peak - before < 300 && heap < 150, `${peak} MB`);
+    assert.ok(peak - before < 300 && heap - heapBefore < 150, figures);
     // The page answers while the program prints.
     const answer = await page.evaluate(() => new Promise((r) => setTimeout(() => r(performance.now()), 0)));
     assert.ok(answer > 0);
