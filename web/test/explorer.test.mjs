@@ -760,3 +760,24 @@ describe('a responsive page while compiling', () => {
     assert.ok(r.ticks > r.took / 100);
   });
 });
+
+describe('a compile superseded', () => {
+  test('a compile asked for while a long one runs shows its own result', async () => {
+    const long = `PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n${'  a := a + 1;\r\n'.repeat(20000)}END.\r\n`;
+    const short = "PROGRAM s;\r\nBEGIN\r\n  WRITELN('коротко');\r\nEND.\r\n";
+    const r = await page.evaluate(async (a, b) => {
+      const first = window.pas86.compile(a);
+      await new Promise((done) => setTimeout(done, 200));
+      const t0 = performance.now();
+      const second = await window.pas86.compile(b);
+      const took = performance.now() - t0;
+      const firstResult = await first;
+      return { second: second.exitCode, first: firstResult.tokens === second.tokens, took, run: (await window.pas86.run('')).screen };
+    }, long, short);
+    assert.equal(r.second, 0);
+    // The superseded compile's caller gets the newest result.
+    assert.ok(r.first);
+    assert.equal(r.run, 'коротко\r\n');
+    assert.ok(r.took < 2000, `${r.took} ms`);
+  });
+});
