@@ -30,6 +30,20 @@ const examples = readdirSync(examplesDir)
     };
   });
 
+// The compile worker: its own script, without the module's bytes (the page hands it the compiled
+// module), carried in the page's script as a text from which the page makes the worker.
+const workerBuild = await esbuild.build({
+  entryPoints: [join(here, 'src/worker.js')],
+  bundle: true,
+  minify: true,
+  format: 'iife',
+  target: 'es2020',
+  write: false,
+  alias: { 'pas86-module': join(moduleDir, 'pas86-module.js') },
+  logLevel: 'warning',
+});
+const workerScript = workerBuild.outputFiles[0].text;
+
 const result = await esbuild.build({
   entryPoints: [join(here, 'src/main.js')],
   bundle: true,
@@ -43,7 +57,7 @@ const result = await esbuild.build({
     'pas86-module': join(moduleDir, 'pas86-module.js'),
     'pas86-module.wasm': join(moduleDir, 'pas86-module.wasm'),
   },
-  define: { PAS86_EXAMPLES: JSON.stringify(examples) },
+  define: { PAS86_EXAMPLES: JSON.stringify(examples), PAS86_WORKER: JSON.stringify(workerScript) },
   logLevel: 'warning',
 });
 

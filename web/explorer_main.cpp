@@ -3,6 +3,7 @@
 // show. The page hands over its editor's text in UTF-8.
 #include "driver/driver.h"
 #include "emit/listingmap.h"
+#include "lexer/tokens.h"
 #include "lexer/tokenspans.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -15,6 +16,7 @@
 static const char kSpanName[] = "String.pos";
 static const char kMapName[] = "EndFil.map";
 static const char kVarName[] = "Vars.txt";
+static const char kStopName[] = "Stop.txt";
 
 // The variable table as it stands when the compile ends, whichever way it ends: one record a line,
 // its fields separated by tabs (name, type, element type, element size, element count).
@@ -29,11 +31,21 @@ static void WriteVarTable() {
     std::fclose(f);
 }
 
+// Where the syntax phase stood when the compile ended: the line and the current token (empty when the
+// syntax phase never read one), for the page to mark the token at which an error stopped it.
+static void WriteStop() {
+    std::FILE *f = std::fopen(kStopName, "wb");
+    if (!f) return;
+    std::fprintf(f, "%u\t%s\n", unsigned{TokenLineNo}, CurrentToken.c_str());
+    std::fclose(f);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) return kIoFailureExit;
     ConsoleInit();
     setenv("PAS86_SOURCE", "utf8", 1);
     std::atexit(WriteVarTable);
+    std::atexit(WriteStop);
     if (!RecordTokenSpans(kSpanName) || !RecordListingMap(kMapName)) FailIo("cannot create the page's files");
     CompileProgram(DialogueMode::Batch, argv[1]);
     EndProcess(0);

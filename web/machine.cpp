@@ -190,3 +190,40 @@ EMSCRIPTEN_KEEPALIVE double pas86_instructions() {
 }
 
 } // extern "C"
+
+namespace {
+
+// What pas86_run_lines returns when the program has reached the start of a line it was to stop at.
+constexpr int kAtLine = 100;
+uint32_t gLineNow = 0;
+
+} // namespace
+
+extern "C" {
+
+// Runs one instruction after another, at most `instructions` of them, until CS:IP enters a source line
+// other than the line `current` it stands on: with `anyLine` any line, otherwise a line marked in
+// `breaks` (indexed by line number). `lineOf` gives the source line of every linear address of the
+// program's code (0 for code of no line, such as the run-time routines, which leaves the current line
+// as it was). Returns kAtLine for such a stop, the Dos86Stop otherwise; the line at the end is
+// pas86_line_now().
+EMSCRIPTEN_KEEPALIVE int pas86_run_lines(const uint16_t *lineOf, const uint8_t *breaks, int anyLine,
+                                         uint32_t instructions, uint32_t current) {
+    gLineNow = current;
+    if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
+    for (uint32_t n = 0; n < instructions; ++n) {
+        const Dos86Stop stop = gMachine->Run(1);
+        if (stop != Dos86Stop::kSliceDone) return static_cast<int>(stop);
+        const uint32_t line = lineOf[Linear(gMachine->Registers()) & (kDos86MemorySize - 1)];
+        if (line == 0 || line == gLineNow) continue;
+        gLineNow = line;
+        if (anyLine || breaks[line]) return kAtLine;
+    }
+    return static_cast<int>(Dos86Stop::kSliceDone);
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t pas86_line_now() {
+    return gLineNow;
+}
+
+} // extern "C"

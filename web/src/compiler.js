@@ -57,6 +57,13 @@ function parseVars(bytes) {
     });
 }
 
+// The line and the token at which the syntax phase stood at the end.
+function parseStop(bytes) {
+  if (!bytes) return null;
+  const [line, token] = cp866ToText(bytes).replace(/\n$/, '').split('\t');
+  return { line: Number(line), token: token ?? '' };
+}
+
 // Compiles the source bytes (code page 866, CR LF lines). Resolves to the console text, the exit code
 // and the files as the compiler left them (a file it did not reach is null).
 export async function compileBytes(sourceBytes) {
@@ -84,11 +91,13 @@ export async function compileBytes(sourceBytes) {
   return {
     console: consoleText,
     exitCode,
+    stackExhausted: fault === kStackExhausted,
     tokens: tokenBytes ? cp866ToText(tokenBytes) : '',
     listing: listingBytes ? cp866ToText(listingBytes) : '',
     listingBytes: listingBytes ?? new Uint8Array(0),
     spans: parseSpans(readFile(m, '/String.pos')),
     listingMap: parseMap(readFile(m, '/EndFil.map')),
     vars: parseVars(readFile(m, '/Vars.txt')),
+    stop: parseStop(readFile(m, '/Stop.txt')),
   };
 }

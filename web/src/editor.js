@@ -1,11 +1,13 @@
 // The source editor: CodeMirror with the compiler's own line ends (CR LF) and the page's marks on it
 // (token classes, the error line, the lines linked to the listing, the lexeme of a token pointed at, the
 // line the machine stands on).
-import { EditorState, StateEffect, StateField } from '@codemirror/state';
+import { EditorState, RangeSet, StateEffect, StateField } from '@codemirror/state';
 import {
   Decoration,
   EditorView,
+  GutterMarker,
   drawSelection,
+  gutter,
   highlightActiveLineGutter,
   highlightSpecialChars,
   keymap,
@@ -13,7 +15,9 @@ import {
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 
-const kLayers = ['classes', 'error', 'linked', 'hot', 'step'];
+const kLayers = ['classes', 'unread', 'error', 'linked', 'hot', 'step'];
+// The compiler reads this many columns of a line; the rest of a longer line it never sees.
+const kReadColumns = 255;
 
 // Replaces one layer of marks: { layer, ranges: [{from, to, cls, line}] }.
 const setLayer = StateEffect.define();
@@ -33,7 +37,7 @@ const marks = StateField.define({
         .map((r) =>
           r.line
             ? Decoration.line({ class: r.cls }).range(doc.lineAt(r.from).from)
-            : Decoration.mark({ class: r.cls }).range(r.from, Math.min(r.to, doc.length)),
+            : Decoration.mark({ class: r.cls, attributes: r.title ? { title: r.title } : {} }).range(r.from, Math.min(r.to, doc.length)),
         );
       next = { ...next, [e.value.layer]: Decoration.set(ranges, true) };
     }
@@ -42,7 +46,48 @@ const marks = StateField.define({
   provide: (f) => kLayers.map((l) => EditorView.decorations.from(f, (v) => v[l])),
 });
 
-export function createEditor(parent, { onClickOffset, onHoverOffset, onChange }) {
+// The breakpoints: a marker in the gutter at the start of each line that has one; they move with the
+// text as it is edited.
+const toggleBreakpoint = StateEffect.define();
+class BreakpointMarker extends GutterMarker {
+  toDOM() {
+    const e = document.createElement('span');
+    e.className = 'cm-bp';
+    e.textContent = '●';
+    return e;
+  }
+}
+const breakpointMarker = new BreakpointMarker();
+// The gutter's width comes from a marker of the same size that is never shown.
+class SpacerMarker extends GutterMarker {
+  toDOM() {
+    const e = document.createElement('span');
+    e.textContent = '●';
+    return e;
+  }
+}
+const breakpointField = StateField.define({
+  create: () => RangeSet.empty,
+  update(set, tr) {
+    let next = set.map(tr.changes);
+    for (const e of tr.effects) {
+      if (!e.is(toggleBreakpoint)) continue;
+      let has = false;
+      next.between(e.value, e.value, () => {
+        has = true;
+      });
+      next = next.update(has ? { filter: (from) => from !== e.value } : { add: [breakpointMarker.range(e.value)] });
+    }
+    return next;
+  },
+});
+
+export function createEditor(parent, { onClickOffset, onHoverOffset, onChange, onBreakpoints, onDropFile }) {
+  const toggleAt = (view, pos) => {
+    view.dispatch({ effects: toggleBreakpoint.of(view.state.doc.lineAt(pos).from) });
+    onBreakpoints();
+    return true;
+  };
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -51,7 +96,14 @@ export function createEditor(parent, { onClickOffset, onHoverOffset, onChange })
         EditorState.lineSeparator.of('\r\n'),
         // Pasted text gets the compiler's line ends.
         EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n|\r|\n/g, '\r\n')),
-        lineNumbers(),
+        breakpointField,
+        gutter({
+          class: 'cm-bp-gutter',
+          markers: (v) => v.state.field(breakpointField),
+          initialSpacer: () => new SpacerMarker(),
+          domEventHandlers: { mousedown: (v, line) => toggleAt(v, line.from) },
+        }),
+        lineNumbers({ domEventHandlers: { mousedown: (v, line) => toggleAt(v, line.from) } }),
         highlightActiveLineGutter(),
         highlightSpecialChars(),
         history(),
@@ -73,6 +125,21 @@ export function createEditor(parent, { onClickOffset, onHoverOffset, onChange })
           mouseleave() {
             onHoverOffset(null);
           },
+          // A file dropped on the editor replaces the text, read as the compiler reads files.
+          dragover(event) {
+            if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+              event.preventDefault();
+              return true;
+            }
+            return false;
+          },
+          drop(event) {
+            const file = event.dataTransfer && event.dataTransfer.files[0];
+            if (!file) return false;
+            event.preventDefault();
+            onDropFile(file);
+            return true;
+          },
         }),
       ],
     }),
@@ -86,6 +153,29 @@ export function createEditor(parent, { onClickOffset, onHoverOffset, onChange })
     setText(text) {
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
     },
+    // The editor lines (from 1) that have a breakpoint.
+    breakpoints() {
+      const lines = [];
+      const cursor = view.state.field(breakpointField).iter();
+      for (; cursor.value; cursor.next()) lines.push(view.state.doc.lineAt(cursor.from).number);
+      return lines;
+    },
+    toggleBreakpoint(line) {
+      if (line < 1 || line > view.state.doc.lines) return;
+      toggleAt(view, view.state.doc.line(line).from);
+    },
+    // The editor line (from 1) of the cursor.
+    cursorLine: () => view.state.doc.lineAt(view.state.selection.main.head).number,
+    // Marks the part of each line that lies beyond the columns the compiler reads.
+    markUnread() {
+      const ranges = [];
+      for (let n = 1; n <= view.state.doc.lines; ++n) {
+        const line = view.state.doc.line(n);
+        if (line.length > kReadColumns) ranges.push({ from: line.from + kReadColumns, to: line.to, cls: 'cm-unread', title: 'Дальше 255-й колонки компилятор строку не читает' });
+      }
+      this.mark('unread', ranges);
+    },
+    focus: () => view.focus(),
     // ranges: [{from, to, cls}] marks, or {from, cls, line: true} for whole lines.
     mark(layer, ranges, scrollTo = null) {
       const effects = [setLayer.of({ layer, ranges })];

@@ -3,9 +3,12 @@
 import '@xterm/xterm/css/xterm.css';
 import './page.css';
 import { createEditor } from './editor.js';
+import { Superseded, compileInWorker } from './compileclient.js';
 import { compileBytes } from './compiler.js';
 import { encodeSource, lineOfOffset, offsetOf } from './source.js';
 import { createRunner } from './runner.js';
+import { showValue } from './variables.js';
+import { keepText, keptText, linkOf, programName, readSourceFile, sourceFileBytes, textOfLink, withCrLf } from './work.js';
 
 /* global PAS86_EXAMPLES */
 const examples = PAS86_EXAMPLES;
@@ -16,28 +19,86 @@ const kTableTitles = { I: 'Идентификаторы', H: 'Числа', L: '�
 // A long program's tokens and listing are shown up to this many; the files themselves are whole.
 const kShownTokens = 20000;
 const kShownLines = 20000;
+// A worker's stack is smaller than the page's: a short source nested too deeply for the worker is
+// compiled again on the page itself, which takes it as deep as the command line does. A long one would
+// hold the page too long for that.
+const kPageCompileBytes = 256 * 1024;
 
 // What the last compile produced, with the source it compiled.
 let last = null;
+
+// The text the editor was last given whole (an example, a file, a link): edits beyond it are the user's.
+let baseline = null;
+let keepTimer = 0;
+const keepNow = () => {
+  clearTimeout(keepTimer);
+  keepTimer = 0;
+  keepText(editor.text());
+};
 
 const editor = createEditor($('source'), {
   onClickOffset: (offset) => linkFromSource(offset),
   onHoverOffset: (offset) => hoverFromSource(offset),
   onChange: () => {
+    if (!keepTimer) keepTimer = setTimeout(keepNow, 300);
     if (last && !last.stale) {
       last.stale = true;
-      setStatus('Текст изменён: нажмите «Компилировать», чтобы обновить лексемы и листинг.');
+      setStatus('Текст изменён: «Компилировать», «Запустить» или «Шаг» скомпилируют его заново.');
     }
   },
+  onBreakpoints: () => runner.setBreakpoints(editor.breakpoints()),
+  onDropFile: (file) => openFile(file),
 });
+addEventListener('pagehide', keepNow);
+addEventListener('visibilitychange', () => document.visibilityState === 'hidden' && keepNow());
 
 const runner = createRunner({
   screen: $('screen'),
   machine: $('machine'),
   exit: $('exit'),
   onStop: (state) => markStep(state),
+  onState: (state) => showState(state),
   setButtons: () => setRunButtons(),
 });
+
+function showState({ kind, text, detail }) {
+  const e = $('state');
+  e.textContent = text;
+  e.className = `state-${kind}`;
+  e.title = detail || '';
+  if (kind !== 'running' && kind !== 'idle') showVariables();
+  if (kind === 'idle') previousValues = new Map();
+}
+
+// The variables panel: every variable of the table with its value at this stop; a value that differs
+// from the last stop's is marked.
+let previousValues = new Map();
+function showVariables() {
+  const box = $('variables');
+  const vars = runner.variables();
+  if (!vars) {
+    box.replaceChildren();
+    return;
+  }
+  const table = element('table', 'vars');
+  const head = element('tr');
+  for (const h of ['имя', 'тип', 'значение']) head.append(element('th', null, h));
+  table.append(head);
+  const values = new Map();
+  for (const v of vars) {
+    const shown = showValue(v.value);
+    values.set(v.name, shown);
+    const tr = element('tr');
+    tr.dataset.name = v.name;
+    const type = v.type === '@@arr@@' ? `ARRAY[${v.elemCount}] OF ${v.elemType}` : v.type;
+    const value = element('td', 'value', shown);
+    if (previousValues.has(v.name) && previousValues.get(v.name) !== shown) value.classList.add('changed');
+    tr.append(element('td', null, v.name), element('td', null, type), value);
+    table.append(tr);
+  }
+  previousValues = values;
+  box.replaceChildren(table);
+}
 
 function setStatus(text) {
   $('status').textContent = text;
@@ -81,13 +142,25 @@ function lexemeText(span) {
   return last.positionText.slice(r.from, r.to);
 }
 
-function renderTokens() {
+// Long panels are filled a part at a time, the page getting its turn between the parts; `alive` tells
+// whether the compile they show is still the newest.
+const kPart = 2000;
+const breath = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+async function renderTokens(alive) {
   const box = $('tokens');
   box.replaceChildren();
-  const fragment = document.createDocumentFragment();
+  let fragment = document.createDocumentFragment();
   let row = null;
   last.tokenElements = [];
+  let n = 0;
   for (const t of last.tokens.slice(0, kShownTokens)) {
+    if (++n % kPart === 0) {
+      box.append(fragment);
+      fragment = document.createDocumentFragment();
+      await breath();
+      if (!alive()) return;
+    }
     if (!row) {
       row = element('div', 'trow');
       row.append(element('span', 'tln', String(t.line)));
@@ -147,19 +220,27 @@ function renderTables() {
   box.append(vars);
 }
 
-function renderListing() {
+async function renderListing(alive) {
   const box = $('listing');
   box.replaceChildren();
-  const fragment = document.createDocumentFragment();
+  let fragment = document.createDocumentFragment();
   const lines = last.result.listing.split('\r\n');
   if (lines.length && lines[lines.length - 1] === '') lines.pop();
-  last.listingElements = lines.slice(0, kShownLines).map((text, i) => {
+  last.listingElements = [];
+  const shown = lines.slice(0, kShownLines);
+  for (let i = 0; i < shown.length; ++i) {
+    if (i > 0 && i % kPart === 0) {
+      box.append(fragment);
+      fragment = document.createDocumentFragment();
+      await breath();
+      if (!alive()) return;
+    }
     const e = element('div', 'll');
     e.dataset.i = i;
-    e.append(element('span', 'lno', String(i + 1)), element('span', 'ltx', text));
+    e.append(element('span', 'lno', String(i + 1)), element('span', 'ltx', shown[i]));
     fragment.append(e);
-    return e;
-  });
+    last.listingElements.push(e);
+  }
   if (lines.length > kShownLines) fragment.append(element('div', 'more', `… показаны первые ${kShownLines} из ${lines.length} строк`));
   box.append(fragment);
 }
@@ -262,23 +343,59 @@ $('listing').addEventListener('click', (event) => {
   if (line) linkLine(line, false, true);
 });
 
-// Compiles one after the other, so that a compile asked for while one runs shows its own result.
-let compiling = Promise.resolve();
+// The editor range of the token at which the compiler stopped on line `line`: the syntax phase's current
+// token (its first occurrence on the line), or, when the scanner stopped, the word after the last token
+// it read on the line.
+function errorToken(result, tokens, source, text, line) {
+  const stop = result.stop;
+  if (stop && stop.token) {
+    const t = tokens.find((k) => k.line === line && k.cls !== undefined && (k.text === stop.token || k.text.slice(1) === stop.token));
+    const span = t && result.spans[t.k];
+    return span && span.line === line ? lexemeRange(span) : null;
+  }
+  const spans = result.spans.filter((s) => s.line === line);
+  const after = spans.length ? spans[spans.length - 1].last + 1 : 1;
+  const lineFrom = offsetOf(source, line, 1);
+  const lineTo = offsetOf(source, line + 1, 1);
+  const rest = text.slice(offsetOf(source, line, after), lineTo);
+  const m = /^[ \t]*(\S+)/.exec(rest.replace(/[\r\n]+$/, ''));
+  if (!m) return null;
+  const from = offsetOf(source, line, after) + m[0].length - m[1].length;
+  return lineFrom <= from ? { from, to: from + m[1].length } : null;
+}
+
+// A compile supersedes one still running; the caller of a superseded compile gets the newest result.
+let latest = null;
+let compileCount = 0;
 function compile() {
-  const next = compiling.then(compileNow);
-  compiling = next.catch(() => {});
+  const next = compileNow(++compileCount).then((r) => r ?? latest);
+  latest = next;
   return next;
 }
 
-async function compileNow() {
+async function compileNow(count) {
   const text = editor.text();
   const source = encodeSource(text);
   const started = performance.now();
-  const result = await compileBytes(source.bytes);
+  $('state').textContent = 'Компиляция…';
+  $('state').className = 'state-compiling';
+  let result;
+  try {
+    result = await compileInWorker(source.bytes);
+  } catch (e) {
+    if (e instanceof Superseded) return null;
+    throw e;
+  }
+  if (result.stackExhausted && source.bytes.length <= kPageCompileBytes) {
+    result = await compileBytes(source.bytes);
+    if (count !== compileCount) return null;
+  }
   const compiled = performance.now();
-  runner.stop();
+  runner.unload();
   let assembled = null;
-  if (result.exitCode === 0) assembled = await runner.load(result.listingBytes);
+  if (result.exitCode === 0)
+    assembled = await runner.load(result.listingBytes, { listingMap: result.listingMap, vars: result.vars });
+  else showState({ kind: 'idle', text: 'Не запущена' });
   const done = performance.now();
   last = {
     text,
@@ -294,14 +411,24 @@ async function compileNow() {
   // The editor's marks first: the editor measures its own layout, which is cheaper before the long
   // token and listing panels are filled.
   markSourceClasses();
+  editor.markUnread();
   const line = errorLine(result.console);
   const errorFrom = line === null ? null : offsetOf(source, line, 1);
-  editor.mark('error', errorFrom === null ? [] : [{ from: errorFrom, cls: 'cm-error-line', line: true }], errorFrom);
+  const errorMarks = errorFrom === null ? [] : [{ from: errorFrom, cls: 'cm-error-line', line: true }];
+  const token = line === null ? null : errorToken(result, last.tokens, source, last.positionText, line);
+  if (token) errorMarks.push({ ...token, cls: 'cm-error-token', title: 'Здесь компилятор остановился' });
+  editor.mark('error', errorMarks, errorFrom);
   editor.mark('step', []);
+  $('variables').replaceChildren();
   $('console').textContent = result.console;
-  renderTokens();
+  const alive = () => count === compileCount;
+  await breath();
+  if (!alive()) return null;
+  await renderTokens(alive);
+  if (!alive()) return null;
   renderTables();
-  renderListing();
+  await renderListing(alive);
+  if (!alive()) return null;
   last.timings = { compile: compiled - started, assemble: done - compiled };
   last.exe = assembled && assembled.exe;
   $('save-exe').disabled = !last.exe;
@@ -317,10 +444,52 @@ async function compileNow() {
 }
 
 function setRunButtons() {
-  const ready = Boolean(last && last.exe);
-  $('run').disabled = !ready;
-  $('step').disabled = !ready;
-  $('continue').disabled = !ready || runner.mode() !== 'stepping';
+  // A changed text is compiled before it runs, so the buttons wait only for a first compile.
+  const ready = Boolean(last && (last.exe || last.stale));
+  for (const id of ['run', 'step', 'step-line', 'run-to']) $(id).disabled = !ready;
+  $('continue').disabled = !ready || runner.mode() !== 'paused';
+  $('stop').disabled = runner.mode() !== 'running' && runner.mode() !== 'paused';
+}
+
+// The program to run is the editor's text: compiled first when it changed since the last compile.
+async function current() {
+  if (!last || last.stale || last.text !== editor.text()) await compile();
+  return Boolean(last && last.exe && !last.stale);
+}
+
+// On a narrow page the panels stand one under another: a run brings the screen into view.
+function showScreen() {
+  if (matchMedia('(max-width: 900px)').matches) $('screen').scrollIntoView({ block: 'start' });
+}
+
+// The editor's line (from 1) as the compiler counts lines.
+function sourceLineOfCursor() {
+  return editor.cursorLine();
+}
+
+async function run() {
+  if (!(await current())) return;
+  showScreen();
+  runner.run();
+}
+async function runOrContinue() {
+  if (runner.mode() === 'paused' && last && last.text === editor.text()) runner.continue();
+  else await run();
+}
+async function stepLine() {
+  if (runner.mode() !== 'paused' && !(await current())) return;
+  showScreen();
+  runner.stepLine();
+}
+async function stepInstruction() {
+  if (runner.mode() !== 'paused' && !(await current())) return;
+  runner.step();
+}
+async function runToCursor() {
+  const line = sourceLineOfCursor();
+  if (runner.mode() !== 'paused' && !(await current())) return;
+  showScreen();
+  runner.runTo(line);
 }
 
 // The machine stopped at a step: its listing line and the source line that wrote it.
@@ -354,9 +523,71 @@ function download(name, bytes) {
 }
 
 $('compile').addEventListener('click', () => compile());
-$('run').addEventListener('click', () => runner.run());
-$('step').addEventListener('click', () => runner.step());
+$('run').addEventListener('click', () => run());
+$('step').addEventListener('click', () => stepInstruction());
+$('step-line').addEventListener('click', () => stepLine());
+$('run-to').addEventListener('click', () => runToCursor());
 $('continue').addEventListener('click', () => runner.continue());
+$('stop').addEventListener('click', () => runner.stop());
+$('help').addEventListener('click', () => {
+  $('help-panel').hidden = !$('help-panel').hidden;
+});
+$('help-close').addEventListener('click', () => {
+  $('help-panel').hidden = true;
+});
+
+// Keys as the classic Pascal environments have them; none of them reaches the editor or the program.
+const kKeys = [
+  [(e) => e.altKey && e.key === 'F9', () => compile()],
+  [(e) => e.ctrlKey && e.key === 'Enter', () => compile()],
+  [(e) => e.ctrlKey && e.key === 'F9', () => runOrContinue()],
+  [(e) => e.altKey && e.key === 'F8', () => stepInstruction()],
+  [(e) => e.ctrlKey && e.key === 'F8', () => editor.toggleBreakpoint(sourceLineOfCursor())],
+  [(e) => !e.ctrlKey && !e.altKey && (e.key === 'F7' || e.key === 'F8'), () => stepLine()],
+  [(e) => !e.ctrlKey && !e.altKey && e.key === 'F4', () => runToCursor()],
+  [(e) => e.ctrlKey && e.key === 'F2', () => runner.stop()],
+];
+addEventListener(
+  'keydown',
+  (event) => {
+    const hit = kKeys.find(([test]) => test(event));
+    if (!hit) return;
+    event.preventDefault();
+    event.stopPropagation();
+    hit[1]();
+  },
+  true,
+);
+
+// Work in and out of the page.
+function setSource(text) {
+  editor.setText(text);
+  baseline = text;
+  keepNow();
+}
+
+async function openFile(file) {
+  setSource(await readSourceFile(file));
+  setStatus(`Открыт файл ${file.name}`);
+  compile();
+}
+$('open').addEventListener('click', () => $('open-file').click());
+$('open-file').addEventListener('change', () => {
+  const file = $('open-file').files[0];
+  $('open-file').value = '';
+  if (file) openFile(file);
+});
+$('save').addEventListener('click', () => download(`${programName(editor.text())}.pas`, sourceFileBytes(editor.text())));
+$('share').addEventListener('click', async () => {
+  const link = await linkOf(editor.text());
+  history.replaceState(null, '', link);
+  try {
+    await navigator.clipboard.writeText(link);
+    setStatus('Ссылка на программу скопирована в буфер обмена.');
+  } catch {
+    setStatus('Ссылка на программу — в адресной строке.');
+  }
+});
 $('save-asm').addEventListener('click', () => last && download('EndFil.asm', last.result.listingBytes));
 $('save-tokens').addEventListener('click', () => last && download('String.txt', new TextEncoder().encode(last.result.tokens)));
 $('save-exe').addEventListener('click', () => last && last.exe && download('EndFil.exe', last.exe));
@@ -364,19 +595,42 @@ $('save-exe').addEventListener('click', () => last && last.exe && download('EndF
 const menu = $('examples');
 for (const ex of examples) menu.append(element('option', null, `${ex.name}.pas`));
 // An example is shown with the line ends the editor keeps, CR LF, whatever its file has.
-const withCrLf = (text) => text.replace(/\r\n|\r|\n/g, '\r\n');
+let shownExample = 0;
+const exampleText = (i) => withCrLf(examples[i].source);
+const edited = () => editor.text() !== baseline && editor.text().trim() !== '';
 menu.addEventListener('change', () => {
-  editor.setText(withCrLf(examples[menu.selectedIndex].source));
+  if (edited() && !confirm('Заменить ваш текст примером? Изменения пропадут (сохраните их кнопкой «Сохранить»).')) {
+    menu.selectedIndex = shownExample;
+    return;
+  }
+  shownExample = menu.selectedIndex;
+  setSource(exampleText(menu.selectedIndex));
   compile();
 });
-editor.setText(examples.length ? withCrLf(examples[0].source) : '');
-compile();
+
+// On opening: the program of the address, else the text kept from the last visit, else the first example.
+async function opening() {
+  const linked = await textOfLink(location.hash);
+  const kept = keptText();
+  if (linked !== null) {
+    setSource(withCrLf(linked));
+  } else if (kept !== null) {
+    editor.setText(kept);
+    const i = examples.findIndex((_, k) => exampleText(k) === kept);
+    baseline = i >= 0 ? kept : null;
+    if (i >= 0) menu.selectedIndex = shownExample = i;
+  } else {
+    setSource(examples.length ? exampleText(0) : '');
+  }
+  return compile();
+}
+const opened = opening();
 
 // The script face for tests and for anyone driving the page from the console.
 window.pas86 = {
   examples,
   async compile(sourceText) {
-    if (typeof sourceText === 'string') editor.setText(sourceText);
+    if (typeof sourceText === 'string') setSource(sourceText);
     const r = await compile();
     return {
       console: r.console,
@@ -386,7 +640,29 @@ window.pas86 = {
       listingBytes: r.listingBytes,
     };
   },
+  opened,
+  editorText: () => editor.text(),
   run: (keys) => runner.runWithKeys(keys ?? ''),
+  stop: () => runner.stop(),
+  // Runs the source with breakpoints on these lines and these keys; at every stop the variables as the
+  // panel shows them.
+  async debug(sourceText, { breakpoints = [], keys = '' } = {}) {
+    const r = await this.compile(sourceText);
+    if (r.exitCode !== 0) return { stops: [], screen: '', exitCode: null, console: r.console };
+    const stops = [];
+    runner.setBreakpoints(breakpoints);
+    try {
+      const end = await runner.runWithKeys(keys, (state) => {
+        const variables = {};
+        for (const v of runner.variables()) variables[v.name] = v.value;
+        stops.push({ line: state.sourceLine, variables });
+        setTimeout(() => runner.continue());
+      });
+      return { stops, screen: end ? end.screen : '', exitCode: end ? end.exitCode : null };
+    } finally {
+      runner.setBreakpoints(editor.breakpoints());
+    }
+  },
   canRun: () => runner.canRun(),
   timings: () => (last ? last.timings : null),
   runner,

@@ -25,6 +25,15 @@ function scrollSequence(top, left, bottom, right, lines) {
   return `\x1b7\x1b[${top + 1};${bottom + 1}r\x1b[${lines}S\x1b[r\x1b8`;
 }
 
+// The program's text kept for the script face: enough for any lesson's program; a program that prints
+// without end keeps its first part.
+const kKeptText = 1 << 20;
+// Above this many characters handed to the terminal and not yet shown, the machine waits for it.
+const kPendingLimit = 1 << 16;
+// The font's size in pixels to a cell's width and height (DejaVu Sans Mono, line height 1).
+const kCellWidth = 0.602;
+const kCellHeight = 1.17;
+
 export function createTerminal(parent) {
   const term = new Terminal({
     cols: kColumns,
@@ -37,25 +46,79 @@ export function createTerminal(parent) {
   term.open(parent);
   // The program's text as it wrote it, without the escape sequences: what a pipe would have received.
   let written = [];
+  let writtenSize = 0;
+  // What the machine wrote since the last flush, and what the terminal has not shown yet.
+  let out = '';
+  let pending = 0;
+  let drained = null;
+
+  // The whole 80 by 25 screen in its panel: the largest font with which it fits.
+  function fit() {
+    const width = parent.clientWidth - 8;
+    const height = parent.clientHeight - 8;
+    if (width <= 0 || height <= 0) return;
+    const size = Math.max(6, Math.min(18, Math.floor(Math.min(width / (kColumns * kCellWidth), height / (kRows * kCellHeight)) * 2) / 2));
+    if (size !== term.options.fontSize) term.options.fontSize = size;
+  }
+  new ResizeObserver(fit).observe(parent);
+  fit();
+
+  const append = (text) => {
+    out += text;
+  };
+
   return {
     term,
+    fit,
+    // A clean screen for the next program. The reset goes through the terminal's queue, behind whatever
+    // it still has to show, so that nothing of an earlier program comes after it.
     reset() {
       written = [];
-      term.reset();
+      writtenSize = 0;
+      out = '';
+      term.write('\x1bc\x1b[3J');
+    },
+    // Drops what the machine wrote and the terminal has not been handed yet.
+    discard() {
+      out = '';
+    },
+    // Hands the machine's output to the terminal; resolves when the terminal has caught up enough for the
+    // machine to go on.
+    flush() {
+      if (out !== '') {
+        const text = out;
+        out = '';
+        pending += text.length;
+        term.write(text, () => {
+          pending -= text.length;
+          if (pending <= kPendingLimit && drained) {
+            const d = drained;
+            drained = null;
+            d();
+          }
+        });
+      }
+      if (pending <= kPendingLimit) return null;
+      return new Promise((resolve) => {
+        drained = resolve;
+      });
     },
     text: () => written.join(''),
     // The handlers through which the machine's screen reaches the terminal.
     handlers: {
       onScreenWrite(bytes) {
         const text = cp866ToText(bytes);
-        written.push(text);
-        term.write(text);
+        if (writtenSize < kKeptText) {
+          written.push(text);
+          writtenSize += text.length;
+        }
+        append(text);
       },
       onScreenCursor(row, column) {
-        term.write(`\x1b[${row + 1};${column + 1}H`);
+        append(`\x1b[${row + 1};${column + 1}H`);
       },
       onScreenScroll(top, left, bottom, right, lines) {
-        term.write(scrollSequence(top, left, bottom, right, lines));
+        append(scrollSequence(top, left, bottom, right, lines));
       },
     },
   };

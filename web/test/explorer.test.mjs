@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { cp866ToText, decodeText } from '../src/cp866.js';
+import { cp866ToText, decodeText, textToCp866 } from '../src/cp866.js';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = resolve(process.env.PAS86_PAGE ?? join(root, 'build-web/pas86-explorer.html'));
@@ -387,5 +387,397 @@ describe('links', () => {
     assert.deepEqual(tables[0], [['1', 'sum'], ['2', 'a'], ['3', 'b'], ['4', 's'], ['5', 'q'], ['6', 'r']]);
     assert.deepEqual(tables[2][0], ['1', "'a = '"]);
     assert.deepEqual(tables[3][1], ['1', 'a', 'INTEGER', '', '2', '']);
+  });
+});
+
+// The text of the editor as the compiler reads it.
+const editorText = () => page.evaluate(() => window.pas86.editorText());
+
+async function waitState(pattern) {
+  await page.waitForFunction((p) => new RegExp(p).test(document.querySelector('#state').textContent), { timeout: 10000 }, pattern);
+}
+
+describe('nothing lost', () => {
+  const edit = '/* моя правка */';
+
+  test('the text is kept over a reload', async () => {
+    await compileInPage(cp866ToText(readFileSync(join(examplesDir, 'sum.pas'))));
+    await page.click('#source .cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('End');
+    await page.keyboard.up('Control');
+    await page.keyboard.type(edit);
+    await page.reload();
+    await page.waitForFunction(() => window.pas86 !== undefined);
+    await page.evaluate(() => window.pas86.opened);
+    assert.ok((await editorText()).endsWith(edit), await editorText());
+  });
+
+  test('an example chosen over edits asks first', async () => {
+    const before = await editorText();
+    assert.ok(before.endsWith(edit));
+    let asked = null;
+    page.once('dialog', (d) => {
+      asked = d.message();
+      d.dismiss();
+    });
+    await page.select('#examples', 'hello.pas');
+    assert.match(asked ?? '', /Заменить/);
+    assert.equal(await editorText(), before);
+    page.once('dialog', (d) => d.accept());
+    await page.select('#examples', 'hello.pas');
+    assert.equal(await editorText(), decodeText(readFileSync(join(examplesDir, 'hello.pas'))).replace(/\r?\n/g, '\r\n'));
+    // An example over an unchanged example does not ask.
+    await page.select('#examples', 'sum.pas');
+    assert.ok((await editorText()).startsWith('PROGRAM sum'));
+  });
+
+  // A program with Cyrillic text, as a DOS editor saves it and as a UTF-8 editor does.
+  const cyrillic = "PROGRAM ru;\r\nBEGIN\r\n  WRITELN('Привет, мир');\r\nEND.\r\n";
+  for (const [form, bytes] of [
+    ['code page 866', Buffer.from(textToCp866(cyrillic))],
+    ['UTF-8', Buffer.from(cyrillic, 'utf8')],
+  ]) {
+    test(`«Открыть» reads a ${form} file as the compiler does`, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+      try {
+        writeFileSync(join(dir, 'ru.pas'), bytes);
+        const native = compileNatively(bytes);
+        assert.equal(native.exitCode, 0, native.console);
+        const input = await page.$('#open-file');
+        await input.uploadFile(join(dir, 'ru.pas'));
+        await page.waitForFunction((t) => window.pas86.editorText() === t, {}, cyrillic);
+        await page.waitForFunction(() => /скомпилировано/.test(document.querySelector('#status').textContent));
+        assert.equal(await page.$eval('#console', (e) => e.textContent), native.console);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test('«Сохранить» gives NAME.pas in code page 866 with CR LF', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+    try {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+      await page.click('#save');
+      const path = join(dir, 'ru.pas');
+      for (let k = 0; k < 100 && !existsSync(path); ++k) await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => setTimeout(r, 100));
+      const saved = readFileSync(path);
+      assert.ok(saved.equals(Buffer.from(textToCp866(cyrillic))), cp866ToText(saved));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('«Ссылка» gives an address that opens the program', async () => {
+    const text = cp866ToText(readFileSync(join(examplesDir, 'multiply.pas'))).replace(/\r?\n/g, '\r\n');
+    await compileInPage(text);
+    await page.click('#share');
+    await page.waitForFunction(() => location.hash.startsWith('#z='));
+    const link = await page.evaluate(() => location.href);
+    assert.ok(link.length < text.length * 2, `${link.length} characters`);
+    const other = await browser.newPage();
+    try {
+      await other.goto(link);
+      await other.waitForFunction(() => window.pas86 !== undefined);
+      await other.evaluate(() => window.pas86.opened);
+      assert.equal(await other.evaluate(() => window.pas86.editorText()), text);
+    } finally {
+      await other.close();
+    }
+    await page.evaluate(() => history.replaceState(null, '', location.href.split('#')[0]));
+  });
+});
+
+// The memory of the page's renderer process, in MB (its resident set).
+function rendererMegabytes() {
+  const out = execFileSync('ps', ['-eo', 'rss=,args=']).toString();
+  const dir = browser.process().spawnargs.find((a) => a.startsWith('--user-data-dir='));
+  const sizes = out
+    .split('\n')
+    .filter((l) => l.includes('--type=renderer') && (!dir || l.includes(dir)))
+    .map((l) => Number(l.trim().split(/\s+/)[0]) / 1024);
+  return Math.max(0, ...sizes);
+}
+
+describe('programs under control', () => {
+  // A FOR loop counts on the stack: two of them nested run for the best part of an hour.
+  const loops = (body) =>
+    `PROGRAM e;\r\nVAR a, b : INTEGER;\r\nBEGIN\r\n  FOR a := 1 TO 30000 DO BEGIN\r\n    FOR b := 1 TO 30000 DO BEGIN\r\n${body}    END;\r\n  END;\r\nEND.\r\n`;
+  const endless = loops('      a := a;\r\n');
+  const printing = loops("      WRITELN('строка без конца');\r\n");
+  const prompt = "PROGRAM q;\r\nVAR n : INTEGER;\r\nBEGIN\r\n  WRITE('Введите число: ');\r\n  READ(n);\r\n  WRITELN(n * 2);\r\nEND.\r\n";
+
+  test('Стоп ends an endless loop at once', async () => {
+    assert.equal((await compileInPage(endless)).exitCode, 0);
+    await page.click('#run');
+    await waitState('Выполняется');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.match(await page.$eval('#state', (e) => e.textContent), /Выполняется/);
+    const t0 = performance.now();
+    await page.click('#stop');
+    await waitState('Остановлена');
+    assert.ok(performance.now() - t0 < 1000);
+    assert.equal(await page.evaluate(() => window.pas86.runner.mode()), 'ended');
+  });
+
+  test('Стоп ends a printing loop; the memory stays bounded and the next prompt shows', async (t) => {
+    assert.equal((await compileInPage(printing)).exitCode, 0);
+    const before = rendererMegabytes();
+    const heapBefore = (await page.metrics()).JSHeapUsedSize / 2 ** 20;
+    await page.click('#run');
+    let peak = 0;
+    for (let k = 0; k < 20; ++k) {
+      await new Promise((r) => setTimeout(r, 500));
+      peak = Math.max(peak, rendererMegabytes());
+    }
+    const heap = (await page.metrics()).JSHeapUsedSize / 2 ** 20;
+    const figures =
+      `printing loop for 10 s: renderer memory ${before.toFixed(0)} MB before, ${peak.toFixed(0)} MB at peak; ` +
+      `JS heap ${heapBefore.toFixed(0)} MB before, ${heap.toFixed(0)} MB after`;
+    t.diagnostic(figures);
+    console.log(figures);
+    // Unbounded, the terminal's queue and the kept text grew the tab by gigabytes in this time.
+    assert.ok(peak - before < 300 && heap - heapBefore < 150, figures);
+    // The page answers while the program prints.
+    const answer = await page.evaluate(() => new Promise((r) => setTimeout(() => r(performance.now()), 0)));
+    assert.ok(answer > 0);
+    assert.ok((await terminalRows()).includes('строка без конца'));
+    await page.click('#stop');
+    await waitState('Остановлена кнопкой');
+    const stopped = await terminalRows();
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await terminalRows(), stopped);
+    // The next program's prompt is not buried by the last one's output.
+    await compileInPage(prompt);
+    await page.click('#run');
+    await waitState('Ждёт клавишу');
+    await new Promise((r) => setTimeout(r, 300));
+    const rows = await terminalRows();
+    assert.equal(rows[0], 'Введите число:');
+    assert.ok(!rows.includes('строка без конца'));
+    await page.keyboard.type('21\r');
+    await waitState('Завершена, код возврата 0');
+    assert.ok((await terminalRows()).includes('42'));
+  });
+
+  test('Запустить after an edit runs the new text', async () => {
+    await compileInPage("PROGRAM a;\r\nBEGIN\r\n  WRITELN('старый');\r\nEND.\r\n");
+    const at = await page.evaluate(() => {
+      const line = document.querySelectorAll('#source .cm-line')[2];
+      const r = line.getBoundingClientRect();
+      return { x: r.left + 20, y: r.top + r.height / 2 };
+    });
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.press('End');
+    await page.keyboard.type(" WRITELN('новый');");
+    await page.click('#run');
+    await waitState('Завершена');
+    const rows = (await terminalRows()).filter((r) => r !== '');
+    assert.deepEqual(rows, ['старый', 'новый']);
+  });
+
+  test('the 25th row of the screen is visible at 1024x768 and above', async () => {
+    const lines = Array.from({ length: 24 }, (_, k) => `  WRITELN('строка ${k + 1}');\r\n`).join('');
+    await compileInPage(`PROGRAM r;\r\nBEGIN\r\n${lines}  WRITE('последняя');\r\nEND.\r\n`);
+    try {
+      for (const [width, height] of [
+        [1024, 768],
+        [1280, 720],
+        [1366, 768],
+      ]) {
+        await page.setViewport({ width, height });
+        await page.click('#run');
+        await waitState('Завершена');
+        await new Promise((r) => setTimeout(r, 200));
+        const seen = await page.evaluate(() => {
+          const rows = document.querySelectorAll('#screen .xterm-rows > div');
+          const row = rows[24].getBoundingClientRect();
+          const panel = document.querySelector('#screen').getBoundingClientRect();
+          return { text: rows[24].textContent.trim(), bottom: row.bottom, panel: panel.bottom, inner: innerHeight, right: rows[24].getBoundingClientRect().right, panelRight: panel.right };
+        });
+        assert.equal(seen.text, 'последняя');
+        assert.ok(seen.bottom <= seen.panel && seen.bottom <= seen.inner, `${width}x${height}: ${JSON.stringify(seen)}`);
+        assert.ok(seen.right <= seen.panelRight + 1, `${width}x${height}: ${JSON.stringify(seen)}`);
+      }
+    } finally {
+      await page.setViewport({ width: 1600, height: 1000 });
+    }
+  });
+
+  test('a narrow page brings the screen into view on a run', async () => {
+    await page.setViewport({ width: 400, height: 800 });
+    try {
+      await compileInPage(prompt);
+      await page.evaluate(() => scrollTo(0, 0));
+      await page.click('#run');
+      await waitState('Ждёт клавишу');
+      const top = await page.$eval('#screen', (e) => e.getBoundingClientRect().top);
+      assert.ok(top >= 0 && top < 800, String(top));
+      await page.evaluate(() => window.pas86.stop());
+    } finally {
+      await page.setViewport({ width: 1600, height: 1000 });
+    }
+  });
+});
+
+describe('the debugger', () => {
+  // Every type the generated program keeps, each given a value on a line of its own.
+  const source =
+    'PROGRAM v;\r\nVAR i : INTEGER; b : BYTE; c : CHAR; s : STRING;\r\n' +
+    '    a : ARRAY[3] OF INTEGER; t : ARRAY[2] OF STRING; w : ARRAY[2] OF CHAR;\r\nBEGIN\r\n' +
+    "  i := 0 - 7;\r\n  b := 200;\r\n  c := 'Ж';\r\n  s := 'Привет';\r\n  a[2] := 1000;\r\n" +
+    "  t[1] := 'да';\r\n  w[2] := 'q';\r\n  WRITELN(i, ' ', b, ' ', c, ' ', s);\r\nEND.\r\n";
+
+  test('breakpoints stop on their lines with every variable decoded by its type', async () => {
+    const r = await page.evaluate((s) => window.pas86.debug(s, { breakpoints: [9, 12] }), source);
+    assert.equal(r.exitCode, 0);
+    assert.equal(r.screen, '-7 -56 Ж Привет\r\n');
+    assert.deepEqual(
+      r.stops.map((s) => s.line),
+      [9, 12],
+    );
+    // A BYTE shows as WRITE prints it, signed.
+    assert.deepEqual(r.stops[0].variables, { i: -7, b: -56, c: 'Ж', s: 'Привет', a: [0, 0, 0], t: ['', ''], w: ['\0', '\0'] });
+    assert.deepEqual(r.stops[1].variables, { i: -7, b: -56, c: 'Ж', s: 'Привет', a: [0, 1000, 0], t: ['да', ''], w: ['\0', 'q'] });
+  });
+
+  test('a gutter click sets a breakpoint; Шаг goes one source line; changed values are marked', async () => {
+    await compileInPage(source);
+    const gutter = await page.$$('#source .cm-lineNumbers .cm-gutterElement');
+    // The first gutter element is the spacer that sizes the gutter.
+    const lineSeven = await page.evaluate(() => {
+      const els = Array.from(document.querySelectorAll('#source .cm-lineNumbers .cm-gutterElement'));
+      const e = els.find((x) => x.textContent === '7');
+      const r = e.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    assert.ok(gutter.length > 0);
+    await page.mouse.click(lineSeven.x, lineSeven.y);
+    assert.equal(await page.$$eval('#source .cm-bp', (b) => b.length), 1);
+    await page.click('#run');
+    await waitState('Пауза: строка 7');
+    const value = (name) => page.$eval(`#variables tr[data-name="${name}"] td.value`, (e) => [e.textContent, e.classList.contains('changed')]);
+    // The first stop has no earlier one to differ from.
+    assert.deepEqual(await value('b'), ['-56', false]);
+    await page.click('#step-line');
+    await waitState('Пауза: строка 8');
+    assert.deepEqual(await value('c'), ["'Ж'", true]);
+    assert.deepEqual(await value('b'), ['-56', false]);
+    // F8 is the same step, F4 runs to the cursor's line.
+    await page.keyboard.press('F8');
+    await waitState('Пауза: строка 9');
+    await page.evaluate(() => {
+      const e = document.querySelectorAll('#source .cm-line')[10];
+      const r = e.getBoundingClientRect();
+      window.__at = { x: r.left + 10, y: r.top + r.height / 2 };
+    });
+    const at = await page.evaluate(() => window.__at);
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.press('F4');
+    await waitState('Пауза: строка 11');
+    assert.deepEqual(await value('t'), ["('да', '')", true]);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F2');
+    await page.keyboard.up('Control');
+    await waitState('Остановлена');
+    // The breakpoint goes as it came.
+    await page.mouse.click(lineSeven.x, lineSeven.y);
+    assert.equal(await page.$$eval('#source .cm-bp', (b) => b.length), 0);
+  });
+});
+
+describe('keys and help', () => {
+  test('Ctrl+Enter compiles without a line break; Alt+F8 steps one instruction; the help names the panels', async () => {
+    await compileInPage(cp866ToText(readFileSync(join(examplesDir, 'hello.pas'))));
+    const text = await editorText();
+    await page.click('#source .cm-content');
+    await page.keyboard.type(' ');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => /скомпилировано/.test(document.querySelector('#status').textContent));
+    assert.equal((await editorText()).length, text.length + 1);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('F8');
+    await page.keyboard.up('Alt');
+    await waitState('Пауза');
+    assert.equal(await page.evaluate(() => window.pas86.runner.mode()), 'paused');
+    await page.evaluate(() => window.pas86.stop());
+    assert.match(await page.$eval('#run', (e) => e.title), /Ctrl\+F9/);
+    await page.click('#help');
+    const help = await page.$eval('#help-panel', (e) => (e.hidden ? '' : e.textContent));
+    for (const word of ['Исходный текст', 'Листинг', 'Экран', 'Переменные', 'Машина', 'F7', 'Ctrl+F2']) assert.ok(help.includes(word), word);
+    await page.click('#help-close');
+  });
+});
+
+describe('the error token and long lines', () => {
+  // The source, the token the editor marks.
+  for (const [source, token] of [
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := 1;\r\n  b := 2;\r\nEND.\r\n', 'b'],
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a = 1;\r\nEND.\r\n', '='],
+    ['PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n  a := 1 $ 2;\r\nEND.\r\n', '$'],
+  ]) {
+    test(`the error stops at «${token}»`, async () => {
+      await compileInPage(source);
+      assert.deepEqual(await page.$$eval('#source .cm-error-token', (ts) => ts.map((t) => t.textContent)), [token]);
+    });
+  }
+
+  test('the text beyond column 255 is shown as not read', async () => {
+    const long = `  a := 1; ${' '.repeat(245)}/* за краем */\r\n`;
+    await compileInPage(`PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n${long}END.\r\n`);
+    const unread = await page.$$eval('#source .cm-unread', (ts) => ts.map((t) => t.textContent).join(''));
+    assert.equal(unread, long.slice(255).replace('\r\n', ''));
+  });
+});
+
+describe('a responsive page while compiling', () => {
+  test('a timer keeps firing during a compile of 20,000 lines', async () => {
+    const source = `PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n${'  a := a + 1;\r\n'.repeat(20000)}END.\r\n`;
+    const r = await page.evaluate(async (s) => {
+      let at = performance.now();
+      let longest = 0;
+      let ticks = 0;
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest = Math.max(longest, now - at);
+        at = now;
+        ++ticks;
+      }, 10);
+      const t0 = performance.now();
+      await window.pas86.compile(s);
+      const took = performance.now() - t0;
+      await new Promise((done) => setTimeout(done, 30));
+      clearInterval(timer);
+      return { longest, ticks, took };
+    }, source);
+    console.log(`compile of 20,000 lines: ${r.took.toFixed(0)} ms, longest pause of the page ${r.longest.toFixed(0)} ms, ${r.ticks} timer ticks`);
+    assert.ok(r.longest < 1000, `${r.longest} ms`);
+    assert.ok(r.ticks > r.took / 100);
+  });
+});
+
+describe('a compile superseded', () => {
+  test('a compile asked for while a long one runs shows its own result', async () => {
+    const long = `PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n${'  a := a + 1;\r\n'.repeat(20000)}END.\r\n`;
+    const short = "PROGRAM s;\r\nBEGIN\r\n  WRITELN('коротко');\r\nEND.\r\n";
+    const r = await page.evaluate(async (a, b) => {
+      const first = window.pas86.compile(a);
+      await new Promise((done) => setTimeout(done, 200));
+      const t0 = performance.now();
+      const second = await window.pas86.compile(b);
+      const took = performance.now() - t0;
+      const firstResult = await first;
+      return { second: second.exitCode, first: firstResult.tokens === second.tokens, took, run: (await window.pas86.run('')).screen };
+    }, long, short);
+    assert.equal(r.second, 0);
+    // The superseded compile's caller gets the newest result.
+    assert.ok(r.first);
+    assert.equal(r.run, 'коротко\r\n');
+    assert.ok(r.took < 2000, `${r.took} ms`);
   });
 });
