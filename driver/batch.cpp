@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,11 +55,17 @@ std::mutex gFailureLock;
 std::atomic<bool> gHostFailed{false};
 std::string gHostFailure;
 
+// A path from a name in UTF-8 or, on POSIX systems, in the bytes the system gave: the names of Windows
+// are held as UTF-8, which a narrow string would be read as in the ANSI code page.
+fs::path PathOf(const std::string &name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 void RemoveScratch() {
     std::lock_guard<std::mutex> hold(gScratchLock);
     if (gScratch.empty()) return;
     std::error_code ignored;
-    fs::remove_all(gScratch, ignored);
+    fs::remove_all(PathOf(gScratch), ignored);
 }
 
 // On an ending signal, after the children are ended: no job takes a new step, those in progress end,
@@ -103,7 +108,7 @@ std::string JobFolder(size_t index) {
     std::string folder = gScratch + "/" + std::to_string(index + 1);
     std::error_code error;
     for (int attempt = 0; attempt < kHostTries && !Stopping(); ++attempt) {
-        if (fs::create_directory(folder, error)) return folder;
+        if (fs::create_directory(PathOf(folder), error)) return folder;
         Wait(attempt);
     }
     if (!Stopping()) ReportHostFailure("cannot create a folder in '" + gScratch + "': " + error.message());
@@ -112,7 +117,7 @@ std::string JobFolder(size_t index) {
 
 void RemoveJobFolder(const std::string &folder) {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(PathOf(folder), ignored);
 }
 
 bool Stopping() {
@@ -194,13 +199,13 @@ std::string ProgramProblem(const ChildResult &r, const std::string &folder) {
     if (r.timedOut)
         return "the compiler ran past its limit of " + std::to_string(static_cast<int>(kCompileWallSeconds)) +
                " s";
-    if (r.exitCode == 128 + SIGXFSZ) {
+    if (r.limit == ChildLimit::FileBytes) {
         std::error_code error;
-        bool tokens = fs::file_size(folder + "/String.txt", error) >= kCompileFileBytes && !error;
+        bool tokens = fs::file_size(PathOf(folder + "/String.txt"), error) >= kCompileFileBytes && !error;
         return std::string(tokens ? "the token file" : "the listing") + " grew past the limit of " +
                Mebibytes(kCompileFileBytes);
     }
-    if (r.exitCode == 128 + SIGXCPU || r.exitCode == 128 + SIGKILL)
+    if (r.limit == ChildLimit::CpuSeconds)
         return "the compiler used up its limit of " + std::to_string(kCompileCpuSeconds) +
                " s of processor time";
     if (r.errors.find("bad_alloc") != std::string::npos)
@@ -215,7 +220,7 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
     ChildRun run;
     run.path = ExecutablePath();
     std::error_code error;
-    run.args = {fs::absolute(source, error).string()};
+    run.args = {fs::absolute(PathOf(source), error).string()};
     run.folder = folder;
     // The compiler's messages are read back as UTF-8, whatever this console is.
     run.environment = {"PAS86_CONSOLE=utf8"};
@@ -262,8 +267,8 @@ unsigned DefaultJobs() {
 
 bool ReadWholeFile(const std::string &path, std::string &bytes) {
     std::error_code error;
-    if (fs::is_directory(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
+    if (fs::is_directory(PathOf(path), error)) return false;
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();

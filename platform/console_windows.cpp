@@ -6,6 +6,7 @@
 
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "platform/wide_windows.h"
 
 #include <conio.h>
 #include <cstdio>
@@ -39,13 +40,6 @@ void ConsoleSetKeyWaits(bool on) {
 
 void ConsoleFlush() {
     if (std::fflush(stdout) != 0) FailIo("console output");
-}
-
-static std::wstring Wide(std::string_view utf8) {
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-    return text;
 }
 
 void ConsoleWrite(std::string_view text) {

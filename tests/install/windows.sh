@@ -9,7 +9,8 @@
 #                                     native pas86 on the examples, a dialogue and errors; dos86.exe runs
 #                                     the examples' executables as made natively and prints their .out;
 #                                     asm86.exe writes the native asm86's bytes; and with all three, the
-#                                     examples run through pas86.exe --run print their .out
+#                                     examples run through pas86.exe --run print their .out; pas86.exe
+#                                     --grade and --similar print and write what pas86 does
 #   windows.sh cleanup WORK           ends the prefix's wine server
 set -u
 here=$(dirname "$(realpath "$0")")
@@ -146,6 +147,46 @@ compare deep-nesting     "$scratch/deep.pas"     ''               prog.pas
 for name in lexical-error syntax-error missing-file; do
     [ "$(cat "$scratch/$name/windows/.rc")" = 1 ] || fail "$name: exit code $(cat "$scratch/$name/windows/.rc")"
 done
+
+# Grading and copy detection by pas86.exe and by the native pas86 on examples/grading, each in a copy of
+# its own: the same exit code, console (line ends aside) and CSV report, byte for byte; the compiles run
+# as children in scratch folders under %TEMP%, and none is left there.
+temp=$(winepath -u "$(wine cmd /c echo %TEMP% </dev/null | tr -d '\r')" 2>/dev/null)
+[ -d "$temp" ] || fail "no %TEMP% folder in the prefix: '$temp'"
+batch() { # name argument...
+    local name=$1 side
+    shift
+    for side in windows native; do
+        mkdir -p "$scratch/$name"
+        cp -r "$examples/grading" "$scratch/$name/$side"
+        (
+            cd "$scratch/$name/$side" || exit 1
+            if [ $side = windows ]; then
+                wine "$folder/pas86.exe" "$@" </dev/null >.console 2>.errors
+            else
+                "$native" "$@" </dev/null >.console 2>.errors
+            fi
+            echo $? >.rc
+            tr -d '\r' <.console >.console-lines
+            rm .console
+        )
+    done
+    if ! diff -r "$scratch/$name/native" "$scratch/$name/windows" >"$scratch/$name.diff"; then
+        fail "$name: pas86.exe differs from pas86:"
+        cat "$scratch/$name.diff"
+    elif [ -n "$(find "$temp" -maxdepth 1 -name 'pas86-*' -print -quit)" ]; then
+        fail "$name: pas86.exe left a scratch folder in $temp"
+    else
+        echo "ok   $name (exit code $(cat "$scratch/$name/native/.rc"))"
+    fi
+}
+#     name            arguments
+batch grade           --grade tests anna.pas boris.pas gleb.pas vera.pas --report grades.csv
+batch grade-one-job   --grade --jobs=1 tests vera.pas gleb.pas
+batch similar         --similar anna.pas boris.pas gleb.pas vera.pas
+batch similar-50      --similar --threshold=50 anna.pas boris.pas gleb.pas vera.pas
+[ -s "$scratch/grade/windows/grades.csv" ] || fail "grade: pas86.exe wrote no report"
+[ "$(cat "$scratch/grade/windows/.rc")" = 1 ] || fail "grade: exit code $(cat "$scratch/grade/windows/.rc")"
 
 # Each example as the native tools compile and assemble it, then assembled by asm86.exe and run by
 # dos86.exe: the same executable, and the screen of its .out.
