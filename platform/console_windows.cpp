@@ -74,8 +74,8 @@ void ConsoleClear() {
     SetConsoleCursorPosition(out, home);
 }
 
-// A line typed at the console, which echoes and edits it itself. Files are opened by names in the
-// system's ANSI code page, so the name is handed on in that form.
+// A line typed at the console, which echoes and edits it itself. Files are opened by names in UTF-8,
+// so the name is handed on in that form, cut to whole characters.
 static std::string ReadConsoleLine() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring typed;
@@ -86,13 +86,13 @@ static std::string ReadConsoleLine() {
         if (got == 0) break;
         typed.append(block, got);
     }
-    typed = typed.substr(0, typed.find_first_of(L"\r\n"));
-    int size = WideCharToMultiByte(CP_ACP, 0, typed.data(), static_cast<int>(typed.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string name(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, typed.data(), static_cast<int>(typed.size()), name.data(), size, nullptr,
-                        nullptr);
-    if (name.size() > kMaxLine) name.resize(kMaxLine);
+    std::string name = Utf8(typed.substr(0, typed.find_first_of(L"\r\n")));
+    if (name.size() > kMaxLine) {
+        // Back to the first byte of the character that the cut falls in, or after.
+        size_t cut = kMaxLine;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
     return name;
 }
 

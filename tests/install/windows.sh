@@ -215,6 +215,39 @@ for source in "$examples"/*.pas; do
         fi
     fi
 done
+# A file named beyond the ANSI code page of the prefix (1252): named on the command line and typed in the
+# dialogue, pas86.exe writes the files of the native pas86; --run, asm86.exe and dos86.exe take such
+# names as well.
+names=$scratch/names
+mkdir -p "$names/native" "$names/windows"
+cp "$examples/privet.pas" "$names/native/привет.pas"
+cp "$examples/privet.pas" "$names/windows/привет.pas"
+(cd "$names/native" && "$native" привет.pas >/dev/null) || fail "pas86 привет.pas did not compile"
+for how in argument dialogue; do
+    rm -f "$names/windows/EndFil.asm" "$names/windows/String.txt"
+    (
+        cd "$names/windows" || exit 1
+        if [ $how = argument ]; then
+            wine "$folder/pas86.exe" привет.pas </dev/null >console 2>errors
+        else
+            printf 'привет.pas\n\n\n' | wine "$folder/pas86.exe" >console 2>errors
+        fi
+    ) || fail "pas86.exe привет.pas ($how): exit code $?: $(cat "$names/windows/errors")"
+    for file in EndFil.asm String.txt; do
+        cmp -s "$names/native/$file" "$names/windows/$file" || fail "pas86.exe привет.pas ($how): $file differs"
+    done
+done
+if has asm86 && has dos86; then
+    (cd "$names/windows" && wine "$folder/pas86.exe" --run привет.pas <"$examples/privet.in" >screen 2>errors) ||
+        fail "pas86.exe --run привет.pas: $(cat "$names/windows/errors")"
+    cmp -s "$names/windows/screen" "$examples/privet.out" || fail "pas86.exe --run привет.pas: not the screen of privet.out"
+    (cd "$names/windows" && wine "$folder/asm86.exe" -o привет.exe EndFil.asm) || fail "asm86.exe -o привет.exe failed"
+    (cd "$names/windows" && wine "$folder/dos86.exe" привет.exe <"$examples/privet.in" >screen2 2>errors) ||
+        fail "dos86.exe привет.exe: $(cat "$names/windows/errors")"
+    cmp -s "$names/windows/screen2" "$examples/privet.out" || fail "dos86.exe привет.exe: not the screen of privet.out"
+fi
+[ $failed = 0 ] && echo "ok   Cyrillic file names"
+
 if has asm86 && has dos86; then
     "$here/examples.sh" "$folder/examples" wine "$folder/pas86.exe" || failed=1
 fi

@@ -1,6 +1,7 @@
 // asm86: assembles the 8086 assembly text that the pas86 compiler writes ("EndFil.asm") into a DOS MZ
 // executable: the command line and the files around the library (asm86.h).
 #include "asm86.h"
+#include "platform/names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,7 +92,7 @@ class InputFile {
 };
 
 bool InputFile::Read(const std::string &path, std::string &error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenFileDescriptor(path, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -140,7 +141,7 @@ bool InputFile::ReadAll(int fd, size_t sizeHint, std::string &error) {
 
 // Writes a whole file; on failure the file is removed and false returned.
 bool WriteFile(const std::string &path, const std::string &data, std::string &error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = OpenFileDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -168,6 +169,7 @@ bool WriteFile(const std::string &path, const std::string &data, std::string &er
 } // namespace
 
 int main(int argc, char **argv) {
+    UseSystemArguments(argc, argv);
     std::string input, output, listing;
     bool haveOutput = false, haveListing = false, endOpts = false;
     for (int i = 1; i < argc; ++i) {
