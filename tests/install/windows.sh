@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows zip under wine, headless: wine runs the console programs with pipes for their standard
 # streams, in a private prefix, without a display.
-#   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD and its zip ZIP up to date, unpacks
-#                                     the zip into WORK/zip and makes the prefix WORK/wine
+#   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD, its zip ZIP and its installer up to
+#                                     date, unpacks the zip into WORK/zip, copies the installer to
+#                                     WORK/setup.exe and makes the prefix WORK/wine
 #   windows.sh check WORK VERSION NATIVE_PAS86 NATIVE_ASM86 EXAMPLES_DIR PROGRAM...
 #                                     the zip holds the programs named (pas86, and dos86 and asm86 as far
 #                                     as they build for Windows) with the version; pas86.exe against the
@@ -10,7 +11,9 @@
 #                                     the examples' executables as made natively and prints their .out;
 #                                     asm86.exe writes the native asm86's bytes; and with all three, the
 #                                     examples run through pas86.exe --run print their .out; pas86.exe
-#                                     --grade and --similar print and write what pas86 does
+#                                     --grade and --similar print and write what pas86 does; the installer
+#                                     installs silently, pas86 --run works through the PATH from another
+#                                     folder, and the silent uninstall leaves nothing of it
 #   windows.sh cleanup WORK           ends the prefix's wine server
 set -u
 here=$(dirname "$(realpath "$0")")
@@ -34,13 +37,15 @@ setup)
         echo "FAIL no Windows build in $build (./build.sh windows makes it)"
         exit 1
     }
-    if ! { cmake --build "$build" -j 4 && (cd "$build" && cpack -G ZIP); } >"$work.build.log" 2>&1; then
+    if ! { cmake --build "$build" -j 4 && (cd "$build" && cpack -G ZIP) &&
+        "$here/../../dist/windows/installer.sh" "$build"; } >"$work.build.log" 2>&1; then
         echo "FAIL the Windows build:"
         cat "$work.build.log"
         exit 1
     fi
     rm -rf "$work/zip"
     mkdir -p "$work/zip"
+    cp "$build"/pas86-*-setup.exe "$work/setup.exe" || exit 1
     (cd "$work/zip" && cmake -E tar xf "$zip") || exit 1
     use_prefix "$work"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -251,4 +256,40 @@ fi
 if has asm86 && has dos86; then
     "$here/examples.sh" "$folder/examples" wine "$folder/pas86.exe" || failed=1
 fi
+
+# The installer, silent, into Program Files, with a PATH of the user's own already there: the folder is
+# added to it, and a new wine process tree (which reads the PATH from HKCU\Environment) finds pas86 from
+# another folder. The silent uninstaller (which runs a copy of itself, waited for with wineserver) takes
+# away the files, the Start-menu folder, the uninstall entry and the PATH entry, and no more.
+path_of() { wine reg query 'HKCU\Environment' /v Path </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
+installed="$WINEPREFIX/drive_c/Program Files/pas86"
+menu="$(winepath -u "$(wine cmd /c echo %APPDATA% </dev/null | tr -d '\r')" 2>/dev/null)/Microsoft/Windows/Start Menu/Programs/pas86"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\pas86'
+own_path='C:\own tools'
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$own_path" /f </dev/null >/dev/null 2>&1
+wine "$work/setup.exe" /S </dev/null >/dev/null 2>&1 || fail "setup.exe /S: exit code $?"
+wineserver --wait
+for file in pas86.exe README.txt docs/student.txt docs/teacher.txt examples/hello.pas uninstall.exe \
+    "${tools[@]/%/.exe}"; do
+    [ -f "$installed/$file" ] || fail "setup.exe did not install $file"
+done
+for link in "Руководство студента" "Руководство преподавателя" "Удалить pas86"; do
+    [ -f "$menu/$link.lnk" ] || fail "setup.exe made no Start-menu link '$link'"
+done
+[ "$(path_of)" = "$own_path;C:\Program Files\pas86" ] || fail "setup.exe: the user's PATH is '$(path_of)'"
+if has asm86 && has dos86; then
+    away=$scratch/away
+    mkdir -p "$away"
+    cp "$examples/hello.pas" "$away/"
+    (cd "$away" && wine cmd /c pas86 --run hello.pas <"$examples/hello.in" >screen 2>errors)
+    cmp -s "$away/screen" "$examples/hello.out" || fail "pas86 --run through the PATH: $(cat "$away/errors")"
+fi
+wine "$installed/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "uninstall.exe /S: exit code $?"
+wineserver --wait
+[ ! -e "$installed" ] || fail "the uninstaller left $(cd "$installed" && find . | tr '\n' ' ')"
+[ ! -e "$menu" ] || fail "the uninstaller left the Start-menu folder"
+wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && fail "the uninstaller left $uninstall_key"
+[ "$(path_of)" = "$own_path" ] || fail "uninstall.exe: the user's PATH is '$(path_of)'"
+wine reg delete 'HKCU\Environment' /v Path /f </dev/null >/dev/null 2>&1
+[ $failed = 0 ] && echo "ok   the installer and the uninstaller"
 exit $failed
