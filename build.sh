@@ -9,6 +9,8 @@
 #   ./build.sh build  install what is missing and build pas86, asm86 and dos86 only
 #   ./build.sh package   build, then write the Debian package build/pas86_VERSION_ARCH.deb
 #   ./build.sh windows   cross-build the Windows executables into build-windows/pas86-VERSION-windows.zip
+#                     and the installer build-windows/pas86-VERSION-setup.exe (with the explorer page
+#                     when build-web/pas86-explorer.html is there)
 #   ./build.sh web    install what is missing and build the explorer page build-web/pas86-explorer.html
 #                     (./build.sh test builds it too and tests it in headless chromium)
 set -euo pipefail
@@ -21,8 +23,8 @@ TOOLS_PACKAGES=(cmake g++ make pkg-config libcapstone-dev)
 TEST_PACKAGES=(libgtest-dev libunicorn-dev fasm nasm help2man man-db dpkg-dev file)
 # ... of the manual pages and the Debian package ...
 PACKAGE_PACKAGES=(help2man dpkg-dev file)
-# ... of the Windows build and its tests under wine, and of the fuzz run ...
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix)
+# ... of the Windows build, its installer and its tests under wine, and of the fuzz run ...
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis)
 FULL_TEST_PACKAGES=(wine wine64 afl++)
 # ... and of the explorer page: its WebAssembly build and its browser test. npm comes with Node.js where
 # Node.js was installed from elsewhere; otherwise from Debian.
@@ -67,12 +69,13 @@ build_programs() {
     cmake --build build -j "$JOBS" --target pas86 asm86 dos86
 }
 
-# The Windows build: pas86.exe and the tools that build for Windows.
+# The Windows build: pas86.exe and the tools that build for Windows, their zip and their installer.
 windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON >/dev/null
     cmake --build build-windows -j "$JOBS"
     (cd build-windows && cpack -G ZIP >/dev/null)
+    dist/windows/installer.sh build-windows build-web/pas86-explorer.html >/dev/null
 }
 
 # The programs the Windows build made, as a CMake list: pas86;dos86 ...
@@ -161,7 +164,8 @@ package)
 windows)
     install_missing cmake make "${WINDOWS_PACKAGES[@]}"
     windows
-    echo "build.sh: wrote build-windows/pas86-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-windows.zip"
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+    echo "build.sh: wrote build-windows/pas86-$version-windows.zip and build-windows/pas86-$version-setup.exe"
     ;;
 *)
     echo "usage: ./build.sh [demo|test|check|build|package|windows|web]" >&2

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,11 +56,17 @@ std::mutex gFailureLock;
 std::atomic<bool> gHostFailed{false};
 std::string gHostFailure;
 
+// A path from a name in UTF-8 or, on POSIX systems, in the bytes the system gave: the names of Windows
+// are held as UTF-8, which a narrow string would be read as in the ANSI code page.
+fs::path PathOf(const std::string &name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 void RemoveScratch() {
     std::lock_guard<std::mutex> hold(gScratchLock);
     if (gScratch.empty()) return;
     std::error_code ignored;
-    fs::remove_all(gScratch, ignored);
+    fs::remove_all(PathOf(gScratch), ignored);
 }
 
 // On an ending signal, after the children are ended: no job takes a new step, those in progress end,
@@ -104,7 +109,7 @@ std::string JobFolder(size_t index) {
     std::string folder = gScratch + "/" + std::to_string(index + 1);
     std::error_code error;
     for (int attempt = 0; attempt < kHostTries && !Stopping(); ++attempt) {
-        if (fs::create_directory(folder, error)) return folder;
+        if (fs::create_directory(PathOf(folder), error)) return folder;
         Wait(attempt);
     }
     if (!Stopping()) ReportHostFailure("cannot create a folder in '" + gScratch + "': " + error.message());
@@ -113,7 +118,7 @@ std::string JobFolder(size_t index) {
 
 void RemoveJobFolder(const std::string &folder) {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(PathOf(folder), ignored);
 }
 
 bool Stopping() {
@@ -195,13 +200,13 @@ std::string ProgramProblem(const ChildResult &r, const std::string &folder) {
     if (r.timedOut)
         return "the compiler ran past its limit of " + std::to_string(static_cast<int>(kCompileWallSeconds)) +
                " s";
-    if (r.exitCode == 128 + SIGXFSZ) {
+    if (r.limit == ChildLimit::FileBytes) {
         std::error_code error;
-        bool tokens = fs::file_size(folder + "/String.txt", error) >= kCompileFileBytes && !error;
+        bool tokens = fs::file_size(PathOf(folder + "/String.txt"), error) >= kCompileFileBytes && !error;
         return std::string(tokens ? "the token file" : "the listing") + " grew past the limit of " +
                Mebibytes(kCompileFileBytes);
     }
-    if (r.exitCode == 128 + SIGXCPU || r.exitCode == 128 + SIGKILL)
+    if (r.limit == ChildLimit::CpuSeconds)
         return "the compiler used up its limit of " + std::to_string(kCompileCpuSeconds) +
                " s of processor time";
     if (r.errors.find("bad_alloc") != std::string::npos)
@@ -216,7 +221,7 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
     ChildRun run;
     run.path = ExecutablePath();
     std::error_code error;
-    run.args = {fs::absolute(source, error).string()};
+    run.args = {fs::absolute(PathOf(source), error).string()};
     run.folder = folder;
     // The compiler's messages are read back as UTF-8, whatever this console is.
     run.environment = {"PAS86_CONSOLE=utf8"};
@@ -268,7 +273,7 @@ std::string ReadProblem(const std::string &path, std::string &bytes, uintmax_t m
     std::string shown = "'" + Printable(path) + "'";
     if (path.find('\0') != std::string::npos) return "cannot read " + shown;
     std::error_code error;
-    fs::file_status status = fs::status(path, error);
+    fs::file_status status = fs::status(PathOf(path), error);
     if (status.type() == fs::file_type::not_found) {
         std::string problem = shown + " does not exist";
         // A word that looks like an option came after the operands had begun.
@@ -279,10 +284,10 @@ std::string ReadProblem(const std::string &path, std::string &bytes, uintmax_t m
     if (status.type() == fs::file_type::directory) return shown + " is a folder, not a file";
     if (status.type() != fs::file_type::regular)
         return shown + " is not a regular file (a device, a FIFO or a socket is not read)";
-    uintmax_t size = fs::file_size(path, error);
+    uintmax_t size = fs::file_size(PathOf(path), error);
     if (error) return "cannot read " + shown + ": " + error.message();
     if (size > maxBytes) return shown + " is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) return "cannot read " + shown;
     bytes.clear();
     // Read in blocks up to the limit: a file that grows meanwhile is not followed.

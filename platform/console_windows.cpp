@@ -6,6 +6,7 @@
 
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "platform/wide_windows.h"
 
 #include <conio.h>
 #include <cstdio>
@@ -41,13 +42,6 @@ void ConsoleFlush() {
     if (std::fflush(stdout) != 0) FailIo("console output");
 }
 
-static std::wstring Wide(std::string_view utf8) {
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-    return text;
-}
-
 void ConsoleWrite(std::string_view text) {
     if (text.empty()) return;
     if (gOutputIsConsole) {
@@ -80,8 +74,8 @@ void ConsoleClear() {
     SetConsoleCursorPosition(out, home);
 }
 
-// A line typed at the console, which echoes and edits it itself. Files are opened by names in the
-// system's ANSI code page, so the name is handed on in that form.
+// A line typed at the console, which echoes and edits it itself. Files are opened by names in UTF-8,
+// so the name is handed on in that form, cut to whole characters.
 static std::string ReadConsoleLine() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring typed;
@@ -92,13 +86,13 @@ static std::string ReadConsoleLine() {
         if (got == 0) break;
         typed.append(block, got);
     }
-    typed = typed.substr(0, typed.find_first_of(L"\r\n"));
-    int size = WideCharToMultiByte(CP_ACP, 0, typed.data(), static_cast<int>(typed.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string name(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, typed.data(), static_cast<int>(typed.size()), name.data(), size, nullptr,
-                        nullptr);
-    if (name.size() > kMaxLine) name.resize(kMaxLine);
+    std::string name = Utf8(typed.substr(0, typed.find_first_of(L"\r\n")));
+    if (name.size() > kMaxLine) {
+        // Back to the first byte of the character that the cut falls in, or after.
+        size_t cut = kMaxLine;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
     return name;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/outfile.h"
 
+#include "platform/names.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +37,7 @@ bool WriteAll(int fd, std::string_view bytes, std::string &error) {
 
 // Writes into a file that is there and is not a regular file; it is neither created nor truncated.
 bool WriteInPlace(const std::string &path, std::string_view bytes, std::string &error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = OpenFileDescriptor(path, O_WRONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -64,12 +66,14 @@ std::string Resolved(const std::string &path) {
 // Creates a new temporary file in the folder of `target`, named after it; -1 with `error` on failure.
 int CreateTemporary(const std::string &target, std::string &temporary, std::string &error) {
     static unsigned counter = 0;
-    fs::path t(target);
+    fs::path t = NamePath(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + t.filename().string() + "." + std::to_string(getpid()) + "-" +
+        std::u8string file = t.filename().u8string();
+        std::string name = "." + std::string(file.begin(), file.end()) + "." + std::to_string(getpid()) + "-" +
                            std::to_string(counter++) + ".tmp";
-        temporary = (t.parent_path() / name).string();
-        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::u8string folder = t.parent_path().u8string();
+        temporary = folder.empty() ? name : std::string(folder.begin(), folder.end()) + "/" + name;
+        int fd = OpenFileDescriptor(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -82,16 +86,17 @@ int CreateTemporary(const std::string &target, std::string &temporary, std::stri
 
 bool WritePending(const std::string &path, std::string_view bytes, PendingFile &pending, std::string &error) {
     pending = PendingFile{Resolved(path), ""};
-    struct stat sb {};
-    bool exists = stat(pending.target.c_str(), &sb) == 0;
-    if (exists && !S_ISREG(sb.st_mode)) return WriteInPlace(pending.target, bytes, error);
+    std::error_code ec;
+    fs::file_status status = fs::status(NamePath(pending.target), ec);
+    bool exists = !ec && status.type() != fs::file_type::not_found;
+    if (exists && status.type() != fs::file_type::regular) return WriteInPlace(pending.target, bytes, error);
     std::string temporary;
     int fd = CreateTemporary(pending.target, temporary, error);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes, error);
 #ifndef _WIN32
     // The replacement keeps the permissions of the file it replaces.
-    if (ok && exists && fchmod(fd, sb.st_mode & 07777) != 0) {
+    if (ok && exists && fchmod(fd, static_cast<mode_t>(status.permissions()) & 07777) != 0) {
         error = std::strerror(errno);
         ok = false;
     }
@@ -101,7 +106,7 @@ bool WritePending(const std::string &path, std::string_view bytes, PendingFile &
         ok = false;
     }
     if (!ok) {
-        std::remove(temporary.c_str());
+        fs::remove(NamePath(temporary), ec);
         return false;
     }
     pending.temporary = temporary;
@@ -112,7 +117,7 @@ bool CommitPending(PendingFile &pending, std::string &error) {
     if (pending.temporary.empty()) return true;
     std::error_code ec;
     // On Windows as well the rename replaces a file already there.
-    fs::rename(pending.temporary, pending.target, ec);
+    fs::rename(NamePath(pending.temporary), NamePath(pending.target), ec);
     if (ec) {
         error = ec.message();
         DropPending(pending);
@@ -123,7 +128,8 @@ bool CommitPending(PendingFile &pending, std::string &error) {
 }
 
 void DropPending(PendingFile &pending) {
-    if (!pending.temporary.empty()) std::remove(pending.temporary.c_str());
+    std::error_code ignored;
+    if (!pending.temporary.empty()) fs::remove(NamePath(pending.temporary), ignored);
     pending.temporary.clear();
 }
 

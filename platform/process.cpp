@@ -281,7 +281,14 @@ ChildResult RunChild(const ChildRun &run) {
         return result;
     }
     if (WIFEXITED(wait)) result.exitCode = WEXITSTATUS(wait);
-    if (WIFSIGNALED(wait)) result.exitCode = 128 + WTERMSIG(wait);
+    if (WIFSIGNALED(wait)) {
+        int signalNumber = WTERMSIG(wait);
+        result.exitCode = 128 + signalNumber;
+        // Past its soft limit of processor time SIGXCPU comes, past the hard one SIGKILL.
+        if (signalNumber == SIGXFSZ) result.limit = ChildLimit::FileBytes;
+        if ((signalNumber == SIGXCPU || signalNumber == SIGKILL) && !result.timedOut)
+            result.limit = ChildLimit::CpuSeconds;
+    }
     return result;
 }
 

@@ -17,7 +17,9 @@ inline constexpr int kIoFailureExit = 2;
 // The full path of the running executable, or empty when it cannot be told.
 std::string ExecutablePath();
 
-// Limits set on a child before it starts; 0 leaves one as this process has it.
+// Limits set on a child before it starts; 0 leaves one as this process has it. On Windows the child's
+// job holds its memory (committed, not address space) and processor time (user time, ended at once);
+// files have no limit there.
 struct ChildLimits {
     unsigned long long fileBytes = 0;   // the largest file it may write: past it SIGXFSZ ends it
     unsigned long long memoryBytes = 0; // its address space: allocations past it fail
@@ -36,6 +38,9 @@ struct ChildRun {
     ChildLimits limits;                   // none by default
 };
 
+// The limit that ended a child, where one did.
+enum class ChildLimit { None, FileBytes, CpuSeconds };
+
 struct ChildResult {
     int exitCode = -1;      // -1 when it could not be started; 128 + the signal number when a signal ended it
     int startError = 0;     // the errno of the failed start (EAGAIN, EMFILE, ENOENT...); 0 when it started
@@ -43,6 +48,7 @@ struct ChildResult {
     std::string output;     // standard output
     std::string errors;     // standard error, or why it could not be started
     bool truncated = false; // standard output was longer than the limit
+    ChildLimit limit = ChildLimit::None; // the limit of ChildRun::limits that ended it
 };
 
 // Runs the child to its end. Safe to call from several threads at once.
@@ -50,7 +56,9 @@ ChildResult RunChild(const ChildRun &run);
 
 // After this call SIGINT, SIGTERM and SIGHUP end every child started by RunChild, then call `cleanup` on
 // a thread of its own, then end this process by the same signal. Children started later are ended at
-// once. False (errno set) when the thread that waits for the signals cannot be started.
+// once. False (errno set) when the thread that waits for the signals cannot be started. On Windows the
+// same holds for Ctrl+C, Ctrl+Break and the closing of the console window, and the process ends with
+// the exit code of Ctrl+C.
 bool EndChildrenOnSignal(void (*cleanup)());
 
 // Whether such a signal came: the work stops taking new steps.
@@ -60,8 +68,8 @@ bool EndingBySignal();
 // way out, so that the end by the signal is not overtaken.
 void WaitIfEnding();
 
-// Creates a fresh folder, readable by this user only, in $TMPDIR or /tmp, whose name begins with
-// `prefix`; returns its path, or empty (errno set) when it cannot be created.
+// Creates a fresh folder, readable by this user only, in $TMPDIR or /tmp (%TEMP% on Windows, the user's
+// own), whose name begins with `prefix`; returns its path, or empty (errno set) when it cannot be created.
 std::string MakeScratchFolder(const std::string &prefix);
 
 // The number of processors this process may run on, at least 1.

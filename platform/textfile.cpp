@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include "platform/cp866.h"
+#include "platform/names.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ static const size_t kMaxLine = 255;
 bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
     // A name with a NUL byte in it names no file; cut at the NUL it would name another one.
     if (name.find('\0') != std::string::npos) return false;
-    std::FILE *f = std::fopen(name.c_str(), "rb");
+    std::FILE *f = OpenFile(name, "rb");
     if (!f) return false;
     // A directory opens on Linux but cannot be read as a text file.
     struct stat st;
@@ -196,7 +197,7 @@ static void HandOverAtExit() {
 }
 
 bool CreateForWriting(TextFile &file, const std::string &name) {
-    std::FILE *f = std::fopen(name.c_str(), "wb");
+    std::FILE *f = OpenFile(name, "wb");
     if (!f) return false;
     std::setvbuf(f, nullptr, _IOFBF, kWriteBuffer);
     file.handle = f;

@@ -11,6 +11,7 @@
 #include "driver/run.h"
 #include "driver/similar.h"
 #include "platform/console.h"
+#include "platform/names.h"
 #include "platform/process.h"
 #include "platform/stack.h"
 #include "report/errors.h"
@@ -109,6 +110,7 @@ static void Command() {
 }
 
 int main(int argc, char **argv) {
+    UseSystemArguments(argc, argv);
     gArgc = argc;
     gArgv = argv;
     RunOnLargeStack(Command);

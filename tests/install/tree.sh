@@ -16,7 +16,8 @@ for file in bin/pas86 bin/asm86 bin/dos86 \
     share/man/man1/pas86.1.gz share/man/man1/asm86.1.gz share/man/man1/dos86.1.gz \
     share/bash-completion/completions/pas86 share/bash-completion/completions/asm86 \
     share/bash-completion/completions/dos86 \
-    share/doc/pas86/README.md share/doc/pas86/examples/hello.pas share/doc/pas86/examples/hello.out; do
+    share/doc/pas86/README.md share/doc/pas86/ru/student.md share/doc/pas86/ru/teacher.md \
+    share/doc/pas86/examples/hello.pas share/doc/pas86/examples/hello.out; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for tool in pas86 asm86 dos86; do

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The Windows zip under wine, headless: wine runs the console programs with pipes for their standard
 # streams, in a private prefix, without a display.
-#   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD and its zip ZIP up to date, unpacks
-#                                     the zip into WORK/zip and makes the prefix WORK/wine
+#   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD, its zip ZIP and its installer up to
+#                                     date, unpacks the zip into WORK/zip, copies the installer to
+#                                     WORK/setup.exe and makes the prefix WORK/wine
 #   windows.sh check WORK VERSION NATIVE_PAS86 NATIVE_ASM86 EXAMPLES_DIR PROGRAM...
 #                                     the zip holds the programs named (pas86, and dos86 and asm86 as far
 #                                     as they build for Windows) with the version; pas86.exe against the
 #                                     native pas86 on the examples, a dialogue and errors; dos86.exe runs
 #                                     the examples' executables as made natively and prints their .out;
 #                                     asm86.exe writes the native asm86's bytes; and with all three, the
-#                                     examples run through pas86.exe --run print their .out
+#                                     examples run through pas86.exe --run print their .out; pas86.exe
+#                                     --grade and --similar print and write what pas86 does; the installer
+#                                     installs silently, pas86 --run works through the PATH from another
+#                                     folder, and the silent uninstall leaves nothing of it
 #   windows.sh cleanup WORK           ends the prefix's wine server
 set -u
 here=$(dirname "$(realpath "$0")")
@@ -33,13 +37,15 @@ setup)
         echo "FAIL no Windows build in $build (./build.sh windows makes it)"
         exit 1
     }
-    if ! { cmake --build "$build" -j 4 && (cd "$build" && cpack -G ZIP); } >"$work.build.log" 2>&1; then
+    if ! { cmake --build "$build" -j 4 && (cd "$build" && cpack -G ZIP) &&
+        "$here/../../dist/windows/installer.sh" "$build"; } >"$work.build.log" 2>&1; then
         echo "FAIL the Windows build:"
         cat "$work.build.log"
         exit 1
     fi
     rm -rf "$work/zip"
     mkdir -p "$work/zip"
+    cp "$build"/pas86-*-setup.exe "$work/setup.exe" || exit 1
     (cd "$work/zip" && cmake -E tar xf "$zip") || exit 1
     use_prefix "$work"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -147,6 +153,46 @@ for name in lexical-error syntax-error missing-file; do
     [ "$(cat "$scratch/$name/windows/.rc")" = 1 ] || fail "$name: exit code $(cat "$scratch/$name/windows/.rc")"
 done
 
+# Grading and copy detection by pas86.exe and by the native pas86 on examples/grading, each in a copy of
+# its own: the same exit code, console (line ends aside) and CSV report, byte for byte; the compiles run
+# as children in scratch folders under %TEMP%, and none is left there.
+temp=$(winepath -u "$(wine cmd /c echo %TEMP% </dev/null | tr -d '\r')" 2>/dev/null)
+[ -d "$temp" ] || fail "no %TEMP% folder in the prefix: '$temp'"
+batch() { # name argument...
+    local name=$1 side
+    shift
+    for side in windows native; do
+        mkdir -p "$scratch/$name"
+        cp -r "$examples/grading" "$scratch/$name/$side"
+        (
+            cd "$scratch/$name/$side" || exit 1
+            if [ $side = windows ]; then
+                wine "$folder/pas86.exe" "$@" </dev/null >.console 2>.errors
+            else
+                "$native" "$@" </dev/null >.console 2>.errors
+            fi
+            echo $? >.rc
+            tr -d '\r' <.console >.console-lines
+            rm .console
+        )
+    done
+    if ! diff -r "$scratch/$name/native" "$scratch/$name/windows" >"$scratch/$name.diff"; then
+        fail "$name: pas86.exe differs from pas86:"
+        cat "$scratch/$name.diff"
+    elif [ -n "$(find "$temp" -maxdepth 1 -name 'pas86-*' -print -quit)" ]; then
+        fail "$name: pas86.exe left a scratch folder in $temp"
+    else
+        echo "ok   $name (exit code $(cat "$scratch/$name/native/.rc"))"
+    fi
+}
+#     name            arguments
+batch grade           --grade --report=grades.csv tests -- anna.pas boris.pas gleb.pas vera.pas
+batch grade-one-job   --grade --jobs=1 tests -- vera.pas gleb.pas
+batch similar         --similar -- anna.pas boris.pas gleb.pas vera.pas
+batch similar-50      --similar --threshold=50 -- anna.pas boris.pas gleb.pas vera.pas
+[ -s "$scratch/grade/windows/grades.csv" ] || fail "grade: pas86.exe wrote no report"
+[ "$(cat "$scratch/grade/windows/.rc")" = 1 ] || fail "grade: exit code $(cat "$scratch/grade/windows/.rc")"
+
 # Each example as the native tools compile and assemble it, then assembled by asm86.exe and run by
 # dos86.exe: the same executable, and the screen of its .out.
 for source in "$examples"/*.pas; do
@@ -174,7 +220,76 @@ for source in "$examples"/*.pas; do
         fi
     fi
 done
+# A file named beyond the ANSI code page of the prefix (1252): named on the command line and typed in the
+# dialogue, pas86.exe writes the files of the native pas86; --run, asm86.exe and dos86.exe take such
+# names as well.
+names=$scratch/names
+mkdir -p "$names/native" "$names/windows"
+cp "$examples/privet.pas" "$names/native/привет.pas"
+cp "$examples/privet.pas" "$names/windows/привет.pas"
+(cd "$names/native" && "$native" привет.pas >/dev/null) || fail "pas86 привет.pas did not compile"
+for how in argument dialogue; do
+    rm -f "$names/windows/EndFil.asm" "$names/windows/String.txt"
+    (
+        cd "$names/windows" || exit 1
+        if [ $how = argument ]; then
+            wine "$folder/pas86.exe" привет.pas </dev/null >console 2>errors
+        else
+            printf 'привет.pas\n\n\n' | wine "$folder/pas86.exe" >console 2>errors
+        fi
+    ) || fail "pas86.exe привет.pas ($how): exit code $?: $(cat "$names/windows/errors")"
+    for file in EndFil.asm String.txt; do
+        cmp -s "$names/native/$file" "$names/windows/$file" || fail "pas86.exe привет.pas ($how): $file differs"
+    done
+done
+if has asm86 && has dos86; then
+    (cd "$names/windows" && wine "$folder/pas86.exe" --run привет.pas <"$examples/privet.in" >screen 2>errors) ||
+        fail "pas86.exe --run привет.pas: $(cat "$names/windows/errors")"
+    cmp -s "$names/windows/screen" "$examples/privet.out" || fail "pas86.exe --run привет.pas: not the screen of privet.out"
+    (cd "$names/windows" && wine "$folder/asm86.exe" -o привет.exe EndFil.asm) || fail "asm86.exe -o привет.exe failed"
+    (cd "$names/windows" && wine "$folder/dos86.exe" привет.exe <"$examples/privet.in" >screen2 2>errors) ||
+        fail "dos86.exe привет.exe: $(cat "$names/windows/errors")"
+    cmp -s "$names/windows/screen2" "$examples/privet.out" || fail "dos86.exe привет.exe: not the screen of privet.out"
+fi
+[ $failed = 0 ] && echo "ok   Cyrillic file names"
+
 if has asm86 && has dos86; then
     "$here/examples.sh" "$folder/examples" wine "$folder/pas86.exe" || failed=1
 fi
+
+# The installer, silent, into Program Files, with a PATH of the user's own already there: the folder is
+# added to it, and a new wine process tree (which reads the PATH from HKCU\Environment) finds pas86 from
+# another folder. The silent uninstaller (which runs a copy of itself, waited for with wineserver) takes
+# away the files, the Start-menu folder, the uninstall entry and the PATH entry, and no more.
+path_of() { wine reg query 'HKCU\Environment' /v Path </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
+installed="$WINEPREFIX/drive_c/Program Files/pas86"
+menu="$(winepath -u "$(wine cmd /c echo %APPDATA% </dev/null | tr -d '\r')" 2>/dev/null)/Microsoft/Windows/Start Menu/Programs/pas86"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\pas86'
+own_path='C:\own tools'
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$own_path" /f </dev/null >/dev/null 2>&1
+wine "$work/setup.exe" /S </dev/null >/dev/null 2>&1 || fail "setup.exe /S: exit code $?"
+wineserver --wait
+for file in pas86.exe README.txt docs/student.txt docs/teacher.txt examples/hello.pas uninstall.exe \
+    "${tools[@]/%/.exe}"; do
+    [ -f "$installed/$file" ] || fail "setup.exe did not install $file"
+done
+for link in "Руководство студента" "Руководство преподавателя" "Удалить pas86"; do
+    [ -f "$menu/$link.lnk" ] || fail "setup.exe made no Start-menu link '$link'"
+done
+[ "$(path_of)" = "$own_path;C:\Program Files\pas86" ] || fail "setup.exe: the user's PATH is '$(path_of)'"
+if has asm86 && has dos86; then
+    away=$scratch/away
+    mkdir -p "$away"
+    cp "$examples/hello.pas" "$away/"
+    (cd "$away" && wine cmd /c pas86 --run hello.pas <"$examples/hello.in" >screen 2>errors)
+    cmp -s "$away/screen" "$examples/hello.out" || fail "pas86 --run through the PATH: $(cat "$away/errors")"
+fi
+wine "$installed/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "uninstall.exe /S: exit code $?"
+wineserver --wait
+[ ! -e "$installed" ] || fail "the uninstaller left $(cd "$installed" && find . | tr '\n' ' ')"
+[ ! -e "$menu" ] || fail "the uninstaller left the Start-menu folder"
+wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && fail "the uninstaller left $uninstall_key"
+[ "$(path_of)" = "$own_path" ] || fail "uninstall.exe: the user's PATH is '$(path_of)'"
+wine reg delete 'HKCU\Environment' /v Path /f </dev/null >/dev/null 2>&1
+[ $failed = 0 ] && echo "ok   the installer and the uninstaller"
 exit $failed

@@ -1,6 +1,7 @@
 // asm86: assembles the 8086 assembly text that the pas86 compiler writes ("EndFil.asm") into a DOS MZ
 // executable: the command line and the files around the library (asm86.h).
 #include "asm86.h"
+#include "platform/names.h"
 #include "platform/outfile.h"
 
 #include <algorithm>
@@ -111,20 +112,21 @@ class InputFile {
 // Looks at the file before opening it: only a regular file of at most kInputLimit bytes is read, so that
 // a device such as /dev/zero is not read without end and a FIFO is never waited on.
 bool CheckInput(const std::string &path, std::string &error) {
-    struct stat sb {};
-    if (stat(path.c_str(), &sb) != 0) {
-        error = std::strerror(errno);
+    std::error_code ec;
+    fs::file_status status = fs::status(NamePath(path), ec);
+    if (ec) {
+        error = ec.message();
         return false;
     }
-    if (S_ISDIR(sb.st_mode)) {
+    if (status.type() == fs::file_type::directory) {
         error = "is a directory";
         return false;
     }
-    if (!S_ISREG(sb.st_mode)) {
+    if (status.type() != fs::file_type::regular) {
         error = "not a regular file";
         return false;
     }
-    if (static_cast<uint64_t>(sb.st_size) > kInputLimit) {
+    if (fs::file_size(NamePath(path), ec) > kInputLimit || ec) {
         error = "larger than 64 MiB";
         return false;
     }
@@ -134,7 +136,7 @@ bool CheckInput(const std::string &path, std::string &error) {
 bool InputFile::Read(const std::string &path, std::string &error) {
     if (!CheckInput(path, error)) return false;
     // Should the name have been given to a FIFO since, opening does not wait for a writer.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenFileDescriptor(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -190,8 +192,8 @@ bool InputFile::ReadAll(int fd, size_t sizeHint, std::string &error) {
 // A name made comparable: absolute, without "." and "..", symbolic links followed as far as they lead.
 fs::path Normalized(const std::string &name) {
     std::error_code ec;
-    fs::path p = fs::absolute(name, ec);
-    if (ec) return fs::path(name).lexically_normal();
+    fs::path p = fs::absolute(NamePath(name), ec);
+    if (ec) return NamePath(name).lexically_normal();
     fs::path real = fs::weakly_canonical(p, ec);
     return ec ? p.lexically_normal() : real;
 }
@@ -199,8 +201,8 @@ fs::path Normalized(const std::string &name) {
 // True when the two names stand for one file: the same file where both exist, the same name otherwise.
 bool SameFile(const std::string &a, const std::string &b) {
     std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) {
-        bool same = fs::equivalent(a, b, ec);
+    if (fs::exists(NamePath(a), ec) && fs::exists(NamePath(b), ec)) {
+        bool same = fs::equivalent(NamePath(a), NamePath(b), ec);
         if (!ec) return same;
     }
     return Normalized(a) == Normalized(b);
@@ -305,6 +307,7 @@ int WriteOutputs(const CommandLine &c, const asm86::Assembly &a) {
 } // namespace
 
 int main(int argc, char **argv) {
+    UseSystemArguments(argc, argv);
     CommandLine c;
     int exitCode = kExitOk;
     if (!ParseArguments(argc, argv, c, exitCode)) return exitCode;

@@ -1,6 +1,7 @@
 // dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
 #include "dos86.h"
 #include "mz_loader.h"
+#include "platform/names.h"
 #include "terminal.h"
 #ifdef DOS86_TRACE
 #include "trace.h"
@@ -157,7 +158,7 @@ static int ParseArguments(int argc, char **argv, Options &options) {
 
 // Reads as much of the file as an executable can use.
 static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = OpenFile(path, "rb");
     if (file == nullptr) {
         std::fprintf(stderr, kCannotOpen, path.c_str(), std::strerror(errno));
         return false;
@@ -193,7 +194,7 @@ static bool RunTraced([[maybe_unused]] const Options &options,
         return false;
     }
     std::FILE *out = stderr;
-    if (!options.trace_file.empty() && (out = std::fopen(options.trace_file.c_str(), "w")) == nullptr) {
+    if (!options.trace_file.empty() && (out = OpenFile(options.trace_file, "w")) == nullptr) {
         std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), std::strerror(errno));
         return false;
     }
@@ -208,6 +209,7 @@ static bool RunTraced([[maybe_unused]] const Options &options,
 }
 
 int main(int argc, char **argv) {
+    UseSystemArguments(argc, argv);
     Options options;
     int early = ParseArguments(argc, argv, options);
     if (early >= 0) return early;
