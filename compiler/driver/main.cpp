@@ -7,9 +7,9 @@
 //   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
 //   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
-#include "driver/grade.h"
+#include "classroom/grade.h"
 #include "driver/run.h"
-#include "driver/similar.h"
+#include "classroom/similar.h"
 #include "platform/console.h"
 #include "platform/names.h"
 #include "platform/process.h"

@@ -1,8 +1,8 @@
-#include "driver/grade.h"
+#include "classroom/grade.h"
 
-#include "driver/batch.h"
-#include "driver/screen.h"
-#include "driver/table.h"
+#include "classroom/batch.h"
+#include "classroom/screen.h"
+#include "classroom/table.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
 #include "report/outputfiles.h"

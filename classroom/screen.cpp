@@ -1,6 +1,6 @@
-#include "driver/screen.h"
+#include "classroom/screen.h"
 
-#include "driver/table.h"
+#include "classroom/table.h"
 #include "platform/cp866.h"
 
 #include <algorithm>

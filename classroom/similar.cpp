@@ -1,7 +1,7 @@
-#include "driver/similar.h"
+#include "classroom/similar.h"
 
-#include "driver/batch.h"
-#include "driver/table.h"
+#include "classroom/batch.h"
+#include "classroom/table.h"
 #include "report/outputfiles.h"
 
 #include <algorithm>

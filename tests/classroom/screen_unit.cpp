@@ -1,5 +1,5 @@
 // The rule by which a graded program's screen matches the expected text.
-#include "driver/screen.h"
+#include "classroom/screen.h"
 
 #include <gtest/gtest.h>
 #include <random>

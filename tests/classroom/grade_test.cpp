@@ -1,7 +1,7 @@
 // pas86 --grade and --similar, run as a teacher runs them: on folders of programs and test cases.
 #include "../compiler/harness.h"
 #include "platform/process.h"
-#include "run.h"
+#include "../e2e/run.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,5 +1,5 @@
 // Greedy string tiling of token sequences, against the classic pass-by-pass search written plainly.
-#include "driver/similar.h"
+#include "classroom/similar.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

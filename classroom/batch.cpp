@@ -1,6 +1,6 @@
-#include "driver/batch.h"
+#include "classroom/batch.h"
 
-#include "driver/table.h"
+#include "classroom/table.h"
 #include "platform/process.h"
 
 #include <atomic>

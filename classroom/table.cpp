@@ -1,4 +1,4 @@
-#include "driver/table.h"
+#include "classroom/table.h"
 
 #include <algorithm>
 #include <cstdint>
