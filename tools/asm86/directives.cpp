@@ -25,7 +25,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
         if (IsPunct(t, '?')) {
             items.Add(-1);
             ++pos;
-        } else if (t.kind == Tok::String) {
+        } else if (t.kind == Tok::kString) {
             if (size != 1) {
                 Error(line, "a string can only stand in db");
                 return false;
@@ -37,7 +37,7 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
             }
             for (unsigned char c : chars) items.Add(c);
             ++pos;
-        } else if (t.kind == Tok::Number) {
+        } else if (t.kind == Tok::kNumber) {
             if (pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
                 uint64_t count = t.value;
                 pos += 2;
@@ -100,7 +100,7 @@ bool Translator::Title(int lineNo, std::string_view text) {
         Lower(std::string(text.substr(p, 5))) == "title" &&
         (text.size() == p + 5 || text[p + 5] == ' ' || text[p + 5] == '\t')) {
         LineTokens after = Tokenize(text.substr(p + 5));
-        if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::Name &&
+        if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::kName &&
             (after.toks[0].lower == "db"sv || after.toks[0].lower == "dw"sv)) {
             Error(lineNo, "'" + std::string(text.substr(p, 5)) + "' is a reserved word and cannot be a name");
             return true;
@@ -108,7 +108,7 @@ bool Translator::Title(int lineNo, std::string_view text) {
         Stmt st;
         st.line = lineNo;
         st.segment = open_.segment;
-        st.kind = StKind::Title;
+        st.kind = StKind::kTitle;
         stmts_.push_back(std::move(st));
         return true;
     }
@@ -135,7 +135,7 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     }
     if (!CheckNewName(lineNo, first)) return false;
     int idx = static_cast<int>(out_.program.segments.size());
-    Define(lineNo, first, SymKind::Segment, idx, 0, false);
+    Define(lineNo, first, SymKind::kSegment, idx, 0, false);
     out_.program.segments.push_back({first.text, lineNo, stack});
     segSymbolLine_.push_back(lineNo);
     segDataSize_.push_back(0);
@@ -143,7 +143,7 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     segStack_.push_back(stack);
     open_.segment = idx;
     open_.segKey = first.lower;
-    st.kind = StKind::SegBegin;
+    st.kind = StKind::kSegBegin;
     st.Set().nameKey = first.lower;
     st.segment = idx;
     return true;
@@ -168,7 +168,7 @@ bool Translator::NamedEnds(int lineNo, Stmt &st, const Token &first, const std::
         Error(lineNo, "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
         open_.procKey.clear();
     }
-    st.kind = StKind::SegEnd;
+    st.kind = StKind::kSegEnd;
     open_.segment = -1;
     open_.segKey.clear();
     return true;
@@ -195,9 +195,9 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!CheckNewName(lineNo, first)) return false;
-    Define(lineNo, first, SymKind::Proc, open_.segment, 0, far);
+    Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
     open_.procKey = first.lower;
-    st.kind = StKind::ProcBegin;
+    st.kind = StKind::kProcBegin;
     st.Set().nameKey = first.lower;
     st.farProc = far;
     return true;
@@ -218,7 +218,7 @@ bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::
               "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name + "' is open");
         return false;
     }
-    st.kind = StKind::ProcEnd;
+    st.kind = StKind::kProcEnd;
     st.Set().nameKey = first.lower;
     open_.procKey.clear();
     return true;
@@ -235,7 +235,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     DataItems items = NewDataItems();
     if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
-    Define(lineNo, first, SymKind::Data, open_.segment, size, false);
+    Define(lineNo, first, SymKind::kData, open_.segment, size, false);
     st.Set().nameKey = first.lower;
     KeepData(lineNo, st, items, size);
     return true;
@@ -251,7 +251,7 @@ DataItems Translator::NewDataItems() const {
 }
 
 void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
-    st.kind = StKind::Data;
+    st.kind = StKind::kData;
     st.dataSize = static_cast<uint8_t>(size);
     uint64_t bytes = items.count * static_cast<uint64_t>(size);
     uint64_t &segment = segDataSize_[open_.segment];
@@ -303,14 +303,14 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         // page [lines][,columns]
         const std::vector<Token> &a = args;
         bool ok =
-            a.empty() || (a.size() == 1 && a[0].kind == Tok::Number) ||
-            (a.size() == 3 && a[0].kind == Tok::Number && IsPunct(a[1], ',') && a[2].kind == Tok::Number) ||
-            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::Number);
+            a.empty() || (a.size() == 1 && a[0].kind == Tok::kNumber) ||
+            (a.size() == 3 && a[0].kind == Tok::kNumber && IsPunct(a[1], ',') && a[2].kind == Tok::kNumber) ||
+            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::kNumber);
         if (!ok) {
             Error(lineNo, "PAGE takes [lines][,columns]");
             return true;
         }
-        st.kind = StKind::Page;
+        st.kind = StKind::kPage;
         stmts_.push_back(std::move(st));
         return true;
     }
@@ -319,7 +319,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
             Error(lineNo, "a label cannot stand before ASSUME");
             return true;
         }
-        st.kind = StKind::Assume;
+        st.kind = StKind::kAssume;
         st.Set().toks = args;
         stmts_.push_back(std::move(st));
         return true;
@@ -330,7 +330,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
             return true;
         }
         const std::vector<Token> &a = args;
-        if (a.size() != 1 || a[0].kind != Tok::Name) {
+        if (a.size() != 1 || a[0].kind != Tok::kName) {
             Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
         } else {
             endLabel_ = a[0].lower;
@@ -343,7 +343,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         }
         sawEnd_ = true;
         endLine_ = lineNo;
-        st.kind = StKind::End;
+        st.kind = StKind::kEnd;
         stmts_.push_back(std::move(st));
         return true;
     }
@@ -358,7 +358,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 void Translator::EmitData(Stmt &st) {
     if (!st.Get().nameKey.empty()) PutDefine(st.line, st.Get().nameKey);
     Statement d;
-    d.kind = Statement::Kind::Data;
+    d.kind = Statement::Kind::kData;
     d.line = st.line;
     d.segment = st.segment;
     d.dataSize = st.dataSize;
@@ -370,7 +370,7 @@ void Translator::Assume(const Stmt &st) {
     auto parts = SplitOperands(st.Get().toks);
     if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
-        if (p.size() != 3 || p[0].kind != Tok::Name || !IsPunct(p[1], ':') || p[2].kind != Tok::Name) {
+        if (p.size() != 3 || p[0].kind != Tok::kName || !IsPunct(p[1], ':') || p[2].kind != Tok::kName) {
             Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
             return;
         }
@@ -384,7 +384,7 @@ void Translator::Assume(const Stmt &st) {
             continue;
         }
         auto it = syms_.find(p[2].lower);
-        if (it == syms_.end() || it->second.kind != SymKind::Segment) {
+        if (it == syms_.end() || it->second.kind != SymKind::kSegment) {
             Error(st.line, "'" + p[2].text + "' is not a segment");
             return;
         }

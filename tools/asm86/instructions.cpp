@@ -15,20 +15,20 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
     if (t[p].lower == "rep"sv) {
         st.rep = true;
         ++p;
-        if (p >= t.size() || t[p].kind != Tok::Name) {
+        if (p >= t.size() || t[p].kind != Tok::kName) {
             Error(lineNo, "rep must be followed by movsb");
             return false;
         }
     }
     const Token &m = t[p];
-    if (m.kind != Tok::Name) {
+    if (m.kind != Tok::kName) {
         Error(lineNo, "'" + m.text + "' cannot begin a statement");
         return false;
     }
-    if (!kDialectMnemonics.count(m.lower) || m.lower == "rep"sv) {
-        if (kOtherReserved.count(m.lower) && !IsRegister(m.lower))
+    if (!kDialectMnemonics.Count(m.lower) || m.lower == "rep"sv) {
+        if (kOtherReserved.Count(m.lower) && !IsRegister(m.lower))
             Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
-        else if (IsRegister(m.lower) || kReg386.count(m.lower))
+        else if (IsRegister(m.lower) || kReg386.Count(m.lower))
             Error(lineNo, "'" + m.text + "' is a register, not an instruction");
         else if (second && IsPunct(*second, ':'))
             Error(lineNo, "'" + m.text + "' cannot be a label");
@@ -49,7 +49,7 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
         return false;
     }
     segHasCode_[open_.segment] = true;
-    st.kind = StKind::Instr;
+    st.kind = StKind::kInstr;
     st.Set().mnemonic = m.lower;
     // the line's tokens are not needed any more: the operands' move over
     t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
@@ -77,14 +77,16 @@ struct MnemonicName {
 };
 
 const MnemonicName kMnemonicNames[] = {
-    {"mov", Mnemonic::Mov},   {"add", Mnemonic::Add}, {"sub", Mnemonic::Sub},   {"cmp", Mnemonic::Cmp},
-    {"and", Mnemonic::And},   {"or", Mnemonic::Or},   {"xor", Mnemonic::Xor},   {"push", Mnemonic::Push},
-    {"pop", Mnemonic::Pop},   {"inc", Mnemonic::Inc}, {"dec", Mnemonic::Dec},   {"neg", Mnemonic::Neg},
-    {"mul", Mnemonic::Mul},   {"div", Mnemonic::Div}, {"lea", Mnemonic::Lea},   {"int", Mnemonic::Int},
-    {"call", Mnemonic::Call}, {"ret", Mnemonic::Ret}, {"jmp", Mnemonic::Jmp},   {"je", Mnemonic::Je},
-    {"jne", Mnemonic::Jne},   {"jnz", Mnemonic::Jne}, {"jg", Mnemonic::Jg},     {"jge", Mnemonic::Jge},
-    {"jl", Mnemonic::Jl},     {"jle", Mnemonic::Jle}, {"loop", Mnemonic::Loop}, {"movsb", Mnemonic::RepMovsb},
-    {"std", Mnemonic::Std},   {"cld", Mnemonic::Cld},
+    {"mov", Mnemonic::kMov},        {"add", Mnemonic::kAdd},   {"sub", Mnemonic::kSub},
+    {"cmp", Mnemonic::kCmp},        {"and", Mnemonic::kAnd},   {"or", Mnemonic::kOr},
+    {"xor", Mnemonic::kXor},        {"push", Mnemonic::kPush}, {"pop", Mnemonic::kPop},
+    {"inc", Mnemonic::kInc},        {"dec", Mnemonic::kDec},   {"neg", Mnemonic::kNeg},
+    {"mul", Mnemonic::kMul},        {"div", Mnemonic::kDiv},   {"lea", Mnemonic::kLea},
+    {"int", Mnemonic::kInt},        {"call", Mnemonic::kCall}, {"ret", Mnemonic::kRet},
+    {"jmp", Mnemonic::kJmp},        {"je", Mnemonic::kJe},     {"jne", Mnemonic::kJne},
+    {"jnz", Mnemonic::kJne},        {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
+    {"jl", Mnemonic::kJl},          {"jle", Mnemonic::kJle},   {"loop", Mnemonic::kLoop},
+    {"movsb", Mnemonic::kRepMovsb}, {"std", Mnemonic::kStd},   {"cld", Mnemonic::kCld},
 };
 
 } // namespace
@@ -92,28 +94,28 @@ const MnemonicName kMnemonicNames[] = {
 Mnemonic MnemonicOf(const std::string &lower) {
     for (const MnemonicName &n : kMnemonicNames)
         if (lower == n.name) return n.mnemonic;
-    return Mnemonic::Ret;
+    return Mnemonic::kRet;
 }
 
 namespace {
 
 bool IsReg(const ParsedOperand &o) {
-    return o.kind == OpKind::Reg8 || o.kind == OpKind::Reg16;
+    return o.kind == OpKind::kReg8 || o.kind == OpKind::kReg16;
 }
 
 Operand RegOperand(const ParsedOperand &o) {
     Operand r;
-    r.kind = o.kind == OpKind::Reg8    ? OperandKind::Reg8
-             : o.kind == OpKind::Reg16 ? OperandKind::Reg16
-                                       : OperandKind::Sreg;
+    r.kind = o.kind == OpKind::kReg8    ? OperandKind::kReg8
+             : o.kind == OpKind::kReg16 ? OperandKind::kReg16
+                                        : OperandKind::kSreg;
     r.reg = static_cast<uint8_t>(o.reg);
-    r.size = static_cast<uint8_t>(o.kind == OpKind::Reg8 ? 1 : 2);
+    r.size = static_cast<uint8_t>(o.kind == OpKind::kReg8 ? 1 : 2);
     return r;
 }
 
 Operand ImmOperand(int64_t value, int size) {
     Operand r;
-    r.kind = OperandKind::Imm;
+    r.kind = OperandKind::kImm;
     r.value = static_cast<int32_t>(value);
     r.size = static_cast<uint8_t>(size);
     return r;
@@ -130,7 +132,7 @@ bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
 // A memory operand with the segment register that ASSUME calls for; size 0 keeps the operand's own.
 bool Translator::Mem(int line, const ParsedOperand &o, int size, Operand &out) {
     int seg = o.seg;
-    if (o.sym && o.sym->kind == SymKind::Data && seg < 0) {
+    if (o.sym && o.sym->kind == SymKind::kData && seg < 0) {
         int target = o.sym->segment;
         int def = o.base == BP ? SS : DS;
         if (p2_.assume[def] != target) {
@@ -151,7 +153,7 @@ bool Translator::Mem(int line, const ParsedOperand &o, int size, Operand &out) {
         return false;
     }
     out = Operand();
-    out.kind = OperandKind::Mem;
+    out.kind = OperandKind::kMem;
     out.size = static_cast<uint8_t>(size ? size : o.size);
     out.prefix = static_cast<int8_t>(seg);
     out.base = static_cast<int8_t>(o.base);
@@ -162,7 +164,7 @@ bool Translator::Mem(int line, const ParsedOperand &o, int size, Operand &out) {
 }
 
 bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
-    if (IsReg(o) || o.kind == OpKind::Sreg) {
+    if (IsReg(o) || o.kind == OpKind::kSreg) {
         out = RegOperand(o);
         return true;
     }
@@ -170,8 +172,8 @@ bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
 }
 
 bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string &what) {
-    if (o.kind != OpKind::Code) {
-        if (o.kind == OpKind::Mem && o.sym)
+    if (o.kind != OpKind::kCode) {
+        if (o.kind == OpKind::kMem && o.sym)
             Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
         else
             Error(line, what + " needs a code label, not '" + o.Text() + "'");
@@ -196,37 +198,37 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
     bool isMov = m == "mov"sv;
-    if (d.kind == OpKind::Imm || d.kind == OpKind::SegRef || d.kind == OpKind::Code) {
+    if (d.kind == OpKind::kImm || d.kind == OpKind::kSegRef || d.kind == OpKind::kCode) {
         Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.Text() + "'");
         return false;
     }
-    if (s.kind == OpKind::Code) {
+    if (s.kind == OpKind::kCode) {
         Error(line, "'" + s.Text() + "' is " + KindWord(s.sym->kind) + ", not data");
         return false;
     }
-    if (d.kind == OpKind::Sreg || s.kind == OpKind::Sreg) {
+    if (d.kind == OpKind::kSreg || s.kind == OpKind::kSreg) {
         if (!isMov) {
             Error(line, m + " cannot work on a segment register");
             return false;
         }
         return CheckMovSreg(line, ops, in);
     }
-    if (s.kind == OpKind::SegRef) {
-        if (!isMov || d.kind != OpKind::Reg16) {
+    if (s.kind == OpKind::kSegRef) {
+        if (!isMov || d.kind != OpKind::kReg16) {
             Error(line, "a segment name can only be loaded into a word register with mov");
             return false;
         }
         in.op[0] = RegOperand(d);
-        in.op[1].kind = OperandKind::Segment;
+        in.op[1].kind = OperandKind::kSegment;
         in.op[1].size = 2;
         in.op[1].symbol = s.sym->segment;
         return true;
     }
-    if (d.kind == OpKind::Mem && s.kind == OpKind::Mem) {
+    if (d.kind == OpKind::kMem && s.kind == OpKind::kMem) {
         Error(line, "8086 has no memory-to-memory form of " + m);
         return false;
     }
-    if (s.kind == OpKind::Imm) return CheckMovAluImm(line, ops, in);
+    if (s.kind == OpKind::kImm) return CheckMovAluImm(line, ops, in);
     if (d.size && s.size && d.size != s.size) {
         Error(line, "operand sizes do not match");
         return false;
@@ -241,26 +243,26 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
 bool Translator::CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
-    if (d.kind == OpKind::Sreg && s.kind == OpKind::Sreg) {
+    if (d.kind == OpKind::kSreg && s.kind == OpKind::kSreg) {
         Error(line, "8086 cannot move one segment register into another");
         return false;
     }
-    if (d.kind == OpKind::Sreg && d.reg == CS) {
+    if (d.kind == OpKind::kSreg && d.reg == CS) {
         Error(line, "CS cannot be loaded with mov");
         return false;
     }
-    const ParsedOperand &other = d.kind == OpKind::Sreg ? s : d;
-    if (other.kind == OpKind::Imm || other.kind == OpKind::SegRef) {
+    const ParsedOperand &other = d.kind == OpKind::kSreg ? s : d;
+    if (other.kind == OpKind::kImm || other.kind == OpKind::kSegRef) {
         Error(line, "8086 cannot load a segment register with an immediate value");
         return false;
     }
-    if (other.kind == OpKind::Reg8 || (other.kind == OpKind::Mem && other.size == 1)) {
+    if (other.kind == OpKind::kReg8 || (other.kind == OpKind::kMem && other.size == 1)) {
         Error(line, "operand sizes do not match (a segment register is a word)");
         return false;
     }
     if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
     for (Operand &o : in.op)
-        if (o.kind == OperandKind::Mem) o.size = 2;
+        if (o.kind == OperandKind::kMem) o.size = 2;
     return true;
 }
 
@@ -268,7 +270,7 @@ bool Translator::CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instr
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
     int size = d.size;
-    if (d.kind == OpKind::Mem && size == 0) size = s.ptr ? s.size : 0;
+    if (d.kind == OpKind::kMem && size == 0) size = s.ptr ? s.size : 0;
     if (size == 0) {
         Error(line, "operand size unknown: write byte ptr or word ptr");
         return false;
@@ -293,23 +295,23 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
                               Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
-    if (o.kind == OpKind::Imm || o.kind == OpKind::SegRef) {
+    if (o.kind == OpKind::kImm || o.kind == OpKind::kSegRef) {
         Error(line, "8086 cannot " + m + " an immediate value");
         return false;
     }
-    if (o.kind == OpKind::Code) {
+    if (o.kind == OpKind::kCode) {
         Error(line, "'" + o.Text() + "' is " + KindWord(o.sym->kind) + ", not data");
         return false;
     }
-    if (o.kind == OpKind::Reg8 || (o.kind == OpKind::Mem && o.size == 1)) {
+    if (o.kind == OpKind::kReg8 || (o.kind == OpKind::kMem && o.size == 1)) {
         Error(line, m + " works on words only");
         return false;
     }
-    if (o.kind == OpKind::Sreg && o.reg == CS && m == "pop"sv) {
+    if (o.kind == OpKind::kSreg && o.reg == CS && m == "pop"sv) {
         Error(line, "pop cs is not a valid 8086 instruction");
         return false;
     }
-    if (o.kind == OpKind::Mem) return Mem(line, o, 2, in.op[0]);
+    if (o.kind == OpKind::kMem) return Mem(line, o, 2, in.op[0]);
     return RegOrMem(line, o, in.op[0]);
 }
 
@@ -317,11 +319,11 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
                             Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
-    if (!IsReg(o) && o.kind != OpKind::Mem) {
+    if (!IsReg(o) && o.kind != OpKind::kMem) {
         Error(line, m + " needs a register or memory operand, not '" + o.Text() + "'");
         return false;
     }
-    if (o.kind == OpKind::Mem && o.size == 0) {
+    if (o.kind == OpKind::kMem && o.size == 0) {
         Error(line, "operand size unknown: write byte ptr or word ptr");
         return false;
     }
@@ -333,11 +335,11 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
                              Instruction &in) {
     if (m == "lea"sv) {
         if (!Need(line, m, ops.size(), 2)) return false;
-        if (ops[0].kind != OpKind::Reg16) {
+        if (ops[0].kind != OpKind::kReg16) {
             Error(line, "lea needs a word register as its first operand");
             return false;
         }
-        if (ops[1].kind != OpKind::Mem) {
+        if (ops[1].kind != OpKind::kMem) {
             Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].Text() + "'");
             return false;
         }
@@ -348,7 +350,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     }
     if (m == "int"sv) {
         if (!Need(line, m, ops.size(), 1)) return false;
-        if (ops[0].kind != OpKind::Imm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
+        if (ops[0].kind != OpKind::kImm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
             Error(line, "int needs an interrupt number from 0 to 255");
             return false;
         }
@@ -357,7 +359,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     }
     if (!Need(line, m, ops.size(), 0)) return false;
     // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
-    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::Retf;
+    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::kRetf;
     return true;
 }
 
@@ -366,7 +368,7 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     ParsedOperand &o = ops[0];
     if (!CodeTarget(line, o, m)) return false;
     if (m == "call"sv || m == "jmp"sv) {
-        if (o.sym->kind == SymKind::Proc && o.sym->far) {
+        if (o.sym->kind == SymKind::kProc && o.sym->far) {
             Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
             return false;
         }
@@ -377,7 +379,7 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     }
     // conditional jumps and loop are always short: never widened
     in.isShort = o.isShort;
-    in.op[0].kind = OperandKind::Label;
+    in.op[0].kind = OperandKind::kLabel;
     in.op[0].symbol = o.sym->index;
     return true;
 }
@@ -396,7 +398,7 @@ void Translator::EmitInstr(const Stmt &st) {
     for (const auto &[seen, instruction] : states)
         if (seen == state) {
             Statement again;
-            again.kind = Statement::Kind::Instruction;
+            again.kind = Statement::Kind::kInstruction;
             again.line = line;
             again.segment = st.segment;
             again.instruction = static_cast<int>(instruction);
@@ -406,7 +408,7 @@ void Translator::EmitInstr(const Stmt &st) {
     Instruction in;
     if (!CheckInstruction(st, stmts_[root], in)) return;
     Statement out;
-    out.kind = Statement::Kind::Instruction;
+    out.kind = Statement::Kind::kInstruction;
     out.line = line;
     out.segment = st.segment;
     out.instruction = static_cast<int>(out_.program.instructions.size());
@@ -433,32 +435,32 @@ bool Translator::CheckInstruction(const Stmt &st, const Stmt &root, Instruction 
     in.mnemonic = MnemonicOf(m);
     bool ok;
     switch (in.mnemonic) {
-    case Mnemonic::Mov:
-    case Mnemonic::Add:
-    case Mnemonic::Sub:
-    case Mnemonic::Cmp:
-    case Mnemonic::And:
-    case Mnemonic::Or:
-    case Mnemonic::Xor:
+    case Mnemonic::kMov:
+    case Mnemonic::kAdd:
+    case Mnemonic::kSub:
+    case Mnemonic::kCmp:
+    case Mnemonic::kAnd:
+    case Mnemonic::kOr:
+    case Mnemonic::kXor:
         ok = CheckMovAlu(line, m, ops, in);
         break;
-    case Mnemonic::Push:
-    case Mnemonic::Pop:
+    case Mnemonic::kPush:
+    case Mnemonic::kPop:
         ok = CheckPushPop(line, m, ops, in);
         break;
-    case Mnemonic::Inc:
-    case Mnemonic::Dec:
-    case Mnemonic::Neg:
-    case Mnemonic::Mul:
-    case Mnemonic::Div:
+    case Mnemonic::kInc:
+    case Mnemonic::kDec:
+    case Mnemonic::kNeg:
+    case Mnemonic::kMul:
+    case Mnemonic::kDiv:
         ok = CheckUnary(line, m, ops, in);
         break;
-    case Mnemonic::Lea:
-    case Mnemonic::Int:
-    case Mnemonic::Ret:
-    case Mnemonic::Std:
-    case Mnemonic::Cld:
-    case Mnemonic::RepMovsb:
+    case Mnemonic::kLea:
+    case Mnemonic::kInt:
+    case Mnemonic::kRet:
+    case Mnemonic::kStd:
+    case Mnemonic::kCld:
+    case Mnemonic::kRepMovsb:
         ok = CheckOthers(line, m, ops, in);
         break;
     default:

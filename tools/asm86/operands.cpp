@@ -37,11 +37,11 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
             ++i;
             continue;
         }
-        if (k.kind == Tok::Number) {
+        if (k.kind == Tok::kNumber) {
             if (k.value > 0xFFFF) return "displacement " + k.text + " does not fit in a word";
             op.disp += sign * static_cast<int64_t>(k.value);
             op.hasDisp = true;
-        } else if (k.kind == Tok::Name && Reg16Number(k.lower) >= 0) {
+        } else if (k.kind == Tok::kName && Reg16Number(k.lower) >= 0) {
             int r = Reg16Number(k.lower);
             if (sign < 0) return "a register cannot be subtracted in an address";
             if (r == BX || r == BP) {
@@ -53,20 +53,20 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
             } else {
                 return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
             }
-        } else if (k.kind == Tok::Name && (Reg8Number(k.lower) >= 0 || SregNumber(k.lower) >= 0)) {
+        } else if (k.kind == Tok::kName && (Reg8Number(k.lower) >= 0 || SregNumber(k.lower) >= 0)) {
             return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
-        } else if (k.kind == Tok::Name && kReg386.count(k.lower)) {
+        } else if (k.kind == Tok::kName && kReg386.Count(k.lower)) {
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
-        } else if (k.kind == Tok::Name && syms_.count(k.lower)) {
+        } else if (k.kind == Tok::kName && syms_.count(k.lower)) {
             const NameInfo &s = syms_.at(k.lower);
-            if (s.kind != SymKind::Data)
+            if (s.kind != SymKind::kData)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             if (op.sym) return "two names in one address";
             if (sign < 0) return "a name cannot be subtracted in an address";
             op.sym = &s;
             if (!op.ptr) op.size = s.size;
-        } else if (k.kind == Tok::Name && !kDialectMnemonics.count(k.lower) &&
-                   !kOtherReserved.count(k.lower) && k.lower != "$"sv) {
+        } else if (k.kind == Tok::kName && !kDialectMnemonics.Count(k.lower) &&
+                   !kOtherReserved.Count(k.lower) && k.lower != "$"sv) {
             return "undefined symbol '" + k.text + "'";
         } else {
             return "'" + k.text +
@@ -95,10 +95,11 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
         op.isShort = true;
         ++i;
     }
-    if (i + 1 < t.size() && t[i].kind == Tok::Name && SregNumber(t[i].lower) >= 0 && IsPunct(t[i + 1], ':')) {
+    if (i + 1 < t.size() && t[i].kind == Tok::kName && SregNumber(t[i].lower) >= 0 &&
+        IsPunct(t[i + 1], ':')) {
         op.seg = SregNumber(t[i].lower);
         i += 2;
-    } else if (i + 1 < t.size() && t[i].kind == Tok::Name && kReg386.count(t[i].lower) &&
+    } else if (i + 1 < t.size() && t[i].kind == Tok::kName && kReg386.Count(t[i].lower) &&
                IsPunct(t[i + 1], ':')) {
         return "'" + t[i].text + "' is a 386 register; only 8086 registers are allowed";
     }
@@ -108,10 +109,10 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
         ++i;
         std::string e = ParseEa(t, i, op);
         if (!e.empty()) return e;
-        op.kind = OpKind::Mem;
-    } else if (k.kind == Tok::Number || k.kind == Tok::String) {
+        op.kind = OpKind::kMem;
+    } else if (k.kind == Tok::kNumber || k.kind == Tok::kString) {
         if (op.seg >= 0) return "a segment override needs a memory operand";
-        if (k.kind == Tok::String) {
+        if (k.kind == Tok::kString) {
             std::string chars = StringChars(k);
             if (chars.size() != 1) return "a character constant has exactly one character: " + k.text;
             op.value = static_cast<unsigned char>(chars[0]);
@@ -119,62 +120,62 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
             if (k.value > 0xFFFF) return "value " + k.text + " does not fit in a word";
             op.value = static_cast<int64_t>(k.value);
         }
-        op.kind = OpKind::Imm;
+        op.kind = OpKind::kImm;
         ++i;
     } else if (IsPunct(k, '-')) {
         return "negative numbers are not part of this dialect";
-    } else if (k.kind == Tok::Name) {
+    } else if (k.kind == Tok::kName) {
         ++i;
         if (Reg8Number(k.lower) >= 0 || Reg16Number(k.lower) >= 0 || SregNumber(k.lower) >= 0) {
             if (op.ptr || op.seg >= 0 || op.isShort) return "'" + k.text + "' is a register, not memory";
             if (i < t.size()) return "unexpected '" + t[i].text + "' after register " + k.text;
             if (Reg8Number(k.lower) >= 0) {
-                op.kind = OpKind::Reg8;
+                op.kind = OpKind::kReg8;
                 op.reg = Reg8Number(k.lower);
                 op.size = 1;
             } else if (Reg16Number(k.lower) >= 0) {
-                op.kind = OpKind::Reg16;
+                op.kind = OpKind::kReg16;
                 op.reg = Reg16Number(k.lower);
                 op.size = 2;
             } else {
-                op.kind = OpKind::Sreg;
+                op.kind = OpKind::kSreg;
                 op.reg = SregNumber(k.lower);
                 op.size = 2;
             }
             return "";
         }
-        if (kReg386.count(k.lower))
+        if (kReg386.Count(k.lower))
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
         if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
         auto it = syms_.find(k.lower);
         if (it == syms_.end()) {
-            if (kDialectMnemonics.count(k.lower) || kOtherReserved.count(k.lower))
+            if (kDialectMnemonics.Count(k.lower) || kOtherReserved.Count(k.lower))
                 return "'" + k.text + "' cannot stand in an operand";
             if (!ahead_) return "undefined symbol '" + k.text + "'";
         }
         const NameInfo &s = it == syms_.end() ? *ahead_ : it->second;
         op.sym = &s;
-        if (s.kind == SymKind::Data) {
-            op.kind = OpKind::Mem;
+        if (s.kind == SymKind::kData) {
+            op.kind = OpKind::kMem;
             if (!op.ptr) op.size = s.size;
             if (i < t.size() && IsPunct(t[i], '[')) {
                 ++i;
                 std::string e = ParseEa(t, i, op);
                 if (!e.empty()) return e;
             }
-        } else if (s.kind == SymKind::Segment) {
+        } else if (s.kind == SymKind::kSegment) {
             if (op.ptr || op.seg >= 0 || op.isShort) return "segment name '" + k.text + "' used as memory";
-            op.kind = OpKind::SegRef;
+            op.kind = OpKind::kSegRef;
         } else {
             if (op.ptr || op.seg >= 0)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
-            op.kind = OpKind::Code;
+            op.kind = OpKind::kCode;
         }
     } else {
         return "'" + k.text + "' cannot begin an operand";
     }
     if (i < t.size()) return "unexpected '" + t[i].text + "' in operand";
-    if (op.isShort && op.kind != OpKind::Code) return "short applies only to a jump target";
+    if (op.isShort && op.kind != OpKind::kCode) return "short applies only to a jump target";
     return "";
 }
 

@@ -8,10 +8,10 @@
 
 namespace asm86 {
 
-enum class OpKind { Reg8, Reg16, Sreg, Imm, Mem, SegRef, Code };
+enum class OpKind { kReg8, kReg16, kSreg, kImm, kMem, kSegRef, kCode };
 
 struct ParsedOperand {
-    OpKind kind = OpKind::Imm;
+    OpKind kind = OpKind::kImm;
     int reg = -1;
     int64_t value = 0; // Imm
     int size = 0;      // 0 unknown, 1 byte, 2 word (Mem from its name or ptr; Imm from ptr)

@@ -7,7 +7,7 @@
 
 namespace asm86 {
 
-enum class SymKind { Segment, Proc, Label, Data };
+enum class SymKind { kSegment, kProc, kLabel, kData };
 
 struct NameInfo {
     SymKind kind;

@@ -128,7 +128,7 @@ LineTokens Tokenize(std::string_view line) {
                 r.error = "name longer than " + std::to_string(kMaxNameLength) + " characters";
                 return r;
             }
-            t.kind = Tok::Name;
+            t.kind = Tok::kName;
             t.text = line.substr(i, j - i);
             t.lower = t.text;
             for (char &ch : t.lower)
@@ -139,7 +139,7 @@ LineTokens Tokenize(std::string_view line) {
             while (j < n && (IsLetter(static_cast<unsigned char>(line[j])) ||
                              IsDigit(static_cast<unsigned char>(line[j]))))
                 ++j;
-            t.kind = Tok::Number;
+            t.kind = Tok::kNumber;
             std::string_view digits = line.substr(i, j - i);
             t.text = digits;
             i = j;
@@ -191,11 +191,11 @@ LineTokens Tokenize(std::string_view line) {
                 r.error = "string longer than " + std::to_string(kMaxStringLength) + " characters";
                 return r;
             }
-            t.kind = Tok::String;
+            t.kind = Tok::kString;
             t.text = line.substr(i, j - i);
             i = j;
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
-            t.kind = Tok::Punct;
+            t.kind = Tok::kPunct;
             t.punct = static_cast<char>(c);
             t.text.assign(1, static_cast<char>(c));
             ++i;

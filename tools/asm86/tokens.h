@@ -96,7 +96,7 @@ struct WordSet {
     constexpr explicit WordSet(const std::string_view (&words)[N]) {
         for (size_t i = 0; i < N; ++i) keys[i] = words[i].size() <= 8 ? PackWord(words[i]) : 0;
     }
-    bool count(std::string_view w) const {
+    bool Count(std::string_view w) const {
         return !w.empty() && w.size() <= 8 && std::binary_search(keys.begin(), keys.end(), PackWord(w));
     }
     constexpr bool Sorted() const { return std::is_sorted(keys.begin(), keys.end()) && keys[0] != 0; }
@@ -115,10 +115,10 @@ const size_t kMaxLineLength = 512;
 const size_t kMaxNameLength = 247;
 const size_t kMaxStringLength = 255;
 
-enum class Tok { Name, Number, String, Punct };
+enum class Tok { kName, kNumber, kString, kPunct };
 
 struct Token {
-    Tok kind = Tok::Punct;
+    Tok kind = Tok::kPunct;
     char punct = 0;
     std::string text;  // as written
     std::string lower; // names: lower case
@@ -138,10 +138,10 @@ struct LineTokens {
 LineTokens Tokenize(std::string_view line);
 
 inline bool IsPunct(const Token &t, char p) {
-    return t.kind == Tok::Punct && t.punct == p;
+    return t.kind == Tok::kPunct && t.punct == p;
 }
 inline bool IsWord(const Token &t, std::string_view w) {
-    return t.kind == Tok::Name && t.lower == w;
+    return t.kind == Tok::kName && t.lower == w;
 }
 
 } // namespace asm86

@@ -19,20 +19,20 @@ using namespace std::string_view_literals;
 
 const char *KindWord(SymKind k) {
     switch (k) {
-    case SymKind::Segment:
+    case SymKind::kSegment:
         return "a segment";
-    case SymKind::Proc:
+    case SymKind::kProc:
         return "a procedure";
-    case SymKind::Label:
+    case SymKind::kLabel:
         return "a code label";
-    case SymKind::Data:
+    case SymKind::kData:
         return "a data name";
     }
     return "";
 }
 
 bool Translator::CheckNewName(int line, const Token &t) {
-    if (t.kind != Tok::Name) {
+    if (t.kind != Tok::kName) {
         Error(line, "'" + t.text + "' cannot be a name");
         return false;
     }
@@ -44,13 +44,13 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a register and cannot be a name");
         return false;
     }
-    if (kReg386.count(t.lower)) {
+    if (kReg386.Count(t.lower)) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
         return false;
     }
     // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
-    if (kDialectMnemonics.count(t.lower) || kDialectKeywords.count(t.lower) ||
-        kOtherReserved.count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
+    if (kDialectMnemonics.Count(t.lower) || kDialectKeywords.Count(t.lower) ||
+        kOtherReserved.Count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return false;
     }
@@ -70,7 +70,7 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
     s.segment = segment;
     s.size = size;
     s.far = far;
-    if (kind != SymKind::Segment) {
+    if (kind != SymKind::kSegment) {
         s.index = static_cast<int>(out_.program.symbols.size());
         out_.program.symbols.push_back(Symbol{t.text, segment});
     }
@@ -86,13 +86,13 @@ void Translator::Pass1() {
     while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
         int lineNo = ++lineCount_;
         auto seen = instrLines_.find(text);
-        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::None;
+        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::kNone;
         if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
             Stmt st;
             st.line = lineNo;
             st.segment = open_.segment;
             if (!blank) {
-                st.kind = StKind::Instr;
+                st.kind = StKind::kInstr;
                 st.sameAs = seen->second;
                 segHasCode_[open_.segment] = true;
             }
@@ -103,7 +103,7 @@ void Translator::Pass1() {
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
         if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
-            (last->kind == StKind::Instr || last->kind == StKind::None))
+            (last->kind == StKind::kInstr || last->kind == StKind::kNone))
             instrLines_.emplace(text, static_cast<int>(statements));
     }
 }
@@ -128,15 +128,15 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     size_t pos = 0;
 
     // "name:" label
-    if (t.size() >= 2 && t[0].kind == Tok::Name && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
+    if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
         if (open_.segment < 0) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (CheckNewName(lineNo, t[0])) {
-            Define(lineNo, t[0], SymKind::Label, open_.segment, 0, false);
+            Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
             st.Set().labelKey = t[0].lower;
         }
         pos = 2;
-    } else if (t.size() >= 2 && t[0].kind == Tok::Name && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
+    } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
                (t.size() == 2)) {
         Error(lineNo, "'" + t[0].text + "' is a register and cannot be a label");
         return;
@@ -147,7 +147,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     }
 
     const Token &first = t[pos];
-    if (first.kind != Tok::Name) {
+    if (first.kind != Tok::kName) {
         Error(lineNo, "'" + first.text + "' cannot begin a statement");
         return;
     }
@@ -155,7 +155,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     auto rest = [&](size_t from) { return std::vector<Token>(t.begin() + from, t.end()); };
 
     // name SEGMENT / ENDS / PROC / ENDP / db / dw
-    if (second && second->kind == Tok::Name &&
+    if (second && second->kind == Tok::kName &&
         (second->lower == "segment"sv || second->lower == "ends"sv || second->lower == "proc"sv ||
          second->lower == "endp"sv || second->lower == "db"sv || second->lower == "dw"sv)) {
         if (pos != 0) {
@@ -180,7 +180,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
 void Translator::PutDefine(int line, const std::string &key) {
     const NameInfo &n = syms_[key];
     Statement st;
-    st.kind = Statement::Kind::Define;
+    st.kind = Statement::Kind::kDefine;
     st.line = line;
     st.segment = n.segment;
     st.symbol = n.index;
@@ -194,28 +194,28 @@ void Translator::Pass2() {
     for (Stmt &st : stmts_) {
         if (!st.Get().labelKey.empty()) PutDefine(st.line, st.Get().labelKey);
         switch (st.kind) {
-        case StKind::SegBegin:
+        case StKind::kSegBegin:
             p2_.segment = st.segment;
             break;
-        case StKind::SegEnd:
+        case StKind::kSegEnd:
             p2_.segment = -1;
             break;
-        case StKind::ProcBegin:
+        case StKind::kProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
             PutDefine(st.line, st.Get().nameKey);
             break;
-        case StKind::ProcEnd:
+        case StKind::kProcEnd:
             p2_.inProc = false;
             p2_.farProc = false;
             break;
-        case StKind::Assume:
+        case StKind::kAssume:
             Assume(st);
             break;
-        case StKind::Data:
+        case StKind::kData:
             EmitData(st);
             break;
-        case StKind::Instr:
+        case StKind::kInstr:
             EmitInstr(st);
             break;
         default:
@@ -249,7 +249,7 @@ void Translator::CheckFrame() {
         auto it = syms_.find(endLabel_);
         if (it == syms_.end())
             Error(endLine_, "start label '" + endLabelText_ + "' is not defined");
-        else if (it->second.kind != SymKind::Proc && it->second.kind != SymKind::Label)
+        else if (it->second.kind != SymKind::kProc && it->second.kind != SymKind::kLabel)
             Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
                                 ", not a code label");
         else
@@ -285,7 +285,7 @@ CheckedSource Translator::Run() {
         if (st.line < 1 || !lineMap_) continue;
         LineInfo &l = out_.lines[st.line - 1];
         l.segment = st.segment;
-        if (st.kind == StKind::Data || st.kind == StKind::Instr) l.emits = true;
+        if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
     }
     Pass2();
     std::stable_sort(out_.errors.begin(), out_.errors.end(),
@@ -295,7 +295,7 @@ CheckedSource Translator::Run() {
 
 void Translator::StartSizing() {
     // The label ahead is symbol 0, never placed.
-    ahead_.kind = SymKind::Label;
+    ahead_.kind = SymKind::kLabel;
     ahead_.index = static_cast<int>(out_.program.symbols.size());
     out_.program.symbols.push_back(Symbol{"", -1});
 }
@@ -305,29 +305,29 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
     symbolAt_.resize(out_.program.symbols.size(), -1);
     segmentAt_.resize(out_.program.segments.size(), 0);
     switch (st.kind) {
-    case StKind::SegBegin:
+    case StKind::kSegBegin:
         p2_.segment = st.segment;
         break;
-    case StKind::SegEnd:
+    case StKind::kSegEnd:
         p2_.segment = -1;
         break;
-    case StKind::ProcBegin:
+    case StKind::kProcBegin:
         p2_.inProc = true;
         p2_.farProc = st.farProc;
         break;
-    case StKind::ProcEnd:
+    case StKind::kProcEnd:
         p2_.inProc = false;
         p2_.farProc = false;
         break;
-    case StKind::Assume:
+    case StKind::kAssume:
         Assume(st);
         break;
-    case StKind::Data: {
+    case StKind::kData: {
         if (!st.Get().nameKey.empty()) symbolAt_[syms_.at(st.Get().nameKey).index] = segmentAt_[st.segment];
         segmentAt_[st.segment] += static_cast<int64_t>(st.Get().values.size() * st.dataSize);
         break;
     }
-    case StKind::Instr: {
+    case StKind::kInstr: {
         ahead_.segment = p2_.segment;
         Instruction in;
         uint32_t size = CheckInstruction(st, st, in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
@@ -357,12 +357,13 @@ bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const
     size_t start = blanks(0), end = word(start);
     jump = Lower(std::string(text.substr(start, end - start)));
     const Mnemonic m = MnemonicOf(jump);
-    if (m < Mnemonic::Call || m > Mnemonic::Loop || m == Mnemonic::Ret || m == Mnemonic::Retf) return false;
+    if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf)
+        return false;
     start = blanks(end);
     if (start == end) return false; // a blank after the mnemonic
     end = word(start);
     std::string name = Lower(std::string(text.substr(start, end - start)));
-    if (name == "short"sv && m != Mnemonic::Call) {
+    if (name == "short"sv && m != Mnemonic::kCall) {
         jump += " short";
         start = blanks(end);
         if (start == end) return false;
@@ -375,11 +376,11 @@ bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const
         return false;
     auto it = syms_.find(name);
     if (it == syms_.end())
-        return !IsRegister(name) && !kReg386.count(name) && !kDialectMnemonics.count(name) &&
-               !kDialectKeywords.count(name) && !kOtherReserved.count(name) && name != "$"sv &&
+        return !IsRegister(name) && !kReg386.Count(name) && !kDialectMnemonics.Count(name) &&
+               !kDialectKeywords.Count(name) && !kOtherReserved.Count(name) && name != "$"sv &&
                !(IsLetter(name[0]) && IsAssemblerReservedWord(name));
     const NameInfo &n = it->second;
-    return (n.kind == SymKind::Label || (n.kind == SymKind::Proc && !n.far)) && n.segment == open_.segment;
+    return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment;
 }
 
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
@@ -413,7 +414,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
     }
     const Stmt &st = stmts_.back();
     const uint32_t size = SizeStatement(st);
-    if (st.kind != StKind::Instr && st.kind != StKind::None) {
+    if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.clear();
         jumps_.clear();
     } else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors) {

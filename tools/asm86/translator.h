@@ -21,17 +21,17 @@ namespace asm86 {
 // Statements (what pass 1 finds on each line)
 
 enum class StKind : uint8_t {
-    None,
-    Title,
-    Page,
-    SegBegin,
-    SegEnd,
-    ProcBegin,
-    ProcEnd,
-    Assume,
-    End,
-    Data,
-    Instr
+    kNone,
+    kTitle,
+    kPage,
+    kSegBegin,
+    kSegEnd,
+    kProcBegin,
+    kProcEnd,
+    kAssume,
+    kEnd,
+    kData,
+    kInstr
 };
 
 // What a line says beyond its kind; a line that repeats an earlier one, or says nothing, has none.
@@ -47,7 +47,7 @@ inline const StmtText kNoText;
 // One a line: 24 bytes, since a listing has tens of thousands.
 struct Stmt {
     int line = 0;
-    StKind kind = StKind::None;
+    StKind kind = StKind::kNone;
     bool rep = false;     // Instr: preceded by rep
     bool farProc = false; // ProcBegin
     uint8_t dataSize = 0; // Data: 1 or 2
