@@ -8,6 +8,74 @@ namespace asm86 {
 
 using namespace std::string_view_literals;
 
+// "count dup ( items )" from toks[pos] (the count), its items repeated into `items`.
+bool Translator::ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                          int depth) {
+    const size_t limit = kMaxSegmentSize;
+    uint64_t count = toks[pos].value;
+    pos += 2;
+    if (pos >= toks.size() || !IsPunct(toks[pos], '(')) {
+        Error(line, "'(' expected after dup");
+        return false;
+    }
+    ++pos;
+    DataItems inner;
+    inner.keep = items.keep;
+    if (!ParseDataItems(line, toks, pos, size, inner, depth + 1, ')')) return false;
+    if (pos >= toks.size() || !IsPunct(toks[pos], ')')) {
+        Error(line, "')' expected to close dup");
+        return false;
+    }
+    ++pos;
+    if (count > limit || (inner.count && count * inner.count * size > limit) ||
+        items.count * size + count * inner.count * size > limit) {
+        Error(line, "data too large for a segment (64 KiB)");
+        return false;
+    }
+    if (items.keep)
+        for (uint64_t k = 0; k < count; ++k)
+            items.values.insert(items.values.end(), inner.values.begin(), inner.values.end());
+    items.count += count * inner.count;
+    return true;
+}
+
+// One data item from toks[pos]: a number, a string, '?' or n dup(...).
+bool Translator::ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size,
+                               DataItems &items, int depth) {
+    const Token &t = toks[pos];
+    if (IsPunct(t, '?')) {
+        items.Add(-1);
+        ++pos;
+    } else if (t.kind == Tok::kString) {
+        if (size != 1) {
+            Error(line, "a string can only stand in db");
+            return false;
+        }
+        std::string chars = StringChars(t);
+        if (chars.empty()) {
+            Error(line, "empty (null) string in db");
+            return false;
+        }
+        for (unsigned char c : chars) items.Add(c);
+        ++pos;
+    } else if (t.kind == Tok::kNumber && pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
+        return ParseDup(line, toks, pos, size, items, depth);
+    } else if (t.kind == Tok::kNumber) {
+        uint64_t maxv = size == 1 ? 0xFF : 0xFFFF;
+        if (t.value > maxv) {
+            Error(line,
+                  "value " + t.text + (size == 1 ? " does not fit in a byte" : " does not fit in a word"));
+            return false;
+        }
+        items.Add(static_cast<int32_t>(t.value));
+        ++pos;
+    } else {
+        Error(line, "'" + t.text + "' is not a data item (a number, a string, '?' or n dup(...))");
+        return false;
+    }
+    return true;
+}
+
 // Data items: item { "," item }, item = number | string | "?" | number "dup" "(" items ")".
 bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size,
                                 DataItems &items, int depth, char closer) {
@@ -15,69 +83,13 @@ bool Translator::ParseDataItems(int line, const std::vector<Token> &toks, size_t
         Error(line, "dup nested too deeply");
         return false;
     }
-    const size_t limit = kMaxSegmentSize;
     while (true) {
         if (pos >= toks.size()) {
             Error(line, "data item missing");
             return false;
         }
-        const Token &t = toks[pos];
-        if (IsPunct(t, '?')) {
-            items.Add(-1);
-            ++pos;
-        } else if (t.kind == Tok::kString) {
-            if (size != 1) {
-                Error(line, "a string can only stand in db");
-                return false;
-            }
-            std::string chars = StringChars(t);
-            if (chars.empty()) {
-                Error(line, "empty (null) string in db");
-                return false;
-            }
-            for (unsigned char c : chars) items.Add(c);
-            ++pos;
-        } else if (t.kind == Tok::kNumber) {
-            if (pos + 1 < toks.size() && IsWord(toks[pos + 1], "dup")) {
-                uint64_t count = t.value;
-                pos += 2;
-                if (pos >= toks.size() || !IsPunct(toks[pos], '(')) {
-                    Error(line, "'(' expected after dup");
-                    return false;
-                }
-                ++pos;
-                DataItems inner;
-                inner.keep = items.keep;
-                if (!ParseDataItems(line, toks, pos, size, inner, depth + 1, ')')) return false;
-                if (pos >= toks.size() || !IsPunct(toks[pos], ')')) {
-                    Error(line, "')' expected to close dup");
-                    return false;
-                }
-                ++pos;
-                if (count > limit || (inner.count && count * inner.count * size > limit) ||
-                    items.count * size + count * inner.count * size > limit) {
-                    Error(line, "data too large for a segment (64 KiB)");
-                    return false;
-                }
-                if (items.keep)
-                    for (uint64_t k = 0; k < count; ++k)
-                        items.values.insert(items.values.end(), inner.values.begin(), inner.values.end());
-                items.count += count * inner.count;
-            } else {
-                uint64_t maxv = size == 1 ? 0xFF : 0xFFFF;
-                if (t.value > maxv) {
-                    Error(line, "value " + t.text +
-                                    (size == 1 ? " does not fit in a byte" : " does not fit in a word"));
-                    return false;
-                }
-                items.Add(static_cast<int32_t>(t.value));
-                ++pos;
-            }
-        } else {
-            Error(line, "'" + t.text + "' is not a data item (a number, a string, '?' or n dup(...))");
-            return false;
-        }
-        if (items.count * size > limit) {
+        if (!ParseDataItem(line, toks, pos, size, items, depth)) return false;
+        if (items.count * size > kMaxSegmentSize) {
             Error(line, "data too large for a segment (64 KiB)");
             return false;
         }
@@ -269,6 +281,52 @@ void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
     st.Set().values = std::move(items.values);
 }
 
+// db|dw items, without a name.
+void Translator::DataLine(int lineNo, Stmt &st, const std::vector<Token> &args, int size) {
+    if (open_.segment < 0) {
+        Error(lineNo, "data outside a segment");
+        return;
+    }
+    size_t p = 0;
+    DataItems items = NewDataItems();
+    if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return;
+    KeepData(lineNo, st, items, size);
+    stmts_.push_back(std::move(st));
+}
+
+// PAGE [lines][,columns]
+void Translator::PageLine(int lineNo, Stmt &st, const std::vector<Token> &a) {
+    bool ok =
+        a.empty() || (a.size() == 1 && a[0].kind == Tok::kNumber) ||
+        (a.size() == 3 && a[0].kind == Tok::kNumber && IsPunct(a[1], ',') && a[2].kind == Tok::kNumber) ||
+        (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::kNumber);
+    if (!ok) {
+        Error(lineNo, "PAGE takes [lines][,columns]");
+        return;
+    }
+    st.kind = StKind::kPage;
+    stmts_.push_back(std::move(st));
+}
+
+// END start: nothing after it is read.
+void Translator::EndLine(int lineNo, Stmt &st, const std::vector<Token> &a) {
+    if (a.size() != 1 || a[0].kind != Tok::kName) {
+        Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
+    } else {
+        endLabel_ = a[0].lower;
+        endLabelText_ = a[0].text;
+    }
+    if (open_.segment >= 0) {
+        Error(lineNo,
+              "END inside segment '" + out_.program.segments[open_.segment].name + "' (ENDS missing)");
+        open_.segment = -1;
+    }
+    sawEnd_ = true;
+    endLine_ = lineNo;
+    st.kind = StKind::kEnd;
+    stmts_.push_back(std::move(st));
+}
+
 // The directives without a name: db, dw, PAGE, ASSUME, END; true when the line is one of them (and
 // has been taken or refused).
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
@@ -279,80 +337,25 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         return false;
     std::vector<Token> args(t.begin() + static_cast<std::ptrdiff_t>(pos) + 1, t.end());
     if (w == "db"sv || w == "dw"sv) {
-        int size = w == "db"sv ? 1 : 2;
-        if (open_.segment < 0) {
-            Error(lineNo, "data outside a segment");
-            return true;
-        }
-        size_t p = 0;
-        DataItems items = NewDataItems();
-        if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return true;
-        KeepData(lineNo, st, items, size);
-        stmts_.push_back(std::move(st));
-        return true;
-    }
-    if (w == "segment"sv || w == "ends"sv || w == "proc"sv || w == "endp"sv) {
+        DataLine(lineNo, st, args, w == "db"sv ? 1 : 2);
+    } else if (w == "segment"sv || w == "ends"sv || w == "proc"sv || w == "endp"sv) {
         Error(lineNo, first.text + " needs a name before it");
-        return true;
-    }
-    if (w == "page"sv) {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before PAGE");
-            return true;
-        }
-        // page [lines][,columns]
-        const std::vector<Token> &a = args;
-        bool ok =
-            a.empty() || (a.size() == 1 && a[0].kind == Tok::kNumber) ||
-            (a.size() == 3 && a[0].kind == Tok::kNumber && IsPunct(a[1], ',') && a[2].kind == Tok::kNumber) ||
-            (a.size() == 2 && IsPunct(a[0], ',') && a[1].kind == Tok::kNumber);
-        if (!ok) {
-            Error(lineNo, "PAGE takes [lines][,columns]");
-            return true;
-        }
-        st.kind = StKind::kPage;
-        stmts_.push_back(std::move(st));
-        return true;
-    }
-    if (w == "assume"sv) {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before ASSUME");
-            return true;
-        }
+    } else if (w == "title"sv) { // "title" directly followed by something else than a blank
+        Error(lineNo, "TITLE must be followed by a blank and its text");
+    } else if (pos != 0) {
+        Error(lineNo, "a label cannot stand before " + std::string(w == "page"sv     ? "PAGE"
+                                                                   : w == "assume"sv ? "ASSUME"
+                                                                                     : "END"));
+    } else if (w == "page"sv) {
+        PageLine(lineNo, st, args);
+    } else if (w == "assume"sv) {
         st.kind = StKind::kAssume;
         st.Set().toks = args;
         stmts_.push_back(std::move(st));
-        return true;
+    } else {
+        EndLine(lineNo, st, args);
     }
-    if (w == "end"sv) {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before END");
-            return true;
-        }
-        const std::vector<Token> &a = args;
-        if (a.size() != 1 || a[0].kind != Tok::kName) {
-            Error(lineNo, a.empty() ? "END must name the start label" : "END takes one start label");
-        } else {
-            endLabel_ = a[0].lower;
-            endLabelText_ = a[0].text;
-        }
-        if (open_.segment >= 0) {
-            Error(lineNo,
-                  "END inside segment '" + out_.program.segments[open_.segment].name + "' (ENDS missing)");
-            open_.segment = -1;
-        }
-        sawEnd_ = true;
-        endLine_ = lineNo;
-        st.kind = StKind::kEnd;
-        stmts_.push_back(std::move(st));
-        return true;
-    }
-    if (w == "title"sv) { // "title" directly followed by something else than a blank
-        Error(lineNo, "TITLE must be followed by a blank and its text");
-        return true;
-    }
-
-    return false;
+    return true;
 }
 
 void Translator::EmitData(Stmt &st) {

@@ -79,10 +79,10 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
     return "']' missing";
 }
 
-std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
-    op.toks = t;
-    if (t.empty()) return "operand missing";
-    size_t i = 0;
+namespace {
+
+// What may stand before the operand proper: byte ptr or word ptr, short, and a segment override.
+std::string ParsePrefixes(Tokens t, size_t &i, ParsedOperand &op) {
     if (i + 1 < t.size() && (IsWord(t[i], "byte") || IsWord(t[i], "word")) && IsWord(t[i + 1], "ptr")) {
         op.size = IsWord(t[i], "byte") ? 1 : 2;
         op.ptr = true;
@@ -103,77 +103,101 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
                IsPunct(t[i + 1], ':')) {
         return "'" + t[i].text + "' is a 386 register; only 8086 registers are allowed";
     }
+    return "";
+}
+
+// A number or a character constant.
+std::string ParseValue(const Token &k, ParsedOperand &op) {
+    if (op.seg >= 0) return "a segment override needs a memory operand";
+    if (k.kind == Tok::kString) {
+        std::string chars = StringChars(k);
+        if (chars.size() != 1) return "a character constant has exactly one character: " + k.text;
+        op.value = static_cast<unsigned char>(chars[0]);
+    } else {
+        if (k.value > 0xFFFF) return "value " + k.text + " does not fit in a word";
+        op.value = static_cast<int64_t>(k.value);
+    }
+    op.kind = OpKind::kImm;
+    return "";
+}
+
+// A register `k`, the whole operand: nothing may stand before it or after it (from t[i] on).
+std::string ParseRegister(Tokens t, size_t i, const Token &k, ParsedOperand &op) {
+    if (op.ptr || op.seg >= 0 || op.isShort) return "'" + k.text + "' is a register, not memory";
+    if (i < t.size()) return "unexpected '" + t[i].text + "' after register " + k.text;
+    if (Reg8Number(k.lower) >= 0) {
+        op.kind = OpKind::kReg8;
+        op.reg = Reg8Number(k.lower);
+        op.size = 1;
+    } else if (Reg16Number(k.lower) >= 0) {
+        op.kind = OpKind::kReg16;
+        op.reg = Reg16Number(k.lower);
+        op.size = 2;
+    } else {
+        op.kind = OpKind::kSreg;
+        op.reg = SregNumber(k.lower);
+        op.size = 2;
+    }
+    return "";
+}
+
+} // namespace
+
+// A name `k` (not a register), followed from t[i] on by an address where it is a data name.
+std::string OperandParser::ParseName(Tokens t, size_t &i, const Token &k, ParsedOperand &op) {
+    if (kReg386.Count(k.lower)) return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
+    if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
+    auto it = syms_.find(k.lower);
+    if (it == syms_.end()) {
+        if (kDialectMnemonics.Count(k.lower) || kOtherReserved.Count(k.lower))
+            return "'" + k.text + "' cannot stand in an operand";
+        if (!ahead_) return "undefined symbol '" + k.text + "'";
+    }
+    const NameInfo &s = it == syms_.end() ? *ahead_ : it->second;
+    op.sym = &s;
+    if (s.kind == SymKind::kData) {
+        op.kind = OpKind::kMem;
+        if (!op.ptr) op.size = s.size;
+        if (i < t.size() && IsPunct(t[i], '[')) {
+            ++i;
+            return ParseEa(t, i, op);
+        }
+    } else if (s.kind == SymKind::kSegment) {
+        if (op.ptr || op.seg >= 0 || op.isShort) return "segment name '" + k.text + "' used as memory";
+        op.kind = OpKind::kSegRef;
+    } else {
+        if (op.ptr || op.seg >= 0)
+            return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
+        op.kind = OpKind::kCode;
+    }
+    return "";
+}
+
+std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
+    op.toks = t;
+    if (t.empty()) return "operand missing";
+    size_t i = 0;
+    if (std::string e = ParsePrefixes(t, i, op); !e.empty()) return e;
     if (i >= t.size()) return "operand incomplete";
     const Token &k = t[i];
+    std::string e;
     if (IsPunct(k, '[')) {
         ++i;
-        std::string e = ParseEa(t, i, op);
-        if (!e.empty()) return e;
+        e = ParseEa(t, i, op);
         op.kind = OpKind::kMem;
     } else if (k.kind == Tok::kNumber || k.kind == Tok::kString) {
-        if (op.seg >= 0) return "a segment override needs a memory operand";
-        if (k.kind == Tok::kString) {
-            std::string chars = StringChars(k);
-            if (chars.size() != 1) return "a character constant has exactly one character: " + k.text;
-            op.value = static_cast<unsigned char>(chars[0]);
-        } else {
-            if (k.value > 0xFFFF) return "value " + k.text + " does not fit in a word";
-            op.value = static_cast<int64_t>(k.value);
-        }
-        op.kind = OpKind::kImm;
+        e = ParseValue(k, op);
         ++i;
     } else if (IsPunct(k, '-')) {
         return "negative numbers are not part of this dialect";
     } else if (k.kind == Tok::kName) {
         ++i;
-        if (Reg8Number(k.lower) >= 0 || Reg16Number(k.lower) >= 0 || SregNumber(k.lower) >= 0) {
-            if (op.ptr || op.seg >= 0 || op.isShort) return "'" + k.text + "' is a register, not memory";
-            if (i < t.size()) return "unexpected '" + t[i].text + "' after register " + k.text;
-            if (Reg8Number(k.lower) >= 0) {
-                op.kind = OpKind::kReg8;
-                op.reg = Reg8Number(k.lower);
-                op.size = 1;
-            } else if (Reg16Number(k.lower) >= 0) {
-                op.kind = OpKind::kReg16;
-                op.reg = Reg16Number(k.lower);
-                op.size = 2;
-            } else {
-                op.kind = OpKind::kSreg;
-                op.reg = SregNumber(k.lower);
-                op.size = 2;
-            }
-            return "";
-        }
-        if (kReg386.Count(k.lower))
-            return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
-        if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
-        auto it = syms_.find(k.lower);
-        if (it == syms_.end()) {
-            if (kDialectMnemonics.Count(k.lower) || kOtherReserved.Count(k.lower))
-                return "'" + k.text + "' cannot stand in an operand";
-            if (!ahead_) return "undefined symbol '" + k.text + "'";
-        }
-        const NameInfo &s = it == syms_.end() ? *ahead_ : it->second;
-        op.sym = &s;
-        if (s.kind == SymKind::kData) {
-            op.kind = OpKind::kMem;
-            if (!op.ptr) op.size = s.size;
-            if (i < t.size() && IsPunct(t[i], '[')) {
-                ++i;
-                std::string e = ParseEa(t, i, op);
-                if (!e.empty()) return e;
-            }
-        } else if (s.kind == SymKind::kSegment) {
-            if (op.ptr || op.seg >= 0 || op.isShort) return "segment name '" + k.text + "' used as memory";
-            op.kind = OpKind::kSegRef;
-        } else {
-            if (op.ptr || op.seg >= 0)
-                return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
-            op.kind = OpKind::kCode;
-        }
+        if (IsRegister(k.lower)) return ParseRegister(t, i, k, op);
+        e = ParseName(t, i, k, op);
     } else {
         return "'" + k.text + "' cannot begin an operand";
     }
+    if (!e.empty()) return e;
     if (i < t.size()) return "unexpected '" + t[i].text + "' in operand";
     if (op.isShort && op.kind != OpKind::kCode) return "short applies only to a jump target";
     return "";

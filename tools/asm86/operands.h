@@ -44,6 +44,7 @@ class OperandParser {
 
   private:
     std::string ParseEa(Tokens t, size_t &i, ParsedOperand &op);
+    std::string ParseName(Tokens t, size_t &i, const Token &k, ParsedOperand &op);
     const SymbolTable &syms_;
     const NameInfo *ahead_;
 };

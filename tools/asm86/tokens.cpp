@@ -107,6 +107,94 @@ std::string StringChars(const Token &t) {
     return s;
 }
 
+namespace {
+
+// A name from line[i]: letters, digits, '$', '@' and '_'; returns an error or "".
+std::string ReadName(std::string_view line, size_t &i, Token &t) {
+    size_t j = i, n = line.size();
+    while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
+    if (j - i > kMaxNameLength) return "name longer than " + std::to_string(kMaxNameLength) + " characters";
+    t.kind = Tok::kName;
+    t.text = line.substr(i, j - i);
+    t.lower = t.text;
+    for (char &ch : t.lower)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    i = j;
+    return "";
+}
+
+// A number from line[i]: the letters and digits that follow a digit, decimal or (ending in h)
+// hexadecimal; a value beyond 32 bits is kept as 2^32, too large for any operand or item.
+std::string ReadNumber(std::string_view line, size_t &i, Token &t) {
+    size_t j = i, n = line.size();
+    while (j < n &&
+           (IsLetter(static_cast<unsigned char>(line[j])) || IsDigit(static_cast<unsigned char>(line[j]))))
+        ++j;
+    t.kind = Tok::kNumber;
+    std::string_view digits = line.substr(i, j - i);
+    t.text = digits;
+    i = j;
+    int base = 10;
+    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        base = 16;
+        digits.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    for (char d : digits) {
+        int dv;
+        unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
+        if (IsDigit(static_cast<unsigned char>(d)))
+            dv = d - '0';
+        else if (base == 16 && x >= 'a' && x <= 'f')
+            dv = x - 'a' + 10;
+        else
+            return "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
+        v = v * base + dv;
+        if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
+    }
+    t.value = v;
+    return "";
+}
+
+// A quoted string from line[i] (its quote): '...' with '' standing for one quote.
+std::string ReadString(std::string_view line, size_t &i, Token &t) {
+    size_t j = i + 1, n = line.size();
+    bool closed = false;
+    size_t chars = 0;
+    while (j < n) {
+        if (line[j] == '\'') {
+            if (j + 1 < n && line[j + 1] == '\'') {
+                ++chars;
+                j += 2;
+                continue;
+            }
+            closed = true;
+            ++j;
+            break;
+        }
+        ++chars;
+        ++j;
+    }
+    if (!closed) return "string without its closing quote";
+    if (chars > kMaxStringLength)
+        return "string longer than " + std::to_string(kMaxStringLength) + " characters";
+    t.kind = Tok::kString;
+    t.text = line.substr(i, j - i);
+    i = j;
+    return "";
+}
+
+std::string UnexpectedByte(unsigned char c) {
+    char buf[64];
+    if (c >= 0x20 && c < 0x7f)
+        std::snprintf(buf, sizeof buf, "unexpected character '%c'", c);
+    else
+        std::snprintf(buf, sizeof buf, "unexpected byte %02Xh outside a string or comment", c);
+    return buf;
+}
+
+} // namespace
+
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line) {
@@ -122,92 +210,20 @@ LineTokens Tokenize(std::string_view line) {
         if (c == ';') break;
         Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
         if (IsNameStart(c)) {
-            size_t j = i;
-            while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
-            if (j - i > kMaxNameLength) {
-                r.error = "name longer than " + std::to_string(kMaxNameLength) + " characters";
-                return r;
-            }
-            t.kind = Tok::kName;
-            t.text = line.substr(i, j - i);
-            t.lower = t.text;
-            for (char &ch : t.lower)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            i = j;
+            r.error = ReadName(line, i, t);
         } else if (IsDigit(c)) {
-            size_t j = i;
-            while (j < n && (IsLetter(static_cast<unsigned char>(line[j])) ||
-                             IsDigit(static_cast<unsigned char>(line[j]))))
-                ++j;
-            t.kind = Tok::kNumber;
-            std::string_view digits = line.substr(i, j - i);
-            t.text = digits;
-            i = j;
-            int base = 10;
-            if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-                base = 16;
-                digits.remove_suffix(1);
-            }
-            uint64_t v = 0;
-            for (char d : digits) {
-                int dv;
-                unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
-                if (IsDigit(static_cast<unsigned char>(d)))
-                    dv = d - '0';
-                else if (base == 16 && x >= 'a' && x <= 'f')
-                    dv = x - 'a' + 10;
-                else {
-                    r.error =
-                        "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
-                    return r;
-                }
-                v = v * base + dv;
-                if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
-            }
-            t.value = v;
+            r.error = ReadNumber(line, i, t);
         } else if (c == '\'') {
-            size_t j = i + 1;
-            bool closed = false;
-            size_t chars = 0;
-            while (j < n) {
-                if (line[j] == '\'') {
-                    if (j + 1 < n && line[j + 1] == '\'') {
-                        ++chars;
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                ++chars;
-                ++j;
-            }
-            if (!closed) {
-                r.error = "string without its closing quote";
-                return r;
-            }
-            if (chars > kMaxStringLength) {
-                r.error = "string longer than " + std::to_string(kMaxStringLength) + " characters";
-                return r;
-            }
-            t.kind = Tok::kString;
-            t.text = line.substr(i, j - i);
-            i = j;
+            r.error = ReadString(line, i, t);
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::kPunct;
             t.punct = static_cast<char>(c);
             t.text.assign(1, static_cast<char>(c));
             ++i;
         } else {
-            char buf[64];
-            if (c >= 0x20 && c < 0x7f)
-                std::snprintf(buf, sizeof buf, "unexpected character '%c'", c);
-            else
-                std::snprintf(buf, sizeof buf, "unexpected byte %02Xh outside a string or comment", c);
-            r.error = buf;
-            return r;
+            r.error = UnexpectedByte(c);
         }
+        if (!r.error.empty()) return r;
     }
     return r;
 }

@@ -116,9 +116,16 @@ class Translator {
     bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
     bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &t);
+    void DataLine(int lineNo, Stmt &st, const std::vector<Token> &args, int size);
+    void PageLine(int lineNo, Stmt &st, const std::vector<Token> &a);
+    void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
     void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                       int depth);
+    bool ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                  int depth);
     bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
                         int depth, char closer);
     DataItems NewDataItems() const;
