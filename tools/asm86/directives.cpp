@@ -127,6 +127,30 @@ bool Translator::Title(int lineNo, std::string_view text) {
     return false;
 }
 
+// name SEGMENT / ENDS / PROC / ENDP / db / dw, its name at t[pos]; true when the line is one of them
+// (and has been taken or refused).
+bool Translator::NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos) {
+    const Token &first = t[pos];
+    const Token *second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
+    if (!second || second->kind != Tok::kName ||
+        (second->lower != "segment"sv && second->lower != "ends"sv && second->lower != "proc"sv &&
+         second->lower != "endp"sv && second->lower != "db"sv && second->lower != "dw"sv))
+        return false;
+    if (pos != 0) {
+        Error(lineNo, "a label cannot stand before " + second->text);
+        return true;
+    }
+    const std::string &w = second->lower;
+    std::vector<Token> args(t.begin() + 2, t.end());
+    bool ok = w == "segment"sv ? NamedSegment(lineNo, st, first, args)
+              : w == "ends"sv  ? NamedEnds(lineNo, st, first, args)
+              : w == "proc"sv  ? NamedProc(lineNo, st, first, args)
+              : w == "endp"sv  ? NamedEndp(lineNo, st, first, args)
+                               : NamedData(lineNo, st, first, args, w == "db"sv ? 1 : 2);
+    if (ok) stmts_.push_back(std::move(st));
+    return true;
+}
+
 // name SEGMENT [PARA] [STACK]
 bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args) {
     if (open_.segment >= 0) {

@@ -108,6 +108,24 @@ void Translator::Pass1() {
     }
 }
 
+// A "name:" label at the line's start, defined; false when the line is refused. `pos` is moved past it.
+bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, size_t &pos) {
+    if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
+        if (open_.segment < 0) {
+            Error(lineNo, "label '" + t[0].text + "' outside a segment");
+        } else if (CheckNewName(lineNo, t[0])) {
+            Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
+            st.Set().labelKey = t[0].lower;
+        }
+        pos = 2;
+    } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
+               (t.size() == 2)) {
+        Error(lineNo, "'" + t[0].text + "' is a register and cannot be a label");
+        return false;
+    }
+    return true;
+}
+
 void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (text.size() > kMaxLineLength) {
         Error(lineNo, "line longer than " + std::to_string(kMaxLineLength) + " characters");
@@ -126,21 +144,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     }
     std::vector<Token> &t = lt.toks;
     size_t pos = 0;
-
-    // "name:" label
-    if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
-        if (open_.segment < 0) {
-            Error(lineNo, "label '" + t[0].text + "' outside a segment");
-        } else if (CheckNewName(lineNo, t[0])) {
-            Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
-            st.Set().labelKey = t[0].lower;
-        }
-        pos = 2;
-    } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
-               (t.size() == 2)) {
-        Error(lineNo, "'" + t[0].text + "' is a register and cannot be a label");
-        return;
-    }
+    if (!LineLabel(lineNo, st, t, pos)) return;
     if (pos >= t.size()) {
         stmts_.push_back(std::move(st));
         return;
@@ -152,27 +156,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
         return;
     }
     const Token *second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
-    auto rest = [&](size_t from) { return std::vector<Token>(t.begin() + from, t.end()); };
-
-    // name SEGMENT / ENDS / PROC / ENDP / db / dw
-    if (second && second->kind == Tok::kName &&
-        (second->lower == "segment"sv || second->lower == "ends"sv || second->lower == "proc"sv ||
-         second->lower == "endp"sv || second->lower == "db"sv || second->lower == "dw"sv)) {
-        if (pos != 0) {
-            Error(lineNo, "a label cannot stand before " + second->text);
-            return;
-        }
-        const std::string &w = second->lower;
-        std::vector<Token> args = rest(2);
-        bool ok = w == "segment"sv ? NamedSegment(lineNo, st, first, args)
-                  : w == "ends"sv  ? NamedEnds(lineNo, st, first, args)
-                  : w == "proc"sv  ? NamedProc(lineNo, st, first, args)
-                  : w == "endp"sv  ? NamedEndp(lineNo, st, first, args)
-                                   : NamedData(lineNo, st, first, args, w == "db"sv ? 1 : 2);
-        if (ok) stmts_.push_back(std::move(st));
-        return;
-    }
-
+    if (NamedDirective(lineNo, st, t, pos)) return;
     if (Directive(lineNo, st, first, pos, t)) return;
     if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }

@@ -110,6 +110,8 @@ class Translator {
     void Pass1();
     void Pass1Line(int lineNo, std::string_view text);
     bool Title(int lineNo, std::string_view text);
+    bool LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, size_t &pos);
+    bool NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos);
     bool NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
