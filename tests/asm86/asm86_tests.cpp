@@ -142,7 +142,7 @@ RunResult RunAsm86(const fs::path &cwd, const std::vector<std::string> &args,
             else
                 setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
-        std::vector<std::string> a = {ASM86_PATH};
+        std::vector<std::string> a = {PAS86_ASM86_PATH};
         a.insert(a.end(), args.begin(), args.end());
         std::vector<char *> argv;
         for (auto &s : a) argv.push_back(s.data());
@@ -765,7 +765,7 @@ TEST(WorkedExample, ListingShowsOffsetsAndBytes) {
 
 TEST(RealisticProgram, AssemblesLikeNasm) {
     Scratch s;
-    fs::copy_file(fs::path(ASM86_TEST_DATA) / "Realistic.asm", s / "EndFil.asm");
+    fs::copy_file(fs::path(PAS86_ASM86_TEST_DATA) / "Realistic.asm", s / "EndFil.asm");
     RunResult r = RunAsm86(s.Dir(), {"-l", "EndFil.lst", "EndFil.asm"});
     ASSERT_EQ(r.code, 0) << r.err;
     Mz mz(ReadAll(s / "EndFil.exe"));
@@ -782,11 +782,11 @@ TEST(RealisticProgram, AssemblesLikeNasm) {
     EXPECT_EQ(mz.At(0x10, 0x14, 13), ToCp866("Привет, мир!$"));
     EXPECT_EQ(mz.At(0x10, 0, 11), ToCp866("Ошибка !!!$"));
     std::string code = mz.file.substr(mz.ImageStart() + 0x650);
-    EXPECT_EQ(Hex(code), Hex(Unhex(ReadAll(fs::path(ASM86_TEST_DATA) / "Realistic.code.hex"))));
+    EXPECT_EQ(Hex(code), Hex(Unhex(ReadAll(fs::path(PAS86_ASM86_TEST_DATA) / "Realistic.code.hex"))));
     // the listing has every source line
     std::string lst = ReadAll(s / "EndFil.lst");
     EXPECT_NE(lst.find("  750  "), std::string::npos);
-    EXPECT_EQ(FasmOracleDifference(ReadAll(fs::path(ASM86_TEST_DATA) / "Realistic.asm")), "");
+    EXPECT_EQ(FasmOracleDifference(ReadAll(fs::path(PAS86_ASM86_TEST_DATA) / "Realistic.asm")), "");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -30,21 +30,21 @@ struct MnemonicText {
 };
 
 const MnemonicText kMnemonicTexts[] = {
-    {Mnemonic::Mov, "mov"},   {Mnemonic::Add, "add"},
-    {Mnemonic::Sub, "sub"},   {Mnemonic::Cmp, "cmp"},
-    {Mnemonic::And, "and"},   {Mnemonic::Or, "or"},
-    {Mnemonic::Xor, "xor"},   {Mnemonic::Push, "push"},
-    {Mnemonic::Pop, "pop"},   {Mnemonic::Inc, "inc"},
-    {Mnemonic::Dec, "dec"},   {Mnemonic::Neg, "neg"},
-    {Mnemonic::Mul, "mul"},   {Mnemonic::Div, "div"},
-    {Mnemonic::Lea, "lea"},   {Mnemonic::Int, "int"},
-    {Mnemonic::Call, "call"}, {Mnemonic::Ret, "ret"},
-    {Mnemonic::Retf, "retf"}, {Mnemonic::Jmp, "jmp"},
-    {Mnemonic::Je, "je"},     {Mnemonic::Jne, "jne"},
-    {Mnemonic::Jg, "jg"},     {Mnemonic::Jge, "jge"},
-    {Mnemonic::Jl, "jl"},     {Mnemonic::Jle, "jle"},
-    {Mnemonic::Loop, "loop"}, {Mnemonic::RepMovsb, "rep movsb"},
-    {Mnemonic::Std, "std"},   {Mnemonic::Cld, "cld"},
+    {Mnemonic::kMov, "mov"},   {Mnemonic::kAdd, "add"},
+    {Mnemonic::kSub, "sub"},   {Mnemonic::kCmp, "cmp"},
+    {Mnemonic::kAnd, "and"},   {Mnemonic::kOr, "or"},
+    {Mnemonic::kXor, "xor"},   {Mnemonic::kPush, "push"},
+    {Mnemonic::kPop, "pop"},   {Mnemonic::kInc, "inc"},
+    {Mnemonic::kDec, "dec"},   {Mnemonic::kNeg, "neg"},
+    {Mnemonic::kMul, "mul"},   {Mnemonic::kDiv, "div"},
+    {Mnemonic::kLea, "lea"},   {Mnemonic::kInt, "int"},
+    {Mnemonic::kCall, "call"}, {Mnemonic::kRet, "ret"},
+    {Mnemonic::kRetf, "retf"}, {Mnemonic::kJmp, "jmp"},
+    {Mnemonic::kJe, "je"},     {Mnemonic::kJne, "jne"},
+    {Mnemonic::kJg, "jg"},     {Mnemonic::kJge, "jge"},
+    {Mnemonic::kJl, "jl"},     {Mnemonic::kJle, "jle"},
+    {Mnemonic::kLoop, "loop"}, {Mnemonic::kRepMovsb, "rep movsb"},
+    {Mnemonic::kStd, "std"},   {Mnemonic::kCld, "cld"},
 };
 
 std::string SymbolName(int i) {
@@ -56,22 +56,22 @@ std::string SegmentName(int i) {
 
 std::string OperandText(const Operand &o, const Instruction &in) {
     switch (o.kind) {
-    case OperandKind::Reg8:
+    case OperandKind::kReg8:
         return kReg8Names[o.reg];
-    case OperandKind::Reg16:
+    case OperandKind::kReg16:
         return kReg16Names[o.reg];
-    case OperandKind::Sreg:
+    case OperandKind::kSreg:
         return kSregNames[o.reg];
-    case OperandKind::Imm:
+    case OperandKind::kImm:
         return std::to_string(o.value);
-    case OperandKind::Segment:
+    case OperandKind::kSegment:
         return SegmentName(o.symbol);
-    case OperandKind::Label: {
+    case OperandKind::kLabel: {
         bool conditional =
-            in.mnemonic != Mnemonic::Jmp && in.mnemonic != Mnemonic::Call && in.mnemonic != Mnemonic::Loop;
+            in.mnemonic != Mnemonic::kJmp && in.mnemonic != Mnemonic::kCall && in.mnemonic != Mnemonic::kLoop;
         return (in.isShort || conditional ? "short " : "") + SymbolName(o.symbol);
     }
-    case OperandKind::Mem: {
+    case OperandKind::kMem: {
         std::string r = o.size == 1 ? "byte [" : o.size == 2 ? "word [" : "[";
         if (o.prefix >= 0) r += std::string(kSregNames[o.prefix]) + ":";
         std::string expr;
@@ -87,7 +87,7 @@ std::string OperandText(const Operand &o, const Instruction &in) {
             expr.append(o.disp > 0 ? "+" : "-").append(std::to_string(o.disp > 0 ? o.disp : -o.disp));
         return r + expr + "]";
     }
-    case OperandKind::None:
+    case OperandKind::kNone:
         break;
     }
     return "";
@@ -193,9 +193,9 @@ std::string FasmText(const Program &p) {
     };
     for (const Statement &st : p.statements) {
         openUpTo(st.segment);
-        if (st.kind == Statement::Kind::Define) {
+        if (st.kind == Statement::Kind::kDefine) {
             out += SymbolName(st.symbol) + ":\n";
-        } else if (st.kind == Statement::Kind::Data) {
+        } else if (st.kind == Statement::Kind::kData) {
             DataText(st, out);
         } else {
             const Instruction &in = p.instructions[st.instruction];

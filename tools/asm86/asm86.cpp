@@ -19,7 +19,7 @@ namespace {
 void MapLines(const Program &p, const Encoded &e, std::vector<LineInfo> &lines) {
     for (size_t i = 0; i < p.statements.size(); ++i) {
         const Statement &st = p.statements[i];
-        if (st.kind == Statement::Kind::Define || st.line < 1) continue;
+        if (st.kind == Statement::Kind::kDefine || st.line < 1) continue;
         LineInfo &l = lines[st.line - 1];
         l.offset = e.statementAt[i];
         l.bytes = e.image.substr(e.paragraphs[st.segment] * 16 + e.statementAt[i], e.statementSize[i]);
@@ -86,7 +86,7 @@ Assembly Assemble(std::string_view source, bool lineMap) {
     int startSegment = p.symbols[p.startSymbol].segment;
     m.cs = e.paragraphs[startSegment];
     for (size_t i = 0; i < p.statements.size(); ++i)
-        if (p.statements[i].kind == Statement::Kind::Define && p.statements[i].symbol == p.startSymbol)
+        if (p.statements[i].kind == Statement::Kind::kDefine && p.statements[i].symbol == p.startSymbol)
             m.ip = e.statementAt[i];
     a.executable = WriteMz(e, m);
     return a;

@@ -13,35 +13,35 @@ namespace {
 
 // What an operand of a form accepts.
 enum class K : uint8_t {
-    None,
-    R8,      // a byte register
-    R16,     // a word register
-    AL,      // the byte accumulator
-    AX,      // the word accumulator
-    SR,      // a segment register
-    RM8,     // a byte register or byte memory
-    RM16,    // a word register or word memory
-    M8,      // byte memory
-    M16,     // word memory
-    M,       // memory of any size (lea)
-    Moffs8,  // byte memory at a plain address, no base or index register
-    Moffs16, // word memory at a plain address
-    I8,      // a byte value
-    I16,     // a word value
-    IS8,     // a word value that a sign-extended byte gives
-    Seg,     // a segment's paragraph, a word with a relocation
-    Rel8If,  // a code label within reach of a short jump
-    Rel8,    // a code label reached by a short jump, or an error
-    Rel16    // a code label reached by a near jump or call
+    kNone,
+    kR8,      // a byte register
+    kR16,     // a word register
+    AL,       // the byte accumulator
+    AX,       // the word accumulator
+    kSreg,    // a segment register
+    kRm8,     // a byte register or byte memory
+    kRm16,    // a word register or word memory
+    kM8,      // byte memory
+    kM16,     // word memory
+    kM,       // memory of any size (lea)
+    kMoffs8,  // byte memory at a plain address, no base or index register
+    kMoffs16, // word memory at a plain address
+    kI8,      // a byte value
+    kI16,     // a word value
+    kIs8,     // a word value that a sign-extended byte gives
+    kSeg,     // a segment's paragraph, a word with a relocation
+    kRel8If,  // a code label within reach of a short jump
+    kRel8,    // a code label reached by a short jump, or an error
+    kRel16    // a code label reached by a near jump or call
 };
 
 // How the register part of the form is encoded.
 enum class Enc : uint8_t {
-    Plain,   // opcode alone (with a ModR/M byte only when an operand is memory or rm)
-    ModRM,   // ModR/M with reg = the register operand ("/r")
-    Digit,   // ModR/M with reg = ext ("/digit")
-    PlusReg, // the register operand's number added to the opcode
-    PlusSreg // the segment register's number times 8 added to the opcode
+    kPlain,   // opcode alone (with a ModR/M byte only when an operand is memory or rm)
+    kModRm,   // ModR/M with reg = the register operand ("/r")
+    kDigit,   // ModR/M with reg = ext ("/digit")
+    kPlusReg, // the register operand's number added to the opcode
+    kPlusSreg // the segment register's number times 8 added to the opcode
 };
 
 struct Form {
@@ -60,111 +60,111 @@ using M = Mnemonic;
 // with a value, a sign-extended byte, then the full value).
 // clang-format off
 constexpr Form kForms[] = {
-    {M::Mov, K::AL, K::Moffs8, 0xA0, Enc::Plain},
-    {M::Mov, K::AX, K::Moffs16, 0xA1, Enc::Plain},
-    {M::Mov, K::Moffs8, K::AL, 0xA2, Enc::Plain},
-    {M::Mov, K::Moffs16, K::AX, 0xA3, Enc::Plain},
-    {M::Mov, K::RM8, K::R8, 0x88, Enc::ModRM},
-    {M::Mov, K::RM16, K::R16, 0x89, Enc::ModRM},
-    {M::Mov, K::R8, K::M8, 0x8A, Enc::ModRM},
-    {M::Mov, K::R16, K::M16, 0x8B, Enc::ModRM},
-    {M::Mov, K::RM16, K::SR, 0x8C, Enc::ModRM},
-    {M::Mov, K::SR, K::RM16, 0x8E, Enc::ModRM},
-    {M::Mov, K::R8, K::I8, 0xB0, Enc::PlusReg},
-    {M::Mov, K::R16, K::I16, 0xB8, Enc::PlusReg},
-    {M::Mov, K::R16, K::Seg, 0xB8, Enc::PlusReg},
-    {M::Mov, K::M8, K::I8, 0xC6, Enc::Digit, 0},
-    {M::Mov, K::M16, K::I16, 0xC7, Enc::Digit, 0},
-    {M::Add, K::RM8, K::R8, 0x00, Enc::ModRM},
-    {M::Add, K::RM16, K::R16, 0x01, Enc::ModRM},
-    {M::Add, K::R8, K::M8, 0x02, Enc::ModRM},
-    {M::Add, K::R16, K::M16, 0x03, Enc::ModRM},
-    {M::Add, K::AL, K::I8, 0x04, Enc::Plain},
-    {M::Add, K::RM16, K::IS8, 0x83, Enc::Digit, 0},
-    {M::Add, K::AX, K::I16, 0x05, Enc::Plain},
-    {M::Add, K::RM8, K::I8, 0x80, Enc::Digit, 0},
-    {M::Add, K::RM16, K::I16, 0x81, Enc::Digit, 0},
-    {M::Or, K::RM8, K::R8, 0x08, Enc::ModRM},
-    {M::Or, K::RM16, K::R16, 0x09, Enc::ModRM},
-    {M::Or, K::R8, K::M8, 0x0A, Enc::ModRM},
-    {M::Or, K::R16, K::M16, 0x0B, Enc::ModRM},
-    {M::Or, K::AL, K::I8, 0x0C, Enc::Plain},
-    {M::Or, K::RM16, K::IS8, 0x83, Enc::Digit, 1},
-    {M::Or, K::AX, K::I16, 0x0D, Enc::Plain},
-    {M::Or, K::RM8, K::I8, 0x80, Enc::Digit, 1},
-    {M::Or, K::RM16, K::I16, 0x81, Enc::Digit, 1},
-    {M::And, K::RM8, K::R8, 0x20, Enc::ModRM},
-    {M::And, K::RM16, K::R16, 0x21, Enc::ModRM},
-    {M::And, K::R8, K::M8, 0x22, Enc::ModRM},
-    {M::And, K::R16, K::M16, 0x23, Enc::ModRM},
-    {M::And, K::AL, K::I8, 0x24, Enc::Plain},
-    {M::And, K::RM16, K::IS8, 0x83, Enc::Digit, 4},
-    {M::And, K::AX, K::I16, 0x25, Enc::Plain},
-    {M::And, K::RM8, K::I8, 0x80, Enc::Digit, 4},
-    {M::And, K::RM16, K::I16, 0x81, Enc::Digit, 4},
-    {M::Sub, K::RM8, K::R8, 0x28, Enc::ModRM},
-    {M::Sub, K::RM16, K::R16, 0x29, Enc::ModRM},
-    {M::Sub, K::R8, K::M8, 0x2A, Enc::ModRM},
-    {M::Sub, K::R16, K::M16, 0x2B, Enc::ModRM},
-    {M::Sub, K::AL, K::I8, 0x2C, Enc::Plain},
-    {M::Sub, K::RM16, K::IS8, 0x83, Enc::Digit, 5},
-    {M::Sub, K::AX, K::I16, 0x2D, Enc::Plain},
-    {M::Sub, K::RM8, K::I8, 0x80, Enc::Digit, 5},
-    {M::Sub, K::RM16, K::I16, 0x81, Enc::Digit, 5},
-    {M::Xor, K::RM8, K::R8, 0x30, Enc::ModRM},
-    {M::Xor, K::RM16, K::R16, 0x31, Enc::ModRM},
-    {M::Xor, K::R8, K::M8, 0x32, Enc::ModRM},
-    {M::Xor, K::R16, K::M16, 0x33, Enc::ModRM},
-    {M::Xor, K::AL, K::I8, 0x34, Enc::Plain},
-    {M::Xor, K::RM16, K::IS8, 0x83, Enc::Digit, 6},
-    {M::Xor, K::AX, K::I16, 0x35, Enc::Plain},
-    {M::Xor, K::RM8, K::I8, 0x80, Enc::Digit, 6},
-    {M::Xor, K::RM16, K::I16, 0x81, Enc::Digit, 6},
-    {M::Cmp, K::RM8, K::R8, 0x38, Enc::ModRM},
-    {M::Cmp, K::RM16, K::R16, 0x39, Enc::ModRM},
-    {M::Cmp, K::R8, K::M8, 0x3A, Enc::ModRM},
-    {M::Cmp, K::R16, K::M16, 0x3B, Enc::ModRM},
-    {M::Cmp, K::AL, K::I8, 0x3C, Enc::Plain},
-    {M::Cmp, K::RM16, K::IS8, 0x83, Enc::Digit, 7},
-    {M::Cmp, K::AX, K::I16, 0x3D, Enc::Plain},
-    {M::Cmp, K::RM8, K::I8, 0x80, Enc::Digit, 7},
-    {M::Cmp, K::RM16, K::I16, 0x81, Enc::Digit, 7},
-    {M::Push, K::R16, K::None, 0x50, Enc::PlusReg},
-    {M::Push, K::SR, K::None, 0x06, Enc::PlusSreg},
-    {M::Push, K::M16, K::None, 0xFF, Enc::Digit, 6},
-    {M::Pop, K::R16, K::None, 0x58, Enc::PlusReg},
-    {M::Pop, K::SR, K::None, 0x07, Enc::PlusSreg},
-    {M::Pop, K::M16, K::None, 0x8F, Enc::Digit, 0},
-    {M::Inc, K::R16, K::None, 0x40, Enc::PlusReg},
-    {M::Inc, K::RM8, K::None, 0xFE, Enc::Digit, 0},
-    {M::Inc, K::M16, K::None, 0xFF, Enc::Digit, 0},
-    {M::Dec, K::R16, K::None, 0x48, Enc::PlusReg},
-    {M::Dec, K::RM8, K::None, 0xFE, Enc::Digit, 1},
-    {M::Dec, K::M16, K::None, 0xFF, Enc::Digit, 1},
-    {M::Neg, K::RM8, K::None, 0xF6, Enc::Digit, 3},
-    {M::Neg, K::RM16, K::None, 0xF7, Enc::Digit, 3},
-    {M::Mul, K::RM8, K::None, 0xF6, Enc::Digit, 4},
-    {M::Mul, K::RM16, K::None, 0xF7, Enc::Digit, 4},
-    {M::Div, K::RM8, K::None, 0xF6, Enc::Digit, 6},
-    {M::Div, K::RM16, K::None, 0xF7, Enc::Digit, 6},
-    {M::Lea, K::R16, K::M, 0x8D, Enc::ModRM},
-    {M::Int, K::I8, K::None, 0xCD, Enc::Plain},
-    {M::Ret, K::None, K::None, 0xC3, Enc::Plain},
-    {M::Retf, K::None, K::None, 0xCB, Enc::Plain},
-    {M::Std, K::None, K::None, 0xFD, Enc::Plain},
-    {M::Cld, K::None, K::None, 0xFC, Enc::Plain},
-    {M::RepMovsb, K::None, K::None, 0xA4, Enc::Plain, 0, 0xF3},
-    {M::Call, K::Rel16, K::None, 0xE8, Enc::Plain},
-    {M::Jmp, K::Rel8If, K::None, 0xEB, Enc::Plain},
-    {M::Jmp, K::Rel16, K::None, 0xE9, Enc::Plain},
-    {M::Jmp, K::Rel8, K::None, 0xEB, Enc::Plain},
-    {M::Je, K::Rel8, K::None, 0x74, Enc::Plain},
-    {M::Jne, K::Rel8, K::None, 0x75, Enc::Plain},
-    {M::Jl, K::Rel8, K::None, 0x7C, Enc::Plain},
-    {M::Jge, K::Rel8, K::None, 0x7D, Enc::Plain},
-    {M::Jle, K::Rel8, K::None, 0x7E, Enc::Plain},
-    {M::Jg, K::Rel8, K::None, 0x7F, Enc::Plain},
-    {M::Loop, K::Rel8, K::None, 0xE2, Enc::Plain},
+    {M::kMov, K::AL, K::kMoffs8, 0xA0, Enc::kPlain},
+    {M::kMov, K::AX, K::kMoffs16, 0xA1, Enc::kPlain},
+    {M::kMov, K::kMoffs8, K::AL, 0xA2, Enc::kPlain},
+    {M::kMov, K::kMoffs16, K::AX, 0xA3, Enc::kPlain},
+    {M::kMov, K::kRm8, K::kR8, 0x88, Enc::kModRm},
+    {M::kMov, K::kRm16, K::kR16, 0x89, Enc::kModRm},
+    {M::kMov, K::kR8, K::kM8, 0x8A, Enc::kModRm},
+    {M::kMov, K::kR16, K::kM16, 0x8B, Enc::kModRm},
+    {M::kMov, K::kRm16, K::kSreg, 0x8C, Enc::kModRm},
+    {M::kMov, K::kSreg, K::kRm16, 0x8E, Enc::kModRm},
+    {M::kMov, K::kR8, K::kI8, 0xB0, Enc::kPlusReg},
+    {M::kMov, K::kR16, K::kI16, 0xB8, Enc::kPlusReg},
+    {M::kMov, K::kR16, K::kSeg, 0xB8, Enc::kPlusReg},
+    {M::kMov, K::kM8, K::kI8, 0xC6, Enc::kDigit, 0},
+    {M::kMov, K::kM16, K::kI16, 0xC7, Enc::kDigit, 0},
+    {M::kAdd, K::kRm8, K::kR8, 0x00, Enc::kModRm},
+    {M::kAdd, K::kRm16, K::kR16, 0x01, Enc::kModRm},
+    {M::kAdd, K::kR8, K::kM8, 0x02, Enc::kModRm},
+    {M::kAdd, K::kR16, K::kM16, 0x03, Enc::kModRm},
+    {M::kAdd, K::AL, K::kI8, 0x04, Enc::kPlain},
+    {M::kAdd, K::kRm16, K::kIs8, 0x83, Enc::kDigit, 0},
+    {M::kAdd, K::AX, K::kI16, 0x05, Enc::kPlain},
+    {M::kAdd, K::kRm8, K::kI8, 0x80, Enc::kDigit, 0},
+    {M::kAdd, K::kRm16, K::kI16, 0x81, Enc::kDigit, 0},
+    {M::kOr, K::kRm8, K::kR8, 0x08, Enc::kModRm},
+    {M::kOr, K::kRm16, K::kR16, 0x09, Enc::kModRm},
+    {M::kOr, K::kR8, K::kM8, 0x0A, Enc::kModRm},
+    {M::kOr, K::kR16, K::kM16, 0x0B, Enc::kModRm},
+    {M::kOr, K::AL, K::kI8, 0x0C, Enc::kPlain},
+    {M::kOr, K::kRm16, K::kIs8, 0x83, Enc::kDigit, 1},
+    {M::kOr, K::AX, K::kI16, 0x0D, Enc::kPlain},
+    {M::kOr, K::kRm8, K::kI8, 0x80, Enc::kDigit, 1},
+    {M::kOr, K::kRm16, K::kI16, 0x81, Enc::kDigit, 1},
+    {M::kAnd, K::kRm8, K::kR8, 0x20, Enc::kModRm},
+    {M::kAnd, K::kRm16, K::kR16, 0x21, Enc::kModRm},
+    {M::kAnd, K::kR8, K::kM8, 0x22, Enc::kModRm},
+    {M::kAnd, K::kR16, K::kM16, 0x23, Enc::kModRm},
+    {M::kAnd, K::AL, K::kI8, 0x24, Enc::kPlain},
+    {M::kAnd, K::kRm16, K::kIs8, 0x83, Enc::kDigit, 4},
+    {M::kAnd, K::AX, K::kI16, 0x25, Enc::kPlain},
+    {M::kAnd, K::kRm8, K::kI8, 0x80, Enc::kDigit, 4},
+    {M::kAnd, K::kRm16, K::kI16, 0x81, Enc::kDigit, 4},
+    {M::kSub, K::kRm8, K::kR8, 0x28, Enc::kModRm},
+    {M::kSub, K::kRm16, K::kR16, 0x29, Enc::kModRm},
+    {M::kSub, K::kR8, K::kM8, 0x2A, Enc::kModRm},
+    {M::kSub, K::kR16, K::kM16, 0x2B, Enc::kModRm},
+    {M::kSub, K::AL, K::kI8, 0x2C, Enc::kPlain},
+    {M::kSub, K::kRm16, K::kIs8, 0x83, Enc::kDigit, 5},
+    {M::kSub, K::AX, K::kI16, 0x2D, Enc::kPlain},
+    {M::kSub, K::kRm8, K::kI8, 0x80, Enc::kDigit, 5},
+    {M::kSub, K::kRm16, K::kI16, 0x81, Enc::kDigit, 5},
+    {M::kXor, K::kRm8, K::kR8, 0x30, Enc::kModRm},
+    {M::kXor, K::kRm16, K::kR16, 0x31, Enc::kModRm},
+    {M::kXor, K::kR8, K::kM8, 0x32, Enc::kModRm},
+    {M::kXor, K::kR16, K::kM16, 0x33, Enc::kModRm},
+    {M::kXor, K::AL, K::kI8, 0x34, Enc::kPlain},
+    {M::kXor, K::kRm16, K::kIs8, 0x83, Enc::kDigit, 6},
+    {M::kXor, K::AX, K::kI16, 0x35, Enc::kPlain},
+    {M::kXor, K::kRm8, K::kI8, 0x80, Enc::kDigit, 6},
+    {M::kXor, K::kRm16, K::kI16, 0x81, Enc::kDigit, 6},
+    {M::kCmp, K::kRm8, K::kR8, 0x38, Enc::kModRm},
+    {M::kCmp, K::kRm16, K::kR16, 0x39, Enc::kModRm},
+    {M::kCmp, K::kR8, K::kM8, 0x3A, Enc::kModRm},
+    {M::kCmp, K::kR16, K::kM16, 0x3B, Enc::kModRm},
+    {M::kCmp, K::AL, K::kI8, 0x3C, Enc::kPlain},
+    {M::kCmp, K::kRm16, K::kIs8, 0x83, Enc::kDigit, 7},
+    {M::kCmp, K::AX, K::kI16, 0x3D, Enc::kPlain},
+    {M::kCmp, K::kRm8, K::kI8, 0x80, Enc::kDigit, 7},
+    {M::kCmp, K::kRm16, K::kI16, 0x81, Enc::kDigit, 7},
+    {M::kPush, K::kR16, K::kNone, 0x50, Enc::kPlusReg},
+    {M::kPush, K::kSreg, K::kNone, 0x06, Enc::kPlusSreg},
+    {M::kPush, K::kM16, K::kNone, 0xFF, Enc::kDigit, 6},
+    {M::kPop, K::kR16, K::kNone, 0x58, Enc::kPlusReg},
+    {M::kPop, K::kSreg, K::kNone, 0x07, Enc::kPlusSreg},
+    {M::kPop, K::kM16, K::kNone, 0x8F, Enc::kDigit, 0},
+    {M::kInc, K::kR16, K::kNone, 0x40, Enc::kPlusReg},
+    {M::kInc, K::kRm8, K::kNone, 0xFE, Enc::kDigit, 0},
+    {M::kInc, K::kM16, K::kNone, 0xFF, Enc::kDigit, 0},
+    {M::kDec, K::kR16, K::kNone, 0x48, Enc::kPlusReg},
+    {M::kDec, K::kRm8, K::kNone, 0xFE, Enc::kDigit, 1},
+    {M::kDec, K::kM16, K::kNone, 0xFF, Enc::kDigit, 1},
+    {M::kNeg, K::kRm8, K::kNone, 0xF6, Enc::kDigit, 3},
+    {M::kNeg, K::kRm16, K::kNone, 0xF7, Enc::kDigit, 3},
+    {M::kMul, K::kRm8, K::kNone, 0xF6, Enc::kDigit, 4},
+    {M::kMul, K::kRm16, K::kNone, 0xF7, Enc::kDigit, 4},
+    {M::kDiv, K::kRm8, K::kNone, 0xF6, Enc::kDigit, 6},
+    {M::kDiv, K::kRm16, K::kNone, 0xF7, Enc::kDigit, 6},
+    {M::kLea, K::kR16, K::kM, 0x8D, Enc::kModRm},
+    {M::kInt, K::kI8, K::kNone, 0xCD, Enc::kPlain},
+    {M::kRet, K::kNone, K::kNone, 0xC3, Enc::kPlain},
+    {M::kRetf, K::kNone, K::kNone, 0xCB, Enc::kPlain},
+    {M::kStd, K::kNone, K::kNone, 0xFD, Enc::kPlain},
+    {M::kCld, K::kNone, K::kNone, 0xFC, Enc::kPlain},
+    {M::kRepMovsb, K::kNone, K::kNone, 0xA4, Enc::kPlain, 0, 0xF3},
+    {M::kCall, K::kRel16, K::kNone, 0xE8, Enc::kPlain},
+    {M::kJmp, K::kRel8If, K::kNone, 0xEB, Enc::kPlain},
+    {M::kJmp, K::kRel16, K::kNone, 0xE9, Enc::kPlain},
+    {M::kJmp, K::kRel8, K::kNone, 0xEB, Enc::kPlain},
+    {M::kJe, K::kRel8, K::kNone, 0x74, Enc::kPlain},
+    {M::kJne, K::kRel8, K::kNone, 0x75, Enc::kPlain},
+    {M::kJl, K::kRel8, K::kNone, 0x7C, Enc::kPlain},
+    {M::kJge, K::kRel8, K::kNone, 0x7D, Enc::kPlain},
+    {M::kJle, K::kRel8, K::kNone, 0x7E, Enc::kPlain},
+    {M::kJg, K::kRel8, K::kNone, 0x7F, Enc::kPlain},
+    {M::kLoop, K::kRel8, K::kNone, 0xE2, Enc::kPlain},
 };
 // clang-format on
 
@@ -183,11 +183,11 @@ struct Place {
 };
 
 bool IsMem(const Operand &o, int size) {
-    return o.kind == OperandKind::Mem && o.size == size;
+    return o.kind == OperandKind::kMem && o.size == size;
 }
 
 bool IsPlainAddress(const Operand &o) {
-    return o.kind == OperandKind::Mem && o.base < 0 && o.index < 0;
+    return o.kind == OperandKind::kMem && o.base < 0 && o.index < 0;
 }
 
 // Where a symbol lies; in the first pass a symbol ahead is not yet placed (kUnplaced) and counts as lying
@@ -207,54 +207,54 @@ int64_t ShortDistance(const Instruction &in, const Place &at) {
 
 bool Accepts(K k, const Operand &o, const Instruction &in, const Place &at) {
     switch (k) {
-    case K::None:
-        return o.kind == OperandKind::None;
-    case K::R8:
-        return o.kind == OperandKind::Reg8;
-    case K::R16:
-        return o.kind == OperandKind::Reg16;
+    case K::kNone:
+        return o.kind == OperandKind::kNone;
+    case K::kR8:
+        return o.kind == OperandKind::kReg8;
+    case K::kR16:
+        return o.kind == OperandKind::kReg16;
     case K::AL:
-        return o.kind == OperandKind::Reg8 && o.reg == AL;
+        return o.kind == OperandKind::kReg8 && o.reg == AL;
     case K::AX:
-        return o.kind == OperandKind::Reg16 && o.reg == AX;
-    case K::SR:
-        return o.kind == OperandKind::Sreg;
-    case K::RM8:
-        return o.kind == OperandKind::Reg8 || IsMem(o, 1);
-    case K::RM16:
-        return o.kind == OperandKind::Reg16 || IsMem(o, 2);
-    case K::M8:
+        return o.kind == OperandKind::kReg16 && o.reg == AX;
+    case K::kSreg:
+        return o.kind == OperandKind::kSreg;
+    case K::kRm8:
+        return o.kind == OperandKind::kReg8 || IsMem(o, 1);
+    case K::kRm16:
+        return o.kind == OperandKind::kReg16 || IsMem(o, 2);
+    case K::kM8:
         return IsMem(o, 1);
-    case K::M16:
+    case K::kM16:
         return IsMem(o, 2);
-    case K::M:
-        return o.kind == OperandKind::Mem;
-    case K::Moffs8:
+    case K::kM:
+        return o.kind == OperandKind::kMem;
+    case K::kMoffs8:
         return IsMem(o, 1) && IsPlainAddress(o);
-    case K::Moffs16:
+    case K::kMoffs16:
         return IsMem(o, 2) && IsPlainAddress(o);
-    case K::I8:
-        return o.kind == OperandKind::Imm && o.size == 1;
-    case K::I16:
-        return o.kind == OperandKind::Imm && o.size == 2;
-    case K::IS8:
-        return o.kind == OperandKind::Imm && o.size == 2 && (o.value <= 0x7F || o.value >= 0xFF80);
-    case K::Seg:
-        return o.kind == OperandKind::Segment;
-    case K::Rel8If: {
-        if (o.kind != OperandKind::Label || at.widest) return false;
+    case K::kI8:
+        return o.kind == OperandKind::kImm && o.size == 1;
+    case K::kI16:
+        return o.kind == OperandKind::kImm && o.size == 2;
+    case K::kIs8:
+        return o.kind == OperandKind::kImm && o.size == 2 && (o.value <= 0x7F || o.value >= 0xFF80);
+    case K::kSeg:
+        return o.kind == OperandKind::kSegment;
+    case K::kRel8If: {
+        if (o.kind != OperandKind::kLabel || at.widest) return false;
         int64_t d = ShortDistance(in, at);
         return d >= -128 && d <= 127;
     }
-    case K::Rel8:
-        return o.kind == OperandKind::Label;
-    case K::Rel16:
-        return o.kind == OperandKind::Label && !in.isShort;
+    case K::kRel8:
+        return o.kind == OperandKind::kLabel;
+    case K::kRel16:
+        return o.kind == OperandKind::kLabel && !in.isShort;
     }
     return false;
 }
 
-constexpr size_t kMnemonics = static_cast<size_t>(Mnemonic::Cld) + 1;
+constexpr size_t kMnemonics = static_cast<size_t>(Mnemonic::kCld) + 1;
 
 // The rows of each mnemonic, which stand together in the table: [first, end).
 struct Rows {
@@ -294,14 +294,14 @@ const Form *Choose(const Instruction &in, const Place &at) {
 // Whether the instruction's size can depend on where things lie: a jmp that may be short, or a
 // displacement that holds a name's offset beside a register.
 bool SizeMayChange(const Instruction &in) {
-    if (in.mnemonic == Mnemonic::Jmp && !in.isShort) return true;
+    if (in.mnemonic == Mnemonic::kJmp && !in.isShort) return true;
     for (const Operand &o : in.op)
-        if (o.kind == OperandKind::Mem && o.symbol >= 0 && (o.base >= 0 || o.index >= 0)) return true;
+        if (o.kind == OperandKind::kMem && o.symbol >= 0 && (o.base >= 0 || o.index >= 0)) return true;
     return false;
 }
 
 bool IsRmKind(K k) {
-    return k == K::RM8 || k == K::RM16 || k == K::M8 || k == K::M16 || k == K::M;
+    return k == K::kRm8 || k == K::kRm16 || k == K::kM8 || k == K::kM16 || k == K::kM;
 }
 
 // The bytes of one instruction, appended to `out`; relocations and errors are told to the writer.
@@ -349,7 +349,7 @@ void Writer::SegmentPrefix(const Operand &m) {
 }
 
 void Writer::ModRM(uint32_t reg, const Operand &rm) {
-    if (rm.kind != OperandKind::Mem) {
+    if (rm.kind != OperandKind::kMem) {
         Byte(0xC0 | reg << 3 | rm.reg);
         return;
     }
@@ -379,32 +379,32 @@ void Writer::ModRM(uint32_t reg, const Operand &rm) {
 
 void Writer::Immediate(K k, const Operand &o, const Instruction &in, uint32_t start) {
     switch (k) {
-    case K::I8:
-    case K::IS8:
+    case K::kI8:
+    case K::kIs8:
         Byte(static_cast<uint32_t>(o.value));
         break;
-    case K::I16:
+    case K::kI16:
         Word(static_cast<uint32_t>(o.value));
         break;
-    case K::Moffs8:
-    case K::Moffs16: {
+    case K::kMoffs8:
+    case K::kMoffs16: {
         int64_t a = Address(o);
         if (a < -0x8000 || a > 0xFFFF) error = "address out of range (-8000h to 0FFFFh)";
         Word(static_cast<uint32_t>(a));
         break;
     }
-    case K::Seg:
+    case K::kSeg:
         relocations.push_back(size - start);
         Word(out_ ? paragraphs_[o.symbol] : 0); // only its size while counting
         break;
-    case K::Rel8If:
-    case K::Rel8: {
+    case K::kRel8If:
+    case K::kRel8: {
         int64_t d = ShortDistance(in, at_);
         if (d < -128 || d > 127) error = kOutOfReach;
         Byte(static_cast<uint32_t>(d));
         break;
     }
-    case K::Rel16:
+    case K::kRel16:
         Word(static_cast<uint32_t>(SymbolAt(at_, o.symbol) - (at_.here + 3)));
         break;
     default:
@@ -416,7 +416,7 @@ void Writer::Write(const Instruction &in, const Form &f) {
     uint32_t start = size;
     const Operand *mem = nullptr;
     for (const Operand &o : in.op)
-        if (o.kind == OperandKind::Mem) mem = &o;
+        if (o.kind == OperandKind::kMem) mem = &o;
     if (mem) SegmentPrefix(*mem);
     if (f.prefix) Byte(f.prefix);
     const Operand &a = in.op[0], &b = in.op[1];
@@ -424,21 +424,21 @@ void Writer::Write(const Instruction &in, const Form &f) {
     const Operand &rm = aIsRm ? a : b;
     const Operand &reg = aIsRm ? b : a;
     switch (f.enc) {
-    case Enc::Plain:
+    case Enc::kPlain:
         Byte(f.opcode);
         break;
-    case Enc::ModRM:
+    case Enc::kModRm:
         Byte(f.opcode);
         ModRM(reg.reg, rm);
         break;
-    case Enc::Digit:
+    case Enc::kDigit:
         Byte(f.opcode);
         ModRM(f.ext, aIsRm ? a : b);
         break;
-    case Enc::PlusReg:
+    case Enc::kPlusReg:
         Byte(f.opcode + a.reg);
         break;
-    case Enc::PlusSreg:
+    case Enc::kPlusSreg:
         Byte(f.opcode + 8u * a.reg);
         break;
     }
@@ -480,9 +480,9 @@ void SizePass(const Program &program, Layout &l) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
         uint32_t size = 0;
-        if (st.kind == Statement::Kind::Define) {
+        if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.symbol] = here;
-        } else if (st.kind == Statement::Kind::Data) {
+        } else if (st.kind == Statement::Kind::kData) {
             size = static_cast<uint32_t>(st.values.size() * st.dataSize);
         } else {
             const Instruction &in = program.instructions[st.instruction];
@@ -516,7 +516,7 @@ Marks FindMarks(const Program &program, const Layout &l) {
     std::vector<int64_t> fixed(l.segmentSize.size(), 0);
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
-        if (st.kind == Statement::Kind::Define || l.variable[i]) {
+        if (st.kind == Statement::Kind::kDefine || l.variable[i]) {
             m.at.push_back(static_cast<uint32_t>(i));
             m.gapBefore.push_back(fixed[st.segment]);
             fixed[st.segment] = 0;
@@ -538,7 +538,7 @@ bool ResizePass(const Program &program, const Marks &marks, Layout &l) {
         const Statement &st = program.statements[i];
         int64_t &here = l.segmentSize[st.segment];
         here += marks.gapBefore[j];
-        if (st.kind == Statement::Kind::Define) {
+        if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.symbol] = here;
             continue;
         }
@@ -566,7 +566,7 @@ void PlaceStatements(const Program &program, Layout &l) {
 bool CopiesItsTwin(const Instruction &in, bool variable) {
     if (variable) return false;
     for (const Operand &o : in.op)
-        if (o.kind == OperandKind::Segment || o.kind == OperandKind::Label) return false;
+        if (o.kind == OperandKind::kSegment || o.kind == OperandKind::kLabel) return false;
     return true;
 }
 
@@ -634,9 +634,9 @@ Encoded Encode(const Program &program) {
         const Statement &st = program.statements[i];
         uint32_t base = e.paragraphs[st.segment] * 16;
         uint32_t at = l.statementAt[i];
-        if (st.kind == Statement::Kind::Data) {
+        if (st.kind == Statement::Kind::kData) {
             PutData(st, e.image, base + at, e.initializedEnd);
-        } else if (st.kind == Statement::Kind::Instruction && l.twin[i] >= 0 &&
+        } else if (st.kind == Statement::Kind::kInstruction && l.twin[i] >= 0 &&
                    CopiesItsTwin(program.instructions[st.instruction], l.variable[i])) {
             size_t t = static_cast<size_t>(l.twin[i]);
             const Statement &twin = program.statements[t];
@@ -644,7 +644,7 @@ Encoded Encode(const Program &program) {
                         e.image.data() + e.paragraphs[twin.segment] * 16 + l.statementAt[t],
                         l.statementSize[i]);
             e.initializedEnd = base + at + l.statementSize[i];
-        } else if (st.kind == Statement::Kind::Instruction) {
+        } else if (st.kind == Statement::Kind::kInstruction) {
             const Instruction &in = program.instructions[st.instruction];
             Place place{l.symbolAt, at};
             const Form *f = l.variable[i] ? Choose(in, place) : l.form[i];

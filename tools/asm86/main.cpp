@@ -18,7 +18,7 @@
 
 #ifndef _WIN32
 #include <sys/mman.h>
-#define ASM86_MAP_FILES 1 // Windows has no mmap: there the file is read
+#define PAS86_ASM86_MAP_FILES 1 // Windows has no mmap: there the file is read
 #endif
 
 #ifdef _WIN32
@@ -92,7 +92,7 @@ class InputFile {
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
     ~InputFile() {
-#ifdef ASM86_MAP_FILES
+#ifdef PAS86_ASM86_MAP_FILES
         if (map_) munmap(map_, size_);
 #endif
     }
@@ -148,7 +148,7 @@ bool InputFile::Read(const std::string &path, std::string &error) {
         return false;
     }
     size_t size = static_cast<size_t>(sb.st_size);
-#ifdef ASM86_MAP_FILES
+#ifdef PAS86_ASM86_MAP_FILES
     if (size > 0) {
         void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map != MAP_FAILED) {

@@ -20,51 +20,51 @@ enum Reg16 : uint8_t { AX, CX, DX, BX, SP, BP, SI, DI };
 enum Sreg : uint8_t { ES, CS, SS, DS };
 
 enum class Mnemonic : uint8_t {
-    Mov,
-    Add,
-    Sub,
-    Cmp,
-    And,
-    Or,
-    Xor,
-    Push,
-    Pop,
-    Inc,
-    Dec,
-    Neg,
-    Mul,
-    Div,
-    Lea,
-    Int,
-    Call,
-    Ret,
-    Retf,
-    Jmp,
-    Je,
-    Jne,
-    Jg,
-    Jge,
-    Jl,
-    Jle,
-    Loop,
-    RepMovsb,
-    Std,
-    Cld
+    kMov,
+    kAdd,
+    kSub,
+    kCmp,
+    kAnd,
+    kOr,
+    kXor,
+    kPush,
+    kPop,
+    kInc,
+    kDec,
+    kNeg,
+    kMul,
+    kDiv,
+    kLea,
+    kInt,
+    kCall,
+    kRet,
+    kRetf,
+    kJmp,
+    kJe,
+    kJne,
+    kJg,
+    kJge,
+    kJl,
+    kJle,
+    kLoop,
+    kRepMovsb,
+    kStd,
+    kCld
 };
 
 enum class OperandKind : uint8_t {
-    None,
-    Reg8,    // reg
-    Reg16,   // reg
-    Sreg,    // reg
-    Imm,     // value, 0 to FFFFh
-    Mem,     // [symbol + base + index + disp] with size 1, 2, or 0 for lea's operand
-    Segment, // the paragraph of segment `symbol` (an index into Program::segments)
-    Label    // a code label or procedure: symbol
+    kNone,
+    kReg8,    // reg
+    kReg16,   // reg
+    kSreg,    // reg
+    kImm,     // value, 0 to kFFFFh
+    kMem,     // [symbol + base + index + disp] with size 1, 2, or 0 for lea's operand
+    kSegment, // the paragraph of segment `symbol` (an index into Program::segments)
+    kLabel    // a code label or procedure: symbol
 };
 
 struct Operand {
-    OperandKind kind = OperandKind::None;
+    OperandKind kind = OperandKind::kNone;
     uint8_t reg = 0;
     uint8_t size = 0;   // 1 byte, 2 word; Mem 0: no size (lea)
     int8_t prefix = -1; // Mem: the segment register to address it through; -1 the default one
@@ -76,7 +76,7 @@ struct Operand {
 };
 
 struct Instruction {
-    Mnemonic mnemonic = Mnemonic::Ret;
+    Mnemonic mnemonic = Mnemonic::kRet;
     bool isShort = false; // jmp short
     uint8_t count = 0;
     Operand op[2];
@@ -89,8 +89,8 @@ struct Symbol {
 };
 
 struct Statement {
-    enum class Kind : uint8_t { Define, Data, Instruction };
-    Kind kind = Kind::Define;
+    enum class Kind : uint8_t { kDefine, kData, kInstruction };
+    Kind kind = Kind::kDefine;
     uint8_t dataSize = 0; // Data: 1 (db) or 2 (dw)
     int line = 0;
     int segment = -1;

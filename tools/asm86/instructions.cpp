@@ -1,0 +1,475 @@
+// asm86: the instruction lines: read in pass 1, and in pass 2 checked against the 8086 forms of the
+// dialect and put into the program.
+#include "translator.h"
+
+#include "operands.h"
+
+namespace asm86 {
+
+using namespace std::string_view_literals;
+
+// [rep] mnemonic operands
+bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos,
+                                 const Token *second) {
+    size_t p = pos;
+    if (t[p].lower == "rep"sv) {
+        st.rep = true;
+        ++p;
+        if (p >= t.size() || t[p].kind != Tok::kName) {
+            Error(lineNo, "rep must be followed by movsb");
+            return false;
+        }
+    }
+    const Token &m = t[p];
+    if (m.kind != Tok::kName) {
+        Error(lineNo, "'" + m.text + "' cannot begin a statement");
+        return false;
+    }
+    if (!kDialectMnemonics.Count(m.lower) || m.lower == "rep"sv) {
+        if (kOtherReserved.Count(m.lower) && !IsRegister(m.lower))
+            Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
+        else if (IsRegister(m.lower) || kReg386.Count(m.lower))
+            Error(lineNo, "'" + m.text + "' is a register, not an instruction");
+        else if (second && IsPunct(*second, ':'))
+            Error(lineNo, "'" + m.text + "' cannot be a label");
+        else
+            Error(lineNo, "unknown instruction or directive '" + m.text + "'");
+        return false;
+    }
+    if (st.rep && m.lower != "movsb"sv) {
+        Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
+        return false;
+    }
+    if (!st.rep && m.lower == "movsb"sv) {
+        Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
+        return false;
+    }
+    if (open_.segment < 0) {
+        Error(lineNo, "instruction outside a segment");
+        return false;
+    }
+    segHasCode_[open_.segment] = true;
+    st.kind = StKind::kInstr;
+    st.Set().mnemonic = m.lower;
+    // the line's tokens are not needed any more: the operands' move over
+    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+    st.Set().toks = std::move(t);
+    st.Set().toks.shrink_to_fit(); // kept until the second pass: no room to spare
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pass 2: every instruction checked against the 8086 forms of the dialect and put into the program
+
+namespace {
+
+std::string SizeWord(int s) {
+    return s == 1 ? "byte" : "word";
+}
+
+bool FitsSize(int64_t v, int size) {
+    return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
+}
+
+struct MnemonicName {
+    std::string_view name;
+    Mnemonic mnemonic;
+};
+
+const MnemonicName kMnemonicNames[] = {
+    {"mov", Mnemonic::kMov},        {"add", Mnemonic::kAdd},   {"sub", Mnemonic::kSub},
+    {"cmp", Mnemonic::kCmp},        {"and", Mnemonic::kAnd},   {"or", Mnemonic::kOr},
+    {"xor", Mnemonic::kXor},        {"push", Mnemonic::kPush}, {"pop", Mnemonic::kPop},
+    {"inc", Mnemonic::kInc},        {"dec", Mnemonic::kDec},   {"neg", Mnemonic::kNeg},
+    {"mul", Mnemonic::kMul},        {"div", Mnemonic::kDiv},   {"lea", Mnemonic::kLea},
+    {"int", Mnemonic::kInt},        {"call", Mnemonic::kCall}, {"ret", Mnemonic::kRet},
+    {"jmp", Mnemonic::kJmp},        {"je", Mnemonic::kJe},     {"jne", Mnemonic::kJne},
+    {"jnz", Mnemonic::kJne},        {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
+    {"jl", Mnemonic::kJl},          {"jle", Mnemonic::kJle},   {"loop", Mnemonic::kLoop},
+    {"movsb", Mnemonic::kRepMovsb}, {"std", Mnemonic::kStd},   {"cld", Mnemonic::kCld},
+};
+
+} // namespace
+
+Mnemonic MnemonicOf(const std::string &lower) {
+    for (const MnemonicName &n : kMnemonicNames)
+        if (lower == n.name) return n.mnemonic;
+    return Mnemonic::kRet;
+}
+
+namespace {
+
+bool IsReg(const ParsedOperand &o) {
+    return o.kind == OpKind::kReg8 || o.kind == OpKind::kReg16;
+}
+
+Operand RegOperand(const ParsedOperand &o) {
+    Operand r;
+    r.kind = o.kind == OpKind::kReg8    ? OperandKind::kReg8
+             : o.kind == OpKind::kReg16 ? OperandKind::kReg16
+                                        : OperandKind::kSreg;
+    r.reg = static_cast<uint8_t>(o.reg);
+    r.size = static_cast<uint8_t>(o.kind == OpKind::kReg8 ? 1 : 2);
+    return r;
+}
+
+Operand ImmOperand(int64_t value, int size) {
+    Operand r;
+    r.kind = OperandKind::kImm;
+    r.value = static_cast<int32_t>(value);
+    r.size = static_cast<uint8_t>(size);
+    return r;
+}
+
+} // namespace
+
+bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
+    if (have == n) return true;
+    Error(line, m + (n == 0 ? " takes no operands" : n == 1 ? " takes one operand" : " takes two operands"));
+    return false;
+}
+
+// A memory operand with the segment register that ASSUME calls for; size 0 keeps the operand's own.
+bool Translator::Mem(int line, const ParsedOperand &o, int size, Operand &out) {
+    int seg = o.seg;
+    if (o.sym && o.sym->kind == SymKind::kData && seg < 0) {
+        int target = o.sym->segment;
+        int def = o.base == BP ? SS : DS;
+        if (p2_.assume[def] != target) {
+            for (int r : {DS, SS, ES, CS})
+                if (p2_.assume[r] == target) {
+                    seg = r;
+                    break;
+                }
+            if (seg < 0) {
+                Error(line, "no segment register is assumed to segment '" +
+                                out_.program.segments[target].name + "' of '" + o.sym->name + "' (ASSUME)");
+                return false;
+            }
+        }
+    }
+    if (o.disp < -0x8000 || o.disp > 0xFFFF) {
+        Error(line, "address out of range (-8000h to 0FFFFh)");
+        return false;
+    }
+    out = Operand();
+    out.kind = OperandKind::kMem;
+    out.size = static_cast<uint8_t>(size ? size : o.size);
+    out.prefix = static_cast<int8_t>(seg);
+    out.base = static_cast<int8_t>(o.base);
+    out.index = static_cast<int8_t>(o.index);
+    out.disp = static_cast<int32_t>(o.disp);
+    out.symbol = o.sym ? o.sym->index : -1;
+    return true;
+}
+
+bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
+    if (IsReg(o) || o.kind == OpKind::kSreg) {
+        out = RegOperand(o);
+        return true;
+    }
+    return Mem(line, o, 0, out);
+}
+
+bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string &what) {
+    if (o.kind != OpKind::kCode) {
+        if (o.kind == OpKind::kMem && o.sym)
+            Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
+        else
+            Error(line, what + " needs a code label, not '" + o.Text() + "'");
+        return false;
+    }
+    if (o.sym->segment != p2_.segment) {
+        Error(line, what + " target '" + o.sym->name + "' lies in another segment");
+        return false;
+    }
+    if (p2_.assume[CS] != p2_.segment) {
+        Error(line, "CS is not assumed to segment '" + out_.program.segments[p2_.segment].name +
+                        "' (ASSUME CS:" + out_.program.segments[p2_.segment].name + ")");
+        return false;
+    }
+    return true;
+}
+
+// mov and the arithmetic and logic instructions: register or memory with register, memory or value.
+bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                             Instruction &in) {
+    if (!Need(line, m, ops.size(), 2)) return false;
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    bool isMov = m == "mov"sv;
+    if (d.kind == OpKind::kImm || d.kind == OpKind::kSegRef || d.kind == OpKind::kCode) {
+        Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.Text() + "'");
+        return false;
+    }
+    if (s.kind == OpKind::kCode) {
+        Error(line, "'" + s.Text() + "' is " + KindWord(s.sym->kind) + ", not data");
+        return false;
+    }
+    if (d.kind == OpKind::kSreg || s.kind == OpKind::kSreg) {
+        if (!isMov) {
+            Error(line, m + " cannot work on a segment register");
+            return false;
+        }
+        return CheckMovSreg(line, ops, in);
+    }
+    if (s.kind == OpKind::kSegRef) {
+        if (!isMov || d.kind != OpKind::kReg16) {
+            Error(line, "a segment name can only be loaded into a word register with mov");
+            return false;
+        }
+        in.op[0] = RegOperand(d);
+        in.op[1].kind = OperandKind::kSegment;
+        in.op[1].size = 2;
+        in.op[1].symbol = s.sym->segment;
+        return true;
+    }
+    if (d.kind == OpKind::kMem && s.kind == OpKind::kMem) {
+        Error(line, "8086 has no memory-to-memory form of " + m);
+        return false;
+    }
+    if (s.kind == OpKind::kImm) return CheckMovAluImm(line, ops, in);
+    if (d.size && s.size && d.size != s.size) {
+        Error(line, "operand sizes do not match");
+        return false;
+    }
+    if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
+    // memory without a size of its own takes the register's
+    int size = d.size ? d.size : s.size;
+    for (Operand &o : in.op) o.size = static_cast<uint8_t>(size);
+    return true;
+}
+
+bool Translator::CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    if (d.kind == OpKind::kSreg && s.kind == OpKind::kSreg) {
+        Error(line, "8086 cannot move one segment register into another");
+        return false;
+    }
+    if (d.kind == OpKind::kSreg && d.reg == CS) {
+        Error(line, "CS cannot be loaded with mov");
+        return false;
+    }
+    const ParsedOperand &other = d.kind == OpKind::kSreg ? s : d;
+    if (other.kind == OpKind::kImm || other.kind == OpKind::kSegRef) {
+        Error(line, "8086 cannot load a segment register with an immediate value");
+        return false;
+    }
+    if (other.kind == OpKind::kReg8 || (other.kind == OpKind::kMem && other.size == 1)) {
+        Error(line, "operand sizes do not match (a segment register is a word)");
+        return false;
+    }
+    if (!RegOrMem(line, d, in.op[0]) || !RegOrMem(line, s, in.op[1])) return false;
+    for (Operand &o : in.op)
+        if (o.kind == OperandKind::kMem) o.size = 2;
+    return true;
+}
+
+bool Translator::CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in) {
+    ParsedOperand &d = ops[0];
+    ParsedOperand &s = ops[1];
+    int size = d.size;
+    if (d.kind == OpKind::kMem && size == 0) size = s.ptr ? s.size : 0;
+    if (size == 0) {
+        Error(line, "operand size unknown: write byte ptr or word ptr");
+        return false;
+    }
+    if (s.ptr && s.size != size) {
+        Error(line, "operand sizes do not match");
+        return false;
+    }
+    if (!FitsSize(s.value, size)) {
+        Error(line, "value " + std::to_string(s.value) + " does not fit in a " + SizeWord(size));
+        return false;
+    }
+    in.op[1] = ImmOperand(s.value, size);
+    if (IsReg(d)) {
+        in.op[0] = RegOperand(d);
+        return true;
+    }
+    return Mem(line, d, size, in.op[0]);
+}
+
+bool Translator::CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                              Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (o.kind == OpKind::kImm || o.kind == OpKind::kSegRef) {
+        Error(line, "8086 cannot " + m + " an immediate value");
+        return false;
+    }
+    if (o.kind == OpKind::kCode) {
+        Error(line, "'" + o.Text() + "' is " + KindWord(o.sym->kind) + ", not data");
+        return false;
+    }
+    if (o.kind == OpKind::kReg8 || (o.kind == OpKind::kMem && o.size == 1)) {
+        Error(line, m + " works on words only");
+        return false;
+    }
+    if (o.kind == OpKind::kSreg && o.reg == CS && m == "pop"sv) {
+        Error(line, "pop cs is not a valid 8086 instruction");
+        return false;
+    }
+    if (o.kind == OpKind::kMem) return Mem(line, o, 2, in.op[0]);
+    return RegOrMem(line, o, in.op[0]);
+}
+
+bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                            Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (!IsReg(o) && o.kind != OpKind::kMem) {
+        Error(line, m + " needs a register or memory operand, not '" + o.Text() + "'");
+        return false;
+    }
+    if (o.kind == OpKind::kMem && o.size == 0) {
+        Error(line, "operand size unknown: write byte ptr or word ptr");
+        return false;
+    }
+    return RegOrMem(line, o, in.op[0]);
+}
+
+// lea, int, ret and the instructions without operands.
+bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
+                             Instruction &in) {
+    if (m == "lea"sv) {
+        if (!Need(line, m, ops.size(), 2)) return false;
+        if (ops[0].kind != OpKind::kReg16) {
+            Error(line, "lea needs a word register as its first operand");
+            return false;
+        }
+        if (ops[1].kind != OpKind::kMem) {
+            Error(line, "lea needs a memory operand as its second operand, not '" + ops[1].Text() + "'");
+            return false;
+        }
+        in.op[0] = RegOperand(ops[0]);
+        if (!Mem(line, ops[1], 0, in.op[1])) return false;
+        in.op[1].size = 0;
+        return true;
+    }
+    if (m == "int"sv) {
+        if (!Need(line, m, ops.size(), 1)) return false;
+        if (ops[0].kind != OpKind::kImm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
+            Error(line, "int needs an interrupt number from 0 to 255");
+            return false;
+        }
+        in.op[0] = ImmOperand(ops[0].value, 1);
+        return true;
+    }
+    if (!Need(line, m, ops.size(), 0)) return false;
+    // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
+    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::kRetf;
+    return true;
+}
+
+bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in) {
+    if (!Need(line, m, ops.size(), 1)) return false;
+    ParsedOperand &o = ops[0];
+    if (!CodeTarget(line, o, m)) return false;
+    if (m == "call"sv || m == "jmp"sv) {
+        if (o.sym->kind == SymKind::kProc && o.sym->far) {
+            Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
+            return false;
+        }
+        if (m == "call"sv && o.isShort) {
+            Error(line, "call cannot be short");
+            return false;
+        }
+    }
+    // conditional jumps and loop are always short: never widened
+    in.isShort = o.isShort;
+    in.op[0].kind = OperandKind::kLabel;
+    in.op[0].symbol = o.sym->index;
+    return true;
+}
+
+void Translator::EmitInstr(const Stmt &st) {
+    const int line = st.line;
+    int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
+    std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
+                                p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+    if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
+    if (checkedSlot_[root] < 0) {
+        checkedSlot_[root] = static_cast<int>(checked_.size());
+        checked_.emplace_back();
+    }
+    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[checkedSlot_[root]];
+    for (const auto &[seen, instruction] : states)
+        if (seen == state) {
+            Statement again;
+            again.kind = Statement::Kind::kInstruction;
+            again.line = line;
+            again.segment = st.segment;
+            again.instruction = static_cast<int>(instruction);
+            Put(std::move(again));
+            return;
+        }
+    Instruction in;
+    if (!CheckInstruction(st, stmts_[root], in)) return;
+    Statement out;
+    out.kind = Statement::Kind::kInstruction;
+    out.line = line;
+    out.segment = st.segment;
+    out.instruction = static_cast<int>(out_.program.instructions.size());
+    out_.program.instructions.push_back(in);
+    states.push_back({state, out_.program.instructions.size() - 1});
+    Put(std::move(out));
+}
+
+// The operands of an instruction line (whose text is that of `root`) parsed and checked against the
+// dialect's forms; false when they do not pass, the error told.
+bool Translator::CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in) {
+    const int line = st.line;
+    const std::string &m = root.Get().mnemonic;
+    auto parts = SplitOperands(root.Get().toks);
+    std::vector<ParsedOperand> ops(parts.size());
+    OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::string e = parser.Parse(parts[k], ops[k]);
+        if (!e.empty()) {
+            Error(line, e);
+            return false;
+        }
+    }
+    in.mnemonic = MnemonicOf(m);
+    bool ok;
+    switch (in.mnemonic) {
+    case Mnemonic::kMov:
+    case Mnemonic::kAdd:
+    case Mnemonic::kSub:
+    case Mnemonic::kCmp:
+    case Mnemonic::kAnd:
+    case Mnemonic::kOr:
+    case Mnemonic::kXor:
+        ok = CheckMovAlu(line, m, ops, in);
+        break;
+    case Mnemonic::kPush:
+    case Mnemonic::kPop:
+        ok = CheckPushPop(line, m, ops, in);
+        break;
+    case Mnemonic::kInc:
+    case Mnemonic::kDec:
+    case Mnemonic::kNeg:
+    case Mnemonic::kMul:
+    case Mnemonic::kDiv:
+        ok = CheckUnary(line, m, ops, in);
+        break;
+    case Mnemonic::kLea:
+    case Mnemonic::kInt:
+    case Mnemonic::kRet:
+    case Mnemonic::kStd:
+    case Mnemonic::kCld:
+    case Mnemonic::kRepMovsb:
+        ok = CheckOthers(line, m, ops, in);
+        break;
+    default:
+        ok = CheckJump(line, m, ops, in);
+        break;
+    }
+    if (!ok) return false;
+    in.count = static_cast<uint8_t>(ops.size());
+    return true;
+}
+
+} // namespace asm86

@@ -1,0 +1,231 @@
+// asm86: the lines of a text, the registers and reserved words, and the tokens of a line.
+#include "tokens.h"
+
+#include "program.h"
+
+#include <cstdio>
+
+namespace asm86 {
+
+std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    lines.reserve(bytes.size() / 16 + 1); // the compiler's lines are some 26 bytes long
+    LineReader reader(bytes);
+    for (std::string_view line; reader.Next(line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    for (std::string_view l : SplitLineViews(bytes)) lines.emplace_back(l);
+    return lines;
+}
+
+std::string Lower(std::string s) {
+    for (auto &c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registers and reserved words
+
+const char *const kReg8[] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+const char *const kReg16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+const char *const kSreg[] = {"es", "cs", "ss", "ds"};
+
+namespace {
+
+// Registers have two letters: a word of another length is none.
+int FindIn(const char *const *table, int n, const std::string &lower) {
+    if (lower.size() != 2) return -1;
+    for (int i = 0; i < n; ++i)
+        if (lower[0] == table[i][0] && lower[1] == table[i][1]) return i;
+    return -1;
+}
+
+} // namespace
+
+int Reg8Number(const std::string &l) {
+    return FindIn(kReg8, 8, l);
+}
+int Reg16Number(const std::string &l) {
+    return FindIn(kReg16, 8, l);
+}
+int SregNumber(const std::string &l) {
+    return FindIn(kSreg, 4, l);
+}
+
+constexpr WordSet<19> kReg386({"cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7", "eax", "ebp",
+                               "ebx", "ecx", "edi", "edx", "esi", "esp", "fs", "gs"});
+
+bool IsRegister(const std::string &l) {
+    return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
+}
+
+// The mnemonics of the dialect.
+constexpr WordSet<31> kDialectMnemonics({"add", "and",  "call", "cld", "cmp",   "dec", "div", "inc",
+                                         "int", "je",   "jg",   "jge", "jl",    "jle", "jmp", "jne",
+                                         "jnz", "lea",  "loop", "mov", "movsb", "mul", "neg", "or",
+                                         "pop", "push", "rep",  "ret", "std",   "sub", "xor"});
+
+// The directives and operators of the dialect: they cannot be names.
+constexpr WordSet<17> kDialectKeywords({"assume", "byte", "db", "dup", "dw", "end", "endp", "ends", "far",
+                                        "near", "page", "proc", "ptr", "segment", "short", "title", "word"});
+
+// Further words that a Microsoft macro assembler knows: not instructions of the dialect, and no names
+// either, since that assembler refuses them as names (so do all the words of asmwords/reserved.txt).
+constexpr WordSet<144> kOtherReserved{
+    {"aaa",   "aad",    "aam",    "aas",     "adc",     "assume", "byte",  "cbw",   "clc",   "cli",
+     "cmc",   "cmps",   "cmpsb",  "cmpsw",   "comment", "cwd",    "daa",   "das",   "db",    "dd",
+     "dq",    "dt",     "dup",    "dw",      "dword",   "end",    "endp",  "ends",  "eq",    "equ",
+     "esc",   "even",   "extern", "extrn",   "far",     "ge",     "group", "gt",    "high",  "hlt",
+     "idiv",  "imul",   "in",     "include", "into",    "iret",   "ja",    "jae",   "jb",    "jbe",
+     "jc",    "jcxz",   "jna",    "jnae",    "jnb",     "jnbe",   "jnc",   "jng",   "jnge",  "jnl",
+     "jnle",  "jno",    "jnp",    "jns",     "jo",      "jp",     "jpe",   "jpo",   "js",    "jz",
+     "label", "lahf",   "lds",    "le",      "length",  "les",    "lock",  "lods",  "lodsb", "lodsw",
+     "loope", "loopne", "loopnz", "loopz",   "low",     "lt",     "mod",   "movs",  "movsw", "name",
+     "ne",    "near",   "nop",    "not",     "nothing", "offset", "org",   "out",   "page",  "popf",
+     "proc",  "ptr",    "public", "pushf",   "qword",   "rcl",    "rcr",   "repe",  "repne", "repnz",
+     "repz",  "retf",   "retn",   "rol",     "ror",     "sahf",   "sal",   "sar",   "sbb",   "scas",
+     "scasb", "scasw",  "seg",    "segment", "shl",     "short",  "shr",   "size",  "stc",   "sti",
+     "stos",  "stosb",  "stosw",  "subttl",  "tbyte",   "test",   "this",  "title", "type",  "wait",
+     "word",  "xchg",   "xlat",   "xlatb"}};
+static_assert(kReg386.Sorted() && kDialectMnemonics.Sorted() && kDialectKeywords.Sorted() &&
+              kOtherReserved.Sorted());
+
+// ---------------------------------------------------------------------------------------------------
+// Tokens
+
+// A string's characters: its text without the quotes, '' standing for one quote.
+std::string StringChars(const Token &t) {
+    std::string s;
+    for (size_t j = 1; j + 1 < t.text.size(); ++j) {
+        s += t.text[j];
+        if (t.text[j] == '\'') ++j;
+    }
+    return s;
+}
+
+namespace {
+
+// A name from line[i]: letters, digits, '$', '@' and '_'; returns an error or "".
+std::string ReadName(std::string_view line, size_t &i, Token &t) {
+    size_t j = i, n = line.size();
+    while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
+    if (j - i > kMaxNameLength) return "name longer than " + std::to_string(kMaxNameLength) + " characters";
+    t.kind = Tok::kName;
+    t.text = line.substr(i, j - i);
+    t.lower = t.text;
+    for (char &ch : t.lower)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    i = j;
+    return "";
+}
+
+// A number from line[i]: the letters and digits that follow a digit, decimal or (ending in h)
+// hexadecimal; a value beyond 32 bits is kept as 2^32, too large for any operand or item.
+std::string ReadNumber(std::string_view line, size_t &i, Token &t) {
+    size_t j = i, n = line.size();
+    while (j < n &&
+           (IsLetter(static_cast<unsigned char>(line[j])) || IsDigit(static_cast<unsigned char>(line[j]))))
+        ++j;
+    t.kind = Tok::kNumber;
+    std::string_view digits = line.substr(i, j - i);
+    t.text = digits;
+    i = j;
+    int base = 10;
+    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        base = 16;
+        digits.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    for (char d : digits) {
+        int dv;
+        unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
+        if (IsDigit(static_cast<unsigned char>(d)))
+            dv = d - '0';
+        else if (base == 16 && x >= 'a' && x <= 'f')
+            dv = x - 'a' + 10;
+        else
+            return "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
+        v = v * base + dv;
+        if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
+    }
+    t.value = v;
+    return "";
+}
+
+// A quoted string from line[i] (its quote): '...' with '' standing for one quote.
+std::string ReadString(std::string_view line, size_t &i, Token &t) {
+    size_t j = i + 1, n = line.size();
+    bool closed = false;
+    size_t chars = 0;
+    while (j < n) {
+        if (line[j] == '\'') {
+            if (j + 1 < n && line[j + 1] == '\'') {
+                ++chars;
+                j += 2;
+                continue;
+            }
+            closed = true;
+            ++j;
+            break;
+        }
+        ++chars;
+        ++j;
+    }
+    if (!closed) return "string without its closing quote";
+    if (chars > kMaxStringLength)
+        return "string longer than " + std::to_string(kMaxStringLength) + " characters";
+    t.kind = Tok::kString;
+    t.text = line.substr(i, j - i);
+    i = j;
+    return "";
+}
+
+std::string UnexpectedByte(unsigned char c) {
+    char buf[64];
+    if (c >= 0x20 && c < 0x7f)
+        std::snprintf(buf, sizeof buf, "unexpected character '%c'", c);
+    else
+        std::snprintf(buf, sizeof buf, "unexpected byte %02Xh outside a string or comment", c);
+    return buf;
+}
+
+} // namespace
+
+// Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
+// begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
+LineTokens Tokenize(std::string_view line) {
+    LineTokens r;
+    r.toks.reserve(8);
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+            ++i;
+            continue;
+        }
+        if (c == ';') break;
+        Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
+        if (IsNameStart(c)) {
+            r.error = ReadName(line, i, t);
+        } else if (IsDigit(c)) {
+            r.error = ReadNumber(line, i, t);
+        } else if (c == '\'') {
+            r.error = ReadString(line, i, t);
+        } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
+            t.kind = Tok::kPunct;
+            t.punct = static_cast<char>(c);
+            t.text.assign(1, static_cast<char>(c));
+            ++i;
+        } else {
+            r.error = UnexpectedByte(c);
+        }
+        if (!r.error.empty()) return r;
+    }
+    return r;
+}
+
+} // namespace asm86

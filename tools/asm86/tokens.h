@@ -1,0 +1,147 @@
+// asm86: reading a line of the source: its lines one by one, its characters, the registers and reserved
+// words, and its tokens.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace asm86 {
+
+// The lines of a text one by one, as views of it: CR LF, a lone LF or a lone CR end a line; Ctrl-Z ends
+// the text.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view bytes) {
+        bytes = bytes.substr(0, bytes.find('\x1a')); // Ctrl-Z ends a DOS text file
+        p_ = bytes.data();
+        end_ = p_ + bytes.size();
+    }
+    bool Next(std::string_view &line) {
+        if (p_ >= end_) return false;
+        // the line ends at the first CR or LF: look for LF, then for a CR before it
+        const char *lf = static_cast<const char *>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+        const char *stop = lf ? lf : end_;
+        const char *eol = stop;
+        if (stop > p_ && stop[-1] == '\r') --eol; // CR LF: a CR further on would end the line sooner
+        const char *cr = static_cast<const char *>(std::memchr(p_, '\r', static_cast<size_t>(eol - p_)));
+        if (cr) eol = cr;
+        line = std::string_view(p_, static_cast<size_t>(eol - p_));
+        p_ = eol == end_ ? end_ : eol + (*eol == '\r' && eol + 1 < end_ && eol[1] == '\n' ? 2 : 1);
+        return true;
+    }
+
+  private:
+    const char *p_ = nullptr, *end_ = nullptr;
+};
+
+// Letters and digits are those of ASCII: a byte of code page 866 above 7Fh is neither.
+inline bool IsLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string Lower(std::string s);
+
+inline bool IsNameStart(unsigned char c) {
+    return IsLetter(c) || c == '$' || c == '@' || c == '_';
+}
+inline bool IsNameChar(unsigned char c) {
+    return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
+}
+
+// A hash of a text eight bytes at a time: the lines and names asm86 looks up are short, and the
+// library's hash of strings costs more than the rest of the lookup.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+int Reg8Number(const std::string &l);
+int Reg16Number(const std::string &l);
+int SregNumber(const std::string &l);
+bool IsRegister(const std::string &l);
+
+// A word of up to eight letters as one number, its first letter highest: numbers sort as the words do.
+constexpr uint64_t PackWord(std::string_view w) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    return v;
+}
+
+// A fixed set of words of up to eight letters, sorted so that a lookup is a binary search over numbers:
+// nothing to build when asm86 starts, and no text compared.
+template <size_t N>
+struct WordSet {
+    std::array<uint64_t, N> keys{};
+    constexpr explicit WordSet(const std::string_view (&words)[N]) {
+        for (size_t i = 0; i < N; ++i) keys[i] = words[i].size() <= 8 ? PackWord(words[i]) : 0;
+    }
+    bool Count(std::string_view w) const {
+        return !w.empty() && w.size() <= 8 && std::binary_search(keys.begin(), keys.end(), PackWord(w));
+    }
+    constexpr bool Sorted() const { return std::is_sorted(keys.begin(), keys.end()) && keys[0] != 0; }
+};
+
+// The words of the 386 registers, the mnemonics of the dialect, its directives and operators, and the
+// further words of a Microsoft macro assembler.
+extern const WordSet<19> kReg386;
+extern const WordSet<31> kDialectMnemonics;
+extern const WordSet<17> kDialectKeywords;
+extern const WordSet<144> kOtherReserved;
+
+// Limits of the assembler that asm86 stands in for: the characters of a line, of a name and of a quoted
+// string.
+const size_t kMaxLineLength = 512;
+const size_t kMaxNameLength = 247;
+const size_t kMaxStringLength = 255;
+
+enum class Tok { kName, kNumber, kString, kPunct };
+
+struct Token {
+    Tok kind = Tok::kPunct;
+    char punct = 0;
+    std::string text;  // as written
+    std::string lower; // names: lower case
+    uint64_t value = 0;
+};
+std::string StringChars(const Token &t);
+
+using Tokens = std::span<const Token>; // some tokens of a line
+
+struct LineTokens {
+    std::vector<Token> toks;
+    std::string error; // non-empty: the line could not be split into tokens
+};
+
+// Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
+// begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
+LineTokens Tokenize(std::string_view line);
+
+inline bool IsPunct(const Token &t, char p) {
+    return t.kind == Tok::kPunct && t.punct == p;
+}
+inline bool IsWord(const Token &t, std::string_view w) {
+    return t.kind == Tok::kName && t.lower == w;
+}
+
+} // namespace asm86

@@ -1,0 +1,429 @@
+// asm86: reads and checks the dialect of Microsoft-style 8086 assembly that the compiler writes and
+// hands the encoder a checked program: names resolved, operand forms and sizes checked, the segment
+// register of every memory operand chosen by ASSUME. Also the sizing of a text line by line (LineSizer).
+#include "translator.h"
+
+#include "encode.h"
+#include "operands.h"
+
+#include "asmwords/reserved.h"
+
+#include <algorithm>
+
+namespace asm86 {
+
+using namespace std::string_view_literals;
+
+// ---------------------------------------------------------------------------------------------------
+// Symbols
+
+const char *KindWord(SymKind k) {
+    switch (k) {
+    case SymKind::kSegment:
+        return "a segment";
+    case SymKind::kProc:
+        return "a procedure";
+    case SymKind::kLabel:
+        return "a code label";
+    case SymKind::kData:
+        return "a data name";
+    }
+    return "";
+}
+
+bool Translator::CheckNewName(int line, const Token &t) {
+    if (t.kind != Tok::kName) {
+        Error(line, "'" + t.text + "' cannot be a name");
+        return false;
+    }
+    if (t.lower == "$"sv) {
+        Error(line, "'$' alone cannot be a name");
+        return false;
+    }
+    if (IsRegister(t.lower)) {
+        Error(line, "'" + t.text + "' is a register and cannot be a name");
+        return false;
+    }
+    if (kReg386.Count(t.lower)) {
+        Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
+        return false;
+    }
+    // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
+    if (kDialectMnemonics.Count(t.lower) || kDialectKeywords.Count(t.lower) ||
+        kOtherReserved.Count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
+        Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
+        return false;
+    }
+    auto it = syms_.find(t.lower);
+    if (it != syms_.end()) {
+        Error(line, "'" + t.text + "' is already defined (line " + std::to_string(it->second.line) + ")");
+        return false;
+    }
+    return true;
+}
+
+void Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
+    NameInfo s;
+    s.kind = kind;
+    s.name = t.text;
+    s.line = line;
+    s.segment = segment;
+    s.size = size;
+    s.far = far;
+    if (kind != SymKind::kSegment) {
+        s.index = static_cast<int>(out_.program.symbols.size());
+        out_.program.symbols.push_back(Symbol{t.text, segment});
+    }
+    syms_.insert_or_assign(t.lower, std::move(s));
+}
+
+// The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
+// different ones), so an instruction line without a label is read once: a line of the same text inside
+// a segment is the same statement. So is a line of the same text as an empty or comment line.
+void Translator::Pass1() {
+    LineReader reader(source_);
+    std::string_view text;
+    while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
+        int lineNo = ++lineCount_;
+        auto seen = instrLines_.find(text);
+        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::kNone;
+        if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
+            Stmt st;
+            st.line = lineNo;
+            st.segment = open_.segment;
+            if (!blank) {
+                st.kind = StKind::kInstr;
+                st.sameAs = seen->second;
+                segHasCode_[open_.segment] = true;
+            }
+            stmts_.push_back(std::move(st));
+            continue;
+        }
+        size_t statements = stmts_.size(), errors = out_.errors.size();
+        Pass1Line(lineNo, text);
+        const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
+        if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
+            (last->kind == StKind::kInstr || last->kind == StKind::kNone))
+            instrLines_.emplace(text, static_cast<int>(statements));
+    }
+}
+
+// A "name:" label at the line's start, defined; false when the line is refused. `pos` is moved past it.
+bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, size_t &pos) {
+    if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
+        if (open_.segment < 0) {
+            Error(lineNo, "label '" + t[0].text + "' outside a segment");
+        } else if (CheckNewName(lineNo, t[0])) {
+            Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
+            st.Set().labelKey = t[0].lower;
+        }
+        pos = 2;
+    } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
+               (t.size() == 2)) {
+        Error(lineNo, "'" + t[0].text + "' is a register and cannot be a label");
+        return false;
+    }
+    return true;
+}
+
+void Translator::Pass1Line(int lineNo, std::string_view text) {
+    if (text.size() > kMaxLineLength) {
+        Error(lineNo, "line longer than " + std::to_string(kMaxLineLength) + " characters");
+        return;
+    }
+    Stmt st;
+    st.line = lineNo;
+    st.segment = open_.segment;
+
+    if (Title(lineNo, text)) return;
+
+    LineTokens lt = Tokenize(text);
+    if (!lt.error.empty()) {
+        Error(lineNo, lt.error);
+        return;
+    }
+    std::vector<Token> &t = lt.toks;
+    size_t pos = 0;
+    if (!LineLabel(lineNo, st, t, pos)) return;
+    if (pos >= t.size()) {
+        stmts_.push_back(std::move(st));
+        return;
+    }
+
+    const Token &first = t[pos];
+    if (first.kind != Tok::kName) {
+        Error(lineNo, "'" + first.text + "' cannot begin a statement");
+        return;
+    }
+    const Token *second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
+    if (NamedDirective(lineNo, st, t, pos)) return;
+    if (Directive(lineNo, st, first, pos, t)) return;
+    if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
+}
+
+void Translator::PutDefine(int line, const std::string &key) {
+    const NameInfo &n = syms_[key];
+    Statement st;
+    st.kind = Statement::Kind::kDefine;
+    st.line = line;
+    st.segment = n.segment;
+    st.symbol = n.index;
+    Put(std::move(st));
+}
+
+void Translator::Pass2() {
+    p2_ = Pass2State();
+    // a statement for every line and one for every name defined
+    out_.program.statements.reserve(stmts_.size() + syms_.size());
+    for (Stmt &st : stmts_) {
+        if (!st.Get().labelKey.empty()) PutDefine(st.line, st.Get().labelKey);
+        switch (st.kind) {
+        case StKind::kSegBegin:
+            p2_.segment = st.segment;
+            break;
+        case StKind::kSegEnd:
+            p2_.segment = -1;
+            break;
+        case StKind::kProcBegin:
+            p2_.inProc = true;
+            p2_.farProc = st.farProc;
+            PutDefine(st.line, st.Get().nameKey);
+            break;
+        case StKind::kProcEnd:
+            p2_.inProc = false;
+            p2_.farProc = false;
+            break;
+        case StKind::kAssume:
+            Assume(st);
+            break;
+        case StKind::kData:
+            EmitData(st);
+            break;
+        case StKind::kInstr:
+            EmitInstr(st);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The program frame: one STACK segment that holds data only, and a start label in code.
+void Translator::CheckFrame() {
+    int stackSeg = -1;
+    for (size_t i = 0; i < segStack_.size(); ++i)
+        if (segStack_[i]) {
+            if (stackSeg >= 0)
+                Error(segSymbolLine_[i], "a second STACK segment");
+            else
+                stackSeg = static_cast<int>(i);
+        }
+    Program &prog = out_.program;
+    if (prog.segments.empty() && sawEnd_) Error(endLine_, "the program has no segment");
+    if (stackSeg < 0 && !prog.segments.empty()) Error(segSymbolLine_[0], "the program has no STACK segment");
+    if (stackSeg >= 0 && segHasCode_[stackSeg])
+        Error(segSymbolLine_[stackSeg], "the STACK segment holds instructions");
+    if (stackSeg >= 0 && segDataSize_[stackSeg] == 0)
+        Error(segSymbolLine_[stackSeg], "the STACK segment is empty");
+    if (stackSeg >= 0) {
+        prog.stackSegment = stackSeg;
+        prog.stackSize = static_cast<uint32_t>(segDataSize_[stackSeg] & 0xFFFF);
+    }
+    if (sawEnd_ && !endLabel_.empty()) {
+        auto it = syms_.find(endLabel_);
+        if (it == syms_.end())
+            Error(endLine_, "start label '" + endLabelText_ + "' is not defined");
+        else if (it->second.kind != SymKind::kProc && it->second.kind != SymKind::kLabel)
+            Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
+                                ", not a code label");
+        else
+            prog.startSymbol = it->second.index;
+    }
+}
+
+CheckedSource Translator::Run() {
+    open_ = OpenState();
+    // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
+    stmts_.reserve(source_.size() / 16 + 1);
+    instrLines_.reserve(source_.size() / 150 + 16);
+    syms_.reserve(source_.size() / 450 + 16);
+    Pass1();
+    instrLines_.clear();
+    if (lineMap_) {
+        std::vector<std::string_view> lines = SplitLineViews(source_);
+        out_.lines.resize(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            out_.lines[i].line = static_cast<int>(i + 1);
+            out_.lines[i].text = lines[i];
+        }
+    }
+    int lastLine = lineCount_; // without END every line has been read
+    if (!sawEnd_) {
+        if (open_.segment >= 0)
+            Error(lastLine,
+                  "segment '" + out_.program.segments[open_.segment].name + "' is not closed (ENDS missing)");
+        Error(lastLine, "END missing at the end of the file");
+    }
+    CheckFrame();
+    for (const Stmt &st : stmts_) {
+        if (st.line < 1 || !lineMap_) continue;
+        LineInfo &l = out_.lines[st.line - 1];
+        l.segment = st.segment;
+        if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
+    }
+    Pass2();
+    std::stable_sort(out_.errors.begin(), out_.errors.end(),
+                     [](const Diagnostic &a, const Diagnostic &b) { return a.line < b.line; });
+    return std::move(out_);
+}
+
+void Translator::StartSizing() {
+    // The label ahead is symbol 0, never placed.
+    ahead_.kind = SymKind::kLabel;
+    ahead_.index = static_cast<int>(out_.program.symbols.size());
+    out_.program.symbols.push_back(Symbol{"", -1});
+}
+
+// What the second pass does with a statement, at once; the bytes of an instruction.
+uint32_t Translator::SizeStatement(const Stmt &st) {
+    symbolAt_.resize(out_.program.symbols.size(), -1);
+    segmentAt_.resize(out_.program.segments.size(), 0);
+    switch (st.kind) {
+    case StKind::kSegBegin:
+        p2_.segment = st.segment;
+        break;
+    case StKind::kSegEnd:
+        p2_.segment = -1;
+        break;
+    case StKind::kProcBegin:
+        p2_.inProc = true;
+        p2_.farProc = st.farProc;
+        break;
+    case StKind::kProcEnd:
+        p2_.inProc = false;
+        p2_.farProc = false;
+        break;
+    case StKind::kAssume:
+        Assume(st);
+        break;
+    case StKind::kData: {
+        if (!st.Get().nameKey.empty()) symbolAt_[syms_.at(st.Get().nameKey).index] = segmentAt_[st.segment];
+        segmentAt_[st.segment] += static_cast<int64_t>(st.Get().values.size() * st.dataSize);
+        break;
+    }
+    case StKind::kInstr: {
+        ahead_.segment = p2_.segment;
+        Instruction in;
+        uint32_t size = CheckInstruction(st, st, in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+        segmentAt_[st.segment] += size;
+        return size;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+// A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
+// near code label of the open segment, or not yet defined: its bytes do not depend on which label it
+// names, and `jump` is the line without the label (the mnemonic in lower case, and "short").
+bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const {
+    if (text.size() > kMaxLineLength) return false;
+    auto blanks = [&](size_t i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f' || text[i] == '\v'))
+            ++i;
+        return i;
+    };
+    auto word = [&](size_t i) {
+        while (i < text.size() && IsNameChar(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    };
+    size_t start = blanks(0), end = word(start);
+    jump = Lower(std::string(text.substr(start, end - start)));
+    const Mnemonic m = MnemonicOf(jump);
+    if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf)
+        return false;
+    start = blanks(end);
+    if (start == end) return false; // a blank after the mnemonic
+    end = word(start);
+    std::string name = Lower(std::string(text.substr(start, end - start)));
+    if (name == "short"sv && m != Mnemonic::kCall) {
+        jump += " short";
+        start = blanks(end);
+        if (start == end) return false;
+        end = word(start);
+        name = Lower(std::string(text.substr(start, end - start)));
+    }
+    const size_t after = blanks(end);
+    if (name.empty() || name.size() > kMaxNameLength || !IsNameStart(static_cast<unsigned char>(name[0])) ||
+        (after < text.size() && text[after] != ';'))
+        return false;
+    auto it = syms_.find(name);
+    if (it == syms_.end())
+        return !IsRegister(name) && !kReg386.Count(name) && !kDialectMnemonics.Count(name) &&
+               !kDialectKeywords.Count(name) && !kOtherReserved.Count(name) && name != "$"sv &&
+               !(IsLetter(name[0]) && IsAssemblerReservedWord(name));
+    const NameInfo &n = it->second;
+    return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment;
+}
+
+// An instruction line without a label reads the same wherever it stands in a segment, as long as no
+// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
+// to a near label by its text without the label.
+uint32_t Translator::SizeLine(std::string_view text) {
+    const int lineNo = ++lineCount_;
+    if (sawEnd_) return 0;
+    std::string jump;
+    const int segment = open_.segment;
+    if (segment >= 0) {
+        const uint32_t *known = nullptr;
+        if (auto seen = sized_.find(text); seen != sized_.end())
+            known = &seen->second;
+        else if (!JumpToNearLabel(text, jump))
+            jump.clear();
+        else if (auto same = jumps_.find(jump); same != jumps_.end())
+            known = &same->second;
+        if (known) {
+            segmentAt_[segment] += *known;
+            return *known;
+        }
+    }
+    const size_t errors = errorCount_;
+    stmts_.clear(); // each line's statement is done with once it is read
+    Pass1Line(lineNo, text);
+    if (stmts_.empty()) {
+        if (errorCount_ == errors || segment < 0) return 0;
+        segmentAt_[segment] += kLongestInstruction;
+        return kLongestInstruction;
+    }
+    const Stmt &st = stmts_.back();
+    const uint32_t size = SizeStatement(st);
+    if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
+        sized_.clear();
+        jumps_.clear();
+    } else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors) {
+        (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
+    }
+    return size;
+}
+
+class LineSizer::Reader : public Translator {
+  public:
+    Reader() : Translator("", false) { StartSizing(); }
+};
+
+LineSizer::LineSizer() : reader_(std::make_unique<Reader>()) {}
+LineSizer::~LineSizer() = default;
+
+uint32_t LineSizer::Add(std::string_view line) {
+    uint32_t size = reader_->SizeLine(line);
+    codeBytes_ += size;
+    return size;
+}
+
+CheckedSource Check(std::string_view source, bool lineMap) {
+    Translator t(source, lineMap);
+    return t.Run();
+}
+
+} // namespace asm86

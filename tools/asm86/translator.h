@@ -1,0 +1,195 @@
+// asm86: the reading and checking of a source, in two passes: pass 1 reads every line into a statement
+// and defines its names, pass 2 checks every instruction against the dialect's forms and puts the
+// program together. The class is written in three files: directives.cpp (the directives and data),
+// instructions.cpp (the instruction lines) and translator.cpp (the lines and names, the passes, the
+// sizing line by line).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "program.h"
+#include "symbols.h"
+
+namespace asm86 {
+
+// ---------------------------------------------------------------------------------------------------
+// Statements (what pass 1 finds on each line)
+
+enum class StKind : uint8_t {
+    kNone,
+    kTitle,
+    kPage,
+    kSegBegin,
+    kSegEnd,
+    kProcBegin,
+    kProcEnd,
+    kAssume,
+    kEnd,
+    kData,
+    kInstr
+};
+
+// What a line says beyond its kind; a line that repeats an earlier one, or says nothing, has none.
+struct StmtText {
+    std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
+    std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
+    std::vector<Token> toks;     // the tokens after the name/mnemonic
+    std::string mnemonic;        // Instr: lower case
+    std::vector<int32_t> values; // Data: expanded items (-1 = '?')
+};
+inline const StmtText kNoText;
+
+// One a line: 24 bytes, since a listing has tens of thousands.
+struct Stmt {
+    int line = 0;
+    StKind kind = StKind::kNone;
+    bool rep = false;     // Instr: preceded by rep
+    bool farProc = false; // ProcBegin
+    uint8_t dataSize = 0; // Data: 1 or 2
+    int segment = -1;     // the segment the line lies in
+    int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
+    std::unique_ptr<StmtText> text;
+
+    const StmtText &Get() const { return text ? *text : kNoText; }
+    StmtText &Set() {
+        if (!text) text = std::make_unique<StmtText>();
+        return *text;
+    }
+};
+static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
+
+struct ParsedOperand;
+
+// The items of a data line as they are read: all of them, or only how many there are where they are not
+// to be kept.
+struct DataItems {
+    bool keep = true;
+    std::vector<int32_t> values; // -1 for '?'
+    uint64_t count = 0;
+    void Add(int32_t v) {
+        if (keep) values.push_back(v);
+        ++count;
+    }
+};
+
+struct OpenState {
+    int segment = -1;
+    std::string segKey;
+    std::string procKey;
+};
+
+struct Pass2State {
+    int segment = -1;
+    bool inProc = false;
+    bool farProc = false;
+    int assume[4] = {-2, -2, -2, -2}; // segment index, -1 NOTHING, -2 never assumed
+};
+
+class Translator {
+  public:
+    Translator(std::string_view source, bool lineMap) : source_(source), lineMap_(lineMap) {}
+    CheckedSource Run();
+
+    // Reading line by line, for LineSizer: each line read and checked at once, with the names it uses
+    // that are not yet defined taken for code labels ahead; returns the bytes of its instruction.
+    void StartSizing();
+    uint32_t SizeLine(std::string_view text);
+
+  private:
+    void Error(int line, const std::string &msg) {
+        ++errorCount_;
+        if (out_.errors.size() < 200) out_.errors.push_back({line, msg});
+    }
+
+    // pass 1
+    void Pass1();
+    void Pass1Line(int lineNo, std::string_view text);
+    bool Title(int lineNo, std::string_view text);
+    bool LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, size_t &pos);
+    bool NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos);
+    bool NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedProc(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedEndp(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
+    bool NamedData(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args, int size);
+    bool Directive(int lineNo, Stmt &st, const Token &first, size_t pos, const std::vector<Token> &t);
+    void DataLine(int lineNo, Stmt &st, const std::vector<Token> &args, int size);
+    void PageLine(int lineNo, Stmt &st, const std::vector<Token> &a);
+    void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
+    bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
+    bool CheckNewName(int line, const Token &t);
+    void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                       int depth);
+    bool ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                  int depth);
+    bool ParseDataItems(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
+                        int depth, char closer);
+    DataItems NewDataItems() const;
+    void KeepData(int lineNo, Stmt &st, DataItems &items, int size);
+
+    // pass 2
+    void Pass2();
+    void Assume(const Stmt &st);
+    void CheckFrame();
+    void EmitInstr(const Stmt &st);
+    bool CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in);
+    uint32_t SizeStatement(const Stmt &st);
+    void EmitData(Stmt &st);
+    bool Need(int line, const std::string &m, size_t have, size_t n);
+    bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
+    bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
+    bool CodeTarget(int line, const ParsedOperand &o, const std::string &what);
+    bool CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
+    void PutDefine(int line, const std::string &key);
+
+    std::string_view source_;
+    int lineCount_ = 0; // the lines read
+    bool lineMap_;
+    CheckedSource out_;
+    std::vector<Stmt> stmts_;
+    SymbolTable syms_; // its elements stay where they are
+    std::unordered_map<std::string_view, int, TextHash>
+        instrLines_; // instruction text -> its first statement
+    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
+    // statement that was read (by its index), the states it was checked in and the instruction it gave.
+    std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
+    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
+    std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
+    std::vector<uint64_t> segDataSize_;
+    uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
+    bool tooLarge_ = false; // they passed the largest load image
+    std::vector<bool> segHasCode_;
+    std::vector<bool> segStack_;
+    std::string endLabel_, endLabelText_;
+    int endLine_ = 0;
+    bool sawEnd_ = false;
+    OpenState open_;
+    Pass2State p2_;
+    size_t errorCount_ = 0; // all the errors found, also those beyond the 200 kept
+
+    // line by line (StartSizing)
+    NameInfo ahead_;                 // the code label that a name not yet defined stands for
+    std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
+    std::vector<int64_t> segmentAt_; // each segment's bytes so far
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> sized_; // line -> its bytes
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> jumps_; // jump -> its bytes
+    bool JumpToNearLabel(std::string_view text, std::string &jump) const;
+};
+
+// The mnemonic of a word of the dialect (lower case); ret for any other.
+Mnemonic MnemonicOf(const std::string &lower);
+
+} // namespace asm86
