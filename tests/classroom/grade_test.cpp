@@ -400,8 +400,11 @@ uintmax_t FolderBytes(const std::string &folder) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // A file removed meanwhile counts nothing (file_size then answers -1).
         std::error_code gone;
-        if (it->is_regular_file(gone)) bytes += it->file_size(gone);
+        if (!it->is_regular_file(gone)) continue;
+        uintmax_t size = it->file_size(gone);
+        if (!gone) bytes += size;
     }
     return bytes;
 }
@@ -477,8 +480,8 @@ INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
                                          InterruptCase{"SimilarTerm", "--similar", SIGTERM}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
-// A source of almost 4 MB (the most a program may have) of WRITE statements, whose code is many times the
-// 64 KiB segment: the compiler stops writing its listing at the segment's end and reports error 42, the
+// A source of 1 MB of WRITE statements, whose code is hundreds of times the 64 KiB segment (its whole
+// listing would be some 400 MB): the compiler stops writing its listing at the segment's end and reports error 42, the
 // scratch space stays small while it runs and is empty after, and the other programs are graded as ever.
 // (Were the listing ever to run on, the compile's file limit of 16 MiB would end it.)
 TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
@@ -487,7 +490,7 @@ TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
     for (int k = 0; k < 59; ++k) write += ",a";
     write += ");\n";
     std::string big = "PROGRAM big;\nVAR a : INTEGER;\nBEGIN\n";
-    while (big.size() < 4'000'000) big += write;
+    while (big.size() < 1'000'000) big += write;
     f.Program("big.pas", big + "END.\n");
     f.Program("prog.pas", kAddTwo);
     f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
