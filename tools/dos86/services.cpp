@@ -30,10 +30,10 @@ static ServiceResult HostFailure(Dos86Machine::State &machine) {
 }
 
 static ServiceResult Unsupported(Dos86Machine::State &machine, const CpuEvent &event, unsigned function,
-                                 bool with_function) {
+                                 bool withFunction) {
     machine.Fault(
-        kDos86ExitEmulatorFault, machine.cpu.Seg(kCS), event.opcode_ip,
-        Describe(with_function ? kUnsupportedFunction : kUnsupportedInterrupt, event.vector, function));
+        kDos86ExitEmulatorFault, machine.cpu.Seg(kCS), event.opcodeIp,
+        Describe(withFunction ? kUnsupportedFunction : kUnsupportedInterrupt, event.vector, function));
     return ServiceResult::kEnded;
 }
 
@@ -48,7 +48,7 @@ static ServiceResult WriteDollarText(Dos86Machine::State &machine, const CpuEven
     while (end < limit && end < kDos86MemorySize && memory[end] != kTextEnd) ++end;
     machine.service_work += end - start;
     if (end == limit || end >= kDos86MemorySize) {
-        machine.Fault(kDos86ExitEmulatorFault, cpu.Seg(kCS), event.opcode_ip,
+        machine.Fault(kDos86ExitEmulatorFault, cpu.Seg(kCS), event.opcodeIp,
                       Describe(end < limit ? kTextPastMemory : kTextPastSegment, ds, dx));
         return ServiceResult::kEnded;
     }
