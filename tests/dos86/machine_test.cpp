@@ -155,7 +155,7 @@ TEST(Machine, VideoServicesReachTheScreen) {
     Recorder screen;
     Dos86Outcome outcome = Dos86Run(exe.data(), exe.size(), keys, screen);
     EXPECT_EQ(outcome.stop, Dos86Stop::kExited);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(screen.shown, "[scroll 1,2,3,4 by 3 in 30][cursor 5,7]");
 }
 
@@ -165,7 +165,7 @@ TEST(Machine, RefusedExecutableHasItsReason) {
     Recorder screen;
     Dos86Outcome outcome = Dos86Run(text, sizeof text, keys, screen);
     EXPECT_FALSE(outcome.loaded);
-    EXPECT_EQ(outcome.exit_code, kDos86ExitHostError);
+    EXPECT_EQ(outcome.exitCode, kDos86ExitHostError);
     EXPECT_EQ(outcome.fault, "not an MZ executable (no MZ signature)");
 }
 

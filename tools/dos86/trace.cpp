@@ -210,7 +210,7 @@ Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard,
         }
     }
     outcome.stop = machine.Run(0);
-    outcome.exit_code = machine.ExitCode();
+    outcome.exitCode = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
     outcome.steps = machine.Steps();
