@@ -405,6 +405,7 @@ struct Cpu8086::Core {
     // cpu_string.cpp: the string instructions with and without a repeat prefix; a repeated one handles
     // at most `room` elements.
     void StringOp(uint8_t opcode, uint64_t room);
+    bool StringBlock(uint8_t opcode, uint32_t count, uint32_t budget);
     void EndRepeat(uint32_t elements, bool unfinished);
 
     // cpu_control.cpp: far transfers, interrupts, the stack frame instructions and other rare ones.

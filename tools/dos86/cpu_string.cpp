@@ -45,6 +45,53 @@ void Cpu8086::Core::EndRepeat(uint32_t elements, bool unfinished) {
     pc = startPc;
 }
 
+// A repeated instruction going up handles its elements at once where that is safe: MOVS when both
+// blocks lie within their segments and within memory and the block written does not overlap the rest of
+// the block read, STOSB and CMPSB when their blocks so lie. Returns false, having changed nothing, when
+// the elements must go one at a time.
+bool Cpu8086::Core::StringBlock(uint8_t opcode, uint32_t count, uint32_t budget) {
+    StringKind kind = KindOf(opcode);
+    bool word = opcode & 1;
+    uint32_t size = word ? 2 : 1;
+    uint32_t sourceBase = DataBase();
+    uint32_t targetBase = sbase[kES];
+    uint32_t bytes = budget * size;
+    uint32_t source = sourceBase + r[kSI], target = targetBase + r[kDI];
+    bool sourceFits = BlockFits(sourceBase, r[kSI], bytes);
+    bool targetFits = BlockFits(targetBase, r[kDI], bytes);
+    if (kind == StringKind::kMovs && sourceFits && targetFits &&
+        (target <= source || target >= source + bytes)) {
+        std::memmove(m + target, m + source, bytes);
+        if (watch) watch(watchContext, target, bytes);
+        r[kSI] = static_cast<uint16_t>(r[kSI] + bytes);
+        r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
+        r[kCX] = static_cast<uint16_t>(count - budget);
+        EndRepeat(budget, budget < count);
+        return true;
+    }
+    if (kind == StringKind::kStos && !word && targetFits) {
+        std::memset(m + target, Get8(kAX), bytes);
+        if (watch) watch(watchContext, target, bytes);
+        r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
+        r[kCX] = static_cast<uint16_t>(count - budget);
+        EndRepeat(budget, budget < count);
+        return true;
+    }
+    if (kind == StringKind::kCmps && !word && sourceFits && targetFits) {
+        // REPE stops after the first pair that differs, REPNE after the first pair that is equal.
+        bool whileEqual = rep == 0xF3;
+        uint32_t i = 0;
+        while (i + 1 < budget && (m[source + i] == m[target + i]) == whileEqual) ++i;
+        Sub<false>(m[source + i], m[target + i], 0);
+        r[kSI] = static_cast<uint16_t>(r[kSI] + i + 1);
+        r[kDI] = static_cast<uint16_t>(r[kDI] + i + 1);
+        r[kCX] = static_cast<uint16_t>(count - i - 1);
+        EndRepeat(i + 1, r[kCX] != 0 && ZF() == whileEqual);
+        return true;
+    }
+    return false;
+}
+
 void Cpu8086::Core::StringOp(uint8_t opcode, uint64_t room) {
     StringKind kind = KindOf(opcode);
     bool word = opcode & 1;
@@ -60,39 +107,7 @@ void Cpu8086::Core::StringOp(uint8_t opcode, uint64_t room) {
     bool compares = kind == StringKind::kCmps || kind == StringKind::kScas;
 
     // The block at once, going up, where it is safe.
-    if (repeated && !DF()) {
-        uint32_t bytes = budget * size;
-        uint32_t source = sourceBase + r[kSI], target = targetBase + r[kDI];
-        bool sourceFits = BlockFits(sourceBase, r[kSI], bytes);
-        bool targetFits = BlockFits(targetBase, r[kDI], bytes);
-        if (kind == StringKind::kMovs && sourceFits && targetFits &&
-            (target <= source || target >= source + bytes)) {
-            std::memmove(m + target, m + source, bytes);
-            if (watch) watch(watchContext, target, bytes);
-            r[kSI] = static_cast<uint16_t>(r[kSI] + bytes);
-            r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
-            r[kCX] = static_cast<uint16_t>(count - budget);
-            return EndRepeat(budget, budget < count);
-        }
-        if (kind == StringKind::kStos && !word && targetFits) {
-            std::memset(m + target, Get8(kAX), bytes);
-            if (watch) watch(watchContext, target, bytes);
-            r[kDI] = static_cast<uint16_t>(r[kDI] + bytes);
-            r[kCX] = static_cast<uint16_t>(count - budget);
-            return EndRepeat(budget, budget < count);
-        }
-        if (kind == StringKind::kCmps && !word && sourceFits && targetFits) {
-            // REPE stops after the first pair that differs, REPNE after the first pair that is equal.
-            bool whileEqual = rep == 0xF3;
-            uint32_t i = 0;
-            while (i + 1 < budget && (m[source + i] == m[target + i]) == whileEqual) ++i;
-            Sub<false>(m[source + i], m[target + i], 0);
-            r[kSI] = static_cast<uint16_t>(r[kSI] + i + 1);
-            r[kDI] = static_cast<uint16_t>(r[kDI] + i + 1);
-            r[kCX] = static_cast<uint16_t>(count - i - 1);
-            return EndRepeat(i + 1, r[kCX] != 0 && ZF() == whileEqual);
-        }
-    }
+    if (repeated && !DF() && StringBlock(opcode, count, budget)) return;
 
     // One element at a time, until CX comes down to what this run has no steps for.
     const uint32_t first = count, last = count - budget;
