@@ -53,14 +53,14 @@ static int ShellStatus(const std::string &command) {
 
 std::string Assemble(const ScratchDir &dir, const std::string &name, const std::string &source,
                      std::string &diagnostics) {
-    std::string asm_path = dir.File(name + ".asm");
-    std::string exe_path = dir.File(name);
-    std::ofstream(asm_path, std::ios::binary) << source;
+    std::string asmPath = dir.File(name + ".asm");
+    std::string exePath = dir.File(name);
+    std::ofstream(asmPath, std::ios::binary) << source;
     std::string log = dir.File(name + ".fasm.log");
-    int status = ShellStatus(ShellQuote(FASM_PATH) + " " + ShellQuote(asm_path) + " " + ShellQuote(exe_path) +
+    int status = ShellStatus(ShellQuote(FASM_PATH) + " " + ShellQuote(asmPath) + " " + ShellQuote(exePath) +
                              " > " + ShellQuote(log) + " 2>&1");
     diagnostics = ReadText(log);
-    return status == 0 ? exe_path : "";
+    return status == 0 ? exePath : "";
 }
 
 RunResult RunDos86(const ScratchDir &dir, const std::string &args, const std::string &input,

@@ -32,7 +32,7 @@ std::string Assemble(const ScratchDir &dir, const std::string &name, const std::
 struct RunResult {
     std::string out;
     std::string err;
-    int exit_code;
+    int exitCode;
 };
 
 // Runs dos86 with `args` (already shell-quoted where needed), `input` piped to its standard input,

@@ -103,7 +103,7 @@ TEST_P(BadFile, RefusedWithOneLine) {
     GetParam().spoil(bytes);
     WriteBytes(exe, bytes);
     RunResult r = RunDos86(dir, "prog.exe", "");
-    EXPECT_EQ(r.exit_code, 126);
+    EXPECT_EQ(r.exitCode, 126);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(std::string("dos86: prog.exe: ") + GetParam().message, 0), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -119,7 +119,7 @@ TEST(Loader, RelocatesEverySegment) {
     RunResult r = RunDos86(dir, "prog.exe", "");
     EXPECT_EQ(r.out, "second segment");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.exitCode, 3);
 }
 
 // DOS takes either byte order of the signature.
@@ -134,7 +134,7 @@ TEST(Loader, AcceptsZmSignature) {
     WriteBytes(exe, bytes);
     RunResult r = RunDos86(dir, "prog.exe", "");
     EXPECT_EQ(r.out, "second segment");
-    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.exitCode, 3);
 }
 
 // Overlay data after the declared image is not loaded and does no harm.
@@ -148,20 +148,20 @@ TEST(Loader, IgnoresDataAfterImage) {
     WriteBytes(exe, bytes);
     RunResult r = RunDos86(dir, "prog.exe", "");
     EXPECT_EQ(r.out, "second segment");
-    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.exitCode, 3);
 }
 
 TEST(Loader, MissingFile) {
     ScratchDir dir;
     RunResult r = RunDos86(dir, "absent.exe", "");
-    EXPECT_EQ(r.exit_code, 126);
+    EXPECT_EQ(r.exitCode, 126);
     EXPECT_EQ(r.err, "dos86: cannot open absent.exe: No such file or directory\n");
 }
 
 TEST(Loader, DirectoryIsNoExecutable) {
     ScratchDir dir;
     RunResult r = RunDos86(dir, ".", "");
-    EXPECT_EQ(r.exit_code, 126);
+    EXPECT_EQ(r.exitCode, 126);
     EXPECT_EQ(r.err, "dos86: cannot read .: Is a directory\n");
 }
 

@@ -155,7 +155,7 @@ TEST(Machine, VideoServicesReachTheScreen) {
     Recorder screen;
     Dos86Outcome outcome = Dos86Run(exe.data(), exe.size(), keys, screen);
     EXPECT_EQ(outcome.stop, Dos86Stop::kExited);
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(screen.shown, "[scroll 1,2,3,4 by 3 in 30][cursor 5,7]");
 }
 
@@ -165,7 +165,7 @@ TEST(Machine, RefusedExecutableHasItsReason) {
     Recorder screen;
     Dos86Outcome outcome = Dos86Run(text, sizeof text, keys, screen);
     EXPECT_FALSE(outcome.loaded);
-    EXPECT_EQ(outcome.exit_code, kDos86ExitHostError);
+    EXPECT_EQ(outcome.exitCode, kDos86ExitHostError);
     EXPECT_EQ(outcome.fault, "not an MZ executable (no MZ signature)");
 }
 
@@ -209,7 +209,7 @@ TEST(Trace, LinesWithAndWithoutListing) {
            "    9  CSEG      0009    B8 03 4C                 \tmov ax,4C03h\r\n"
            "   10  CSEG      000C    CD 21                    \tint 21h\r\n";
     RunResult plain = RunDos86(dir, "--trace=trace.txt prog.exe", "");
-    EXPECT_EQ(plain.exit_code, 3);
+    EXPECT_EQ(plain.exitCode, 3);
     std::string trace = ReadText(dir.File("trace.txt"));
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 7) << trace;
     EXPECT_EQ(trace.rfind("1011:0000  1E             push ds ", 0), 0u) << trace;
@@ -219,7 +219,7 @@ TEST(Trace, LinesWithAndWithoutListing) {
     EXPECT_EQ(trace.find("  9: "), std::string::npos);
 
     RunResult listed = RunDos86(dir, "--trace --listing prog.lst prog.exe", "");
-    EXPECT_EQ(listed.exit_code, 3);
+    EXPECT_EQ(listed.exitCode, 3);
     EXPECT_NE(listed.err.find("--I------  3: push ds\n"), std::string::npos) << listed.err;
     EXPECT_NE(listed.err.find("--I--Z-P-  9: mov ax,4C03h\n"), std::string::npos) << listed.err;
     EXPECT_NE(listed.err.find("  10: int 21h\n"), std::string::npos) << listed.err;
@@ -227,7 +227,7 @@ TEST(Trace, LinesWithAndWithoutListing) {
     EXPECT_EQ(
         RunDos86(dir, "--listing=prog.lst prog.exe", "").err.rfind("dos86: --listing needs --trace\n", 0),
         0u);
-    EXPECT_EQ(RunDos86(dir, "--trace --listing=absent.lst prog.exe", "").exit_code, 126);
+    EXPECT_EQ(RunDos86(dir, "--trace --listing=absent.lst prog.exe", "").exitCode, 126);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ struct UsageCase {
     const char *name;
     const char *args;
     const char *environment;
-    const char *first_line;
+    const char *firstLine;
 };
 
 const UsageCase kUsageCases[] = {
@@ -43,9 +43,9 @@ TEST_P(Usage, RefusedBeforeRunning) {
     ASSERT_FALSE(Assemble(dir, "prog.exe", FixtureSource("db 0", kExitProgram), diagnostics).empty())
         << diagnostics;
     RunResult r = RunDos86(dir, GetParam().args, "", GetParam().environment);
-    EXPECT_EQ(r.exit_code, 126);
+    EXPECT_EQ(r.exitCode, 126);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind(GetParam().first_line, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(GetParam().firstLine, 0), 0u) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos86, Usage, testing::ValuesIn(kUsageCases),
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Dos86, Usage, testing::ValuesIn(kUsageCases),
 TEST(Options, HelpDocumentsExitCodes) {
     ScratchDir dir;
     RunResult r = RunDos86(dir, "--help", "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("Usage: dos86 [options] PROG.EXE\n", 0), 0u);
     for (const char *code :
          {"124", "125", "126", "--steps=N", "--time=S", "--screen=raw|utf8", "DOS86_SCREEN"}) {
@@ -65,7 +65,7 @@ TEST(Options, HelpDocumentsExitCodes) {
 TEST(Options, Version) {
     ScratchDir dir;
     RunResult r = RunDos86(dir, "--version", "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, std::string("dos86 ") + PAS86_VERSION + "\n");
 }
 
@@ -76,7 +76,7 @@ TEST(Options, DoubleDashEndsOptions) {
         << diagnostics;
     RunResult r = RunDos86(dir, "-- -prog.exe", "");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 // The fixture's prologue has five instructions, the case two more.
@@ -86,7 +86,7 @@ TEST(Options, StatsCountsInstructionsExactly) {
     ASSERT_FALSE(Assemble(dir, "prog.exe", FixtureSource("db 0", kExitProgram), diagnostics).empty())
         << diagnostics;
     RunResult r = RunDos86(dir, "--stats prog.exe", "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.rfind("dos86: 7 instructions in ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" million per second)\n"), std::string::npos) << r.err;
 }

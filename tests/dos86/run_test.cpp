@@ -17,7 +17,7 @@ struct ProgramCase {
     std::string input;
     std::string out;
     std::string err;
-    int exit_code;
+    int exitCode;
     const char *environment = "";
 };
 
@@ -233,7 +233,7 @@ TEST_P(ProgramRun, OutputAndExitCode) {
     RunResult r = RunDos86(dir, std::string(c.args) + " prog.exe", c.input, c.environment);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.exitCode, c.exitCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos86, ProgramRun, testing::ValuesIn(kCases),
@@ -306,7 +306,7 @@ TEST_P(LimitHolds, EndsTheRunOnTime) {
     RunResult r = RunDos86(dir, std::string(limit.args) + " prog.exe", "");
     double used = ChildrenProcessorSeconds() - before;
     EXPECT_EQ(r.err.rfind(limit.fault, 0), 0u) << r.err;
-    EXPECT_EQ(r.exit_code, kExitLimit);
+    EXPECT_EQ(r.exitCode, kExitLimit);
     // About a second for the time limit, less for the budget; the bound leaves room for a busy machine.
     EXPECT_LT(used, 3.0);
 }

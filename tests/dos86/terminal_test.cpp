@@ -17,7 +17,7 @@ namespace {
 struct TerminalRun {
     std::string screen;
     int status = 0;
-    bool settings_given_back = false;
+    bool settingsGivenBack = false;
 };
 
 bool SameSettings(const termios &a, const termios &b) {
@@ -39,16 +39,16 @@ void ReadScreen(int master, std::string &screen, const std::string &wanted) {
 }
 
 // Runs dos86 on prog.exe in `dir` with a terminal as standard input and output and a UTF-8 locale.
-// Once `prompt` is on the screen, types `keys`, or sends `signal_number` when it is not 0.
+// Once `prompt` is on the screen, types `keys`, or sends `signalNumber` when it is not 0.
 TerminalRun RunOnTerminal(const ScratchDir &dir, const std::string &prompt, const std::string &keys,
-                          int signal_number = 0) {
+                          int signalNumber = 0) {
     TerminalRun run;
-    int probe_master, probe_slave;
+    int probeMaster, probeSlave;
     termios initial{};
-    if (openpty(&probe_master, &probe_slave, nullptr, nullptr, nullptr) != 0) return run;
-    tcgetattr(probe_slave, &initial);
-    close(probe_master);
-    close(probe_slave);
+    if (openpty(&probeMaster, &probeSlave, nullptr, nullptr, nullptr) != 0) return run;
+    tcgetattr(probeSlave, &initial);
+    close(probeMaster);
+    close(probeSlave);
 
     int master;
     pid_t child = forkpty(&master, nullptr, &initial, nullptr);
@@ -62,15 +62,15 @@ TerminalRun RunOnTerminal(const ScratchDir &dir, const std::string &prompt, cons
         _exit(127);
     }
     ReadScreen(master, run.screen, prompt);
-    if (signal_number != 0) {
-        kill(child, signal_number);
+    if (signalNumber != 0) {
+        kill(child, signalNumber);
     } else if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         kill(child, SIGKILL);
     }
     ReadScreen(master, run.screen, "");
     waitpid(child, &run.status, 0);
     termios after{};
-    run.settings_given_back = tcgetattr(master, &after) == 0 && SameSettings(initial, after);
+    run.settingsGivenBack = tcgetattr(master, &after) == 0 && SameSettings(initial, after);
     close(master);
     return run;
 }
@@ -95,7 +95,7 @@ TEST(Terminal, SingleKeyWithoutEnterAndUtf8Screen) {
     ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
     EXPECT_EQ(WEXITSTATUS(run.status), 'x');
     EXPECT_EQ(run.screen, "Привет?x");
-    EXPECT_TRUE(run.settings_given_back);
+    EXPECT_TRUE(run.settingsGivenBack);
 }
 
 TEST(Terminal, EnterKeyIsCr) {
@@ -104,7 +104,7 @@ TEST(Terminal, EnterKeyIsCr) {
     TerminalRun run = RunOnTerminal(dir, "Привет?", "\r");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
     EXPECT_EQ(WEXITSTATUS(run.status), 0x0D);
-    EXPECT_TRUE(run.settings_given_back);
+    EXPECT_TRUE(run.settingsGivenBack);
 }
 
 // A Cyrillic key arrives from a UTF-8 terminal as two bytes; the program gets its code page 866 byte.
@@ -171,7 +171,7 @@ TEST(Terminal, SettingsGivenBackAfterFault) {
     TerminalRun run = RunOnTerminal(dir, "Привет?", "k");
     ASSERT_TRUE(WIFEXITED(run.status)) << run.screen;
     EXPECT_EQ(WEXITSTATUS(run.status), 125);
-    EXPECT_TRUE(run.settings_given_back);
+    EXPECT_TRUE(run.settingsGivenBack);
 }
 
 class TerminalSignal : public testing::TestWithParam<int> {};
@@ -182,7 +182,7 @@ TEST_P(TerminalSignal, SettingsGivenBack) {
     TerminalRun run = RunOnTerminal(dir, "Привет?", "", GetParam());
     ASSERT_TRUE(WIFSIGNALED(run.status)) << run.screen;
     EXPECT_EQ(WTERMSIG(run.status), GetParam());
-    EXPECT_TRUE(run.settings_given_back);
+    EXPECT_TRUE(run.settingsGivenBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos86, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP));

@@ -31,61 +31,61 @@ static constexpr const char *kWriteFailed = "cannot write to standard output: ";
 static constexpr const char *kReadFailed = "cannot read standard input: ";
 static constexpr const char *kUtf8Codeset = "UTF-8";
 
-static bool screen_utf8 = false;
-static bool screen_is_terminal = false;
-static bool keyboard_is_terminal = false;
-static bool keyboard_utf8 = false;
-static std::string pending_output;
-static std::string console_error;
+static bool ScreenUtf8 = false;
+static bool ScreenIsTerminal = false;
+static bool KeyboardIsTerminal = false;
+static bool KeyboardUtf8 = false;
+static std::string PendingOutput;
+static std::string ConsoleErrorText;
 
 // The keyboard's state between key reads.
-static bool input_ended = false;
-static EnterKey enter_key;
+static bool InputEnded = false;
+static EnterKey Enter;
 
 // The terminal's own settings, given back on every way out, and the raw ones used while running.
-static volatile sig_atomic_t terminal_raw = 0;
-static struct termios saved_terminal;
-static struct termios raw_terminal;
+static volatile sig_atomic_t TerminalRaw = 0;
+static struct termios SavedTerminal;
+static struct termios RawTerminal;
 
 static constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 static void GiveTerminalBack() {
-    if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    if (TerminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
 }
 
-static void OnEndingSignal(int signal_number) {
+static void OnEndingSignal(int signalNumber) {
     GiveTerminalBack();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
 }
 
 // Ctrl-Z: the shell gets its terminal back while the program is stopped, and raw mode returns with it.
 static void OnStopSignal(int) {
-    int saved_errno = errno;
+    int savedErrno = errno;
     GiveTerminalBack();
     std::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop_set;
-    sigemptyset(&stop_set);
-    sigaddset(&stop_set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stopSet, nullptr);
     std::raise(SIGTSTP);
     std::signal(SIGTSTP, OnStopSignal);
-    if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal);
-    errno = saved_errno;
+    if (TerminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &RawTerminal);
+    errno = savedErrno;
 }
 
 // Keys one at a time, without the terminal's echo or line editing; Ctrl-C still ends the program.
 static void MakeTerminalRaw() {
-    if (terminal_raw || tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
-    raw_terminal = saved_terminal;
-    raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw_terminal.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-    raw_terminal.c_cc[VMIN] = 1;
-    raw_terminal.c_cc[VTIME] = 0;
-    for (int signal_number : kEndingSignals) std::signal(signal_number, OnEndingSignal);
+    if (TerminalRaw || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) return;
+    RawTerminal = SavedTerminal;
+    RawTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    RawTerminal.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    RawTerminal.c_cc[VMIN] = 1;
+    RawTerminal.c_cc[VTIME] = 0;
+    for (int signalNumber : kEndingSignals) std::signal(signalNumber, OnEndingSignal);
     std::signal(SIGTSTP, OnStopSignal);
-    terminal_raw = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_terminal) != 0) terminal_raw = 0;
+    TerminalRaw = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &RawTerminal) != 0) TerminalRaw = 0;
 }
 
 static bool LocaleIsUtf8() {
@@ -95,40 +95,39 @@ static bool LocaleIsUtf8() {
 }
 
 void ConsoleStart(ScreenForm form) {
-    screen_is_terminal = isatty(STDOUT_FILENO) == 1;
-    keyboard_is_terminal = isatty(STDIN_FILENO) == 1;
-    bool terminal_utf8 = form == ScreenForm::kUtf8 || (form == ScreenForm::kAuto && LocaleIsUtf8());
-    screen_utf8 =
-        form == ScreenForm::kUtf8 || (form == ScreenForm::kAuto && screen_is_terminal && terminal_utf8);
+    ScreenIsTerminal = isatty(STDOUT_FILENO) == 1;
+    KeyboardIsTerminal = isatty(STDIN_FILENO) == 1;
+    bool terminalUtf8 = form == ScreenForm::kUtf8 || (form == ScreenForm::kAuto && LocaleIsUtf8());
+    ScreenUtf8 = form == ScreenForm::kUtf8 || (form == ScreenForm::kAuto && ScreenIsTerminal && terminalUtf8);
     // The terminal's keyboard speaks the terminal's character set, wherever the screen output goes.
-    keyboard_utf8 = keyboard_is_terminal && terminal_utf8;
+    KeyboardUtf8 = KeyboardIsTerminal && terminalUtf8;
     // A reader that went away is reported as a failed write, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool ScreenFlush() {
     size_t done = 0;
-    while (done < pending_output.size()) {
-        ssize_t n = write(STDOUT_FILENO, pending_output.data() + done, pending_output.size() - done);
+    while (done < PendingOutput.size()) {
+        ssize_t n = write(STDOUT_FILENO, PendingOutput.data() + done, PendingOutput.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            console_error = std::string(kWriteFailed) + std::strerror(errno);
-            pending_output.clear();
+            ConsoleErrorText = std::string(kWriteFailed) + std::strerror(errno);
+            PendingOutput.clear();
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    pending_output.clear();
+    PendingOutput.clear();
     return true;
 }
 
 static bool Emit(std::string_view text) {
-    pending_output += text;
-    return pending_output.size() < kFlushThreshold || ScreenFlush();
+    PendingOutput += text;
+    return PendingOutput.size() < kFlushThreshold || ScreenFlush();
 }
 
 bool ScreenWrite(std::string_view bytes) {
-    return Emit(screen_utf8 ? Cp866ToUtf8(bytes) : std::string(bytes));
+    return Emit(ScreenUtf8 ? Cp866ToUtf8(bytes) : std::string(bytes));
 }
 
 static std::string Sequence(const char *format, unsigned first, unsigned second = 0) {
@@ -138,14 +137,14 @@ static std::string Sequence(const char *format, unsigned first, unsigned second 
 }
 
 bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines) {
-    if (!screen_is_terminal) return true;
+    if (!ScreenIsTerminal) return true;
     if (bottom >= kScreenRows) bottom = kScreenRows - 1;
     if (right >= kScreenColumns) right = kScreenColumns - 1;
     if (top > bottom || left > right) return true;
     unsigned height = bottom - top + 1;
-    bool whole_screen = top == 0 && left == 0 && bottom == kScreenRows - 1 && right == kScreenColumns - 1;
+    bool wholeScreen = top == 0 && left == 0 && bottom == kScreenRows - 1 && right == kScreenColumns - 1;
     std::string text;
-    if ((lines == 0 || lines >= height) && whole_screen) {
+    if ((lines == 0 || lines >= height) && wholeScreen) {
         text = kClearScreen;
     } else if (lines == 0 || lines >= height) {
         // Blank the window row by row, leaving the cursor where it was.
@@ -163,7 +162,7 @@ bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned r
 }
 
 bool ScreenSetCursor(unsigned row, unsigned column) {
-    return !screen_is_terminal || Emit(Sequence(kCursorTo, row + 1, column + 1));
+    return !ScreenIsTerminal || Emit(Sequence(kCursorTo, row + 1, column + 1));
 }
 
 // One byte of standard input: 1 when read, 0 at its end, -1 on failure.
@@ -173,7 +172,7 @@ static int ReadByte(uint8_t &byte) {
         if (n == 1) return 1;
         if (n == 0 || (n < 0 && errno == EBADF)) return 0;
         if (errno == EINTR) continue;
-        console_error = std::string(kReadFailed) + std::strerror(errno);
+        ConsoleErrorText = std::string(kReadFailed) + std::strerror(errno);
         return -1;
     }
 }
@@ -182,7 +181,7 @@ static int ReadByte(uint8_t &byte) {
 static int ReadTerminalCharacter(uint8_t &key) {
     uint8_t first;
     int got = ReadByte(first);
-    if (got <= 0 || first < 0xC0 || !keyboard_utf8) {
+    if (got <= 0 || first < 0xC0 || !KeyboardUtf8) {
         key = first;
         return got;
     }
@@ -200,26 +199,26 @@ static int ReadTerminalCharacter(uint8_t &key) {
 
 KeyRead KeyboardRead(uint8_t &key) {
     // Raw mode comes first, so a key typed as soon as the prompt shows is neither echoed nor held back.
-    if (keyboard_is_terminal) MakeTerminalRaw();
+    if (KeyboardIsTerminal) MakeTerminalRaw();
     if (!ScreenFlush()) return KeyRead::kFailed;
     for (;;) {
-        if (input_ended) return KeyRead::kEndOfInput;
+        if (InputEnded) return KeyRead::kEndOfInput;
         uint8_t byte = 0;
-        int got = keyboard_is_terminal ? ReadTerminalCharacter(byte) : ReadByte(byte);
+        int got = KeyboardIsTerminal ? ReadTerminalCharacter(byte) : ReadByte(byte);
         if (got < 0) return KeyRead::kFailed;
         if (got == 0) {
-            input_ended = true;
+            InputEnded = true;
             continue;
         }
-        if (enter_key.Take(byte, key)) return KeyRead::kKey;
+        if (Enter.Take(byte, key)) return KeyRead::kKey;
     }
 }
 
 const std::string &ConsoleError() {
-    return console_error;
+    return ConsoleErrorText;
 }
 
 void ConsoleFinish() {
     GiveTerminalBack();
-    terminal_raw = 0;
+    TerminalRaw = 0;
 }

@@ -23,18 +23,18 @@ static constexpr SHORT kScreenColumns = 80;
 static constexpr const char *kWriteFailed = "cannot write to standard output: error ";
 static constexpr const char *kReadFailed = "cannot read standard input: error ";
 
-static HANDLE screen = INVALID_HANDLE_VALUE;
-static HANDLE keyboard = INVALID_HANDLE_VALUE;
-static bool screen_utf8 = false;
-static bool screen_is_console = false;
-static bool keyboard_is_console = false;
-static std::string pending_output;
-static std::string console_error;
+static HANDLE Screen = INVALID_HANDLE_VALUE;
+static HANDLE Keyboard = INVALID_HANDLE_VALUE;
+static bool ScreenUtf8 = false;
+static bool ScreenIsConsole = false;
+static bool KeyboardIsConsole = false;
+static std::string PendingOutput;
+static std::string ConsoleErrorText;
 
 // The keyboard's state between key reads.
-static bool input_ended = false;
-static EnterKey enter_key;
-static int pending_scan_code = -1;
+static bool InputEnded = false;
+static EnterKey Enter;
+static int PendingScanCode = -1;
 
 static bool IsConsole(HANDLE handle) {
     DWORD mode;
@@ -42,62 +42,62 @@ static bool IsConsole(HANDLE handle) {
 }
 
 void ConsoleStart(ScreenForm form) {
-    screen = GetStdHandle(STD_OUTPUT_HANDLE);
-    keyboard = GetStdHandle(STD_INPUT_HANDLE);
-    screen_is_console = IsConsole(screen);
-    keyboard_is_console = IsConsole(keyboard);
+    Screen = GetStdHandle(STD_OUTPUT_HANDLE);
+    Keyboard = GetStdHandle(STD_INPUT_HANDLE);
+    ScreenIsConsole = IsConsole(Screen);
+    KeyboardIsConsole = IsConsole(Keyboard);
     // Bytes pass unchanged: the program writes its own CR LF, and a pipe's CR LF is one Enter.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
-    screen_utf8 = form == ScreenForm::kUtf8;
+    ScreenUtf8 = form == ScreenForm::kUtf8;
 }
 
 static bool WriteFailed() {
-    console_error = kWriteFailed + std::to_string(GetLastError());
-    pending_output.clear();
+    ConsoleErrorText = kWriteFailed + std::to_string(GetLastError());
+    PendingOutput.clear();
     return false;
 }
 
 static bool WriteToConsole() {
-    std::string utf8 = Cp866ToUtf8(pending_output);
+    std::string utf8 = Cp866ToUtf8(PendingOutput);
     int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
     size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
-        if (!WriteConsoleW(screen, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+        if (!WriteConsoleW(Screen, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
                            nullptr) ||
             written == 0)
             return WriteFailed();
         done += written;
     }
-    pending_output.clear();
+    PendingOutput.clear();
     return true;
 }
 
 bool ScreenFlush() {
-    if (screen_is_console) return WriteToConsole();
+    if (ScreenIsConsole) return WriteToConsole();
     size_t done = 0;
-    while (done < pending_output.size()) {
+    while (done < PendingOutput.size()) {
         DWORD written = 0;
-        DWORD size = static_cast<DWORD>(std::min<size_t>(pending_output.size() - done, 1 << 20));
-        if (!WriteFile(screen, pending_output.data() + done, size, &written, nullptr) || written == 0)
+        DWORD size = static_cast<DWORD>(std::min<size_t>(PendingOutput.size() - done, 1 << 20));
+        if (!WriteFile(Screen, PendingOutput.data() + done, size, &written, nullptr) || written == 0)
             return WriteFailed();
         done += written;
     }
-    pending_output.clear();
+    PendingOutput.clear();
     return true;
 }
 
 bool ScreenWrite(std::string_view bytes) {
-    pending_output += screen_utf8 && !screen_is_console ? Cp866ToUtf8(bytes) : std::string(bytes);
-    return pending_output.size() < kFlushThreshold || ScreenFlush();
+    PendingOutput += ScreenUtf8 && !ScreenIsConsole ? Cp866ToUtf8(bytes) : std::string(bytes);
+    return PendingOutput.size() < kFlushThreshold || ScreenFlush();
 }
 
 // The 80 by 25 screen is the top left of the console window.
 static bool Window(CONSOLE_SCREEN_BUFFER_INFO &info) {
-    return screen_is_console && GetConsoleScreenBufferInfo(screen, &info);
+    return ScreenIsConsole && GetConsoleScreenBufferInfo(Screen, &info);
 }
 
 bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines) {
@@ -107,22 +107,22 @@ bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned r
     if (bottom >= static_cast<unsigned>(kScreenRows)) bottom = kScreenRows - 1;
     if (right >= static_cast<unsigned>(kScreenColumns)) right = kScreenColumns - 1;
     if (top > bottom || left > right) return true;
-    SHORT origin_row = info.srWindow.Top;
-    SHORT origin_column = info.srWindow.Left;
-    SMALL_RECT area = {static_cast<SHORT>(origin_column + left), static_cast<SHORT>(origin_row + top),
-                       static_cast<SHORT>(origin_column + right), static_cast<SHORT>(origin_row + bottom)};
+    SHORT originRow = info.srWindow.Top;
+    SHORT originColumn = info.srWindow.Left;
+    SMALL_RECT area = {static_cast<SHORT>(originColumn + left), static_cast<SHORT>(originRow + top),
+                       static_cast<SHORT>(originColumn + right), static_cast<SHORT>(originRow + bottom)};
     unsigned height = bottom - top + 1;
     CHAR_INFO blank;
     blank.Char.AsciiChar = ' ';
     blank.Attributes = info.wAttributes;
-    bool whole_screen = top == 0 && left == 0 && bottom == static_cast<unsigned>(kScreenRows - 1) &&
-                        right == static_cast<unsigned>(kScreenColumns - 1);
+    bool wholeScreen = top == 0 && left == 0 && bottom == static_cast<unsigned>(kScreenRows - 1) &&
+                       right == static_cast<unsigned>(kScreenColumns - 1);
     DWORD done;
-    if ((lines == 0 || lines >= height) && whole_screen) {
+    if ((lines == 0 || lines >= height) && wholeScreen) {
         // The whole screen: the console is cleared as a whole, as CLS does, leaving the cursor where it was.
         DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-        FillConsoleOutputCharacterA(screen, ' ', cells, COORD{0, 0}, &done);
-        FillConsoleOutputAttribute(screen, info.wAttributes, cells, COORD{0, 0}, &done);
+        FillConsoleOutputCharacterA(Screen, ' ', cells, COORD{0, 0}, &done);
+        FillConsoleOutputAttribute(Screen, info.wAttributes, cells, COORD{0, 0}, &done);
         return true;
     }
     if (lines == 0 || lines >= height) {
@@ -130,13 +130,13 @@ bool ScreenScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned r
         for (SHORT row = area.Top; row <= area.Bottom; ++row) {
             COORD from = {area.Left, row};
             DWORD width = static_cast<DWORD>(area.Right - area.Left + 1);
-            FillConsoleOutputCharacterA(screen, ' ', width, from, &done);
-            FillConsoleOutputAttribute(screen, info.wAttributes, width, from, &done);
+            FillConsoleOutputCharacterA(Screen, ' ', width, from, &done);
+            FillConsoleOutputAttribute(Screen, info.wAttributes, width, from, &done);
         }
         return true;
     }
     COORD destination = {area.Left, static_cast<SHORT>(area.Top - static_cast<SHORT>(lines))};
-    ScrollConsoleScreenBuffer(screen, &area, &area, destination, &blank);
+    ScrollConsoleScreenBuffer(Screen, &area, &area, destination, &blank);
     return true;
 }
 
@@ -146,17 +146,17 @@ bool ScreenSetCursor(unsigned row, unsigned column) {
     if (!ScreenFlush()) return false;
     COORD place = {static_cast<SHORT>(info.srWindow.Left + std::min<unsigned>(column, kScreenColumns - 1)),
                    static_cast<SHORT>(info.srWindow.Top + std::min<unsigned>(row, kScreenRows - 1))};
-    SetConsoleCursorPosition(screen, place);
+    SetConsoleCursorPosition(Screen, place);
     return true;
 }
 
 // One byte of standard input: 1 when read, 0 at its end, -1 on failure.
 static int ReadByte(uint8_t &byte) {
     DWORD got = 0;
-    if (ReadFile(keyboard, &byte, 1, &got, nullptr)) return got == 1 ? 1 : 0;
+    if (ReadFile(Keyboard, &byte, 1, &got, nullptr)) return got == 1 ? 1 : 0;
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_INVALID_HANDLE) return 0;
-    console_error = kReadFailed + std::to_string(error);
+    ConsoleErrorText = kReadFailed + std::to_string(error);
     return -1;
 }
 
@@ -164,14 +164,14 @@ static int ReadByte(uint8_t &byte) {
 // key such as F1 or an arrow comes as 0 and then its scan code, as DOS gives it; Ctrl-C ends the
 // program, as it does outside the emulator.
 static uint8_t ReadConsoleKey() {
-    if (pending_scan_code >= 0) {
-        uint8_t scan = static_cast<uint8_t>(pending_scan_code);
-        pending_scan_code = -1;
+    if (PendingScanCode >= 0) {
+        uint8_t scan = static_cast<uint8_t>(PendingScanCode);
+        PendingScanCode = -1;
         return scan;
     }
     wint_t key = _getwch();
     if (key == 0 || key == 0xE0) {
-        pending_scan_code = static_cast<int>(_getwch() & 0xFF);
+        PendingScanCode = static_cast<int>(_getwch() & 0xFF);
         return 0;
     }
     if (key == kCtrlC) {
@@ -188,25 +188,25 @@ static uint8_t ReadConsoleKey() {
 
 KeyRead KeyboardRead(uint8_t &key) {
     if (!ScreenFlush()) return KeyRead::kFailed;
-    if (keyboard_is_console) {
+    if (KeyboardIsConsole) {
         key = ReadConsoleKey();
         return KeyRead::kKey;
     }
     for (;;) {
-        if (input_ended) return KeyRead::kEndOfInput;
+        if (InputEnded) return KeyRead::kEndOfInput;
         uint8_t byte = 0;
         int got = ReadByte(byte);
         if (got < 0) return KeyRead::kFailed;
         if (got == 0) {
-            input_ended = true;
+            InputEnded = true;
             continue;
         }
-        if (enter_key.Take(byte, key)) return KeyRead::kKey;
+        if (Enter.Take(byte, key)) return KeyRead::kKey;
     }
 }
 
 const std::string &ConsoleError() {
-    return console_error;
+    return ConsoleErrorText;
 }
 
 void ConsoleFinish() {}

@@ -50,9 +50,9 @@ void Cpu8086::SetFlags(uint16_t flags) {
     core_->event = false;
 }
 
-CpuStop Cpu8086::Run(uint64_t max_steps, uint64_t &steps, uint64_t &instructions) {
-    CpuStop stop = core_->Run(max_steps, steps);
-    instructions = steps - core_->unfinished_steps;
+CpuStop Cpu8086::Run(uint64_t maxSteps, uint64_t &steps, uint64_t &instructions) {
+    CpuStop stop = core_->Run(maxSteps, steps);
+    instructions = steps - core_->unfinishedSteps;
     return stop;
 }
 
@@ -62,5 +62,5 @@ const CpuEvent &Cpu8086::Event() const {
 
 void Cpu8086::WatchWrites(WriteWatch watch, void *context) {
     core_->watch = watch;
-    core_->watch_context = context;
+    core_->watchContext = context;
 }

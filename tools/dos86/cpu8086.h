@@ -25,12 +25,12 @@ enum class CpuStop : uint8_t {
 // the instruction (its prefixes included), which has not taken effect as far as the program can tell.
 struct CpuEvent {
     CpuStop stop = CpuStop::kCount;
-    uint8_t vector = 0;     // kInterrupt: the interrupt number
-    uint8_t length = 0;     // kInterrupt: bytes of the whole instruction, prefixes included
-    uint16_t opcode_ip = 0; // kInterrupt: offset of the INT opcode itself, after any prefixes
-    uint32_t address = 0;   // kOutsideMemory: the first linear address at or beyond 1 MiB
-    uint16_t port = 0;      // kPortAccess
-    bool output = false;    // kPortAccess: OUT or OUTS
+    uint8_t vector = 0;    // kInterrupt: the interrupt number
+    uint8_t length = 0;    // kInterrupt: bytes of the whole instruction, prefixes included
+    uint16_t opcodeIp = 0; // kInterrupt: offset of the INT opcode itself, after any prefixes
+    uint32_t address = 0;  // kOutsideMemory: the first linear address at or beyond 1 MiB
+    uint16_t port = 0;     // kPortAccess
+    bool output = false;   // kPortAccess: OUT or OUTS
 };
 
 enum CpuReg : uint8_t { kAX, kCX, kDX, kBX, kSP, kBP, kSI, kDI };
@@ -63,13 +63,13 @@ class Cpu8086 {
     uint16_t Flags() const;
     void SetFlags(uint16_t flags);
 
-    // Runs at most `max_steps` steps and tells how many were taken and how many instructions ran to
+    // Runs at most `maxSteps` steps and tells how many were taken and how many instructions ran to
     // their end. An instruction is a step; a repeated string instruction is a step for every element
     // (and one for none, with CX 0). One that has more elements than the steps left stops after those
     // steps with CS:IP still on it and CX counting what is left, as an interrupt would leave it, and
     // goes on in the next Run. The instruction that stopped the processor (all but kCount and
     // kSingleStep) is not among them.
-    CpuStop Run(uint64_t max_steps, uint64_t &steps, uint64_t &instructions);
+    CpuStop Run(uint64_t maxSteps, uint64_t &steps, uint64_t &instructions);
     const CpuEvent &Event() const;
 
     // Calls `watch` for every write to memory, with its linear address and length, until called again

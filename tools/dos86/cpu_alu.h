@@ -85,9 +85,9 @@ inline void Cpu8086::Core::AluAccImm() {
 
 // Group 1 (80h-83h): op r/m, immediate; 83h takes a byte and extends its sign.
 template <bool W>
-[[gnu::always_inline]] inline void Cpu8086::Core::Group1(bool sign_extended_byte) {
+[[gnu::always_inline]] inline void Cpu8086::Core::Group1(bool signExtendedByte) {
     DecodeModRm();
-    uint32_t imm = !W ? Fetch8() : sign_extended_byte ? (SignExtend<false>(Fetch8()) & 0xFFFF) : Fetch16();
+    uint32_t imm = !W ? Fetch8() : signExtendedByte ? (SignExtend<false>(Fetch8()) & 0xFFFF) : Fetch16();
     uint32_t v = ReadRm<W>();
     switch (RegField()) {
     case 0:

@@ -144,11 +144,11 @@ void Cpu8086::Core::LoadFarPointer(int seg) {
     SetSegValue(seg, segment);
 }
 
-void Cpu8086::Core::Interrupt(uint8_t vector, uint32_t opcode_pc) {
+void Cpu8086::Core::Interrupt(uint8_t vector, uint32_t opcodePc) {
     if (stopping) return;
     ev.vector = vector;
-    ev.length = static_cast<uint8_t>(pc - start_pc);
-    ev.opcode_ip = static_cast<uint16_t>(opcode_pc - sbase[kCS]);
+    ev.length = static_cast<uint8_t>(pc - startPc);
+    ev.opcodeIp = static_cast<uint16_t>(opcodePc - sbase[kCS]);
     Stop(CpuStop::kInterrupt);
 }
 
@@ -170,9 +170,9 @@ bool Cpu8086::Core::LockAllowed() const {
         if (!prefix) break;
         op = m[++at];
     }
-    uint8_t modrm_byte = m[at + 1];
-    unsigned reg = (modrm_byte >> 3) & 7;
-    if (modrm_byte >= 0xC0) return false;
+    uint8_t modrmByte = m[at + 1];
+    unsigned reg = (modrmByte >> 3) & 7;
+    if (modrmByte >= 0xC0) return false;
     if (op < 0x40) return (op & 7) < 2 && (op >> 3) != 7; // not CMP
     switch (op) {
     case 0x80:

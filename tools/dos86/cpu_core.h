@@ -64,56 +64,56 @@ struct Cpu8086::Core {
     uint16_t r[8] = {};
     uint16_t sreg[4] = {};
     uint32_t sbase[4] = {};
-    uint32_t pc = 0;          // linear address of the next instruction byte
-    uint32_t careful_pc = 0;  // from here on an instruction may reach past its segment or past 1 MiB
-    uint32_t start_pc = 0;    // linear address of the instruction being run
-    uint32_t fetched_end = 0; // where fetching stopped before a jump; 0 when no jump was taken
+    uint32_t pc = 0;         // linear address of the next instruction byte
+    uint32_t carefulPc = 0;  // from here on an instruction may reach past its segment or past 1 MiB
+    uint32_t startPc = 0;    // linear address of the instruction being run
+    uint32_t fetchedEnd = 0; // where fetching stopped before a jump; 0 when no jump was taken
 
     uint32_t res = 1;
     uint32_t aux = 0;
-    uint16_t flags_kept = 0;
+    uint16_t flagsKept = 0;
 
     // The instruction being decoded.
     uint8_t modrm = 0;
-    int8_t seg_override = -1;
+    int8_t segOverride = -1;
     uint8_t rep = 0; // 0, or the prefix F2h or F3h
     uint8_t prefixes = 0;
-    uint16_t ea_off = 0;
+    uint16_t eaOff = 0;
     uint32_t ea = 0;
 
     // Something needs the run loop's attention after this instruction: a stop, a trap, a check.
     bool event = false;
-    bool stopping = false;    // the instruction did not complete; ev says why
-    bool check_fetch = false; // the instruction may have read past 1 MiB or grown too long
-    // A repeated string instruction counts a step for every element it handles: `rep_more` steps beyond
-    // the one of every instruction, and `rep_unfinished` when it stopped with elements left (CS:IP back
+    bool stopping = false;   // the instruction did not complete; ev says why
+    bool checkFetch = false; // the instruction may have read past 1 MiB or grown too long
+    // A repeated string instruction counts a step for every element it handles: `repMore` steps beyond
+    // the one of every instruction, and `repUnfinished` when it stopped with elements left (CS:IP back
     // on its first prefix, CX counting what is left, as an interrupt would leave it).
-    uint32_t rep_more = 0;
-    bool rep_unfinished = false;
-    uint64_t unfinished_steps = 0; // steps of this Run that completed no instruction
-    uint32_t start_cs_base = 0;    // CS of that instruction, to undo a far jump it made
+    uint32_t repMore = 0;
+    bool repUnfinished = false;
+    uint64_t unfinishedSteps = 0; // steps of this Run that completed no instruction
+    uint32_t startCsBase = 0;     // CS of that instruction, to undo a far jump it made
     CpuEvent ev;
 
     WriteWatch watch = nullptr;
-    void *watch_context = nullptr;
+    void *watchContext = nullptr;
 
     // ---- segments, fetch and control transfer ----
     void SetSegValue(int s, uint16_t v) {
         sreg[s] = v;
         sbase[s] = static_cast<uint32_t>(v) << 4;
         if (s == kCS) {
-            uint32_t segment_limit = sbase[kCS] + 0x10000 - kLongestFetch;
-            uint32_t memory_limit = kMemorySize - kLongestFetch;
-            careful_pc = segment_limit < memory_limit ? segment_limit : memory_limit;
+            uint32_t segmentLimit = sbase[kCS] + 0x10000 - kLongestFetch;
+            uint32_t memoryLimit = kMemorySize - kLongestFetch;
+            carefulPc = segmentLimit < memoryLimit ? segmentLimit : memoryLimit;
         }
     }
     uint16_t Ip() const { return static_cast<uint16_t>(pc - sbase[kCS]); }
     void Jump(uint16_t ip) {
-        fetched_end = pc;
+        fetchedEnd = pc;
         pc = sbase[kCS] + ip;
     }
     void JumpFar(uint16_t cs, uint16_t ip) {
-        fetched_end = pc;
+        fetchedEnd = pc;
         SetSegValue(kCS, cs);
         pc = sbase[kCS] + ip;
     }
@@ -157,7 +157,7 @@ struct Cpu8086::Core {
         }
         m[a] = v;
         if (watch) [[unlikely]]
-            watch(watch_context, a, 1);
+            watch(watchContext, a, 1);
     }
     [[gnu::always_inline]] void Write16(uint32_t a, uint16_t v) {
         if (a >= kMemorySize - 1) [[unlikely]] {
@@ -166,7 +166,7 @@ struct Cpu8086::Core {
         }
         StoreWord(m + a, v);
         if (watch) [[unlikely]]
-            watch(watch_context, a, 2);
+            watch(watchContext, a, 2);
     }
     template <bool W>
     [[gnu::always_inline]] uint32_t Read(uint32_t a) {
@@ -183,7 +183,7 @@ struct Cpu8086::Core {
             Write8(a, static_cast<uint8_t>(v));
     }
     // The default data segment DS, or the segment of an override prefix.
-    uint32_t DataBase() const { return sbase[seg_override < 0 ? int{kDS} : int{seg_override}]; }
+    uint32_t DataBase() const { return sbase[segOverride < 0 ? int{kDS} : int{segOverride}]; }
 
     // ---- registers ----
     uint8_t Get8(unsigned i) const { return static_cast<uint8_t>(r[i & 3] >> ((i & 4) << 1)); }
@@ -253,8 +253,8 @@ struct Cpu8086::Core {
             off = static_cast<uint16_t>(off + static_cast<int8_t>(Fetch8()));
         else if (mod == 2)
             off = static_cast<uint16_t>(off + Fetch16());
-        if (seg_override >= 0) seg = seg_override;
-        ea_off = off;
+        if (segOverride >= 0) seg = segOverride;
+        eaOff = off;
         ea = sbase[seg] + off;
     }
     // The word after a memory operand (the second half of a far pointer or a bound), like the second
@@ -291,10 +291,10 @@ struct Cpu8086::Core {
     bool ZF() const { return res == 0; }
     bool SF() const { return ((res >> 31) ^ (aux >> 4)) & 1; }
     bool PF() const { return kParityEven[(res ^ (aux >> 8)) & 0xFF]; }
-    bool DF() const { return flags_kept & kFlagDF; }
+    bool DF() const { return flagsKept & kFlagDF; }
     uint16_t FlagsWord() const {
         return static_cast<uint16_t>(CF() | PF() << 2 | AF() << 4 | ZF() << 6 | SF() << 7 | OF() << 11 |
-                                     flags_kept | kFlagsFixed);
+                                     flagsKept | kFlagsFixed);
     }
     // The six arithmetic flags from a word in PUSHF's layout.
     void SetArithmeticFlags(uint16_t f) {
@@ -302,13 +302,13 @@ struct Cpu8086::Core {
              of = f & kFlagOF;
         res = zf ? 0 : 1;
         // The low byte of res is 0 or 1; the correction byte gives it the parity asked for.
-        uint32_t parity_fix = zf ? !pf : pf;
+        uint32_t parityFix = zf ? !pf : pf;
         aux = (cf ? kAuxCf : 0) | ((cf != of) ? kAuxPo : 0) | (af ? kAuxAf : 0) | (sf ? kAuxSf : 0) |
-              parity_fix << 8;
+              parityFix << 8;
     }
     void SetFlagsWord(uint16_t f) {
         SetArithmeticFlags(f);
-        flags_kept = f & kFlagsKept;
+        flagsKept = f & kFlagsKept;
         // The run loop switches to single steps.
         if (f & kFlagTF) event = true;
     }
@@ -366,7 +366,7 @@ struct Cpu8086::Core {
     }
 
     // ---- the interpreter (cpu_execute.cpp and the units of its instruction groups) ----
-    CpuStop Run(uint64_t max_steps, uint64_t &done);
+    CpuStop Run(uint64_t maxSteps, uint64_t &done);
     void Execute(uint64_t room);
     bool Settle(uint64_t &done, CpuStop &stop);
     void BeginCheckedFetch();
@@ -390,14 +390,14 @@ struct Cpu8086::Core {
     template <unsigned cc>
     void JumpIf();
     template <bool W>
-    void Group1(bool sign_extended_byte);
+    void Group1(bool signExtendedByte);
     template <bool W>
     void ShiftGroup(unsigned count);
 
     // cpu_muldiv.cpp: multiplication, division and the decimal adjustments.
     template <bool W>
     void Group3();
-    void MultiplyImmediate(bool byte_immediate);
+    void MultiplyImmediate(bool byteImmediate);
     void DecimalAdjust(uint8_t opcode);
     void AsciiAdjustMultiply();
     void AsciiAdjustDivide();
@@ -405,6 +405,7 @@ struct Cpu8086::Core {
     // cpu_string.cpp: the string instructions with and without a repeat prefix; a repeated one handles
     // at most `room` elements.
     void StringOp(uint8_t opcode, uint64_t room);
+    bool StringBlock(uint8_t opcode, uint32_t count, uint32_t budget);
     void EndRepeat(uint32_t elements, bool unfinished);
 
     // cpu_control.cpp: far transfers, interrupts, the stack frame instructions and other rare ones.
@@ -420,7 +421,7 @@ struct Cpu8086::Core {
     void PopAll();
     void Bound();
     void LoadFarPointer(int seg);
-    void Interrupt(uint8_t vector, uint32_t opcode_pc);
+    void Interrupt(uint8_t vector, uint32_t opcodePc);
     void PortAccess(uint16_t port, bool output);
     bool LockAllowed() const;
 };

@@ -9,7 +9,7 @@ const std::array<uint8_t, 256> kParityEven = [] {
 }();
 
 // The eight operations of 00h-3Fh in their six forms each.
-#define ALU_FORMS(first, op)                                                                                 \
+#define PAS86_ALU_FORMS(first, op)                                                                           \
     case first + 0:                                                                                          \
         AluRmReg<false, op>();                                                                               \
         return;                                                                                              \
@@ -30,7 +30,7 @@ const std::array<uint8_t, 256> kParityEven = [] {
         return;
 
 // The sixteen conditional jumps.
-#define JUMP_IF(cc)                                                                                          \
+#define PAS86_JUMP_IF(cc)                                                                                    \
     case 0x70 + cc:                                                                                          \
         JumpIf<cc>();                                                                                        \
         return;
@@ -41,14 +41,14 @@ const std::array<uint8_t, 256> kParityEven = [] {
     uint8_t op = Fetch8();
 dispatch:
     switch (op) {
-        ALU_FORMS(0x00, 0)
-        ALU_FORMS(0x08, 1)
-        ALU_FORMS(0x10, 2)
-        ALU_FORMS(0x18, 3)
-        ALU_FORMS(0x20, 4)
-        ALU_FORMS(0x28, 5)
-        ALU_FORMS(0x30, 6)
-        ALU_FORMS(0x38, 7)
+        PAS86_ALU_FORMS(0x00, 0)
+        PAS86_ALU_FORMS(0x08, 1)
+        PAS86_ALU_FORMS(0x10, 2)
+        PAS86_ALU_FORMS(0x18, 3)
+        PAS86_ALU_FORMS(0x20, 4)
+        PAS86_ALU_FORMS(0x28, 5)
+        PAS86_ALU_FORMS(0x30, 6)
+        PAS86_ALU_FORMS(0x38, 7)
     case 0x06:
         Push(sreg[kES]);
         return;
@@ -72,7 +72,7 @@ dispatch:
     case 0x2E:
     case 0x36:
     case 0x3E:
-        seg_override = static_cast<int8_t>((op >> 3) & 3);
+        segOverride = static_cast<int8_t>((op >> 3) & 3);
         goto prefix;
     case 0x27:
     case 0x2F:
@@ -152,22 +152,22 @@ dispatch:
     case 0x6F:
         PortAccess(r[kDX], true);
         return;
-        JUMP_IF(0x0)
-        JUMP_IF(0x1)
-        JUMP_IF(0x2)
-        JUMP_IF(0x3)
-        JUMP_IF(0x4)
-        JUMP_IF(0x5)
-        JUMP_IF(0x6)
-        JUMP_IF(0x7)
-        JUMP_IF(0x8)
-        JUMP_IF(0x9)
-        JUMP_IF(0xA)
-        JUMP_IF(0xB)
-        JUMP_IF(0xC)
-        JUMP_IF(0xD)
-        JUMP_IF(0xE)
-        JUMP_IF(0xF)
+        PAS86_JUMP_IF(0x0)
+        PAS86_JUMP_IF(0x1)
+        PAS86_JUMP_IF(0x2)
+        PAS86_JUMP_IF(0x3)
+        PAS86_JUMP_IF(0x4)
+        PAS86_JUMP_IF(0x5)
+        PAS86_JUMP_IF(0x6)
+        PAS86_JUMP_IF(0x7)
+        PAS86_JUMP_IF(0x8)
+        PAS86_JUMP_IF(0x9)
+        PAS86_JUMP_IF(0xA)
+        PAS86_JUMP_IF(0xB)
+        PAS86_JUMP_IF(0xC)
+        PAS86_JUMP_IF(0xD)
+        PAS86_JUMP_IF(0xE)
+        PAS86_JUMP_IF(0xF)
     case 0x80:
     case 0x82:
         Group1<false>(false);
@@ -221,7 +221,7 @@ dispatch:
     case 0x8D:
         DecodeModRm();
         if (RmIsReg()) return Stop(CpuStop::kInvalidOpcode);
-        r[RegField()] = ea_off;
+        r[RegField()] = eaOff;
         return;
     case 0x8E: {
         DecodeModRm();
@@ -469,7 +469,7 @@ dispatch:
         goto prefix;
     // HLT: the next timer tick would wake it at once; with interrupts disabled nothing ever would.
     case 0xF4:
-        if (!(flags_kept & kFlagIF)) return Stop(CpuStop::kHalted);
+        if (!(flagsKept & kFlagIF)) return Stop(CpuStop::kHalted);
         return;
     case 0xF5:
         SetCarry(!CF());
@@ -487,16 +487,16 @@ dispatch:
         SetCarry(true);
         return;
     case 0xFA:
-        flags_kept &= static_cast<uint16_t>(~kFlagIF);
+        flagsKept &= static_cast<uint16_t>(~kFlagIF);
         return;
     case 0xFB:
-        flags_kept |= kFlagIF;
+        flagsKept |= kFlagIF;
         return;
     case 0xFC:
-        flags_kept &= static_cast<uint16_t>(~kFlagDF);
+        flagsKept &= static_cast<uint16_t>(~kFlagDF);
         return;
     case 0xFD:
-        flags_kept |= kFlagDF;
+        flagsKept |= kFlagDF;
         return;
     case 0xFE:
         Group4();
@@ -519,16 +519,16 @@ prefix:
     goto dispatch;
 }
 
-#undef ALU_FORMS
-#undef JUMP_IF
+#undef PAS86_ALU_FORMS
+#undef PAS86_JUMP_IF
 
 // The instruction about to run is checked once it has run: for bytes read past 1 MiB, for more than
 // 15 bytes, and for running across the end of its segment.
 void Cpu8086::Core::BeginCheckedFetch() {
-    if (check_fetch) return;
-    check_fetch = true;
-    fetched_end = 0;
-    start_cs_base = sbase[kCS];
+    if (checkFetch) return;
+    checkFetch = true;
+    fetchedEnd = 0;
+    startCsBase = sbase[kCS];
     event = true;
 }
 
@@ -537,20 +537,20 @@ void Cpu8086::Core::BeginCheckedFetch() {
 // past offset FFFFh: later processors stop there with a general protection fault (the segment's
 // limit), where the 8086 would wrap around to offset 0.
 void Cpu8086::Core::CheckFetch() {
-    check_fetch = false;
-    uint32_t end = fetched_end != 0 ? fetched_end : pc;
-    uint32_t offset_end = end - start_cs_base;
-    bool past_segment = offset_end > 0x10000 || (fetched_end == 0 && offset_end == 0x10000);
+    checkFetch = false;
+    uint32_t end = fetchedEnd != 0 ? fetchedEnd : pc;
+    uint32_t offsetEnd = end - startCsBase;
+    bool pastSegment = offsetEnd > 0x10000 || (fetchedEnd == 0 && offsetEnd == 0x10000);
     CpuStop fault = CpuStop::kCount;
-    if (end - start_pc > kLongestInstruction || past_segment) fault = CpuStop::kGeneralProtection;
+    if (end - startPc > kLongestInstruction || pastSegment) fault = CpuStop::kGeneralProtection;
     if (end > kMemorySize) fault = CpuStop::kOutsideMemory;
     if (fault == CpuStop::kCount) return;
     stopping = true;
     ev = CpuEvent{};
     ev.stop = fault;
-    ev.address = start_pc < kMemorySize ? kMemorySize : start_pc;
+    ev.address = startPc < kMemorySize ? kMemorySize : startPc;
     // A far jump that took effect is undone, so that the fault names the instruction's own CS:IP.
-    if (sbase[kCS] != start_cs_base) SetSegValue(kCS, static_cast<uint16_t>(start_cs_base >> 4));
+    if (sbase[kCS] != startCsBase) SetSegValue(kCS, static_cast<uint16_t>(startCsBase >> 4));
 }
 
 // After an instruction that set `event`: a stop is returned (the instruction is not counted and CS:IP
@@ -559,39 +559,39 @@ void Cpu8086::Core::CheckFetch() {
 // counts its steps but no instruction. Returns false when the run must stop with `stop`.
 bool Cpu8086::Core::Settle(uint64_t &done, CpuStop &stop) {
     event = false;
-    seg_override = -1;
+    segOverride = -1;
     rep = 0;
     prefixes = 0;
-    uint32_t more = rep_more;
-    bool unfinished = rep_unfinished;
-    rep_more = 0;
-    rep_unfinished = false;
-    if (check_fetch) CheckFetch();
+    uint32_t more = repMore;
+    bool unfinished = repUnfinished;
+    repMore = 0;
+    repUnfinished = false;
+    if (checkFetch) CheckFetch();
     if (stopping) {
         stopping = false;
-        pc = start_pc;
+        pc = startPc;
         stop = ev.stop;
         return false;
     }
     done += 1 + more;
-    unfinished_steps += more + (unfinished ? 1 : 0);
+    unfinishedSteps += more + (unfinished ? 1 : 0);
     return true;
 }
 
-CpuStop Cpu8086::Core::Run(uint64_t max_steps, uint64_t &done) {
+CpuStop Cpu8086::Core::Run(uint64_t maxSteps, uint64_t &done) {
     done = 0;
-    unfinished_steps = 0;
+    unfinishedSteps = 0;
     CpuStop stop = CpuStop::kCount;
-    while (done < max_steps) {
+    while (done < maxSteps) {
         // With TF set, one instruction and then the trap.
-        bool trap = flags_kept & kFlagTF;
-        uint64_t limit = trap ? done + 1 : max_steps;
+        bool trap = flagsKept & kFlagTF;
+        uint64_t limit = trap ? done + 1 : maxSteps;
         uint64_t n = done;
         for (; n < limit; ++n) {
-            start_pc = pc;
-            if (pc >= careful_pc) [[unlikely]]
+            startPc = pc;
+            if (pc >= carefulPc) [[unlikely]]
                 BeginCheckedFetch();
-            Execute(max_steps - n);
+            Execute(maxSteps - n);
             if (event) [[unlikely]]
                 break;
         }

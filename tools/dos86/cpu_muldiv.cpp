@@ -73,10 +73,10 @@ template void Cpu8086::Core::Group3<false>();
 template void Cpu8086::Core::Group3<true>();
 
 // IMUL reg, r/m, immediate (69h, 6Bh): the product's low word; CF and OF when it does not fit.
-void Cpu8086::Core::MultiplyImmediate(bool byte_immediate) {
+void Cpu8086::Core::MultiplyImmediate(bool byteImmediate) {
     DecodeModRm();
     int32_t a = static_cast<int16_t>(ReadRm<true>());
-    int32_t b = byte_immediate ? static_cast<int8_t>(Fetch8()) : static_cast<int16_t>(Fetch16());
+    int32_t b = byteImmediate ? static_cast<int8_t>(Fetch8()) : static_cast<int16_t>(Fetch16());
     uint32_t bits = static_cast<uint32_t>(a * b);
     bool high = SignExtend<true>(bits) != bits;
     r[RegField()] = static_cast<uint16_t>(bits);

@@ -60,17 +60,17 @@ static std::string RecordName(const std::string &exe, const std::string &keys) {
 
 static void Record(const Dos86Machine::State &s) {
     std::error_code ignored;
-    std::filesystem::create_directories(s.record_folder, ignored);
-    std::string base = s.record_folder + "/" + RecordName(s.recorded_exe, s.recorded_keys);
-    std::ofstream(base + ".keys", std::ios::binary) << s.recorded_keys;
-    std::ofstream(base + ".exe", std::ios::binary) << s.recorded_exe;
+    std::filesystem::create_directories(s.recordFolder, ignored);
+    std::string base = s.recordFolder + "/" + RecordName(s.recordedExe, s.recordedKeys);
+    std::ofstream(base + ".keys", std::ios::binary) << s.recordedKeys;
+    std::ofstream(base + ".exe", std::ios::binary) << s.recordedExe;
 }
 
 void Dos86Machine::State::End(Dos86Stop stop, int code) {
     ended = true;
-    end_stop = stop;
-    exit_code = code;
-    if (!record_folder.empty()) Record(*this);
+    endStop = stop;
+    exitCode = code;
+    if (!recordFolder.empty()) Record(*this);
 }
 
 std::string Describe(const char *format, unsigned long long first, unsigned long long second) {
@@ -101,12 +101,12 @@ bool Dos86Machine::Load(const uint8_t *file, size_t size, std::string &error) {
     LoadedProgram program{};
     if (!LoadMzProgram(file, size, s.cpu.Memory(), kDos86MemorySize, program, error)) return false;
     const char *record = std::getenv(kRecordVariable);
-    s.record_folder = record != nullptr ? record : "";
-    if (!s.record_folder.empty()) s.recorded_exe.assign(reinterpret_cast<const char *>(file), size);
-    s.recorded_keys.clear();
+    s.recordFolder = record != nullptr ? record : "";
+    if (!s.recordFolder.empty()) s.recordedExe.assign(reinterpret_cast<const char *>(file), size);
+    s.recordedKeys.clear();
     for (CpuReg reg : {kAX, kCX, kDX, kBX, kBP, kSI, kDI}) s.cpu.SetReg(reg, 0);
-    s.cpu.SetSeg(kDS, program.psp_segment);
-    s.cpu.SetSeg(kES, program.psp_segment);
+    s.cpu.SetSeg(kDS, program.pspSegment);
+    s.cpu.SetSeg(kES, program.pspSegment);
     s.cpu.SetSeg(kSS, program.ss);
     s.cpu.SetReg(kSP, program.sp);
     s.cpu.SetSeg(kCS, program.cs);
@@ -122,7 +122,7 @@ void Dos86Machine::Attach(Dos86Keyboard *keyboard, Dos86Screen *screen) {
 }
 
 void Dos86Machine::SetStepBudget(uint64_t instructions) {
-    state_->step_budget = instructions;
+    state_->stepBudget = instructions;
 }
 
 // The fault a processor stop stands for, or the service it calls. Returns true when the run goes on.
@@ -134,7 +134,7 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
     case CpuStop::kCount:
         return true;
     case CpuStop::kInterrupt:
-        s.service_work = kServiceWork;
+        s.serviceWork = kServiceWork;
         switch (RunService(s, event)) {
         case ServiceResult::kDone:
             cpu.SetIp(static_cast<uint16_t>(ip + event.length));
@@ -145,7 +145,7 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
             result = Dos86Stop::kWaitingForKey;
             return false;
         case ServiceResult::kEnded:
-            if (s.end_stop == Dos86Stop::kExited) {
+            if (s.endStop == Dos86Stop::kExited) {
                 ++s.steps;
                 ++s.instructions;
             }
@@ -166,16 +166,16 @@ static bool AfterStop(Dos86Machine::State &s, CpuStop stop, Dos86Stop &result) {
     }
 }
 
-Dos86Stop Dos86Machine::Run(uint64_t max_steps) {
+Dos86Stop Dos86Machine::Run(uint64_t maxSteps) {
     State &s = *state_;
-    uint64_t left = max_steps;
+    uint64_t left = maxSteps;
     while (!s.ended) {
-        if (s.steps >= s.step_budget) {
-            s.Fault(kDos86ExitStepBudget, s.cpu.Seg(kCS), s.cpu.Ip(), Describe(kStepBudget, s.step_budget));
+        if (s.steps >= s.stepBudget) {
+            s.Fault(kDos86ExitStepBudget, s.cpu.Seg(kCS), s.cpu.Ip(), Describe(kStepBudget, s.stepBudget));
             break;
         }
         if (left == 0) return Dos86Stop::kSliceDone;
-        uint64_t slice = std::min(left, s.step_budget - s.steps);
+        uint64_t slice = std::min(left, s.stepBudget - s.steps);
         uint64_t steps = 0, instructions = 0;
         CpuStop stop = s.cpu.Run(slice, steps, instructions);
         s.steps += steps;
@@ -183,14 +183,14 @@ Dos86Stop Dos86Machine::Run(uint64_t max_steps) {
         left -= std::min(left, steps);
         Dos86Stop result = Dos86Stop::kSliceDone;
         uint64_t before = s.steps;
-        s.service_work = 0;
+        s.serviceWork = 0;
         if (!AfterStop(s, stop, result)) {
             if (!s.ended) return result;
             break;
         }
-        left -= std::min(left, s.steps - before + s.service_work);
+        left -= std::min(left, s.steps - before + s.serviceWork);
     }
-    return s.end_stop;
+    return s.endStop;
 }
 
 void Dos86Machine::StopForTimeLimit(uint64_t seconds) {
@@ -203,7 +203,7 @@ bool Dos86Machine::Ended() const {
 }
 
 int Dos86Machine::ExitCode() const {
-    return state_->exit_code;
+    return state_->exitCode;
 }
 
 const std::string &Dos86Machine::Fault() const {
@@ -252,15 +252,14 @@ void Dos86Machine::WatchWrites(WriteWatch watch, void *context) {
     state_->cpu.WatchWrites(watch, context);
 }
 
-void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processor_seconds)(),
-                   bool (*stop)()) {
+void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processorSeconds)(), bool (*stop)()) {
     const double limit = static_cast<double>(seconds);
     double used = 0;
     uint64_t slice = kFirstSlice;
     while (!machine.Ended()) {
-        double before = processor_seconds();
+        double before = processorSeconds();
         machine.Run(slice);
-        double took = processor_seconds() - before;
+        double took = processorSeconds() - before;
         used += took;
         if (!machine.Ended() && (used >= limit || (stop && stop()))) machine.StopForTimeLimit(seconds);
         if (took < kShortSlice && slice < kLargestSlice)
@@ -281,7 +280,7 @@ Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard,
     // The process's processor time; a key that keeps the program waiting costs none.
     Dos86RunToEnd(machine, limits.seconds, [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; });
     outcome.stop = machine.Run(0);
-    outcome.exit_code = machine.ExitCode();
+    outcome.exitCode = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
     outcome.steps = machine.Steps();

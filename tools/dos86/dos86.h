@@ -5,7 +5,7 @@
 // Two ways to run:
 // - Dos86Run: loads and runs a program to its end with a keyboard that waits for its keys (a terminal,
 //   a pipe, a string), a step budget and a time limit.
-// - Dos86Machine: the same machine in slices (Run(max_steps)), for a caller that must not block,
+// - Dos86Machine: the same machine in slices (Run(maxSteps)), for a caller that must not block,
 //   such as a web page: when the program waits for a key that has not come yet, Run returns
 //   Dos86Stop::kWaitingForKey and the same INT 21h runs again when Run is called next.
 #pragma once
@@ -97,13 +97,13 @@ class Dos86Machine {
     // bounded amount of work. Default 2,000,000,000.
     void SetStepBudget(uint64_t steps);
 
-    // Takes at most `max_steps` steps (from CS:IP, whatever is there when no program was loaded); a
+    // Takes at most `maxSteps` steps (from CS:IP, whatever is there when no program was loaded); a
     // repeated string instruction with more elements left stops part way, with CS:IP on it, and goes on
     // in the next call. A DOS or BIOS service counts for more than its step (256 steps and the bytes of
-    // its text) towards `max_steps`, so that a slice is a bounded amount of work whatever the program
+    // its text) towards `maxSteps`, so that a slice is a bounded amount of work whatever the program
     // does; the step budget counts it once. Once it has returned kExited, kFault or kHostError the
     // program has ended, and ExitCode() and Fault() tell how.
-    Dos86Stop Run(uint64_t max_steps);
+    Dos86Stop Run(uint64_t maxSteps);
 
     // Ends a running program with the time-limit fault (exit code 124), for a caller that measures time.
     void StopForTimeLimit(uint64_t seconds);
@@ -146,7 +146,7 @@ struct Dos86Limits {
 
 struct Dos86Outcome {
     Dos86Stop stop;    // kExited, kFault or kHostError (also for an executable that was refused)
-    int exit_code;     // as the dos86 program ends: 0-255, 124, 125 or 126
+    int exitCode;      // as the dos86 program ends: 0-255, 124, 125 or 126
     std::string fault; // after kFault the fault text (see Dos86Machine::Fault); when `loaded` is
                        // false, the loader's reason
     bool loaded;       // false when the executable was refused (exit code 126)
@@ -154,12 +154,12 @@ struct Dos86Outcome {
     uint64_t steps;
 };
 
-// Runs a loaded machine to its end, or to `seconds` of the processor time that `processor_seconds`
+// Runs a loaded machine to its end, or to `seconds` of the processor time that `processorSeconds`
 // tells (a clock of the caller's choice, such as its thread's) with the time-limit fault. The clock is
 // looked at after slices of about a millisecond, sized by how long the last ones took, so that a run
 // ends within a few milliseconds of its limit whatever the program does. A `stop` that answers true
 // ends the run there too, as the time limit does (for a caller that is being interrupted).
-void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processor_seconds)(),
+void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processorSeconds)(),
                    bool (*stop)() = nullptr);
 
 // Loads and runs a program to its end. A keyboard that answers kNoneYet is simply asked again, so give

@@ -9,9 +9,9 @@ class EnterKey {
     // Turns the next byte of input into a key; false for the LF of a CR LF, whose CR was already
     // delivered as Enter.
     bool Take(uint8_t byte, uint8_t &key) {
-        bool after_cr = enter_was_cr_;
-        enter_was_cr_ = byte == kEnter;
-        if (byte == kLineFeed && after_cr) return false;
+        bool afterCr = enterWasCr_;
+        enterWasCr_ = byte == kEnter;
+        if (byte == kLineFeed && afterCr) return false;
         key = byte == kLineFeed ? kEnter : byte;
         return true;
     }
@@ -19,5 +19,5 @@ class EnterKey {
   private:
     static constexpr uint8_t kEnter = 0x0D;
     static constexpr uint8_t kLineFeed = 0x0A;
-    bool enter_was_cr_ = false;
+    bool enterWasCr_ = false;
 };

@@ -11,22 +11,22 @@ struct Dos86Machine::State {
     Cpu8086 cpu;
     Dos86Keyboard *keyboard = nullptr;
     Dos86Screen *screen = nullptr;
-    uint64_t step_budget = 2'000'000'000;
+    uint64_t stepBudget = 2'000'000'000;
     uint64_t steps = 0;        // what the step budget counts: see Dos86Machine::SetStepBudget
     uint64_t instructions = 0; // instructions run to their end
     // The work of the last service beyond its step, such as the bytes of a text it scanned and wrote:
     // a slice ends that much sooner, so that the clock is looked at after a bounded amount of work.
-    uint64_t service_work = 0;
+    uint64_t serviceWork = 0;
     bool loaded = false;
     bool ended = false;
-    Dos86Stop end_stop = Dos86Stop::kExited;
-    int exit_code = 0;
+    Dos86Stop endStop = Dos86Stop::kExited;
+    int exitCode = 0;
     std::string fault;
     // With DOS86_RECORD set to a folder, the executable and the keys it read are kept there when the
     // program ends, for the lockstep tests of the core.
-    std::string record_folder;
-    std::string recorded_exe;
-    std::string recorded_keys;
+    std::string recordFolder;
+    std::string recordedExe;
+    std::string recordedKeys;
 
     void End(Dos86Stop stop, int code);
     // Ends the program with the fault `what` at CS:IP.

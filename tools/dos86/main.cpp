@@ -78,11 +78,11 @@ static constexpr const char *kStatsLine = "dos86: %llu instructions in %.3f s (%
 
 struct Options {
     ScreenForm screen = ScreenForm::kAuto;
-    uint64_t step_budget = kDefaultStepBudget;
-    uint64_t time_limit = kDefaultTimeLimit;
+    uint64_t stepBudget = kDefaultStepBudget;
+    uint64_t timeLimit = kDefaultTimeLimit;
     bool stats = false;
     bool trace = false;
-    std::string trace_file; // empty: standard error
+    std::string traceFile; // empty: standard error
     std::string listing;
     std::string program;
 };
@@ -112,35 +112,35 @@ static int ParseArguments(int argc, char **argv, Options &options) {
             return UsageError(std::string(kScreenVariable) + kBadScreenVariable + variable + "'");
         }
     }
-    bool options_done = false;
+    bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
-            options_done = true;
-        } else if (!options_done && arg == "--help") {
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && arg == "--help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
-        } else if (!options_done && arg == "--version") {
+        } else if (!optionsDone && arg == "--version") {
             std::printf(kVersionLine, PAS86_VERSION);
             return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
-        } else if (!options_done && arg == "--stats") {
+        } else if (!optionsDone && arg == "--stats") {
             options.stats = true;
-        } else if (!options_done && (arg == "--trace" || arg.substr(0, 8) == "--trace=")) {
+        } else if (!optionsDone && (arg == "--trace" || arg.substr(0, 8) == "--trace=")) {
             options.trace = true;
-            options.trace_file = arg.size() > 8 ? std::string(arg.substr(8)) : "";
-        } else if (!options_done && (arg == "--listing" || arg.substr(0, 10) == "--listing=")) {
+            options.traceFile = arg.size() > 8 ? std::string(arg.substr(8)) : "";
+        } else if (!optionsDone && (arg == "--listing" || arg.substr(0, 10) == "--listing=")) {
             if (arg == "--listing" && i + 1 < argc)
                 options.listing = argv[++i];
             else if (arg != "--listing")
                 options.listing = arg.substr(10);
             if (options.listing.empty()) return UsageError(kNoListingFile);
-        } else if (!options_done && arg.substr(0, 9) == "--screen=") {
+        } else if (!optionsDone && arg.substr(0, 9) == "--screen=") {
             if (!ParseScreenForm(arg.substr(9), options.screen)) return UsageError(kBadScreenOption);
-        } else if (!options_done && arg.substr(0, 8) == "--steps=") {
-            if (!ParseCount(arg.substr(8), kMaxStepBudget, options.step_budget)) return UsageError(kBadSteps);
-        } else if (!options_done && arg.substr(0, 7) == "--time=") {
-            if (!ParseCount(arg.substr(7), kMaxTimeLimit, options.time_limit)) return UsageError(kBadTime);
-        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+        } else if (!optionsDone && arg.substr(0, 8) == "--steps=") {
+            if (!ParseCount(arg.substr(8), kMaxStepBudget, options.stepBudget)) return UsageError(kBadSteps);
+        } else if (!optionsDone && arg.substr(0, 7) == "--time=") {
+            if (!ParseCount(arg.substr(7), kMaxTimeLimit, options.timeLimit)) return UsageError(kBadTime);
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
             return UsageError(kUnknownOption + std::string(arg) + "'");
         } else if (options.program.empty()) {
             options.program = arg;
@@ -171,10 +171,10 @@ static bool ReadExecutable(const std::string &path, std::vector<uint8_t> &bytes)
         got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
     } while (got == bytes.size() && got < kMaxExecutableBytes);
     bool failed = std::ferror(file) != 0;
-    int read_errno = errno;
+    int readErrno = errno;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, kCannotRead, path.c_str(), std::strerror(read_errno));
+        std::fprintf(stderr, kCannotRead, path.c_str(), std::strerror(readErrno));
         return false;
     }
     bytes.resize(got);
@@ -194,14 +194,14 @@ static bool RunTraced([[maybe_unused]] const Options &options,
         return false;
     }
     std::FILE *out = stderr;
-    if (!options.trace_file.empty() && (out = OpenFile(options.trace_file, "w")) == nullptr) {
-        std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), std::strerror(errno));
+    if (!options.traceFile.empty() && (out = OpenFile(options.traceFile, "w")) == nullptr) {
+        std::fprintf(stderr, kCannotWriteTrace, options.traceFile.c_str(), std::strerror(errno));
         return false;
     }
     outcome = TraceRun(file, keyboard, screen, limits, out, options.listing.empty() ? nullptr : &listing);
     bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
     if (out != stderr) written = std::fclose(out) == 0 && written;
-    if (!written) std::fprintf(stderr, kCannotWriteTrace, options.trace_file.c_str(), "write failed");
+    if (!written) std::fprintf(stderr, kCannotWriteTrace, options.traceFile.c_str(), "write failed");
     return true;
 #else
     return false;
@@ -221,7 +221,7 @@ int main(int argc, char **argv) {
     ConsoleKeyboard keyboard;
     ConsoleScreen screen;
     auto started = std::chrono::steady_clock::now();
-    Dos86Limits limits{options.step_budget, options.time_limit};
+    Dos86Limits limits{options.stepBudget, options.timeLimit};
     Dos86Outcome outcome{};
     if (options.trace) {
         if (!RunTraced(options, file, keyboard, screen, limits, outcome)) return kDos86ExitHostError;

@@ -57,8 +57,8 @@ static void PutWord(uint8_t *p, uint16_t value) {
 
 // Linear address of segment `segment` (relative to the load segment) and offset `offset`, with the
 // 16-bit wrap-around of segment arithmetic that DOS applies when it relocates.
-static size_t LinearInImage(uint16_t load_segment, uint16_t segment, uint16_t offset) {
-    uint16_t absolute = static_cast<uint16_t>(load_segment + segment);
+static size_t LinearInImage(uint16_t loadSegment, uint16_t segment, uint16_t offset) {
+    uint16_t absolute = static_cast<uint16_t>(loadSegment + segment);
     return static_cast<size_t>(absolute) * 16 + offset;
 }
 
@@ -71,68 +71,67 @@ static void BuildPsp(uint8_t *psp) {
     psp[0x81] = 0x0D;
 }
 
-bool LoadMzProgram(const uint8_t *file, size_t file_size, uint8_t *memory, size_t memory_size,
+bool LoadMzProgram(const uint8_t *file, size_t fileSize, uint8_t *memory, size_t memorySize,
                    LoadedProgram &program, std::string &error) {
-    if (file_size < 2 || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'))) {
+    if (fileSize < 2 || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'))) {
         return Refuse(error, LoadFault::kNoSignature);
     }
-    if (file_size < kHeaderBytes) return Refuse(error, LoadFault::kShortHeader, file_size);
+    if (fileSize < kHeaderBytes) return Refuse(error, LoadFault::kShortHeader, fileSize);
     const uint8_t *h = file;
-    uint16_t last_page_bytes = Word(h + 0x02);
+    uint16_t lastPageBytes = Word(h + 0x02);
     uint16_t pages = Word(h + 0x04);
-    uint16_t relocation_count = Word(h + 0x06);
-    uint16_t header_paragraphs = Word(h + 0x08);
-    uint16_t min_extra_paragraphs = Word(h + 0x0A);
+    uint16_t relocationCount = Word(h + 0x06);
+    uint16_t headerParagraphs = Word(h + 0x08);
+    uint16_t minExtraParagraphs = Word(h + 0x0A);
     uint16_t ss = Word(h + 0x0E);
     uint16_t sp = Word(h + 0x10);
     uint16_t ip = Word(h + 0x14);
     uint16_t cs = Word(h + 0x16);
-    uint16_t relocation_offset = Word(h + 0x18);
+    uint16_t relocationOffset = Word(h + 0x18);
 
     if (pages == 0) return Refuse(error, LoadFault::kNoPages);
-    if (last_page_bytes >= kPageBytes) return Refuse(error, LoadFault::kLastPageTooLong, last_page_bytes);
+    if (lastPageBytes >= kPageBytes) return Refuse(error, LoadFault::kLastPageTooLong, lastPageBytes);
     size_t declared = static_cast<size_t>(pages) * kPageBytes;
-    if (last_page_bytes != 0) declared -= kPageBytes - last_page_bytes;
-    size_t header_size = static_cast<size_t>(header_paragraphs) * 16;
-    if (header_size < kHeaderBytes || header_size > declared) {
-        return Refuse(error, LoadFault::kHeaderSize, header_size, declared);
+    if (lastPageBytes != 0) declared -= kPageBytes - lastPageBytes;
+    size_t headerSize = static_cast<size_t>(headerParagraphs) * 16;
+    if (headerSize < kHeaderBytes || headerSize > declared) {
+        return Refuse(error, LoadFault::kHeaderSize, headerSize, declared);
     }
-    if (file_size < declared) return Refuse(error, LoadFault::kTruncated, declared, file_size);
-    size_t relocation_end = relocation_offset + static_cast<size_t>(relocation_count) * 4;
-    if (relocation_count != 0 && (relocation_offset < kHeaderBytes || relocation_end > file_size)) {
+    if (fileSize < declared) return Refuse(error, LoadFault::kTruncated, declared, fileSize);
+    size_t relocationEnd = relocationOffset + static_cast<size_t>(relocationCount) * 4;
+    if (relocationCount != 0 && (relocationOffset < kHeaderBytes || relocationEnd > fileSize)) {
         return Refuse(error, LoadFault::kRelocationTable);
     }
 
-    size_t image_size = declared - header_size;
-    size_t extra_size = static_cast<size_t>(min_extra_paragraphs) * 16;
-    uint16_t load_segment = kPspSegment + kPspParagraphs;
-    size_t image_start = static_cast<size_t>(load_segment) * 16;
-    size_t memory_end = static_cast<size_t>(kMemoryTopSegment) * 16;
-    if (memory_end > memory_size || image_start + image_size + extra_size > memory_end) {
-        return Refuse(error, LoadFault::kTooLarge, image_size, extra_size);
+    size_t imageSize = declared - headerSize;
+    size_t extraSize = static_cast<size_t>(minExtraParagraphs) * 16;
+    uint16_t loadSegment = kPspSegment + kPspParagraphs;
+    size_t imageStart = static_cast<size_t>(loadSegment) * 16;
+    size_t memoryEnd = static_cast<size_t>(kMemoryTopSegment) * 16;
+    if (memoryEnd > memorySize || imageStart + imageSize + extraSize > memoryEnd) {
+        return Refuse(error, LoadFault::kTooLarge, imageSize, extraSize);
     }
-    size_t entry = LinearInImage(load_segment, cs, ip);
-    if (entry < image_start || entry >= image_start + image_size)
-        return Refuse(error, LoadFault::kEntryOutside);
+    size_t entry = LinearInImage(loadSegment, cs, ip);
+    if (entry < imageStart || entry >= imageStart + imageSize) return Refuse(error, LoadFault::kEntryOutside);
 
     BuildPsp(memory + static_cast<size_t>(kPspSegment) * 16);
-    std::memcpy(memory + image_start, file + header_size, image_size);
+    std::memcpy(memory + imageStart, file + headerSize, imageSize);
     // Memory the program asked for beyond its image starts out zeroed, as on a fresh machine.
-    std::memset(memory + image_start + image_size, 0, memory_end - image_start - image_size);
+    std::memset(memory + imageStart + imageSize, 0, memoryEnd - imageStart - imageSize);
 
-    for (size_t i = 0; i < relocation_count; ++i) {
-        const uint8_t *entry_bytes = h + relocation_offset + i * 4;
-        size_t target = LinearInImage(load_segment, Word(entry_bytes + 2), Word(entry_bytes));
-        if (target < image_start || target + 2 > image_start + image_size) {
+    for (size_t i = 0; i < relocationCount; ++i) {
+        const uint8_t *entryBytes = h + relocationOffset + i * 4;
+        size_t target = LinearInImage(loadSegment, Word(entryBytes + 2), Word(entryBytes));
+        if (target < imageStart || target + 2 > imageStart + imageSize) {
             return Refuse(error, LoadFault::kRelocationOutside, i + 1);
         }
-        PutWord(memory + target, static_cast<uint16_t>(Word(memory + target) + load_segment));
+        PutWord(memory + target, static_cast<uint16_t>(Word(memory + target) + loadSegment));
     }
 
-    program.psp_segment = kPspSegment;
-    program.cs = static_cast<uint16_t>(load_segment + cs);
+    program.pspSegment = kPspSegment;
+    program.cs = static_cast<uint16_t>(loadSegment + cs);
     program.ip = ip;
-    program.ss = static_cast<uint16_t>(load_segment + ss);
+    program.ss = static_cast<uint16_t>(loadSegment + ss);
     program.sp = sp;
     return true;
 }

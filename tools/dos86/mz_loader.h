@@ -7,7 +7,7 @@
 
 // Where the loaded program starts: its segment registers and entry point.
 struct LoadedProgram {
-    uint16_t psp_segment;
+    uint16_t pspSegment;
     uint16_t cs;
     uint16_t ip;
     uint16_t ss;
@@ -18,9 +18,9 @@ struct LoadedProgram {
 // Anything after it is overlay data that DOS never loads.
 constexpr size_t kMaxExecutableBytes = 65535u * 512u;
 
-// Checks the executable `file` of `file_size` bytes and, if it is sound, builds a program segment prefix in
-// `memory` (the whole address space of `memory_size` bytes), copies the load image after it and applies the
+// Checks the executable `file` of `fileSize` bytes and, if it is sound, builds a program segment prefix in
+// `memory` (the whole address space of `memorySize` bytes), copies the load image after it and applies the
 // relocations. Returns false with a one-line reason in `error` when the file is not a usable
 // executable; `memory` may then be partly written.
-bool LoadMzProgram(const uint8_t *file, size_t file_size, uint8_t *memory, size_t memory_size,
+bool LoadMzProgram(const uint8_t *file, size_t fileSize, uint8_t *memory, size_t memorySize,
                    LoadedProgram &program, std::string &error);

@@ -30,10 +30,10 @@ static ServiceResult HostFailure(Dos86Machine::State &machine) {
 }
 
 static ServiceResult Unsupported(Dos86Machine::State &machine, const CpuEvent &event, unsigned function,
-                                 bool with_function) {
+                                 bool withFunction) {
     machine.Fault(
-        kDos86ExitEmulatorFault, machine.cpu.Seg(kCS), event.opcode_ip,
-        Describe(with_function ? kUnsupportedFunction : kUnsupportedInterrupt, event.vector, function));
+        kDos86ExitEmulatorFault, machine.cpu.Seg(kCS), event.opcodeIp,
+        Describe(withFunction ? kUnsupportedFunction : kUnsupportedInterrupt, event.vector, function));
     return ServiceResult::kEnded;
 }
 
@@ -46,9 +46,9 @@ static ServiceResult WriteDollarText(Dos86Machine::State &machine, const CpuEven
     uint32_t limit = start + (0x10000u - dx);
     uint32_t end = start;
     while (end < limit && end < kDos86MemorySize && memory[end] != kTextEnd) ++end;
-    machine.service_work += end - start;
+    machine.serviceWork += end - start;
     if (end == limit || end >= kDos86MemorySize) {
-        machine.Fault(kDos86ExitEmulatorFault, cpu.Seg(kCS), event.opcode_ip,
+        machine.Fault(kDos86ExitEmulatorFault, cpu.Seg(kCS), event.opcodeIp,
                       Describe(end < limit ? kTextPastMemory : kTextPastSegment, ds, dx));
         return ServiceResult::kEnded;
     }
@@ -72,7 +72,7 @@ static ServiceResult ReadKeyWithEcho(Dos86Machine::State &machine) {
         key = kEndOfInputKey;
         break;
     case Dos86Key::kKey:
-        if (!machine.record_folder.empty()) machine.recorded_keys += static_cast<char>(key);
+        if (!machine.recordFolder.empty()) machine.recordedKeys += static_cast<char>(key);
         if (machine.screen != nullptr &&
             !machine.screen->Write(std::string_view(reinterpret_cast<const char *>(&key), 1)))
             return HostFailure(machine);

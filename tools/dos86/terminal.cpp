@@ -45,7 +45,7 @@ int FinishRun(const std::string &program, const Dos86Outcome &outcome) {
         std::fprintf(stderr, kBadExecutable, program.c_str(), outcome.fault.c_str());
         return kDos86ExitHostError;
     }
-    int code = outcome.exit_code;
+    int code = outcome.exitCode;
     if (outcome.stop == Dos86Stop::kFault) {
         // What the program wrote comes before the fault.
         ScreenFlush();

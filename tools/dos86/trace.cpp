@@ -141,7 +141,7 @@ class Disassembler {
 
 void WriteLine(std::FILE *out, const Dos86Machine &machine, const Dos86Registers &before,
                const uint8_t *bytes, size_t length, const std::string &text, const Listing *listing,
-               uint32_t image_start) {
+               uint32_t imageStart) {
     Dos86Registers r = machine.Registers();
     std::string hex;
     for (size_t i = 0; i < length; ++i) {
@@ -158,8 +158,8 @@ void WriteLine(std::FILE *out, const Dos86Machine &machine, const Dos86Registers
                  r.flags & 0x40 ? 'Z' : '-', r.flags & 0x10 ? 'A' : '-', r.flags & 0x4 ? 'P' : '-',
                  r.flags & 0x1 ? 'C' : '-');
     uint32_t linear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
-    if (listing != nullptr && linear >= image_start) {
-        auto line = listing->lines.find(linear - image_start);
+    if (listing != nullptr && linear >= imageStart) {
+        auto line = listing->lines.find(linear - imageStart);
         if (line != listing->lines.end())
             std::fprintf(out, "  %u: %s", line->second.number, line->second.text.c_str());
     }
@@ -177,11 +177,11 @@ Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard,
     machine.Attach(&keyboard, &screen);
     machine.SetStepBudget(limits.steps);
     // The load image follows the program segment prefix, which DS points at when the program starts.
-    uint32_t image_start = (static_cast<uint32_t>(machine.Registers().ds) + 0x10) * 16;
+    uint32_t imageStart = (static_cast<uint32_t>(machine.Registers().ds) + 0x10) * 16;
     Disassembler disassembler;
     std::clock_t used = 0;
     const double limit = static_cast<double>(limits.seconds) * CLOCKS_PER_SEC;
-    std::clock_t before_slice = std::clock();
+    std::clock_t beforeSlice = std::clock();
     // A repeated string instruction takes a step for each element: its line, written when it has
     // ended, shows the registers from before its first.
     Dos86Registers before{};
@@ -200,17 +200,17 @@ Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard,
         machine.Run(1);
         begun = machine.Instructions() == count && !machine.Ended();
         if (machine.Instructions() != count)
-            WriteLine(out, machine, before, bytes, length, text, listing, image_start);
+            WriteLine(out, machine, before, bytes, length, text, listing, imageStart);
         if (calls % kClockEvery == 0) {
             std::clock_t now = std::clock();
-            used += now - before_slice;
-            before_slice = now;
+            used += now - beforeSlice;
+            beforeSlice = now;
             if (!machine.Ended() && static_cast<double>(used) >= limit)
                 machine.StopForTimeLimit(limits.seconds);
         }
     }
     outcome.stop = machine.Run(0);
-    outcome.exit_code = machine.ExitCode();
+    outcome.exitCode = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
     outcome.steps = machine.Steps();

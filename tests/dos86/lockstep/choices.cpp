@@ -35,7 +35,7 @@ struct Choice {
     Kind kind;
     uint16_t flags;
     const char *reason;
-    const char *core_fault = "invalid opcode"; // kRefusedByCore: how the core's fault begins
+    const char *coreFault = "invalid opcode"; // kRefusedByCore: how the core's fault begins
 };
 
 // clang-format off
@@ -208,7 +208,7 @@ unsigned ShiftCount(const InstructionView &in, const Decoded &d) {
     if (d.opcode == 0xD0 || d.opcode == 0xD1) return 1;
     if (d.opcode == 0xD2 || d.opcode == 0xD3) return in.cx & 0x1F;
     // C0h, C1h: the immediate follows the ModR/M byte and its displacement.
-    const uint8_t *p = in.bytes + d.length_of_prefixes + 2;
+    const uint8_t *p = in.bytes + d.lengthOfPrefixes + 2;
     unsigned mod = d.modrm >> 6, rm = d.modrm & 7;
     if (mod == 1) p += 1;
     if (mod == 2 || (mod == 0 && rm == 6)) p += 2;
@@ -217,9 +217,9 @@ unsigned ShiftCount(const InstructionView &in, const Decoded &d) {
 
 bool Applies(const Choice &c, const InstructionView &in, const Decoded &d) {
     if (d.opcode < c.first || d.opcode > c.last) return false;
-    if (c.reg >= 0 && static_cast<int>(d.reg()) != c.reg) return false;
-    if (c.operand == Operand::kRegister && !d.register_operand()) return false;
-    if (c.operand == Operand::kMemory && d.register_operand()) return false;
+    if (c.reg >= 0 && static_cast<int>(d.Reg()) != c.reg) return false;
+    if (c.operand == Operand::kRegister && !d.RegisterOperand()) return false;
+    if (c.operand == Operand::kMemory && d.RegisterOperand()) return false;
     switch (c.when) {
     case When::kAlways:
         return true;
@@ -232,7 +232,7 @@ bool Applies(const Choice &c, const InstructionView &in, const Decoded &d) {
     case When::kLocked:
         return d.lock;
     case When::kNestedFrame:
-        return (in.bytes[d.length_of_prefixes + 3] & 0x1F) >= 2;
+        return (in.bytes[d.lengthOfPrefixes + 3] & 0x1F) >= 2;
     case When::kInterruptsOff:
         return (in.flags & 0x0200) == 0;
     }
@@ -243,7 +243,7 @@ std::string FirstReason(const InstructionView &in, Kind kind, const std::string 
     Decoded d = Decode(in.bytes);
     for (const Choice &c : kChoices)
         if (c.kind == kind && Applies(c, in, d) &&
-            (kind != Kind::kRefusedByCore || fault.rfind(c.core_fault, 0) == 0))
+            (kind != Kind::kRefusedByCore || fault.rfind(c.coreFault, 0) == 0))
             return c.reason;
     return "";
 }
@@ -258,7 +258,7 @@ Decoded Decode(const uint8_t *bytes) {
         if (bytes[i] == 0xF0) d.lock = true;
         ++i;
     }
-    d.length_of_prefixes = i;
+    d.lengthOfPrefixes = i;
     d.opcode = bytes[i];
     if (HasModRm(d.opcode)) d.modrm = bytes[i + 1];
     return d;

@@ -18,11 +18,11 @@ struct InstructionView {
 struct Decoded {
     uint8_t opcode = 0;
     uint8_t modrm = 0;
-    unsigned length_of_prefixes = 0;
+    unsigned lengthOfPrefixes = 0;
     bool rep = false;
     bool lock = false;
-    unsigned reg() const { return (modrm >> 3) & 7; }
-    bool register_operand() const { return modrm >= 0xC0; }
+    unsigned Reg() const { return (modrm >> 3) & 7; }
+    bool RegisterOperand() const { return modrm >= 0xC0; }
 };
 
 Decoded Decode(const uint8_t *bytes);

@@ -59,10 +59,10 @@ class Keys : public Dos86Keyboard {
     std::string keys;
     size_t next = 0;
     uint8_t last = kEndOfInputKey;
-    bool last_was_key = false;
+    bool lastWasKey = false;
     Dos86Key Read(uint8_t &key) override {
-        last_was_key = next < keys.size();
-        if (!last_was_key) {
+        lastWasKey = next < keys.size();
+        if (!lastWasKey) {
             last = kEndOfInputKey;
             return Dos86Key::kEndOfInput;
         }
@@ -97,21 +97,21 @@ struct Lockstep::Engines {
     Keys keyboard;
     Capture screen;
     uc_engine *uc = nullptr;
-    bool uc_broken = false;
-    std::vector<uint8_t> uc_memory = std::vector<uint8_t>(kMemory);
-    std::string uc_screen;
+    bool ucBroken = false;
+    std::vector<uint8_t> ucMemory = std::vector<uint8_t>(kMemory);
+    std::string ucScreen;
     std::vector<std::pair<uint32_t, uint32_t>> writes;
 
     // The instruction the core ran last.
     Dos86Registers before{};
     uint8_t bytes[16] = {};
-    uint32_t start_linear = 0;
+    uint32_t startLinear = 0;
     uint16_t undefined = 0;
-    uint16_t unicorn_wrong = 0;
+    uint16_t unicornWrong = 0;
     bool repeated = false;
-    bool restarted = false;     // Unicorn began the instruction again (see OnCode)
-    unsigned flags_pending = 0; // instructions left for a difference in the flags to go away
-    std::string flags_note;
+    bool restarted = false;    // Unicorn began the instruction again (see OnCode)
+    unsigned flagsPending = 0; // instructions left for a difference in the flags to go away
+    std::string flagsNote;
     Expect expect = Expect::kStep;
     uint32_t vector = 0;
     uc_err error = UC_ERR_OK;
@@ -123,14 +123,14 @@ struct Lockstep::Engines {
 
     Engines() {
         uc_open(UC_ARCH_X86, UC_MODE_16, &uc);
-        uc_mem_map_ptr(uc, 0, kMemory, UC_PROT_ALL, uc_memory.data());
+        uc_mem_map_ptr(uc, 0, kMemory, UC_PROT_ALL, ucMemory.data());
         core.Attach(&keyboard, &screen);
         core.SetStepBudget(~uint64_t{0});
     }
     ~Engines() {
         // After an abort Unicorn cannot be closed safely; it is kept for the rest of the process.
         static auto *abandoned = new std::vector<uc_engine *>;
-        if (uc_broken)
+        if (ucBroken)
             abandoned->push_back(uc);
         else
             uc_close(uc);
@@ -150,7 +150,7 @@ struct Lockstep::Engines {
     }
 
     void CopyToUnicorn() {
-        std::memcpy(uc_memory.data(), core.Memory(), kMemory);
+        std::memcpy(ucMemory.data(), core.Memory(), kMemory);
         Dos86Registers r = core.Registers();
         for (int i = 0; i < 13; ++i) uc_reg_write(uc, kUnicornRegisters[i], Field(r, i));
         // The flags go in as EFLAGS, which Unicorn also takes as the state of its lazily kept flags.
@@ -184,15 +184,15 @@ struct Lockstep::Engines {
 
     // Both engines after the same instruction. In a code hook Unicorn's IP register holds the linear
     // address; the hook's address gives the offset.
-    bool Compare(const uint64_t *hook_address = nullptr) {
+    bool Compare(const uint64_t *hookAddress = nullptr) {
         Dos86Registers a = core.Registers(), b = UnicornRegisters();
-        if (hook_address != nullptr)
-            b.ip = static_cast<uint16_t>(*hook_address - static_cast<uint64_t>(b.cs) * 16);
+        if (hookAddress != nullptr)
+            b.ip = static_cast<uint16_t>(*hookAddress - static_cast<uint64_t>(b.cs) * 16);
         a.flags &= static_cast<uint16_t>(~undefined);
         b.flags &= static_cast<uint16_t>(~undefined);
         for (int i = 0; i < 13; ++i) {
             if (*Field(a, i) != *Field(b, i)) {
-                Differ(std::string(kRegisterNames[i]) + " differs" + flags_note);
+                Differ(std::string(kRegisterNames[i]) + " differs" + flagsNote);
                 return false;
             }
         }
@@ -201,29 +201,29 @@ struct Lockstep::Engines {
         // a later instruction does with them: a jump, a sum, a pushed word.
         // Where Unicorn is known to get a flag wrong, the run ends: its flags cannot be mended in the
         // middle of a block of translated code.
-        if (a.flags != b.flags && ((a.flags ^ b.flags) & ~unicorn_wrong) == 0) {
+        if (a.flags != b.flags && ((a.flags ^ b.flags) & ~unicornWrong) == 0) {
             End(true, "not compared further: Unicorn's flags are wrong after " + Instruction());
             return false;
         }
         if (a.flags != b.flags) {
-            if (flags_pending == 0) {
-                flags_note = "\n  (the flags differed since " + Instruction() + ": core " + Hex(a.flags, 4) +
-                             ", unicorn " + Hex(b.flags, 4) + ", undefined " + Hex(undefined, 4) +
-                             " not compared)";
-                flags_pending = kFlagsPatience;
-            } else if (--flags_pending == 0) {
-                Differ("FLAGS differ" + flags_note);
+            if (flagsPending == 0) {
+                flagsNote = "\n  (the flags differed since " + Instruction() + ": core " + Hex(a.flags, 4) +
+                            ", unicorn " + Hex(b.flags, 4) + ", undefined " + Hex(undefined, 4) +
+                            " not compared)";
+                flagsPending = kFlagsPatience;
+            } else if (--flagsPending == 0) {
+                Differ("FLAGS differ" + flagsNote);
                 return false;
             }
         } else {
-            flags_pending = 0;
-            flags_note.clear();
+            flagsPending = 0;
+            flagsNote.clear();
         }
         for (auto [address, length] : writes) {
             for (uint32_t a2 = address; a2 < address + length && a2 < kMemory; ++a2) {
-                if (core.Memory()[a2] != uc_memory[a2]) {
+                if (core.Memory()[a2] != ucMemory[a2]) {
                     Differ("memory at " + Hex(a2, 5) + "h differs: core " + Hex(core.Memory()[a2], 2) +
-                           ", unicorn " + Hex(uc_memory[a2], 2));
+                           ", unicorn " + Hex(ucMemory[a2], 2));
                     return false;
                 }
             }
@@ -241,12 +241,12 @@ struct Lockstep::Engines {
     void StepCore() {
         restarted = false;
         before = core.Registers();
-        start_linear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
+        startLinear = static_cast<uint32_t>(before.cs) * 16 + before.ip;
         for (uint32_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = start_linear + i < kMemory ? core.Memory()[start_linear + i] : 0;
+            bytes[i] = startLinear + i < kMemory ? core.Memory()[startLinear + i] : 0;
         InstructionView view{bytes, before.cx, before.ip, before.flags};
         undefined = UndefinedFlags(view);
-        unicorn_wrong = UnicornFlagsWrong(view);
+        unicornWrong = UnicornFlagsWrong(view);
         repeated = RepeatedString(view);
         std::string cannot = UnicornCannotRun(view);
         std::string uncompared = NotCompared(view);
@@ -260,7 +260,7 @@ struct Lockstep::Engines {
         // element and runs what it finds, the core, like a processor that has decoded it already, ends it.
         if (repeated) {
             for (auto [address, length] : writes)
-                if (address < start_linear + 16 && address + length > start_linear)
+                if (address < startLinear + 16 && address + length > startLinear)
                     return End(true, "not compared: a repeated string instruction at " + Instruction() +
                                          "writes over itself");
         }
@@ -269,20 +269,20 @@ struct Lockstep::Engines {
             return Differ("the core ran an instruction it should refuse");
         }
         Decoded d = Decode(bytes);
-        bool software_interrupt =
+        bool softwareInterrupt =
             d.opcode == 0xCD || d.opcode == 0xCC || (d.opcode == 0xCE && (before.flags & 0x0800));
-        uint8_t number = d.opcode == 0xCD ? bytes[d.length_of_prefixes + 1] : d.opcode == 0xCC ? 3 : 4;
+        uint8_t number = d.opcode == 0xCD ? bytes[d.lengthOfPrefixes + 1] : d.opcode == 0xCC ? 3 : 4;
         switch (stop) {
         case Dos86Stop::kSliceDone:
-            expect = software_interrupt ? Expect::kService : Expect::kStep;
+            expect = softwareInterrupt ? Expect::kService : Expect::kStep;
             vector = number;
             return;
         case Dos86Stop::kExited:
-            expect = software_interrupt ? Expect::kExit : Expect::kStep;
+            expect = softwareInterrupt ? Expect::kExit : Expect::kStep;
             vector = number;
             return;
         case Dos86Stop::kFault:
-            return AfterCoreFault(view, software_interrupt, number);
+            return AfterCoreFault(view, softwareInterrupt, number);
         default:
             return Differ("the core stopped without a fault");
         }
@@ -290,11 +290,11 @@ struct Lockstep::Engines {
 
     // The core refused or faulted: a choice, an interrupt no service answers, or an exception that
     // Unicorn must raise as well.
-    void AfterCoreFault(const InstructionView &view, bool software_interrupt, uint8_t number) {
+    void AfterCoreFault(const InstructionView &view, bool softwareInterrupt, uint8_t number) {
         const std::string &fault = core.Fault();
         std::string refusal = RefusalReason(view, fault);
         if (!refusal.empty()) return End(true, fault + " (" + refusal + ")");
-        if (software_interrupt && (fault.rfind("unsupported INT", 0) == 0 || fault.rfind("INT 21h", 0) == 0))
+        if (softwareInterrupt && (fault.rfind("unsupported INT", 0) == 0 || fault.rfind("INT 21h", 0) == 0))
             return End(true, fault);
         struct Exception {
             const char *fault;
@@ -343,11 +343,11 @@ struct Lockstep::Engines {
                          Show(UnicornRegisters()).c_str());
         if (started) {
             // Unicorn runs a repeated string instruction one element at a time.
-            if (repeated && address == start_linear) return;
+            if (repeated && address == startLinear) return;
             if (expect != Expect::kStep) return Differ("Unicorn ran the instruction through");
             // An instruction that writes into code translated already is begun again from its start,
             // and the hook comes again with nothing changed; once per instruction.
-            if (address == start_linear && !restarted && SameAsBefore(address)) {
+            if (address == startLinear && !restarted && SameAsBefore(address)) {
                 restarted = true;
                 return;
             }
@@ -363,13 +363,13 @@ struct Lockstep::Engines {
         uc_reg_read(uc, UC_X86_REG_AX, &ax);
         if (vector != 0x21) return;
         if ((ax >> 8) == 0x01) {
-            if (keyboard.last_was_key) uc_screen += static_cast<char>(keyboard.last);
+            if (keyboard.lastWasKey) ucScreen += static_cast<char>(keyboard.last);
             ax = static_cast<uint16_t>((ax & 0xFF00) | keyboard.last);
         } else if ((ax >> 8) == 0x09) {
             uc_reg_read(uc, UC_X86_REG_DX, &dx);
             uc_reg_read(uc, UC_X86_REG_DS, &ds);
-            for (uint32_t a = static_cast<uint32_t>(ds) * 16 + dx; a < kMemory && uc_memory[a] != '$'; ++a)
-                uc_screen += static_cast<char>(uc_memory[a]);
+            for (uint32_t a = static_cast<uint32_t>(ds) * 16 + dx; a < kMemory && ucMemory[a] != '$'; ++a)
+                ucScreen += static_cast<char>(ucMemory[a]);
             ax = static_cast<uint16_t>((ax & 0xFF00) | '$');
         }
         uc_reg_write(uc, UC_X86_REG_AX, &ax);
@@ -408,8 +408,8 @@ struct Lockstep::Engines {
         bool unmapped =
             err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_FETCH_UNMAPPED;
         // Unicorn reads the memory operand of some encodings before it finds them invalid.
-        bool read_first = err == UC_ERR_READ_UNMAPPED && error == UC_ERR_INSN_INVALID;
-        if (expect == Expect::kFault && (err == error || (unmapped && vector == 256) || read_first)) {
+        bool readFirst = err == UC_ERR_READ_UNMAPPED && error == UC_ERR_INSN_INVALID;
+        if (expect == Expect::kFault && (err == error || (unmapped && vector == 256) || readFirst)) {
             End(true, core.Fault());
             return false;
         }
@@ -439,10 +439,10 @@ void OnCoreWrite(void *context, uint32_t linear, uint32_t length) {
 // Unicorn ends the process with abort() when it translates a far CALL or JMP through a register (FF /3
 // or FF /5 with a register operand) instead of raising an invalid opcode; the harness takes the abort
 // back and checks that the core refuses the instruction.
-sigjmp_buf unicorn_abort;
+sigjmp_buf UnicornAbort;
 
 void OnUnicornAbort(int) {
-    siglongjmp(unicorn_abort, 1);
+    siglongjmp(UnicornAbort, 1);
 }
 
 // The address to start Unicorn at for CS:IP: it takes the offset as the address less CS * 16, with CS
@@ -454,7 +454,7 @@ uint64_t UnicornStart(uint16_t cs, uint16_t ip) {
 // Unicorn alone: the services and nothing else.
 struct Alone {
     Lockstep::Engines *e;
-    int exit_code = -1;
+    int exitCode = -1;
 };
 
 void OnInterruptAlone(uc_engine *uc, uint32_t number, void *context) {
@@ -462,7 +462,7 @@ void OnInterruptAlone(uc_engine *uc, uint32_t number, void *context) {
     uint16_t ax = 0;
     uc_reg_read(uc, UC_X86_REG_AX, &ax);
     if (number == 0x20 || (number == 0x21 && (ax >> 8) == 0x4C)) {
-        a.exit_code = number == 0x20 ? 0 : ax & 0xFF;
+        a.exitCode = number == 0x20 ? 0 : ax & 0xFF;
         uc_emu_stop(uc);
         return;
     }
@@ -508,32 +508,31 @@ LockstepOutcome Lockstep::Run(uint64_t limit) {
     uc_hook_add(e.uc, &hook, UC_HOOK_INTR, reinterpret_cast<void *>(OnInterruptHook), &e, 1, 0);
     uc_hook_add(e.uc, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(OnWriteHook), &e, 1, 0);
     e.core.WatchWrites(OnCoreWrite, &e);
-    struct sigaction on_abort {
-    }, before_abort{};
-    on_abort.sa_handler = OnUnicornAbort;
-    sigemptyset(&on_abort.sa_mask);
-    sigaction(SIGABRT, &on_abort, &before_abort);
+    struct sigaction onAbort {
+    }, beforeAbort{};
+    onAbort.sa_handler = OnUnicornAbort;
+    sigemptyset(&onAbort.sa_mask);
+    sigaction(SIGABRT, &onAbort, &beforeAbort);
     while (!e.done) {
         // After a HLT Unicorn goes on where the core is: the engines agreed up to there.
         Dos86Registers r = e.core.Registers();
         uc_err err = UC_ERR_OK;
-        if (sigsetjmp(unicorn_abort, 1) == 0) {
+        if (sigsetjmp(UnicornAbort, 1) == 0) {
             err = uc_emu_start(e.uc, UnicornStart(r.cs, r.ip), kNeverReached, 0, 0);
         } else {
             // Unicorn's state is lost: it is left alone from here on.
-            e.uc_broken = true;
+            e.ucBroken = true;
             e.RunCoreAlone("invalid opcode", "Unicorn ended with abort() on translating a far CALL or JMP "
                                              "through a register");
             break;
         }
         if (!e.AfterUnicornStopped(err)) break;
     }
-    sigaction(SIGABRT, &before_abort, nullptr);
+    sigaction(SIGABRT, &beforeAbort, nullptr);
     e.core.WatchWrites(nullptr, nullptr);
-    if (e.outcome.agreed && e.screen.text != e.uc_screen)
+    if (e.outcome.agreed && e.screen.text != e.ucScreen)
         e.outcome = {false, "difference",
-                     "the screens differ:\n  core    '" + e.screen.text + "'\n  unicorn '" + e.uc_screen +
-                         "'",
+                     "the screens differ:\n  core    '" + e.screen.text + "'\n  unicorn '" + e.ucScreen + "'",
                      e.outcome.instructions};
     return e.outcome;
 }
@@ -546,5 +545,5 @@ int Lockstep::RunUnicornAlone(uint64_t &instructions) {
     Dos86Registers r = e.core.Registers();
     uc_emu_start(e.uc, UnicornStart(r.cs, r.ip), kNeverReached, 0, 0);
     instructions = 0;
-    return alone.exit_code;
+    return alone.exitCode;
 }

@@ -30,23 +30,23 @@ std::vector<uint8_t> ReadBytes(const std::string &path, bool &ok) {
 }
 
 // Runs one program; prints a line, and the report on a difference. Returns false on a difference.
-bool RunOne(const std::string &exe_path, const std::string &keys_path, uint64_t limit) {
+bool RunOne(const std::string &exePath, const std::string &keysPath, uint64_t limit) {
     bool ok = true;
-    std::vector<uint8_t> exe = ReadBytes(exe_path, ok);
-    std::vector<uint8_t> keys = keys_path.empty() ? std::vector<uint8_t>() : ReadBytes(keys_path, ok);
+    std::vector<uint8_t> exe = ReadBytes(exePath, ok);
+    std::vector<uint8_t> keys = keysPath.empty() ? std::vector<uint8_t>() : ReadBytes(keysPath, ok);
     if (!ok) {
-        std::fprintf(stderr, "dos86-lockstep: cannot read %s\n", exe_path.c_str());
+        std::fprintf(stderr, "dos86-lockstep: cannot read %s\n", exePath.c_str());
         return false;
     }
     Lockstep lockstep;
     std::string error;
     if (!lockstep.LoadProgram(exe, std::string(keys.begin(), keys.end()), error)) {
         // An executable dos86 refuses is dos86's business alone.
-        std::printf("%s: refused by the loader: %s\n", exe_path.c_str(), error.c_str());
+        std::printf("%s: refused by the loader: %s\n", exePath.c_str(), error.c_str());
         return true;
     }
     LockstepOutcome outcome = lockstep.Run(limit);
-    std::printf("%s: %s after %llu instructions: %s\n", exe_path.c_str(),
+    std::printf("%s: %s after %llu instructions: %s\n", exePath.c_str(),
                 outcome.agreed ? "agreed" : "DIFFERENCE",
                 static_cast<unsigned long long>(outcome.instructions), outcome.end.c_str());
     if (!outcome.agreed) std::printf("%s\n", outcome.report.c_str());
