@@ -11,7 +11,7 @@
 #include "driver/run.h"
 #include "classroom/similar.h"
 #include "platform/console.h"
-#include "platform/locale.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "platform/process.h"
 #include "platform/stack.h"

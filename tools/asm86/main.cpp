@@ -1,7 +1,7 @@
 // asm86: assembles the 8086 assembly text that the pas86 compiler writes ("EndFil.asm") into a DOS MZ
 // executable: the command line and the files around the library (asm86.h).
 #include "asm86.h"
-#include "platform/locale.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "platform/outfile.h"
 

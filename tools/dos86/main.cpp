@@ -1,7 +1,7 @@
 // dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
 #include "dos86.h"
 #include "mz_loader.h"
-#include "platform/locale.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "terminal.h"
 #ifdef DOS86_TRACE

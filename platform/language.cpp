@@ -1,4 +1,4 @@
-#include "platform/locale.h"
+#include "platform/language.h"
 
 #include "platform/cp866.h"
 
