@@ -6,6 +6,7 @@
 
 // The lines of --help that describe --grade.
 extern const char kGradeHelp[];
+extern const char kGradeHelpRussian[]; // the same in Russian, UTF-8
 
 // Runs the command on the arguments that follow "--grade" and returns the exit code: 0 when every
 // program passes every case, 1 otherwise, 2 for wrong usage or a failure to read or write.

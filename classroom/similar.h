@@ -7,6 +7,7 @@
 
 // The lines of --help that describe --similar.
 extern const char kSimilarHelp[];
+extern const char kSimilarHelpRussian[]; // the same in Russian, UTF-8
 
 // Runs the command on the arguments that follow "--similar" and returns the exit code: 0 when done, 2
 // for wrong usage or a file that cannot be read.

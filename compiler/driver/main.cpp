@@ -11,6 +11,7 @@
 #include "driver/run.h"
 #include "classroom/similar.h"
 #include "platform/console.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "platform/process.h"
 #include "platform/stack.h"
@@ -52,11 +53,45 @@ static const char kUsageEnd[] =
     "with --similar, 0 when done, 2 wrong usage, a file that cannot be read or is refused,\n"
     "standard output that failed, or such a failure of the machine.\n";
 
+// The same text in Russian, line for line: an option added above has its Russian line at the same place
+// here.
+static const char kUsageRussian[] =
+    "использование: pas86 [ФАЙЛ | --run ФАЙЛ | --grade ТЕСТЫ ФАЙЛ... | --similar ФАЙЛ... | --help | "
+    "--version]\n"
+    "\n"
+    "Компилирует программу в EndFil.asm и её файл лексем String.txt в текущей папке.\n"
+    "  (без ФАЙЛА)    спросить имя исходного файла и ждать клавишу после каждой фазы\n"
+    "  ФАЙЛ           компилировать ФАЙЛ: те же сообщения и файлы, без вопроса и без ожидания клавиш\n"
+    "  --run ФАЙЛ     тихо компилировать ФАЙЛ, собрать EndFil.asm в EndFil.exe и выполнить его на\n"
+    "                 эмулируемой машине, как сделали бы asm86 и dos86, но в этом же процессе;\n"
+    "                 клавиатура и экран - этот терминал или эти потоки\n"
+    "  --help         этот текст\n"
+    "  --version      версия\n"
+    "\n"
+    "Для преподавателя, на многих программах сразу, каждая компилируется в своей временной папке\n"
+    "(рядом с исходными файлами ничего не пишется), по одной программе на процессор:\n";
+
+static const char kUsageEndRussian[] =
+    "\n"
+    "Исходные файлы: кодовая страница 866 или UTF-8 (видно по тексту), строки кончаются CR LF, CR или LF.\n"
+    "Окружение: PAS86_CONSOLE=cp866 или utf8 задаёт форму текста консоли;\n"
+    "           PAS86_SOURCE=cp866 или utf8 задаёт форму исходного файла;\n"
+    "           PAS86_LANG=ru или en задаёт язык этой справки (иначе его задаёт локаль).\n"
+    "Коды завершения: 0 - откомпилировано, 1 - ошибка с номером, 2 - сбой ввода-вывода или неверный\n"
+    "вызов; с --run - код завершения dos86 (собственный код программы) после успешной компиляции;\n"
+    "с --grade - 0, когда каждая программа проходит каждый тест, иначе 1; 2 - неверный вызов, файл,\n"
+    "который нельзя прочитать или который отвергнут, отчёт, который нельзя записать, сбой\n"
+    "стандартного вывода (закрытый канал: отчёт всё равно пишется целиком) или сбой машины\n"
+    "(компилятор не запускается, временный файл не записывается: проверка останавливается и\n"
+    "результатов не показывает);\n"
+    "с --similar - 0 по окончании, 2 - неверный вызов, файл, который нельзя прочитать или который\n"
+    "отвергнут, сбой стандартного вывода или такой же сбой машины.\n";
+
 static void PrintUsage(FILE *to) {
-    std::fputs(kUsage, to);
-    std::fputs(kGradeHelp, to);
-    std::fputs(kSimilarHelp, to);
-    std::fputs(kUsageEnd, to);
+    std::string english = std::string(kUsage) + kGradeHelp + kSimilarHelp + kUsageEnd;
+    std::string russian =
+        std::string(kUsageRussian) + kGradeHelpRussian + kSimilarHelpRussian + kUsageEndRussian;
+    WriteHelp(to, english, russian);
 }
 
 // The teacher's commands go on when standard output is a pipe closed early (`| head`): the write fails

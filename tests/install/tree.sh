@@ -14,6 +14,7 @@ fail() {
 
 for file in bin/pas86 bin/asm86 bin/dos86 \
     share/man/man1/pas86.1.gz share/man/man1/asm86.1.gz share/man/man1/dos86.1.gz \
+    share/man/ru/man1/pas86.1.gz share/man/ru/man1/asm86.1.gz share/man/ru/man1/dos86.1.gz \
     share/bash-completion/completions/pas86 share/bash-completion/completions/asm86 \
     share/bash-completion/completions/dos86 \
     share/doc/pas86/README.md share/doc/pas86/ru/student.md share/doc/pas86/ru/teacher.md \
@@ -24,7 +25,16 @@ for tool in pas86 asm86 dos86; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not executable"
 done
 
-"$here/manpage.sh" "$prefix"/share/man/man1/*.1.gz || failed=1
+"$here/manpage.sh" "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/ru/man1/*.1.gz || failed=1
+
+# man finds the page of the reader's language in the tree: the Russian one in a Russian locale (told by
+# -L, as the machine may have no Russian locale), the English one otherwise.
+for tool in pas86 asm86 dos86; do
+    shown=$(MANPATH=$prefix/share/man LC_ALL=C.UTF-8 MANWIDTH=80 man -L ru "$tool" 2>/dev/null)
+    [[ $shown == *ИМЯ* ]] || fail "man -L ru $tool does not show the Russian page"
+    shown=$(MANPATH=$prefix/share/man LC_ALL=C.UTF-8 MANWIDTH=80 man -L C "$tool" 2>/dev/null)
+    [[ $shown == *NAME* && $shown != *ИМЯ* ]] || fail "man -L C $tool does not show the English page"
+done
 
 for tool in pas86 asm86 dos86; do
     bash --norc -c 'source "$1" && complete -p "$2" >/dev/null' _ \

@@ -1,6 +1,7 @@
 // asm86: assembles the 8086 assembly text that the pas86 compiler writes ("EndFil.asm") into a DOS MZ
 // executable: the command line and the files around the library (asm86.h).
 #include "asm86.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "platform/outfile.h"
 
@@ -69,6 +70,32 @@ const char *const kHelp =
     "  1  errors in the source: nothing is written, old output files stay as they were\n"
     "  2  wrong command line, a source that is not a regular file or is larger than 64 MiB, an\n"
     "     output or listing that is the source or each other, or an input/output failure\n";
+
+// The same text in Russian (UTF-8), line for line.
+const char *const kHelpRussian =
+    "использование: asm86 [-o ВЫХОД.EXE] [-l ЛИСТИНГ] ФАЙЛ.asm\n"
+    "\n"
+    "Ассемблирует ФАЙЛ.asm, текст на ассемблере 8086, который пишет компилятор pas86 (кодовая\n"
+    "страница 866, строки CR LF), в исполняемый файл DOS формата MZ.\n"
+    "\n"
+    "параметры:\n"
+    "  -o ВЫХОД.EXE    исполняемый файл, который записать (по умолчанию: ФАЙЛ с расширением .exe)\n"
+    "  -l ЛИСТИНГ      ещё и записать листинг: каждую строку исходного текста со смещением в\n"
+    "                  сегменте и байтами\n"
+    "  --help          показать этот текст и завершиться\n"
+    "  --version       показать версию и завершиться\n"
+    "\n"
+    "Ошибки в исходном тексте сообщаются в стандартный поток ошибок как \"ФАЙЛ(строка): error: текст\".\n"
+    "ФАЙЛ должен быть обычным файлом не больше 64 МиБ. Выходной файл и листинг должны отличаться от\n"
+    "ФАЙЛА и друг от друга. Каждый пишется во временный файл в своей папке и переименовывается\n"
+    "поверх старого, только когда готов; тот, что не является обычным файлом (устройство, FIFO),\n"
+    "пишется на месте. asm86 сам кодирует машинный код: других программ он не запускает.\n"
+    "\n"
+    "коды завершения:\n"
+    "  0  успех: исполняемый файл записан\n"
+    "  1  ошибки в исходном тексте: ничего не записано, старые выходные файлы остались как были\n"
+    "  2  неверная командная строка, исходный файл не обычный или больше 64 МиБ, выходной файл\n"
+    "     или листинг совпадает с исходным или друг с другом, или сбой ввода-вывода\n";
 
 void Usage(const char *msg) {
     std::fprintf(stderr,
@@ -220,7 +247,10 @@ bool ParseArguments(int argc, char **argv, CommandLine &c, int &exitCode) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (!endOpts && (a == "--help" || a == "--version")) {
-            std::fputs(a == "--help" ? kHelp : "asm86 " PAS86_VERSION "\n", stdout);
+            if (a == "--help")
+                WriteHelp(stdout, kHelp, kHelpRussian);
+            else
+                std::fputs("asm86 " PAS86_VERSION "\n", stdout);
             exitCode = kExitOk;
             return false;
         }

@@ -1,6 +1,7 @@
 // dos86: runs a DOS MZ executable on an emulated 8086 with the keyboard and screen of this terminal.
 #include "dos86.h"
 #include "mz_loader.h"
+#include "platform/language.h"
 #include "platform/names.h"
 #include "terminal.h"
 #ifdef DOS86_TRACE
@@ -56,6 +57,41 @@ static constexpr std::string_view kHelp =
     "         an invalid opcode, a division fault, an I/O port, memory outside 1 MiB, HLT\n"
     "         with interrupts disabled\n"
     "  126    bad executable, bad usage, or a failure of standard input or output\n";
+
+// The same text in Russian (UTF-8), line for line.
+static constexpr std::string_view kHelpRussian =
+    "Использование: dos86 [параметры] ПРОГ.EXE\n"
+    "Выполняет исполняемый файл DOS формата MZ на эмулируемом 8086 с 1 МиБ памяти. Клавиатура -\n"
+    "стандартный ввод (Enter - это LF или CR LF; после конца ввода чтение клавиши даёт 1Ah), экран -\n"
+    "стандартный вывод. На терминале клавиши приходят по одной, без Enter, а Ctrl-C завершает\n"
+    "программу. Функции: INT 21h AH=01h, 09h, 4Ch; INT 20h; INT 10h AH=02h, 06h.\n"
+    "\n"
+    "Параметры:\n"
+    "  --screen=raw|utf8  писать байты экрана в кодовой странице 866 как есть или как UTF-8\n"
+    "                     (по умолчанию: UTF-8 на терминале с локалью UTF-8, иначе как есть;\n"
+    "                     то же задаёт переменная окружения DOS86_SCREEN=raw|utf8)\n"
+    "  --steps=N          остановить программу после N команд, где каждое повторение\n"
+    "                     повторяемой строковой команды (REP MOVSB ...) считается одной\n"
+    "                     (по умолчанию 2000000000)\n"
+    "  --time=S           остановить программу после S секунд процессорного времени, с\n"
+    "                     точностью 10 % и 50 мс; ожидание клавиши не считается (по умолчанию 300)\n"
+    "  --stats            сообщить в стандартный поток ошибок число выполненных команд и их\n"
+    "                     скорость (повторяемая строковая команда считается один раз)\n"
+    "  --trace[=ФАЙЛ]     писать строку на каждую выполненную команду: CS:IP, её байты,\n"
+    "                     команду, регистры и флаги после неё (в стандартный поток ошибок\n"
+    "                     или в ФАЙЛ)\n"
+    "  --listing=ФАЙЛ     с --trace ещё и номер и текст строки ФАЙЛА, листинга asm86 -l,\n"
+    "                     из которой пришла каждая команда\n"
+    "  --help             показать этот текст\n"
+    "  --version          показать версию\n"
+    "\n"
+    "Коды завершения:\n"
+    "  0-255  собственный код завершения программы (INT 21h AH=4Ch, или 0 для INT 20h)\n"
+    "  124    исчерпан бюджет шагов или лимит времени\n"
+    "  125    программа остановилась на сбое эмулятора: неподдерживаемое прерывание или функция,\n"
+    "         недопустимый код команды, ошибка деления, порт ввода-вывода, память за пределами\n"
+    "         1 МиБ, HLT при запрещённых прерываниях\n"
+    "  126    неверный исполняемый файл, неверный вызов или сбой стандартного ввода или вывода\n";
 
 static constexpr const char *kUsageLine = "dos86: %s\nTry 'dos86 --help'.\n";
 static constexpr const char *kVersionLine = "dos86 %s\n";
@@ -118,8 +154,7 @@ static int ParseArguments(int argc, char **argv, Options &options) {
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && arg == "--help") {
-            std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;
+            return WriteHelp(stdout, kHelp, kHelpRussian) ? 0 : kDos86ExitHostError;
         } else if (!optionsDone && arg == "--version") {
             std::printf(kVersionLine, PAS86_VERSION);
             return std::fflush(stdout) == 0 ? 0 : kDos86ExitHostError;

@@ -709,7 +709,7 @@ describe('keys and help', () => {
     assert.match(await page.$eval('#run', (e) => e.title), /Ctrl\+F9/);
     await page.click('#help');
     const help = await page.$eval('#help-panel', (e) => (e.hidden ? '' : e.textContent));
-    for (const word of ['Исходный текст', 'Листинг', 'Экран', 'Переменные', 'Машина', 'F7', 'Ctrl+F2']) assert.ok(help.includes(word), word);
+    for (const word of ['Исходный текст', 'Листинг', 'Экран', 'Переменные', 'Машина', 'F7', 'Ctrl+F2', '/usr/share/doc/pas86/ru/', 'student.md', 'teacher.md']) assert.ok(help.includes(word), word);
     await page.click('#help-close');
   });
 });
