@@ -480,8 +480,8 @@ INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
                                          InterruptCase{"SimilarTerm", "--similar", SIGTERM}),
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
-// A source of 1 MB of WRITE statements, whose code is hundreds of times the 64 KiB segment (its whole
-// listing would be some 400 MB): the compiler stops writing its listing at the segment's end and reports error 42, the
+// A source of 300 KB of WRITE statements, whose code is a hundred times the 64 KiB segment (its whole
+// listing would be some 130 MB): the compiler stops writing its listing at the segment's end and reports error 42, the
 // scratch space stays small while it runs and is empty after, and the other programs are graded as ever.
 // (Were the listing ever to run on, the compile's file limit of 16 MiB would end it.)
 TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
@@ -490,7 +490,7 @@ TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
     for (int k = 0; k < 59; ++k) write += ",a";
     write += ");\n";
     std::string big = "PROGRAM big;\nVAR a : INTEGER;\nBEGIN\n";
-    while (big.size() < 1'000'000) big += write;
+    while (big.size() < 300'000) big += write;
     f.Program("big.pas", big + "END.\n");
     f.Program("prog.pas", kAddTwo);
     f.Case("sum", "2\n3\n", "a = 2\nb = 3\na + b = 5\n");
