@@ -4,10 +4,13 @@
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
 //   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
 //                      libraries of asm86 and dos86
+//   pas86 --check FILE...   compiles each in a scratch folder, errors in the form editors read (each
+//                      compile a child, pas86 --check-child FILE)
 //   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
 //   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
 #include "classroom/grade.h"
+#include "driver/check.h"
 #include "driver/run.h"
 #include "classroom/similar.h"
 #include "platform/console.h"
@@ -23,14 +26,16 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: pas86 [FILE | --run FILE | --grade TESTS FILE... | --similar FILE... | --help | --version]\n"
+    "usage: pas86 [FILE | --run FILE | --check FILE... | --grade TESTS FILE... | --similar FILE... | --help | --version]\n"
     "\n"
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
     "  FILE           compile FILE: the same messages and files, without the prompt and the key waits\n"
     "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe and run it on the\n"
     "                 emulated machine, as asm86 and dos86 would but in this process; the keyboard and\n"
-    "                 screen are this terminal or these streams\n"
+    "                 screen are this terminal or these streams\n";
+
+static const char kUsageMiddle[] =
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -44,6 +49,8 @@ static const char kUsageEnd[] =
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
+    "with --check, 0 when every FILE compiles, 1 when one does not, 2 wrong usage, a file that\n"
+    "cannot be read, or a failure of the machine;\n"
     "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage, a file\n"
     "that cannot be read or is refused, a report that cannot be written, standard output that\n"
     "failed (a closed pipe: the report is still written whole), or a failure of the machine (a\n"
@@ -54,6 +61,8 @@ static const char kUsageEnd[] =
 
 static void PrintUsage(FILE *to) {
     std::fputs(kUsage, to);
+    std::fputs(kCheckHelp, to);
+    std::fputs(kUsageMiddle, to);
     std::fputs(kGradeHelp, to);
     std::fputs(kSimilarHelp, to);
     std::fputs(kUsageEnd, to);
@@ -92,6 +101,8 @@ static char **gArgv;
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }
+    if (first == "--check") EndProcess(RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc)));
+    if (argc == 3 && first == kCheckChildOption) RunCheckChild(argv[2]);
     if (first == "--grade" || first == "--similar") {
         KeepGoingWhenOutputCloses();
         std::vector<std::string> args(argv + 2, argv + argc);
