@@ -18,9 +18,10 @@
 
 const char kCheckHelp[] =
     "  --check FILE...  compile each FILE in a scratch folder of its own (nothing is written beside it\n"
-    "                 or here) and print nothing when it compiles; its first error as one line that\n"
-    "                 editors read, FILE:LINE:COLUMN: ошибка N: TEXT, the column that of the token at\n"
-    "                 which the compiler stopped; FILE - reads the source from standard input\n";
+    "                 or here); print nothing when it compiles, else its first error in one line that\n"
+    "                 editors read, FILE:LINE:COLUMN: then the error's number and message (UTF-8\n"
+    "                 unless the terminal or PAS86_CONSOLE says code page 866), COLUMN that of the\n"
+    "                 token at which the compiler stopped; FILE - is standard input, shown as -\n";
 
 namespace {
 
@@ -33,9 +34,8 @@ const char kStandardInputFile[] = "stdin.pas";
 // file stands on its last line).
 uint32_t EditorLine(ErrorNumber n) {
     long long line = ErrorLineNo(n);
-    if (line == 0) line = InSyntaxPhase ? TokenLineNo : SourceLineNo;
-    if (line > SourceLineNo) line = SourceLineNo;
-    return line < 1 ? 1 : static_cast<uint32_t>(line);
+    if (line == 0 || line > SourceLineNo) return StopLine();
+    return static_cast<uint32_t>(line);
 }
 
 // In the child: the error as "N LINE COLUMN". The compiler's failure to open its own files is left to its
@@ -48,9 +48,9 @@ void TellError(ErrorNumber n) {
 }
 
 struct Checked {
-    std::string name;   // as given, or "-"
-    std::string source; // the file the child compiles; for standard input filled in its job folder
-    std::string line;   // the editor's line, or empty when it compiled
+    std::string name;    // as given, or "-"
+    std::string source;  // the file the child compiles; for standard input filled in its job folder
+    std::string line;    // the editor's line, or empty when it compiled
     std::string problem; // a compile that the machine's limits ended, told on standard error
 };
 

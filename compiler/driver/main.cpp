@@ -26,7 +26,8 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: pas86 [FILE | --run FILE | --check FILE... | --grade TESTS FILE... | --similar FILE... | --help | --version]\n"
+    "usage: pas86 [FILE | --run FILE | --check FILE... | --grade TESTS FILE... | --similar FILE...\n"
+    "             | --help | --version]\n"
     "\n"
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"

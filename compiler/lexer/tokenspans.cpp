@@ -40,6 +40,12 @@ void NoteTokenSpan(int line, size_t first, size_t last) {
                   std::to_string(line) + ' ' + std::to_string(first) + ' ' + std::to_string(last) + '\n');
 }
 
+uint32_t StopLine() {
+    const uint32_t last = SourceLineNo > 0 ? static_cast<uint32_t>(SourceLineNo) : 1;
+    const uint32_t line = InSyntaxPhase ? TokenLineNo : last;
+    return line < 1 ? 1 : line > last ? last : line;
+}
+
 size_t StopColumn(uint32_t line) {
     if (!InSyntaxPhase) return LexemeColumn > 0 ? LexemeColumn : 1;
     if (CurrentTokenNo > 0 && CurrentTokenNo <= Spans.size() && Spans[CurrentTokenNo - 1].line == line)

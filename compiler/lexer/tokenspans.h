@@ -19,6 +19,10 @@ void KeepTokenSpans();
 // Records the span of the token just written.
 void NoteTokenSpan(int line, size_t first, size_t last);
 
+// The line at which the compile stopped: the syntax phase's line, or the lexical phase's, never past the
+// source's last line (the syntax phase counts the line mark after it too) and at least 1.
+uint32_t StopLine();
+
 // The column, from 1, of the token at which the compile stopped on its error line `line`: in the syntax
 // phase the current token, or just past the last token of that line where there is none (the end of the
 // file); in the lexical phase the lexeme the scanner was reading. Needs the spans.
