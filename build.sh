@@ -11,6 +11,8 @@
 #   ./build.sh windows   cross-build the Windows executables into build-windows/pas86-VERSION-windows.zip
 #                     and the installer build-windows/pas86-VERSION-setup.exe (with the explorer page
 #                     when build-web/pas86-explorer.html is there)
+#   ./build.sh vscode    pack the VS Code extension dist/vscode into build/pas86-VERSION.vsix with the npm
+#                     registry's packager
 #   ./build.sh web    install what is missing and build the explorer page build-web/pas86-explorer.html
 #                     (./build.sh test builds it too and tests it in headless chromium)
 set -euo pipefail
@@ -20,7 +22,7 @@ cd "$(dirname "$0")"
 TOOLS_PACKAGES=(cmake g++ make pkg-config libcapstone-dev)
 # ... of the tests (Unicorn for the lockstep tests, fasm for the fixtures, the manual pages and the
 # Debian package they check) ...
-TEST_PACKAGES=(libgtest-dev libunicorn-dev fasm nasm help2man man-db dpkg-dev file)
+TEST_PACKAGES=(libgtest-dev libunicorn-dev fasm nasm help2man man-db dpkg-dev file vim unzip)
 # ... of the manual pages and the Debian package ...
 PACKAGE_PACKAGES=(help2man dpkg-dev file)
 # ... of the Windows build, its installer and its tests under wine, and of the fuzz run ...
@@ -31,6 +33,10 @@ FULL_TEST_PACKAGES=(wine wine64 afl++)
 WEB_PACKAGES=(cmake make emscripten)
 command -v npm >/dev/null 2>&1 || WEB_PACKAGES+=(npm)
 BROWSER_PACKAGES=(chromium)
+# ... and of the VS Code extension: its packager, and the tokenizer its tests run its grammar with, from
+# the npm lock file of dist/vscode.
+VSCODE_PACKAGES=()
+command -v npm >/dev/null 2>&1 || VSCODE_PACKAGES+=(npm)
 
 install_missing() { # package...
     local missing=()
@@ -100,6 +106,14 @@ build_web() {
     node web/build.mjs build-web/bin examples build-web/pas86-explorer.html
 }
 
+# The packages of dist/vscode from its lock file, where npm's own record of them is missing or older.
+vscode_packages() {
+    if [ ! -f dist/vscode/node_modules/.package-lock.json ] ||
+        [ dist/vscode/package-lock.json -nt dist/vscode/node_modules/.package-lock.json ]; then
+        (cd dist/vscode && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
 # The page in headless chromium: every example against the native pas86 of build/, links, steps, speed.
 test_web() {
     PAS86_NATIVE="$PWD/build/bin" PAS86_PAGE="$PWD/build-web/pas86-explorer.html" node --test web/test/
@@ -121,7 +135,8 @@ demo)
     ;;
 test)
     install_missing "${TOOLS_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
-        "${FULL_TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
+        "${FULL_TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}" "${VSCODE_PACKAGES[@]}"
+    vscode_packages
     # The tests also run the Windows zip under wine.
     windows
     build build -DPAS86_TESTS=ON -DPAS86_WINDOWS_BUILD="$PWD/build-windows" \
@@ -142,7 +157,8 @@ test)
     fi
     ;;
 check)
-    install_missing "${TOOLS_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${TOOLS_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${VSCODE_PACKAGES[@]}"
+    vscode_packages
     # The Windows zip, if build/ was told of one, is checked under wine by tests labelled slow.
     build build -DPAS86_TESTS=ON
     (cd build && ctest -j "$JOBS" -LE slow --output-on-failure)
@@ -161,6 +177,14 @@ package)
     cmake --build build -j "$JOBS"
     (cd build && cpack -G DEB | grep generated)
     ;;
+vscode)
+    install_missing "${VSCODE_PACKAGES[@]}" unzip
+    vscode_packages
+    version=$(sed -n 's/^project(pas86 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    mkdir -p build
+    dist/vscode/package.sh "$version" "build/pas86-$version.vsix"
+    echo "build.sh: wrote build/pas86-$version.vsix"
+    ;;
 windows)
     install_missing cmake make "${WINDOWS_PACKAGES[@]}"
     windows
@@ -168,7 +192,7 @@ windows)
     echo "build.sh: wrote build-windows/pas86-$version-windows.zip and build-windows/pas86-$version-setup.exe"
     ;;
 *)
-    echo "usage: ./build.sh [demo|test|check|build|package|windows|web]" >&2
+    echo "usage: ./build.sh [demo|test|check|build|package|windows|web|vscode]" >&2
     exit 2
     ;;
 esac

@@ -217,11 +217,13 @@ std::string ProgramProblem(const ChildResult &r, const std::string &folder) {
 
 } // namespace
 
-CompileOutcome CompileInFolder(const std::string &source, const std::string &folder) {
+CompileOutcome CompileInFolder(const std::string &source, const std::string &folder,
+                               const std::vector<std::string> &options) {
     ChildRun run;
     run.path = ExecutablePath();
     std::error_code error;
-    run.args = {fs::absolute(PathOf(source), error).string()};
+    run.args = options;
+    run.args.push_back(fs::absolute(PathOf(source), error).string());
     run.folder = folder;
     // The compiler's messages are read back as UTF-8, whatever this console is.
     run.environment = {"PAS86_CONSOLE=utf8"};

@@ -43,8 +43,9 @@ struct CompileOutcome {
 // String.txt and EndFil.asm; the compiler's state and its way of ending on an error stay in the child.
 // The child's files, memory and processor time are limited: a limit reached is the program's failure to
 // compile. A child that cannot be started or cannot write its files is tried again a few times, then
-// reported with ReportHostFailure.
-CompileOutcome CompileInFolder(const std::string &source, const std::string &folder);
+// reported with ReportHostFailure. `options` go before the source on the child's command line.
+CompileOutcome CompileInFolder(const std::string &source, const std::string &folder,
+                               const std::vector<std::string> &options = {});
 
 // Parses a whole decimal number from 1 to `max`; false when `text` is none.
 bool ParseWholeNumber(const std::string &text, unsigned long long max, unsigned long long &value);

@@ -15,6 +15,7 @@
 static bool gOutputIsTerminal = false;
 static bool gInputIsTerminal = false;
 static bool gTranscode = false;
+static bool gForced = false;
 static bool gKeyWaits = true;
 
 static bool gRawMode = false;
@@ -40,6 +41,7 @@ void ConsoleInit() {
     gOutputIsTerminal = isatty(STDOUT_FILENO) == 1;
     gInputIsTerminal = isatty(STDIN_FILENO) == 1;
     const char *forced = std::getenv("PAS86_CONSOLE");
+    gForced = forced && (std::strcmp(forced, "utf8") == 0 || std::strcmp(forced, "cp866") == 0);
     if (forced && std::strcmp(forced, "utf8") == 0) {
         gTranscode = true;
     } else if (forced && std::strcmp(forced, "cp866") == 0) {
@@ -49,6 +51,10 @@ void ConsoleInit() {
         const char *codeset = nl_langinfo(CODESET);
         gTranscode = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     }
+}
+
+void ConsolePreferUtf8() {
+    if (!gForced && !gOutputIsTerminal) gTranscode = true;
 }
 
 void ConsoleSetKeyWaits(bool on) {
@@ -67,6 +73,11 @@ void ConsoleWrite(std::string_view text) {
 void ConsoleWriteLine(std::string_view text) {
     ConsoleWrite(text);
     ConsoleWrite("\n");
+}
+
+void ConsoleWriteUtf8Line(std::string_view text) {
+    std::string shown = (gTranscode ? std::string(text) : Utf8ToCp866(text)) + '\n';
+    if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size()) FailIo("console output");
 }
 
 void ConsoleClear() {

@@ -9,12 +9,20 @@
 // Decides the form of console text and whether standard input and output are terminals.
 void ConsoleInit();
 
+// For text that other programs read (an editor reading pas86 --check), not a transcript: where neither
+// PAS86_CONSOLE nor a terminal decides the form, UTF-8 rather than the bytes of code page 866. Called
+// after ConsoleInit.
+void ConsolePreferUtf8();
+
 // Batch use compiles without the key waits of the dialogue.
 void ConsoleSetKeyWaits(bool on);
 
 void ConsoleClear();
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
+// Writes one line of UTF-8 text in the console's form; in the UTF-8 form its bytes go out as they are,
+// so a file name stays as the system spells it.
+void ConsoleWriteUtf8Line(std::string_view text);
 
 // Reads one line of at most 255 bytes; the rest of a longer line is dropped. Without a terminal the line
 // read is echoed as it came, so that standard output holds the transcript a screen would show.

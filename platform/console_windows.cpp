@@ -20,6 +20,7 @@ static const wint_t kCtrlC = 3;
 static bool gOutputIsConsole = false;
 static bool gInputIsConsole = false;
 static bool gTranscode = false;
+static bool gForced = false;
 static bool gKeyWaits = true;
 
 static bool IsConsole(DWORD which) {
@@ -32,6 +33,11 @@ void ConsoleInit() {
     gInputIsConsole = IsConsole(STD_INPUT_HANDLE);
     const char *forced = std::getenv("PAS86_CONSOLE");
     gTranscode = forced && std::strcmp(forced, "utf8") == 0;
+    gForced = forced && (gTranscode || std::strcmp(forced, "cp866") == 0);
+}
+
+void ConsolePreferUtf8() {
+    if (!gForced) gTranscode = true;
 }
 
 void ConsoleSetKeyWaits(bool on) {
@@ -59,6 +65,20 @@ void ConsoleWrite(std::string_view text) {
 void ConsoleWriteLine(std::string_view text) {
     ConsoleWrite(text);
     ConsoleWrite("\n");
+}
+
+void ConsoleWriteUtf8Line(std::string_view text) {
+    std::string line = std::string(text) + '\n';
+    if (gOutputIsConsole) {
+        std::wstring shown = Wide(line);
+        DWORD written = 0;
+        if (!WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), shown.data(), static_cast<DWORD>(shown.size()),
+                           &written, nullptr))
+            FailIo("console output");
+        return;
+    }
+    std::string shown = gTranscode ? line : Utf8ToCp866(line);
+    if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size()) FailIo("console output");
 }
 
 void ConsoleClear() {

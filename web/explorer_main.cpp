@@ -7,6 +7,7 @@
 #include "lexer/tokenspans.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "report/errors.h"
 #include "symbols/vartable.h"
 
 #include <cstdio>
@@ -32,11 +33,14 @@ static void WriteVarTable() {
 }
 
 // Where the syntax phase stood when the compile ended: the line and the current token (empty when the
-// syntax phase never read one), for the page to mark the token at which an error stopped it.
+// syntax phase never read one), for the page to mark the token at which an error stopped it; then the
+// line and the column at which the compile stopped, the place pas86 --check tells.
 static void WriteStop() {
     std::FILE *f = std::fopen(kStopName, "wb");
     if (!f) return;
-    std::fprintf(f, "%u\t%s\n", unsigned{TokenLineNo}, CurrentToken.c_str());
+    const uint32_t line = StopLine();
+    std::fprintf(f, "%u\t%s\t%u\t%zu\n", unsigned{TokenLineNo}, CurrentToken.c_str(), unsigned{line},
+                 StopColumn(line));
     std::fclose(f);
 }
 

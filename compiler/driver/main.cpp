@@ -4,10 +4,13 @@
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
 //   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
 //                      libraries of asm86 and dos86
+//   pas86 --check FILE...   compiles each in a scratch folder, errors in the form editors read (each
+//                      compile a child, pas86 --check-child FILE)
 //   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
 //   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
 #include "classroom/grade.h"
+#include "driver/check.h"
 #include "driver/run.h"
 #include "classroom/similar.h"
 #include "platform/console.h"
@@ -24,14 +27,17 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: pas86 [FILE | --run FILE | --grade TESTS FILE... | --similar FILE... | --help | --version]\n"
+    "usage: pas86 [FILE | --run FILE | --check FILE... | --grade TESTS FILE... | --similar FILE...\n"
+    "             | --help | --version]\n"
     "\n"
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
     "  FILE           compile FILE: the same messages and files, without the prompt and the key waits\n"
     "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe and run it on the\n"
     "                 emulated machine, as asm86 and dos86 would but in this process; the keyboard and\n"
-    "                 screen are this terminal or these streams\n"
+    "                 screen are this terminal or these streams\n";
+
+static const char kUsageMiddle[] =
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -45,6 +51,8 @@ static const char kUsageEnd[] =
     "             PAS86_SOURCE=cp866 or utf8 forces the form of the source file.\n"
     "Exit codes: 0 compiled, 1 a numbered error, 2 an input/output failure or wrong usage;\n"
     "with --run, the exit code of dos86 (the program's own code) after a successful compile;\n"
+    "with --check, 0 when every FILE compiles, 1 when one does not, 2 wrong usage, a file that\n"
+    "cannot be read, or a failure of the machine;\n"
     "with --grade, 0 when every program passes every case, 1 otherwise, 2 wrong usage, a file\n"
     "that cannot be read or is refused, a report that cannot be written, standard output that\n"
     "failed (a closed pipe: the report is still written whole), or a failure of the machine (a\n"
@@ -56,15 +64,17 @@ static const char kUsageEnd[] =
 // The same text in Russian, line for line: an option added above has its Russian line at the same place
 // here.
 static const char kUsageRussian[] =
-    "использование: pas86 [ФАЙЛ | --run ФАЙЛ | --grade ТЕСТЫ ФАЙЛ... | --similar ФАЙЛ... | --help | "
-    "--version]\n"
+    "использование: pas86 [ФАЙЛ | --run ФАЙЛ | --check ФАЙЛ... | --grade ТЕСТЫ ФАЙЛ... | --similar ФАЙЛ...\n"
+    "             | --help | --version]\n"
     "\n"
     "Компилирует программу в EndFil.asm и её файл лексем String.txt в текущей папке.\n"
     "  (без ФАЙЛА)    спросить имя исходного файла и ждать клавишу после каждой фазы\n"
     "  ФАЙЛ           компилировать ФАЙЛ: те же сообщения и файлы, без вопроса и без ожидания клавиш\n"
     "  --run ФАЙЛ     тихо компилировать ФАЙЛ, собрать EndFil.asm в EndFil.exe и выполнить его на\n"
     "                 эмулируемой машине, как сделали бы asm86 и dos86, но в этом же процессе;\n"
-    "                 клавиатура и экран - этот терминал или эти потоки\n"
+    "                 клавиатура и экран - этот терминал или эти потоки\n";
+
+static const char kUsageMiddleRussian[] =
     "  --help         этот текст\n"
     "  --version      версия\n"
     "\n"
@@ -79,6 +89,8 @@ static const char kUsageEndRussian[] =
     "           PAS86_LANG=ru или en задаёт язык этой справки (иначе его задаёт локаль).\n"
     "Коды завершения: 0 - откомпилировано, 1 - ошибка с номером, 2 - сбой ввода-вывода или неверный\n"
     "вызов; с --run - код завершения dos86 (собственный код программы) после успешной компиляции;\n"
+    "с --check - 0, когда каждый ФАЙЛ компилируется, 1, когда какой-то нет, 2 - неверный вызов, файл,\n"
+    "который нельзя прочитать, или сбой машины;\n"
     "с --grade - 0, когда каждая программа проходит каждый тест, иначе 1; 2 - неверный вызов, файл,\n"
     "который нельзя прочитать или который отвергнут, отчёт, который нельзя записать, сбой\n"
     "стандартного вывода (закрытый канал: отчёт всё равно пишется целиком) или сбой машины\n"
@@ -88,9 +100,9 @@ static const char kUsageEndRussian[] =
     "отвергнут, сбой стандартного вывода или такой же сбой машины.\n";
 
 static void PrintUsage(FILE *to) {
-    std::string english = std::string(kUsage) + kGradeHelp + kSimilarHelp + kUsageEnd;
-    std::string russian =
-        std::string(kUsageRussian) + kGradeHelpRussian + kSimilarHelpRussian + kUsageEndRussian;
+    std::string english = std::string(kUsage) + kCheckHelp + kUsageMiddle + kGradeHelp + kSimilarHelp + kUsageEnd;
+    std::string russian = std::string(kUsageRussian) + kCheckHelpRussian + kUsageMiddleRussian + kGradeHelpRussian +
+                          kSimilarHelpRussian + kUsageEndRussian;
     WriteHelp(to, english, russian);
 }
 
@@ -127,6 +139,8 @@ static char **gArgv;
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }
+    if (first == "--check") EndProcess(RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc)));
+    if (argc == 3 && first == kCheckChildOption) RunCheckChild(argv[2]);
     if (first == "--grade" || first == "--similar") {
         KeepGoingWhenOutputCloses();
         std::vector<std::string> args(argv + 2, argv + argc);

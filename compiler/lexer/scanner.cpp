@@ -13,6 +13,7 @@ TextFile SourceFile;
 std::string SourceLine;
 std::string Lexeme;
 bool DeclarationMode;
+size_t LexemeColumn;
 
 static size_t ScanPos; // from 1, as the character positions of the line are counted
 
@@ -185,6 +186,7 @@ void RunLexicalPhase() {
     CreateTokenFile();
     while (!AtEnd(SourceFile)) {
         ++SourceLineNo;
+        LexemeColumn = 0;
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
         if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
         if (!SourceLine.empty()) {
@@ -192,8 +194,8 @@ void RunLexicalPhase() {
             for (;;) {
                 char c = At(ScanPos);
                 if (!IsBlank(c)) {
-                    const size_t first = ScanPos;
-                    if (ScanLexeme(c) && TokenSpansOn) NoteTokenSpan(SourceLineNo, first, ScanPos);
+                    LexemeColumn = ScanPos;
+                    if (ScanLexeme(c) && TokenSpansOn) NoteTokenSpan(SourceLineNo, LexemeColumn, ScanPos);
                 }
                 if (ScanPos >= SourceLine.size()) break;
                 ++ScanPos;

@@ -1,5 +1,6 @@
 // The lexical phase: reads the source line by line and writes its tokens to the token file.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/textfile.h"
@@ -9,5 +10,8 @@ extern std::string SourceLine;
 extern std::string Lexeme;
 // True until the token of the first BEGIN has been written: names are declared by appearing before it.
 extern bool DeclarationMode;
+
+// The column, from 1, at which the lexeme being scanned begins; 0 before the first lexeme of the line.
+extern size_t LexemeColumn;
 
 void RunLexicalPhase();

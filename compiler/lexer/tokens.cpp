@@ -23,6 +23,9 @@ MatchRecord SeparatorMatch;
 bool TokenFileOpen;
 
 std::string CurrentToken;
+uint32_t CurrentTokenNo;
+
+static uint32_t TokensRead;
 
 static TextFile TokenFile;
 static bool LookaheadValid;
@@ -81,6 +84,7 @@ static bool IsClassLetter(int c) {
 // Reads one token; the number after the class letter has at most two digits.
 void NextToken() {
     CurrentToken.clear();
+    CurrentTokenNo = 0;
     int c;
     if (LookaheadValid) {
         c = LookaheadChar;
@@ -93,6 +97,7 @@ void NextToken() {
         c = ReadChar(TokenFile);
     }
     if (!IsClassLetter(c)) return;
+    CurrentTokenNo = ++TokensRead;
     CurrentToken += static_cast<char>(c);
     c = ReadChar(TokenFile);
     if (!IsDigit(c)) return;

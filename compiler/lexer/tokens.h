@@ -106,6 +106,9 @@ extern MatchRecord SeparatorMatch;
 extern bool TokenFileOpen;
 
 extern std::string CurrentToken;
+// Where CurrentToken stands among the tokens of the file, counted from 1 (the token spans are numbered
+// so); 0 when the last read found no token.
+extern uint32_t CurrentTokenNo;
 
 // Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
 // cannot be created.

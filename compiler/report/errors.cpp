@@ -9,6 +9,7 @@
 int SourceLineNo;
 uint32_t TokenLineNo;
 bool InSyntaxPhase;
+void (*ErrorNotice)(ErrorNumber n);
 
 namespace {
 
@@ -73,14 +74,43 @@ static_assert(kMessageCount == kErrorCodeSegmentFull, "one message for every err
 
 } // namespace
 
+// The counter that the message of error n prints, as the phase now running decides.
+static LineCounter CounterOf(const ErrorMessage &m) {
+    if (m.line == LineCounter::Phase) return InSyntaxPhase ? LineCounter::Token : LineCounter::Source;
+    return m.line;
+}
+
+static bool HasMessage(ErrorNumber n) {
+    return n >= 1 && n <= kMessageCount;
+}
+
+long long ErrorLineNo(ErrorNumber n) {
+    if (!HasMessage(n)) return 0;
+    switch (CounterOf(kMessages[n - 1])) {
+    case LineCounter::Source:
+        return SourceLineNo;
+    case LineCounter::Token:
+        return TokenLineNo;
+    default:
+        return 0;
+    }
+}
+
+std::string ErrorText(ErrorNumber n) {
+    if (!HasMessage(n)) return {};
+    std::string text = kMessages[n - 1].text;
+    // "Ошибка N ! text ! ": the text lies between the first mark and the last one.
+    size_t from = text.find("! ");
+    text.erase(0, from == std::string::npos ? 0 : from + 2);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '!')) text.pop_back();
+    return text;
+}
+
 void ReportError(ErrorNumber n) {
-    if (n >= 1 && n <= kMessageCount) {
-        const ErrorMessage &m = kMessages[n - 1];
-        std::string line = Utf8ToCp866(m.text);
-        LineCounter counter = m.line;
-        if (counter == LineCounter::Phase) counter = InSyntaxPhase ? LineCounter::Token : LineCounter::Source;
-        if (counter == LineCounter::Source) line += std::to_string(SourceLineNo);
-        if (counter == LineCounter::Token) line += std::to_string(TokenLineNo);
+    if (ErrorNotice) ErrorNotice(n);
+    if (HasMessage(n)) {
+        std::string line = Utf8ToCp866(kMessages[n - 1].text);
+        if (CounterOf(kMessages[n - 1]) != LineCounter::None) line += std::to_string(ErrorLineNo(n));
         ConsoleWriteLine(line);
     }
     ConsoleWaitKey();

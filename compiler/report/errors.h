@@ -2,6 +2,7 @@
 // compiler's lowest layer: the phases above it advance the line counters that the messages print.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The source line the lexical phase is reading, counted from 1.
 extern int SourceLineNo;
@@ -62,3 +63,15 @@ enum ErrorNumber : uint8_t {
 // Prints the message of error n with the line number that belongs to it, waits for a key and ends the
 // process.
 [[noreturn]] void ReportError(ErrorNumber n);
+
+// Where set, called by ReportError before the message: it may tell the error in a form of its own and
+// end the process; when it returns, the message follows as usual.
+extern void (*ErrorNotice)(ErrorNumber n);
+
+// The line number that the message of error n prints, as the counters stand now; 0 for a message
+// without one.
+long long ErrorLineNo(ErrorNumber n);
+
+// The text of the message of error n in UTF-8, without its number and its exclamation marks
+// ("Неверный тип" for error 1); empty for a number without a message.
+std::string ErrorText(ErrorNumber n);

@@ -41,7 +41,7 @@ check() { # expected words...
 
 #     replies                         command line
 check '--report=|--run'               pas86 --r
-check '--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
+check '--check|--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
 check '--jobs=|--report=|--steps=|--time=' pas86 --grade -
 check '--jobs=|--report=|--steps=|--time=' pas86 --grade --jobs=2 -
 check '--jobs=|--min-match=|--threshold=' pas86 --similar -
@@ -56,6 +56,9 @@ check 'B.PAS|a.pas|my dir|sub'        pas86 --grade sub a.pas ''
 check '--report=p.exe|--report=plain' pas86 --grade --report=p
 check 'B.PAS|a.pas|my dir|sub'        pas86 ''
 check 'B.PAS|a.pas|my dir|sub'        pas86 --run ''
+check 'B.PAS|a.pas|my dir|sub'        pas86 --check a.pas ''
+check ''                              pas86 --check -
+check '--check'                       pas86 --ch
 check 'my dir'                        pas86 my
 check 'sub/x.pas'                     pas86 sub/
 check ''                              pas86 a.pas ''

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An installed tree under PREFIX (a `cmake --install` prefix, or the /usr of an unpacked package): the
-# files in their places, the manual pages, the completion, and the examples run through the installed
+# files in their places, the manual pages, the completion, the Vim files, and the examples run through the installed
 # pas86 --run from folders of their own, once as installed and once copied alone into another folder.
 #   tree.sh PREFIX
 set -u
@@ -18,7 +18,9 @@ for file in bin/pas86 bin/asm86 bin/dos86 \
     share/bash-completion/completions/pas86 share/bash-completion/completions/asm86 \
     share/bash-completion/completions/dos86 \
     share/doc/pas86/README.md share/doc/pas86/ru/student.md share/doc/pas86/ru/teacher.md \
-    share/doc/pas86/examples/hello.pas share/doc/pas86/examples/hello.out; do
+    share/doc/pas86/examples/hello.pas share/doc/pas86/examples/hello.out \
+    share/vim/vimfiles/syntax/pas86.vim share/vim/vimfiles/ftdetect/pas86.vim \
+    share/vim/vimfiles/ftplugin/pas86.vim share/vim/vimfiles/compiler/pas86.vim; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for tool in pas86 asm86 dos86; do
@@ -40,6 +42,11 @@ for tool in pas86 asm86 dos86; do
     bash --norc -c 'source "$1" && complete -p "$2" >/dev/null' _ \
         "$prefix/share/bash-completion/completions/$tool" "$tool" || fail "no completion for $tool"
 done
+
+if command -v vim >/dev/null; then
+    echo "--- the Vim files as installed"
+    "$here/../editors/vim.sh" "$prefix/bin/pas86" "$prefix/share/vim/vimfiles" >/dev/null || fail "the installed Vim files"
+fi
 
 echo "--- pas86 as installed"
 "$here/examples.sh" "$prefix/share/doc/pas86/examples" "$prefix/bin/pas86" || failed=1
