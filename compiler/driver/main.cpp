@@ -4,9 +4,11 @@
 //   pas86 FILE         batch use: the same messages and files, no prompt, no key waits
 //   pas86 --run FILE   compiles quietly, then assembles and runs the program in this process with the
 //                      libraries of asm86 and dos86
+//   pas86 --explain[=json] FILE   compiles quietly and prints the replay of both phases
 //   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
 //   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
+#include "driver/explain.h"
 #include "classroom/grade.h"
 #include "driver/run.h"
 #include "classroom/similar.h"
@@ -23,7 +25,8 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: pas86 [FILE | --run FILE | --grade TESTS FILE... | --similar FILE... | --help | --version]\n"
+    "usage: pas86 [FILE | --run FILE | --explain[=json] FILE | --grade TESTS FILE... | --similar FILE... |\n"
+    "              --help | --version]\n"
     "\n"
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
@@ -31,6 +34,12 @@ static const char kUsage[] =
     "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe and run it on the\n"
     "                 emulated machine, as asm86 and dos86 would but in this process; the keyboard and\n"
     "                 screen are this terminal or these streams\n"
+    "  --explain FILE compile FILE quietly (writing the same files) and replay both phases: the\n"
+    "                 lexemes with their tokens and new name table entries, then the procedures of the\n"
+    "                 syntax phase as a tree, each with the tokens it read and the listing lines it wrote\n"
+    "  --explain=json FILE\n"
+    "                 the same events as JSON Lines, one object a line, the error (if any) the last\n"
+    "                 one, its message left out\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -92,6 +101,8 @@ static char **gArgv;
         CompileProgram(DialogueMode::Quiet, argv[2]);
         EndProcess(AssembleAndRun());
     }
+    if (argc == 3 && (first == "--explain" || first == "--explain=json"))
+        ExplainProgram(argv[2], first == "--explain" ? ExplainForm::kText : ExplainForm::kJson);
     if (first == "--grade" || first == "--similar") {
         KeepGoingWhenOutputCloses();
         std::vector<std::string> args(argv + 2, argv + argc);

@@ -4,6 +4,7 @@
 #include "lexer/tokens.h"
 #include "lexer/tokenspans.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 
 #include <array>
 #include <string_view>
@@ -193,7 +194,10 @@ void RunLexicalPhase() {
                 char c = At(ScanPos);
                 if (!IsBlank(c)) {
                     const size_t first = ScanPos;
-                    if (ScanLexeme(c) && TokenSpansOn) NoteTokenSpan(SourceLineNo, first, ScanPos);
+                    if (ScanLexeme(c)) {
+                        if (TokenSpansOn) NoteTokenSpan(SourceLineNo, first, ScanPos);
+                        if (RecorderOn) NoteTokenColumns(first, ScanPos);
+                    }
                 }
                 if (ScanPos >= SourceLine.size()) break;
                 ++ScanPos;

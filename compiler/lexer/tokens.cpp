@@ -4,6 +4,7 @@
 #include "platform/textfile.h"
 #include "report/errors.h"
 #include "report/outputfiles.h"
+#include "report/recorder.h"
 
 #include <cctype>
 #include <charconv>
@@ -42,6 +43,7 @@ void FinishTokenFile() {
 void WriteToken(std::string_view text) {
     if (!TokenFileOpen) CreateTokenFile();
     WriteText(TokenFile, text);
+    if (RecorderOn) NoteTokenWritten(text, Lexeme, SourceLineNo);
 }
 
 // Built in place: the lexical phase writes a token for nearly every lexeme.
@@ -79,7 +81,7 @@ static bool IsClassLetter(int c) {
 }
 
 // Reads one token; the number after the class letter has at most two digits.
-void NextToken() {
+static void ReadToken() {
     CurrentToken.clear();
     int c;
     if (LookaheadValid) {
@@ -104,6 +106,11 @@ void NextToken() {
     }
     LookaheadChar = c;
     LookaheadValid = true;
+}
+
+void NextToken() {
+    ReadToken();
+    if (RecorderOn && !CurrentToken.empty()) NoteTokenRead(CurrentToken, static_cast<int>(TokenLineNo));
 }
 
 char TokenClass() {

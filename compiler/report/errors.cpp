@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "report/recorder.h"
 
 #include <string>
 
@@ -79,8 +80,11 @@ void ReportError(ErrorNumber n) {
         std::string line = Utf8ToCp866(m.text);
         LineCounter counter = m.line;
         if (counter == LineCounter::Phase) counter = InSyntaxPhase ? LineCounter::Token : LineCounter::Source;
-        if (counter == LineCounter::Source) line += std::to_string(SourceLineNo);
-        if (counter == LineCounter::Token) line += std::to_string(TokenLineNo);
+        int lineNo = 0;
+        if (counter == LineCounter::Source) lineNo = SourceLineNo;
+        if (counter == LineCounter::Token) lineNo = static_cast<int>(TokenLineNo);
+        if (counter != LineCounter::None) line += std::to_string(lineNo);
+        if (RecorderOn) NoteError(n, lineNo);
         ConsoleWriteLine(line);
     }
     ConsoleWaitKey();

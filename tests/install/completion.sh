@@ -41,7 +41,7 @@ check() { # expected words...
 
 #     replies                         command line
 check '--report=|--run'               pas86 --r
-check '--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
+check '--explain|--explain=|--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
 check '--jobs=|--report=|--steps=|--time=' pas86 --grade -
 check '--jobs=|--report=|--steps=|--time=' pas86 --grade --jobs=2 -
 check '--jobs=|--min-match=|--threshold=' pas86 --similar -
@@ -56,6 +56,12 @@ check 'B.PAS|a.pas|my dir|sub'        pas86 --grade sub a.pas ''
 check '--report=p.exe|--report=plain' pas86 --grade --report=p
 check 'B.PAS|a.pas|my dir|sub'        pas86 ''
 check 'B.PAS|a.pas|my dir|sub'        pas86 --run ''
+check '--explain|--explain='          pas86 --e
+check '--explain=json'                pas86 --explain=
+check 'json'                          pas86 --explain =
+check 'B.PAS|a.pas|my dir|sub'        pas86 --explain ''
+check 'B.PAS|a.pas|my dir|sub'        pas86 --explain = json ''
+check ''                              pas86 --explain a.pas ''
 check 'my dir'                        pas86 my
 check 'sub/x.pas'                     pas86 sub/
 check ''                              pas86 a.pas ''
