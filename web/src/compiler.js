@@ -57,6 +57,16 @@ function parseVars(bytes) {
     });
 }
 
+// The recorded events of the compile, for the replay of its work.
+function parseEvents(bytes) {
+  if (!bytes) return [];
+  return new TextDecoder()
+    .decode(bytes)
+    .split('\n')
+    .filter((l) => l)
+    .map((l) => JSON.parse(l));
+}
+
 // The line and the token at which the syntax phase stood at the end.
 function parseStop(bytes) {
   if (!bytes) return null;
@@ -99,5 +109,6 @@ export async function compileBytes(sourceBytes) {
     listingMap: parseMap(readFile(m, '/EndFil.map')),
     vars: parseVars(readFile(m, '/Vars.txt')),
     stop: parseStop(readFile(m, '/Stop.txt')),
+    events: parseEvents(readFile(m, '/Events.jsonl')),
   };
 }

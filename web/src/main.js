@@ -3,6 +3,7 @@
 import '@xterm/xterm/css/xterm.css';
 import './page.css';
 import { createEditor } from './editor.js';
+import { createExplain } from './explain.js';
 import { Superseded, compileInWorker } from './compileclient.js';
 import { compileBytes } from './compiler.js';
 import { encodeSource, lineOfOffset, offsetOf } from './source.js';
@@ -332,6 +333,10 @@ $('tokens').addEventListener('mouseleave', () => last && !last.stale && showHot(
 $('tokens').addEventListener('click', (event) => {
   const e = event.target.closest('.tok');
   if (!e || !last || last.stale) return;
+  if (explain.isOpen()) {
+    explain.jumpToToken(Number(e.dataset.k));
+    return;
+  }
   const span = last.spans[Number(e.dataset.k)];
   if (span) editor.mark('hot', [{ ...lexemeRange(span), cls: 'cm-hot' }], lexemeRange(span).from);
 });
@@ -429,6 +434,7 @@ async function compileNow(count) {
   renderTables();
   await renderListing(alive);
   if (!alive()) return null;
+  explain.load(result.events ?? []);
   last.timings = { compile: compiled - started, assemble: done - compiled };
   last.exe = assembled && assembled.exe;
   $('save-exe').disabled = !last.exe;
@@ -529,6 +535,13 @@ $('step-line').addEventListener('click', () => stepLine());
 $('run-to').addEventListener('click', () => runToCursor());
 $('continue').addEventListener('click', () => runner.continue());
 $('stop').addEventListener('click', () => runner.stop());
+// The replay of the last compile, over the page's own panels.
+const explain = createExplain($('explain'), {
+  lexemeRange: (span) => lexemeRange(span),
+  tokenElement: (k) => (last && last.tokenElements ? last.tokenElements[k] : null),
+  markSource: (ranges, scrollTo) => editor.mark('explain', ranges, scrollTo),
+});
+$('explain-open').addEventListener('click', () => (explain.isOpen() ? explain.close() : explain.open()));
 $('help').addEventListener('click', () => {
   $('help-panel').hidden = !$('help-panel').hidden;
 });
@@ -662,6 +675,19 @@ window.pas86 = {
     } finally {
       runner.setBreakpoints(editor.breakpoints());
     }
+  },
+  // The recorded events of compiling the source (the editor's text when none is given).
+  async explain(sourceText) {
+    if (typeof sourceText === 'string') setSource(sourceText);
+    const r = await compile();
+    return { events: r.events ?? [] };
+  },
+  // The replay's mode: opened, moved to a number of events done, and what it shows.
+  explainMode: {
+    open: () => explain.open(),
+    close: () => explain.close(),
+    go: (n) => explain.go(n),
+    position: () => explain.position(),
   },
   canRun: () => runner.canRun(),
   timings: () => (last ? last.timings : null),
