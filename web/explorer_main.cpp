@@ -54,15 +54,19 @@ static void WriteEvents() {
     std::fclose(f);
 }
 
+// `pas86-module [--events] FILE`: the events are recorded only when the page asks for its replay.
 int main(int argc, char **argv) {
-    if (argc != 2) return kIoFailureExit;
+    const bool events = argc == 3 && std::string(argv[1]) == "--events";
+    if (argc != 2 && !events) return kIoFailureExit;
     ConsoleInit();
     setenv("PAS86_SOURCE", "utf8", 1);
     std::atexit(WriteVarTable);
     std::atexit(WriteStop);
-    std::atexit(WriteEvents);
-    StartRecorder();
+    if (events) {
+        std::atexit(WriteEvents);
+        StartRecorder();
+    }
     if (!RecordTokenSpans(kSpanName) || !RecordListingMap(kMapName)) FailIo("cannot create the page's files");
-    CompileProgram(DialogueMode::Batch, argv[1]);
+    CompileProgram(DialogueMode::Batch, argv[argc - 1]);
     EndProcess(0);
 }

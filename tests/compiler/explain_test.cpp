@@ -159,7 +159,8 @@ struct ErrorCase {
 
 std::string LongProgram() {
     std::string body;
-    for (int i = 0; i < 2000; ++i) body += "WRITE(A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A);\n";
+    for (int i = 0; i < 2000; ++i)
+        body += "WRITE(A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A);\n";
     return "PROGRAM p; VAR A : INTEGER;\nBEGIN\n" + body + "END.\n";
 }
 
@@ -209,16 +210,18 @@ TEST(Explain, EachStatementIsReadByItsProcedure) {
     };
     for (const StatementCase &c : cases) {
         SCOPED_TRACE(c.statement);
-        const std::string source = std::string("PROGRAM p;\nVAR a : INTEGER; e : ARRAY[3] OF INTEGER; c : CHAR;\n"
-                                               "s, t : STRING;\nBEGIN\n") +
-                                   c.statement + "\nEND.\n";
+        const std::string source =
+            std::string("PROGRAM p;\nVAR a : INTEGER; e : ARRAY[3] OF INTEGER; c : CHAR;\n"
+                        "s, t : STRING;\nBEGIN\n") +
+            c.statement + "\nEND.\n";
         const Explained x = ExplainJson(DosText(source));
         ASSERT_EQ(x.run.exitCode, 0) << x.run.console;
         std::vector<std::string> stack;
         int tokensOfLine = 0;
         bool entered = false;
         for (const Event &e : x.events) {
-            if (e.at("kind") == "enter" && tokensOfLine > 0) entered = entered || e.at("procedure") == c.entered;
+            if (e.at("kind") == "enter" && tokensOfLine > 0)
+                entered = entered || e.at("procedure") == c.entered;
             if (e.at("kind") == "enter") stack.push_back(e.at("procedure"));
             if (e.at("kind") == "leave") stack.pop_back();
             if (e.at("kind") != "token" || e.at("phase") != "syntax" || e.at("line") != "5") continue;
@@ -236,7 +239,8 @@ std::string ReadFile(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const char kSmallProgram[] = "PROGRAM p;\nVAR a : INTEGER;\nBEGIN\na := 2;\nIF a = 2 THEN BEGIN WRITE(a); END;\nEND.\n";
+const char kSmallProgram[] =
+    "PROGRAM p;\nVAR a : INTEGER;\nBEGIN\na := 2;\nIF a = 2 THEN BEGIN WRITE(a); END;\nEND.\n";
 
 // The text replay of a small program, as a UTF-8 terminal shows it.
 TEST(Explain, TextReplayOfASmallProgram) {
@@ -248,9 +252,11 @@ TEST(Explain, TextReplayOfASmallProgram) {
 // After an error the replay ends with it, and its message follows, as a compile prints it.
 TEST(Explain, TextReplayEndsWithTheErrorAndItsMessage) {
     const CompileResult r =
-        RunPas86({"--explain", "prog.pas"}, DosText("PROGRAM p;\nVAR a : INTEGER;\nBEGIN\nIF a = 1 a := 2;\nEND.\n"), "");
+        RunPas86({"--explain", "prog.pas"},
+                 DosText("PROGRAM p;\nVAR a : INTEGER;\nBEGIN\nIF a = 1 a := 2;\nEND.\n"), "");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.console.ends_with("    Ошибка 21, строка 4\nОшибка 21 ! THEN отсутствует ! 4\n")) << r.console;
+    EXPECT_TRUE(r.console.ends_with("    Ошибка 21, строка 4\nОшибка 21 ! THEN отсутствует ! 4\n"))
+        << r.console;
 }
 
 } // namespace

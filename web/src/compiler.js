@@ -58,7 +58,7 @@ function parseVars(bytes) {
 }
 
 // The recorded events of the compile, for the replay of its work.
-function parseEvents(bytes) {
+export function parseEvents(bytes) {
   if (!bytes) return [];
   return new TextDecoder()
     .decode(bytes)
@@ -75,8 +75,9 @@ function parseStop(bytes) {
 }
 
 // Compiles the source bytes (code page 866, CR LF lines). Resolves to the console text, the exit code
-// and the files as the compiler left them (a file it did not reach is null).
-export async function compileBytes(sourceBytes) {
+// and the files as the compiler left them (a file it did not reach is null). With `events` the compiler
+// records its events too, handed over as the bytes of their file (parseEvents reads them).
+export async function compileBytes(sourceBytes, { events = false } = {}) {
   const consoleChunks = [];
   const stderr = [];
   const m = await instantiate({
@@ -88,7 +89,7 @@ export async function compileBytes(sourceBytes) {
   let exitCode;
   let fault = null;
   try {
-    exitCode = m.callMain(['source.pas']);
+    exitCode = m.callMain(events ? ['--events', 'source.pas'] : ['source.pas']);
   } catch (e) {
     fault = e instanceof RangeError ? kStackExhausted : `Компиляция прервана: ${e}`;
     exitCode = null;
@@ -109,6 +110,6 @@ export async function compileBytes(sourceBytes) {
     listingMap: parseMap(readFile(m, '/EndFil.map')),
     vars: parseVars(readFile(m, '/Vars.txt')),
     stop: parseStop(readFile(m, '/Stop.txt')),
-    events: parseEvents(readFile(m, '/Events.jsonl')),
+    eventsBytes: events ? readFile(m, '/Events.jsonl') ?? new Uint8Array(0) : null,
   };
 }

@@ -60,7 +60,8 @@ function describe(e, frame) {
   }
 }
 
-// hooks: lexemeRange({line, first, last}) -> editor range, markSource(ranges, scrollTo), tokenElement(k).
+// hooks: lexemeRange({line, first, last}) -> editor range, markSource(ranges, scrollTo), tokenElement(k),
+// needEvents() to compile again with the events recorded.
 export function createExplain(box, hooks) {
   const $ = (id) => box.querySelector(`#${id}`);
   let replay = null;
@@ -204,14 +205,17 @@ export function createExplain(box, hooks) {
 
   return {
     // A new compile: its events replace the replay's, which starts from the beginning.
+    // null: a compile without its events, which the replay asks for again once it is opened.
     load(events) {
       pause();
-      build(events);
+      if (events) build(events);
+      else replay = null;
       if (box.hidden) close();
     },
     open() {
       box.hidden = false;
-      go(at);
+      if (replay) go(at);
+      else hooks.needEvents();
     },
     close,
     isOpen: () => !box.hidden,

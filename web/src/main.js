@@ -5,7 +5,7 @@ import './page.css';
 import { createEditor } from './editor.js';
 import { createExplain } from './explain.js';
 import { Superseded, compileInWorker } from './compileclient.js';
-import { compileBytes } from './compiler.js';
+import { compileBytes, parseEvents } from './compiler.js';
 import { encodeSource, lineOfOffset, offsetOf } from './source.js';
 import { createRunner } from './runner.js';
 import { showValue } from './variables.js';
@@ -386,13 +386,13 @@ async function compileNow(count) {
   $('state').className = 'state-compiling';
   let result;
   try {
-    result = await compileInWorker(source.bytes);
+    result = await compileInWorker(source.bytes, { events: recordEvents() });
   } catch (e) {
     if (e instanceof Superseded) return null;
     throw e;
   }
   if (result.stackExhausted && source.bytes.length <= kPageCompileBytes) {
-    result = await compileBytes(source.bytes);
+    result = await compileBytes(source.bytes, { events: recordEvents() });
     if (count !== compileCount) return null;
   }
   const compiled = performance.now();
@@ -434,7 +434,8 @@ async function compileNow(count) {
   renderTables();
   await renderListing(alive);
   if (!alive()) return null;
-  explain.load(result.events ?? []);
+  result.events = result.eventsBytes ? parseEvents(result.eventsBytes) : null;
+  explain.load(result.events);
   last.timings = { compile: compiled - started, assemble: done - compiled };
   last.exe = assembled && assembled.exe;
   $('save-exe').disabled = !last.exe;
@@ -535,8 +536,12 @@ $('step-line').addEventListener('click', () => stepLine());
 $('run-to').addEventListener('click', () => runToCursor());
 $('continue').addEventListener('click', () => runner.continue());
 $('stop').addEventListener('click', () => runner.stop());
-// The replay of the last compile, over the page's own panels.
+// The replay of the last compile, over the page's own panels. The compiler records its events only
+// while the replay is open (or a script asks for them): a long program's events are many.
+let eventsAsked = false;
+const recordEvents = () => eventsAsked || explain.isOpen();
 const explain = createExplain($('explain'), {
+  needEvents: () => compile(),
   lexemeRange: (span) => lexemeRange(span),
   tokenElement: (k) => (last && last.tokenElements ? last.tokenElements[k] : null),
   markSource: (ranges, scrollTo) => editor.mark('explain', ranges, scrollTo),
@@ -679,8 +684,13 @@ window.pas86 = {
   // The recorded events of compiling the source (the editor's text when none is given).
   async explain(sourceText) {
     if (typeof sourceText === 'string') setSource(sourceText);
-    const r = await compile();
-    return { events: r.events ?? [] };
+    eventsAsked = true;
+    try {
+      const r = await compile();
+      return { events: r.events ?? [] };
+    } finally {
+      eventsAsked = false;
+    }
   },
   // The replay's mode: opened, moved to a number of events done, and what it shows.
   explainMode: {
