@@ -1,6 +1,6 @@
 // The compiler as the explorer page runs it: `pas86 FILE` in a fresh module instance, with the token
-// spans, the listing map and the variable table written beside the compiler's own files for the page to
-// show. The page hands over its editor's text in UTF-8.
+// spans, the listing map, the variable table and the recorded events of the compile written beside the
+// compiler's own files for the page to show. The page hands over its editor's text in UTF-8.
 #include "driver/driver.h"
 #include "emit/listingmap.h"
 #include "lexer/tokens.h"
@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@ static const char kSpanName[] = "String.pos";
 static const char kMapName[] = "EndFil.map";
 static const char kVarName[] = "Vars.txt";
 static const char kStopName[] = "Stop.txt";
+static const char kEventsName[] = "Events.jsonl";
 
 // The variable table as it stands when the compile ends, whichever way it ends: one record a line,
 // its fields separated by tabs (name, type, element type, element size, element count).
@@ -44,13 +46,30 @@ static void WriteStop() {
     std::fclose(f);
 }
 
+// The events of the compile for the page's replay, one JSON object a line, whichever way it ends.
+static void WriteEvents() {
+    std::FILE *f = std::fopen(kEventsName, "wb");
+    if (!f) return;
+    for (const CompileEvent &e : RecordedEvents()) {
+        const std::string line = EventJson(e) + '\n';
+        std::fwrite(line.data(), 1, line.size(), f);
+    }
+    std::fclose(f);
+}
+
+// `pas86-module [--events] FILE`: the events are recorded only when the page asks for its replay.
 int main(int argc, char **argv) {
-    if (argc != 2) return kIoFailureExit;
+    const bool events = argc == 3 && std::string(argv[1]) == "--events";
+    if (argc != 2 && !events) return kIoFailureExit;
     ConsoleInit();
     setenv("PAS86_SOURCE", "utf8", 1);
     std::atexit(WriteVarTable);
     std::atexit(WriteStop);
+    if (events) {
+        std::atexit(WriteEvents);
+        StartRecorder();
+    }
     if (!RecordTokenSpans(kSpanName) || !RecordListingMap(kMapName)) FailIo("cannot create the page's files");
-    CompileProgram(DialogueMode::Batch, argv[1]);
+    CompileProgram(DialogueMode::Batch, argv[argc - 1]);
     EndProcess(0);
 }

@@ -6,9 +6,11 @@
 //                      libraries of asm86 and dos86
 //   pas86 --check FILE...   compiles each in a scratch folder, errors in the form editors read (each
 //                      compile a child, pas86 --check-child FILE)
+//   pas86 --explain[=json] FILE   compiles quietly and prints the replay of both phases
 //   pas86 --grade TESTS -- FILE...   runs every program against the test cases of a folder
 //   pas86 --similar -- FILE...       finds programs that share most of their tokens
 #include "driver/driver.h"
+#include "driver/explain.h"
 #include "classroom/grade.h"
 #include "driver/check.h"
 #include "driver/run.h"
@@ -27,15 +29,21 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: pas86 [FILE | --run FILE | --check FILE... | --grade TESTS FILE... | --similar FILE...\n"
-    "             | --help | --version]\n"
+    "usage: pas86 [FILE | --run FILE | --check FILE... | --explain[=json] FILE | --grade TESTS FILE...\n"
+    "             | --similar FILE... | --help | --version]\n"
     "\n"
     "Compiles a program into EndFil.asm and its token file String.txt, in the current directory.\n"
     "  (no argument)  ask for the source file name and wait for a key after each phase\n"
     "  FILE           compile FILE: the same messages and files, without the prompt and the key waits\n"
     "  --run FILE     compile FILE quietly, assemble EndFil.asm into EndFil.exe and run it on the\n"
     "                 emulated machine, as asm86 and dos86 would but in this process; the keyboard and\n"
-    "                 screen are this terminal or these streams\n";
+    "                 screen are this terminal or these streams\n"
+    "  --explain FILE compile FILE quietly (writing the same files) and replay both phases: the\n"
+    "                 lexemes with their tokens and new name table entries, then the procedures of the\n"
+    "                 syntax phase as a tree, each with the tokens it read and the listing lines it wrote\n"
+    "  --explain=json FILE\n"
+    "                 the same events as JSON Lines, one object a line, the error (if any) the last\n"
+    "                 one, its message left out\n";
 
 static const char kUsageMiddle[] =
     "  --help         this text\n"
@@ -64,15 +72,22 @@ static const char kUsageEnd[] =
 // The same text in Russian, line for line: an option added above has its Russian line at the same place
 // here.
 static const char kUsageRussian[] =
-    "использование: pas86 [ФАЙЛ | --run ФАЙЛ | --check ФАЙЛ... | --grade ТЕСТЫ ФАЙЛ... | --similar ФАЙЛ...\n"
-    "             | --help | --version]\n"
+    "использование: pas86 [ФАЙЛ | --run ФАЙЛ | --check ФАЙЛ... | --explain[=json] ФАЙЛ | --grade ТЕСТЫ ФАЙЛ...\n"
+    "             | --similar ФАЙЛ... | --help | --version]\n"
     "\n"
     "Компилирует программу в EndFil.asm и её файл лексем String.txt в текущей папке.\n"
     "  (без ФАЙЛА)    спросить имя исходного файла и ждать клавишу после каждой фазы\n"
     "  ФАЙЛ           компилировать ФАЙЛ: те же сообщения и файлы, без вопроса и без ожидания клавиш\n"
     "  --run ФАЙЛ     тихо компилировать ФАЙЛ, собрать EndFil.asm в EndFil.exe и выполнить его на\n"
     "                 эмулируемой машине, как сделали бы asm86 и dos86, но в этом же процессе;\n"
-    "                 клавиатура и экран - этот терминал или эти потоки\n";
+    "                 клавиатура и экран - этот терминал или эти потоки\n"
+    "  --explain ФАЙЛ тихо компилировать ФАЙЛ (с теми же файлами) и показать обе фазы в работе:\n"
+    "                 лексемы с их кодами и новыми записями таблиц имён, затем процедуры\n"
+    "                 синтаксической фазы деревом, каждую с прочитанными лексемами и записанными\n"
+    "                 строками листинга\n"
+    "  --explain=json ФАЙЛ\n"
+    "                 те же события в виде JSON Lines, по объекту в строке, ошибка (если есть) -\n"
+    "                 последний, без её сообщения\n";
 
 static const char kUsageMiddleRussian[] =
     "  --help         этот текст\n"
@@ -141,6 +156,8 @@ static char **gArgv;
     }
     if (first == "--check") EndProcess(RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc)));
     if (argc == 3 && first == kCheckChildOption) RunCheckChild(argv[2]);
+    if (argc == 3 && (first == "--explain" || first == "--explain=json"))
+        ExplainProgram(argv[2], first == "--explain" ? ExplainForm::kText : ExplainForm::kJson);
     if (first == "--grade" || first == "--similar") {
         KeepGoingWhenOutputCloses();
         std::vector<std::string> args(argv + 2, argv + argc);

@@ -4,6 +4,7 @@
 #include "platform/cp866.h"
 #include "platform/textfile.h"
 #include "report/outputfiles.h"
+#include "report/recorder.h"
 #include "tools/asm86/asm86.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ bool CodeFitsSegment() {
 
 static void Written(std::string_view line) {
     if (ListingMapOn) NoteListingLine();
+    if (RecorderOn) NoteEmitted(line);
     CodeSize->Add(line);
     ListingStopped = !CodeFitsSegment();
 }

@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "emit/routines.h"
 #include "lexer/nametable.h"
+#include "report/recorder.h"
 #include "symbols/dataname.h"
 #include "symbols/vartable.h"
 
@@ -162,6 +163,7 @@ uint32_t DataSegmentSize() {
 }
 
 void WriteAsmHead() {
+    const ProcedureScope scope("WriteAsmHead");
     EmitLines(kHeadStart);
     // Literal k is the item "$k"; the item after the last literal marks where it ends.
     uint8_t k = 1;
@@ -176,6 +178,7 @@ void WriteAsmHead() {
 }
 
 void WriteAsmTail() {
+    const ProcedureScope scope("WriteAsmTail");
     EmitLines(kTailMain);
     if (RoutineFlags.Del) WriteDelRoutine();
     if (RoutineFlags.Copy) WriteCopyRoutine();

@@ -1,6 +1,7 @@
 #include "emit/routines.h"
 
 #include "emit/asmfile.h"
+#include "report/recorder.h"
 
 #include <iterator>
 
@@ -111,21 +112,26 @@ static const char *const kPressRoutine[] = {
 };
 
 void WriteDelRoutine() {
+    const ProcedureScope scope("WriteDelRoutine");
     EmitLines(kDelRoutine);
 }
 
 void WriteCopyRoutine() {
+    const ProcedureScope scope("WriteCopyRoutine");
     EmitLines(kCopyRoutine);
 }
 
 void WriteInsRoutine() {
+    const ProcedureScope scope("WriteInsRoutine");
     EmitLines(kInsRoutine);
 }
 
 void WriteClearRoutine() {
+    const ProcedureScope scope("WriteClearRoutine");
     EmitLines(kClearRoutine);
 }
 
 void WritePressRoutine() {
+    const ProcedureScope scope("WritePressRoutine");
     EmitLines(kPressRoutine);
 }

@@ -3,6 +3,7 @@
 #include "lexer/scanner.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 
 NameTable IdentTable;
 NameTable NumberTable;
@@ -45,6 +46,7 @@ void AddEntry(NameTable &table) {
     table.Entries.push_back(entry);
     // An entry's text is new to its table, so the key is free; emplace keeps the first number anyway.
     table.Numbers.emplace(SearchKey(Lexeme, &table == &IdentTable), table.Entries.size());
+    if (RecorderOn) NoteNameEntry(table.ClassLetter, table.Count, Lexeme);
     WriteNumberedToken(table.ClassLetter, table.Count);
 }
 

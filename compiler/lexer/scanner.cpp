@@ -4,6 +4,7 @@
 #include "lexer/tokens.h"
 #include "lexer/tokenspans.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 
 #include <array>
 #include <string_view>
@@ -195,7 +196,10 @@ void RunLexicalPhase() {
                 char c = At(ScanPos);
                 if (!IsBlank(c)) {
                     LexemeColumn = ScanPos;
-                    if (ScanLexeme(c) && TokenSpansOn) NoteTokenSpan(SourceLineNo, LexemeColumn, ScanPos);
+                    if (ScanLexeme(c)) {
+                        if (TokenSpansOn) NoteTokenSpan(SourceLineNo, LexemeColumn, ScanPos);
+                        if (RecorderOn) NoteTokenColumns(LexemeColumn, ScanPos);
+                    }
                 }
                 if (ScanPos >= SourceLine.size()) break;
                 ++ScanPos;

@@ -4,6 +4,7 @@
 #include "platform/textfile.h"
 #include "report/errors.h"
 #include "report/outputfiles.h"
+#include "report/recorder.h"
 
 #include <cctype>
 #include <charconv>
@@ -45,6 +46,7 @@ void FinishTokenFile() {
 void WriteToken(std::string_view text) {
     if (!TokenFileOpen) CreateTokenFile();
     WriteText(TokenFile, text);
+    if (RecorderOn) NoteTokenWritten(text, Lexeme, SourceLineNo);
 }
 
 // Built in place: the lexical phase writes a token for nearly every lexeme.
@@ -82,7 +84,7 @@ static bool IsClassLetter(int c) {
 }
 
 // Reads one token; the number after the class letter has at most two digits.
-void NextToken() {
+static void ReadToken() {
     CurrentToken.clear();
     CurrentTokenNo = 0;
     int c;
@@ -109,6 +111,11 @@ void NextToken() {
     }
     LookaheadChar = c;
     LookaheadValid = true;
+}
+
+void NextToken() {
+    ReadToken();
+    if (RecorderOn && !CurrentToken.empty()) NoteTokenRead(CurrentToken, static_cast<int>(TokenLineNo));
 }
 
 char TokenClass() {

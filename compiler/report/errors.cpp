@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "report/recorder.h"
 
 #include <string>
 
@@ -111,6 +112,7 @@ void ReportError(ErrorNumber n) {
     if (HasMessage(n)) {
         std::string line = Utf8ToCp866(kMessages[n - 1].text);
         if (CounterOf(kMessages[n - 1]) != LineCounter::None) line += std::to_string(ErrorLineNo(n));
+        if (RecorderOn) NoteError(n, static_cast<int>(ErrorLineNo(n)));
         ConsoleWriteLine(line);
     }
     ConsoleWaitKey();

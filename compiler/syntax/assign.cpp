@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
 
@@ -28,6 +29,7 @@ static const char kFromAl[] = ",al";
 
 // target [ "[" index "]" ] ":" "=" expression ";"
 void CompileNumericAssignment() {
+    const ProcedureScope scope("CompileNumericAssignment");
     int n = TokenNumber();
     EmitText(kAssignmentStartLine);
     TargetType.clear();

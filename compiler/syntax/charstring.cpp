@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 #include "syntax/assign.h"
 #include "syntax/expression.h"
@@ -137,6 +138,7 @@ struct Source {
 
 // ":" "=" -- both tokens must be separators
 static void CompileAssignSign() {
+    const ProcedureScope scope("CompileAssignSign");
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
     NextToken();
@@ -147,6 +149,7 @@ static void CompileAssignSign() {
 
 // literal | variable | array "[" index "]" -- and for a string a further "[" index "]" for one character
 static Source CompileSource() {
+    const ProcedureScope scope("CompileSource");
     int m = TokenNumber();
     if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, std::to_string(m), m};
     if (m == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
@@ -398,6 +401,7 @@ static void MoveIntoString(const Source &source, bool element, const std::string
 
 // target [ "[" index "]" ] ":" "=" source ";"
 void CompileCharStringAssignment() {
+    const ProcedureScope scope("CompileCharStringAssignment");
     TargetType.clear();
     TargetElementType.clear();
     int n = TokenNumber();

@@ -6,6 +6,7 @@
 #include "lexer/tokens.h"
 #include "report/dialogue.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "syntax/statements.h"
 #include "tools/asm86/asm86.h"
 
@@ -40,6 +41,7 @@ static void SetElemSize(int keyword, int record) {
 // Tokens ARRAY have been read; accepts [ number ] OF type, returning the element type keyword.
 // Sets the array bound into *bound.
 static int ParseArrayType(uint16_t &bound) {
+    const ProcedureScope scope("ParseArrayType");
     NextToken();
     if (!AtSeparator(kSepOpenBracket)) SeparatorError();
     NextToken();
@@ -78,6 +80,7 @@ static void GiveType(int first, int last, const VarRecord &type, int keyword) {
 
 // PROGRAM name ; [ VAR name {, name} : type ; {...} | token ] BEGIN
 static void ParseDeclarations() {
+    const ProcedureScope scope("ParseDeclarations");
     NextToken();
     if (!AtKeyword(kKeyProgram)) ReportError(kErrorProgramMissing);
     NextToken();

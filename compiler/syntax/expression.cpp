@@ -5,6 +5,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/labels.h"
 #include "symbols/vartable.h"
 
@@ -126,6 +127,7 @@ static void CompileTerm();
 
 // expression = term { ("+" | "-") term }
 void CompileExpression() {
+    const ProcedureScope scope("CompileExpression");
     CompileTerm();
     while (AtSeparator(kSepPlus) || AtSeparator(kSepMinus)) {
         if (AtSeparator(kSepPlus)) {
@@ -151,6 +153,7 @@ void CompileExpression() {
 
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
 static void CompileDivision() {
+    const ProcedureScope scope("CompileDivision");
     NextToken();
     bool remainder = AtSeparator(kSepSlash);
     if (remainder) NextToken();
@@ -169,6 +172,7 @@ static void CompileDivision() {
 
 // term = operand { ("*" | "/" | "//") operand }
 static void CompileTerm() {
+    const ProcedureScope scope("CompileTerm");
     CompileOperand();
     while (AtSeparator(kSepTimes) || AtSeparator(kSepSlash)) {
         if (AtSeparator(kSepTimes)) {
@@ -196,6 +200,7 @@ struct OperandEntry {
 
 // number
 static void CompileNumber(const OperandEntry &entry) {
+    const ProcedureScope scope("CompileNumber");
     std::string text;
     FetchEntry(NumberTable, TokenNumber(), text);
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
@@ -209,6 +214,7 @@ static void CompileNumber(const OperandEntry &entry) {
 
 // "(" expression ")"
 static void CompileParenthesised() {
+    const ProcedureScope scope("CompileParenthesised");
     NextToken();
     InSubexpression = true;
     CompileExpression();
@@ -230,6 +236,7 @@ static void CheckVariableAgainstTarget(const std::string &v) {
 
 // variable
 static void CompilePlainVariable(const OperandEntry &entry) {
+    const ProcedureScope scope("CompilePlainVariable");
     int n = TokenNumber();
     const std::string &v = IdentRecord(n).TypeName;
     std::string name = IdentName(n);
@@ -257,6 +264,7 @@ static void CompilePlainVariable(const OperandEntry &entry) {
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
 static void CompileArrayElement(const OperandEntry &entry) {
+    const ProcedureScope scope("CompileArrayElement");
     const std::string &e = IdentRecord(TokenNumber()).ElemTypeName;
     std::string name = IdentName(TokenNumber());
     NextToken();
@@ -314,6 +322,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
 
 // LENGTH "(" ( string | array "[" index "]" ) ")" -- compiled only for a numeric target or none
 static void CompileLength() {
+    const ProcedureScope scope("CompileLength");
     InLengthArgument = true;
     if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
     if (TargetType == "INTEGER" || TargetType == "BYTE" || TargetType.empty() ||
@@ -344,6 +353,7 @@ static void CompileLength() {
 // A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
 // it writes nothing.
 static void CompileClosingMinus(const OperandEntry &entry) {
+    const ProcedureScope scope("CompileClosingMinus");
     if (!entry.negative) return;
     if (TargetType == "INTEGER") EmitText(kNegateWord);
     if (TargetType == "BYTE") EmitText(kNegateByte);
@@ -354,6 +364,7 @@ static void CompileClosingMinus(const OperandEntry &entry) {
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
 // )
 void CompileOperand() {
+    const ProcedureScope scope("CompileOperand");
     OperandLabelCounter += 3;
     OperandEntry entry{OperandLabelCounter + 2, InLengthArgument, InSubexpression, LoadByteOperands, false};
     InLengthArgument = false;
@@ -384,6 +395,7 @@ void CompileOperand() {
 
 // expression ";"
 void CompileRightSide() {
+    const ProcedureScope scope("CompileRightSide");
     CompileExpression();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorWrongSeparator);

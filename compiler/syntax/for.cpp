@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
 #include "syntax/statements.h"
@@ -36,6 +37,7 @@ static const Direction kDown = {
 
 // ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
 static void ExpectAssignmentPart(SeparatorNumber part) {
+    const ProcedureScope scope("ExpectAssignmentPart");
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(part)) ReportError(kErrorAssignMissing);
@@ -43,6 +45,7 @@ static void ExpectAssignmentPart(SeparatorNumber part) {
 
 // FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
 void CompileFor() {
+    const ProcedureScope scope("CompileFor");
     const std::string head = std::to_string(ForLabelCounter + 1);
     const std::string exit = std::to_string(ForLabelCounter + 2);
     ForLabelCounter += 2;

@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
 #include "syntax/statements.h"
@@ -37,6 +38,7 @@ static bool IsWordToken() {
 // operand -- characters and elements of BYTE arrays are compared by their value, so one-byte operands
 // are loaded when the operand begins with one of them
 static void CompileConditionOperand() {
+    const ProcedureScope scope("CompileConditionOperand");
     char tokenClass = TokenClass();
     if (tokenClass != kNumberClass && tokenClass != kIdentClass && tokenClass != kKeywordClass)
         ReportError(kErrorWrongExpression);
@@ -48,6 +50,7 @@ static void CompileConditionOperand() {
 
 // relation = ( "<" | ">" | "=" ) [ "<" | ">" | "=" ]
 static void ReadRelation(int &first, int &second) {
+    const ProcedureScope scope("ReadRelation");
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     first = TokenNumber();
     if (first < kSepLess || first > kSepEqual) ReportError(kErrorWrongSeparator);
@@ -72,6 +75,7 @@ static void EmitRelationJump(int first, int second, int thenLabel) {
 
 // BEGIN -- after THEN or ELSE; the block's first token must be a word as well
 static void CompileBlockBegin() {
+    const ProcedureScope scope("CompileBlockBegin");
     NextToken();
     if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
     if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
@@ -81,6 +85,7 @@ static void CompileBlockBegin() {
 
 // { statement } END ;
 static void CompileBlockRest() {
+    const ProcedureScope scope("CompileBlockRest");
     while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
     if (CurrentToken.empty()) ReportError(kErrorEndMissing);
     NextToken();
@@ -90,6 +95,7 @@ static void CompileBlockRest() {
 
 // IF operand relation operand THEN BEGIN { statement } END ; [ ELSE BEGIN { statement } END ; ]
 void CompileIf() {
+    const ProcedureScope scope("CompileIf");
     IfLabelCounter += 4;
     const int falseLabel = IfLabelCounter + 1;
     const int endLabel = IfLabelCounter + 2;

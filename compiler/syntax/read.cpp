@@ -3,6 +3,7 @@
 #include "emit/asmfile.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/labels.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
@@ -208,6 +209,7 @@ static void EmitStringStore(bool element, const std::string &name) {
 
 // READ ( identifier [ "[" index "]" ] ) ;
 void CompileRead() {
+    const ProcedureScope scope("CompileRead");
     TargetType.clear();
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;

@@ -4,9 +4,11 @@
 #include "emit/frame.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 
 // CLEAR ";"
 void CompileClear() {
+    const ProcedureScope scope("CompileClear");
     Emit(";----------- Clear ---------------");
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
@@ -18,6 +20,7 @@ void CompileClear() {
 
 // PRESS ";"
 void CompilePress() {
+    const ProcedureScope scope("CompilePress");
     RoutineFlags.Press = true;
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);

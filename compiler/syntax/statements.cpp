@@ -4,6 +4,7 @@
 #include "emit/frame.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 #include "syntax/assign.h"
 #include "syntax/charstring.h"
@@ -17,6 +18,7 @@
 
 // BEGIN statement { statement } "."
 void CompileBody() {
+    const ProcedureScope scope("CompileBody");
     if (!CreateAsmFile()) ReportError(kErrorFileOpen);
     WriteAsmHead();
     NextToken();
@@ -30,6 +32,7 @@ void CompileBody() {
 
 // variable ... ; -- by the variable's type, to the numeric or the character/string assignment
 static void CompileIdentifierStatement() {
+    const ProcedureScope scope("CompileIdentifierStatement");
     int n = TokenNumber();
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(n);
@@ -57,12 +60,14 @@ static void CompileIdentifierStatement() {
 
 // END "." -- the final END of the program
 static void CompileFinalEnd() {
+    const ProcedureScope scope("CompileFinalEnd");
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepPeriod)) ReportError(kErrorWrongSeparator);
 }
 
 void CompileStatement() {
+    const ProcedureScope scope("CompileStatement");
     char tokenClass = TokenClass();
     if (tokenClass != kKeywordClass && tokenClass != kIdentClass) ReportError(kErrorSeparatorPresent);
     if (tokenClass == kIdentClass) {

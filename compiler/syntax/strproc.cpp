@@ -5,6 +5,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
 
@@ -22,6 +23,7 @@ static bool IsStringArray(int n) {
 
 // string argument = identifier -- its token number
 static int ReadStringArgument() {
+    const ProcedureScope scope("ReadStringArgument");
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
     return TokenNumber();
@@ -46,6 +48,7 @@ static void EmitStringAddress(int n) {
 
 // The "," after a string argument; an element's tokens are already read.
 static void EndStringArgument(int n) {
+    const ProcedureScope scope("EndStringArgument");
     if (!IsStringArray(n)) NextToken();
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
 }
@@ -54,6 +57,7 @@ static void EndStringArgument(int n) {
 // operands are loaded by their value, so that an element of a BYTE array counts as its value and not as
 // its offset in the array; the flag is given back as it was.
 static void CompileNumericArgument() {
+    const ProcedureScope scope("CompileNumericArgument");
     NextToken();
     if (TokenClass() != kIdentClass && TokenClass() != kNumberClass) ReportError(kErrorIdentifierMissing);
     bool loadBytes = LoadByteOperands;
@@ -64,6 +68,7 @@ static void CompileNumericArgument() {
 
 // ")" ";"
 static void EndStatement() {
+    const ProcedureScope scope("EndStatement");
     if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
@@ -83,6 +88,7 @@ static void EmitErrorExit(const std::string &label) {
 // round, rather than as position + count - 1, which large ones can.
 // DEL "(" string "," position "," count ")" ";"
 void CompileDel() {
+    const ProcedureScope scope("CompileDel");
     RoutineFlags.Del = true;
     DelLabelCounter += 4;
     const std::string la = "@Dela" + std::to_string(DelLabelCounter + 1);
@@ -140,6 +146,7 @@ void CompileDel() {
 // ends beyond the source.
 // COPY "(" destination "," source "," position "," count ")" ";"
 void CompileCopy() {
+    const ProcedureScope scope("CompileCopy");
     RoutineFlags.Copy = true;
     CopyLabelCounter += 4;
     const std::string la = "@Copya" + std::to_string(CopyLabelCounter + 1);
@@ -205,6 +212,7 @@ void CompileCopy() {
 // two of the 256 bytes), a position below 1 and a position beyond the end of the target.
 // INS "(" inserted "," target "," position ")" ";"
 void CompileIns() {
+    const ProcedureScope scope("CompileIns");
     RoutineFlags.Ins = true;
     InsLabelCounter += 4;
     const std::string la = "@Insa" + std::to_string(InsLabelCounter + 1);

@@ -4,6 +4,7 @@
 #include "emit/frame.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
+#include "report/recorder.h"
 #include "symbols/dataname.h"
 #include "symbols/labels.h"
 #include "symbols/vartable.h"
@@ -124,6 +125,7 @@ static bool IsItemStart(char tokenClass) {
 
 // literal
 static void CompileLiteralItem() {
+    const ProcedureScope scope("CompileLiteralItem");
     EmitText(kPrintFunction);
     Emit({kLiteralAddress, std::to_string(TokenNumber())});
     EmitText(kCallDos);
@@ -141,6 +143,7 @@ static void EmitDigits(int k) {
 
 // expression -- printed in decimal with its sign
 static void CompileNumericItem(const NumberForm &form) {
+    const ProcedureScope scope("CompileNumericItem");
     WriteLabelCounter += 3;
     int k = WriteLabelCounter;
     EmitLines(kScratchStart);
@@ -162,6 +165,7 @@ static void CompileNumericItem(const NumberForm &form) {
 
 // LENGTH ... -- printed in decimal without a sign
 static void CompileKeywordItem() {
+    const ProcedureScope scope("CompileKeywordItem");
     WriteLabelCounter += 3;
     int k = WriteLabelCounter;
     EmitLines(kScratchStart);
@@ -173,6 +177,7 @@ static void CompileKeywordItem() {
 
 // character | array "[" index "]"
 static void CompileCharacterItem(const VarRecord &v) {
+    const ProcedureScope scope("CompileCharacterItem");
     bool element = v.TypeName == "@@arr@@";
     if (element) {
         CompileOperand();
@@ -192,6 +197,7 @@ static void CompileCharacterItem(const VarRecord &v) {
 
 // string | array "[" index "]"
 static void CompileStringItem(const VarRecord &v) {
+    const ProcedureScope scope("CompileStringItem");
     bool element = v.TypeName == "@@arr@@";
     if (element) CompileOperand();
     Emit({kStringAddress, DataItemName(v.Name)});
@@ -203,6 +209,7 @@ static void CompileStringItem(const VarRecord &v) {
 // An item that begins with an identifier, by the type of that identifier. One of no printable type
 // writes nothing and is left for the check after the item.
 static void CompileVariableItem() {
+    const ProcedureScope scope("CompileVariableItem");
     const VarRecord &v = IdentRecord(TokenNumber());
     bool element = v.TypeName == "@@arr@@";
     const std::string &type = element ? v.ElemTypeName : v.TypeName;
@@ -221,6 +228,7 @@ static void CompileVariableItem() {
 
 // ( WRITE | WRITELN ) [ "(" item { "," item } ")" ] ";"
 void CompileWrite() {
+    const ProcedureScope scope("CompileWrite");
     EmitText(kWriteStart);
     bool newLine = CurrentToken == "40";
     NextToken();

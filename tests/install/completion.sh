@@ -41,7 +41,7 @@ check() { # expected words...
 
 #     replies                         command line
 check '--report=|--run'               pas86 --r
-check '--check|--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
+check '--check|--explain|--explain=|--grade|--help|--jobs=|--min-match=|--report=|--run|--similar|--steps=|--threshold=|--time=|--version' pas86 -
 check '--jobs=|--report=|--steps=|--time=' pas86 --grade -
 check '--jobs=|--report=|--steps=|--time=' pas86 --grade --jobs=2 -
 check '--jobs=|--min-match=|--threshold=' pas86 --similar -
@@ -59,6 +59,12 @@ check 'B.PAS|a.pas|my dir|sub'        pas86 --run ''
 check 'B.PAS|a.pas|my dir|sub'        pas86 --check a.pas ''
 check ''                              pas86 --check -
 check '--check'                       pas86 --ch
+check '--explain|--explain='          pas86 --e
+check '--explain=json'                pas86 --explain=
+check 'json'                          pas86 --explain =
+check 'B.PAS|a.pas|my dir|sub'        pas86 --explain ''
+check 'B.PAS|a.pas|my dir|sub'        pas86 --explain = json ''
+check ''                              pas86 --explain a.pas ''
 check 'my dir'                        pas86 my
 check 'sub/x.pas'                     pas86 sub/
 check ''                              pas86 a.pas ''

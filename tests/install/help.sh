@@ -5,10 +5,10 @@
 #   help.sh PAS86 ASM86 DOS86
 set -u
 declare -A tool=([pas86]=$1 [asm86]=$2 [dos86]=$3)
-declare -A english=([pas86]='usage: pas86 [FILE | --run FILE | --check FILE... | --grade TESTS FILE... | --similar FILE...'
+declare -A english=([pas86]='usage: pas86 [FILE | --run FILE | --check FILE... | --explain[=json] FILE | --grade TESTS FILE...'
     [asm86]='usage: asm86 [-o OUT.EXE] [-l LISTING] FILE.asm'
     [dos86]='Usage: dos86 [options] PROG.EXE')
-declare -A russian=([pas86]='использование: pas86 [ФАЙЛ | --run ФАЙЛ | --check ФАЙЛ... | --grade ТЕСТЫ ФАЙЛ... | --similar ФАЙЛ...'
+declare -A russian=([pas86]='использование: pas86 [ФАЙЛ | --run ФАЙЛ | --check ФАЙЛ... | --explain[=json] ФАЙЛ | --grade ТЕСТЫ ФАЙЛ...'
     [asm86]='использование: asm86 [-o ВЫХОД.EXE] [-l ЛИСТИНГ] ФАЙЛ.asm'
     [dos86]='Использование: dos86 [параметры] ПРОГ.EXE')
 failed=0

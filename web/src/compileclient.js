@@ -32,7 +32,7 @@ async function newWorker() {
 }
 
 // Compiles the source bytes in the worker; resolves as compileBytes does.
-export async function compileInWorker(bytes) {
+export async function compileInWorker(bytes, { events = false } = {}) {
   if (busy) {
     const old = workerReady;
     workerReady = null;
@@ -47,7 +47,7 @@ export async function compileInWorker(bytes) {
   workerReady ??= newWorker();
   const w = await workerReady;
   // A newer compile may have come while the worker started.
-  if (busy && busy.id === id) w.postMessage({ id, bytes });
+  if (busy && busy.id === id) w.postMessage({ id, bytes, events });
   return answer;
 }
 

@@ -57,6 +57,16 @@ function parseVars(bytes) {
     });
 }
 
+// The recorded events of the compile, for the replay of its work.
+export function parseEvents(bytes) {
+  if (!bytes) return [];
+  return new TextDecoder()
+    .decode(bytes)
+    .split('\n')
+    .filter((l) => l)
+    .map((l) => JSON.parse(l));
+}
+
 // The line and the token at which the syntax phase stood at the end.
 function parseStop(bytes) {
   if (!bytes) return null;
@@ -65,8 +75,9 @@ function parseStop(bytes) {
 }
 
 // Compiles the source bytes (code page 866, CR LF lines). Resolves to the console text, the exit code
-// and the files as the compiler left them (a file it did not reach is null).
-export async function compileBytes(sourceBytes) {
+// and the files as the compiler left them (a file it did not reach is null). With `events` the compiler
+// records its events too, handed over as the bytes of their file (parseEvents reads them).
+export async function compileBytes(sourceBytes, { events = false } = {}) {
   const consoleChunks = [];
   const stderr = [];
   const m = await instantiate({
@@ -78,7 +89,7 @@ export async function compileBytes(sourceBytes) {
   let exitCode;
   let fault = null;
   try {
-    exitCode = m.callMain(['source.pas']);
+    exitCode = m.callMain(events ? ['--events', 'source.pas'] : ['source.pas']);
   } catch (e) {
     fault = e instanceof RangeError ? kStackExhausted : `Компиляция прервана: ${e}`;
     exitCode = null;
@@ -99,5 +110,6 @@ export async function compileBytes(sourceBytes) {
     listingMap: parseMap(readFile(m, '/EndFil.map')),
     vars: parseVars(readFile(m, '/Vars.txt')),
     stop: parseStop(readFile(m, '/Stop.txt')),
+    eventsBytes: events ? readFile(m, '/Events.jsonl') ?? new Uint8Array(0) : null,
   };
 }

@@ -15,7 +15,7 @@ import {
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 
-const kLayers = ['classes', 'unread', 'error', 'linked', 'hot', 'step'];
+const kLayers = ['classes', 'unread', 'error', 'linked', 'hot', 'step', 'explain'];
 // The compiler reads this many columns of a line; the rest of a longer line it never sees.
 const kReadColumns = 255;
 

@@ -3,8 +3,9 @@
 import '@xterm/xterm/css/xterm.css';
 import './page.css';
 import { createEditor } from './editor.js';
+import { createExplain } from './explain.js';
 import { Superseded, compileInWorker } from './compileclient.js';
-import { compileBytes } from './compiler.js';
+import { compileBytes, parseEvents } from './compiler.js';
 import { encodeSource, lineOfOffset, offsetOf } from './source.js';
 import { createRunner } from './runner.js';
 import { showValue } from './variables.js';
@@ -332,6 +333,10 @@ $('tokens').addEventListener('mouseleave', () => last && !last.stale && showHot(
 $('tokens').addEventListener('click', (event) => {
   const e = event.target.closest('.tok');
   if (!e || !last || last.stale) return;
+  if (explain.isOpen()) {
+    explain.jumpToToken(Number(e.dataset.k));
+    return;
+  }
   const span = last.spans[Number(e.dataset.k)];
   if (span) editor.mark('hot', [{ ...lexemeRange(span), cls: 'cm-hot' }], lexemeRange(span).from);
 });
@@ -381,13 +386,13 @@ async function compileNow(count) {
   $('state').className = 'state-compiling';
   let result;
   try {
-    result = await compileInWorker(source.bytes);
+    result = await compileInWorker(source.bytes, { events: recordEvents() });
   } catch (e) {
     if (e instanceof Superseded) return null;
     throw e;
   }
   if (result.stackExhausted && source.bytes.length <= kPageCompileBytes) {
-    result = await compileBytes(source.bytes);
+    result = await compileBytes(source.bytes, { events: recordEvents() });
     if (count !== compileCount) return null;
   }
   const compiled = performance.now();
@@ -429,6 +434,8 @@ async function compileNow(count) {
   renderTables();
   await renderListing(alive);
   if (!alive()) return null;
+  result.events = result.eventsBytes ? parseEvents(result.eventsBytes) : null;
+  explain.load(result.events);
   last.timings = { compile: compiled - started, assemble: done - compiled };
   last.exe = assembled && assembled.exe;
   $('save-exe').disabled = !last.exe;
@@ -529,6 +536,17 @@ $('step-line').addEventListener('click', () => stepLine());
 $('run-to').addEventListener('click', () => runToCursor());
 $('continue').addEventListener('click', () => runner.continue());
 $('stop').addEventListener('click', () => runner.stop());
+// The replay of the last compile, over the page's own panels. The compiler records its events only
+// while the replay is open (or a script asks for them): a long program's events are many.
+let eventsAsked = false;
+const recordEvents = () => eventsAsked || explain.isOpen();
+const explain = createExplain($('explain'), {
+  needEvents: () => compile(),
+  lexemeRange: (span) => lexemeRange(span),
+  tokenElement: (k) => (last && last.tokenElements ? last.tokenElements[k] : null),
+  markSource: (ranges, scrollTo) => editor.mark('explain', ranges, scrollTo),
+});
+$('explain-open').addEventListener('click', () => (explain.isOpen() ? explain.close() : explain.open()));
 $('help').addEventListener('click', () => {
   $('help-panel').hidden = !$('help-panel').hidden;
 });
@@ -662,6 +680,24 @@ window.pas86 = {
     } finally {
       runner.setBreakpoints(editor.breakpoints());
     }
+  },
+  // The recorded events of compiling the source (the editor's text when none is given).
+  async explain(sourceText) {
+    if (typeof sourceText === 'string') setSource(sourceText);
+    eventsAsked = true;
+    try {
+      const r = await compile();
+      return { events: r.events ?? [] };
+    } finally {
+      eventsAsked = false;
+    }
+  },
+  // The replay's mode: opened, moved to a number of events done, and what it shows.
+  explainMode: {
+    open: () => explain.open(),
+    close: () => explain.close(),
+    go: (n) => explain.go(n),
+    position: () => explain.position(),
   },
   canRun: () => runner.canRun(),
   timings: () => (last ? last.timings : null),

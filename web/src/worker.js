@@ -5,11 +5,11 @@ import { useModule } from './wasm.js';
 import { compileBytes } from './compiler.js';
 
 self.onmessage = async (event) => {
-  const { module, id, bytes } = event.data;
+  const { module, id, bytes, events } = event.data;
   if (module) {
     useModule(module);
     return;
   }
-  const result = await compileBytes(bytes);
+  const result = await compileBytes(bytes, { events });
   self.postMessage({ id, result });
 };

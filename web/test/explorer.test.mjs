@@ -781,3 +781,135 @@ describe('a compile superseded', () => {
     assert.ok(r.took < 2000, `${r.took} ms`);
   });
 });
+
+// The native compiler's recorded events for a source (bytes): pas86 --explain=json.
+function explainNatively(sourceBytes) {
+  const dir = mkdtempSync(join(tmpdir(), 'pas86-web-'));
+  try {
+    writeFileSync(join(dir, 'prog.pas'), sourceBytes);
+    const r = spawnSync(join(nativeDir, 'pas86'), ['--explain=json', 'prog.pas'], { cwd: dir });
+    return r.stdout
+      .toString('utf8')
+      .split('\n')
+      .filter((l) => l)
+      .map((l) => JSON.parse(l));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+describe('the recorded events', () => {
+  test('the events of every example are the native compiler\'s and give its files back', async () => {
+    for (const name of examples) {
+      const bytes = readFileSync(join(examplesDir, `${name}.pas`));
+      const { events } = await page.evaluate((s) => window.pas86.explain(s), decodeText(bytes));
+      assert.deepEqual(events, explainNatively(bytes), name);
+      const native = compileNatively(bytes);
+      const lexical = events.filter((e) => e.kind === 'token' && e.phase === 'lexical').map((e) => e.code);
+      assert.equal(lexical.join(''), native.tokens, name);
+      const listing = events.filter((e) => e.kind === 'emit').map((e) => `${e.text}\r\n`).join('');
+      assert.ok(Buffer.from(textToCp866(listing)).equals(native.listing), name);
+    }
+  });
+
+});
+
+describe('«Как работает компилятор»', () => {
+  // The replay of sum.pas: where it stands, what it shows.
+  const shown = () =>
+    page.evaluate(() => ({
+      position: window.pas86.explainMode.position(),
+      now: document.querySelector('#explain-now').textContent,
+      stack: Array.from(document.querySelectorAll('#explain-stack li')).map((l) => l.textContent),
+      lines: Array.from(document.querySelectorAll('#explain-listing .ll')).filter((l) => !l.hidden).length,
+      own: Array.from(document.querySelectorAll('#explain-listing .ll.explain-own .ltx')).map((l) => l.textContent),
+      names: Array.from(document.querySelectorAll('#explain-tables tr')).filter((r) => !r.hidden).length,
+      source: Array.from(document.querySelectorAll('#source .cm-explain, #source .cm-explain-lexical')).map((e) => e.textContent).join(''),
+      token: Array.from(document.querySelectorAll('#tokens .tok.explain-current')).map((t) => t.textContent),
+    }));
+
+  let events;
+  before(async () => {
+    const text = cp866ToText(readFileSync(join(examplesDir, 'sum.pas')));
+    ({ events } = await page.evaluate((s) => window.pas86.explain(s), text));
+    await page.click('#explain-open');
+  });
+  after(async () => {
+    await page.evaluate(() => window.pas86.explainMode.close());
+  });
+
+  test('steps forward and back from the beginning through the lexical phase', async () => {
+    assert.equal(await page.$eval('#explain', (e) => e.hidden), false);
+    await page.evaluate(() => window.pas86.explainMode.go(0));
+    assert.equal((await shown()).position, 0);
+    await page.click('#explain-forward');
+    let s = await shown();
+    assert.equal(s.position, 1);
+    assert.match(s.now, /PROGRAM.*S1/);
+    assert.equal(s.source, 'PROGRAM');
+    assert.deepEqual(s.token, ['S1']);
+    await page.click('#explain-forward');
+    await page.click('#explain-forward');
+    s = await shown();
+    assert.equal(s.names, 1, 'the identifier sum entered');
+    assert.equal(s.source, 'sum');
+    await page.click('#explain-back');
+    await page.click('#explain-back');
+    s = await shown();
+    assert.equal(s.position, 1);
+    assert.equal(s.names, 0);
+  });
+
+  test('the stack at a chosen event, from CompileBody down', async () => {
+    const i = events.findIndex((e) => e.kind === 'enter' && e.procedure === 'CompilePlainVariable');
+    await page.$eval('#explain-slider', (e, v) => {
+      e.value = String(v);
+      e.dispatchEvent(new Event('input'));
+    }, i + 1);
+    const s = await shown();
+    assert.equal(s.position, i + 1);
+    assert.deepEqual(s.stack.slice(0, 2), ['CompileBody', 'CompileStatement']);
+    assert.equal(s.stack.at(-1), 'CompilePlainVariable');
+    assert.ok(s.stack.includes('CompileExpression'));
+    assert.equal(s.lines, events.slice(0, i + 1).filter((e) => e.kind === 'emit').length);
+  });
+
+  test('a click on a listing line jumps to its writing, with its procedure\'s lines marked', async () => {
+    await page.evaluate((n) => window.pas86.explainMode.go(n), events.length);
+    const n = events.filter((e) => e.kind === 'emit').findIndex((e) => /^\t\tadd\s+ax,bx/.test(e.text));
+    assert.ok(n >= 0);
+    await page.click(`#explain-listing .ll[data-n="${n}"]`);
+    const i = events.findIndex((e) => e.kind === 'emit' && e.number === n + 1);
+    const s = await shown();
+    assert.equal(s.position, i + 1);
+    assert.equal(s.lines, n + 1, 'the listing as it stood then');
+    assert.ok(s.own.some((l) => /^\t\tadd\s+ax,bx/.test(l)));
+    assert.equal(s.stack.at(-1), 'CompileExpression');
+    assert.match(s.now, /CompileExpression пишет строку/);
+  });
+
+  test('a click on a token jumps to its reading by the syntax phase', async () => {
+    const tokens = await page.$$eval('#tokens .tok', (ts) => ts.map((t) => t.textContent));
+    const k = tokens.indexOf('L3');
+    await page.click(`#tokens .tok[data-k="${k}"]`);
+    const s = await shown();
+    const e = events[s.position - 1];
+    assert.equal(e.kind, 'token');
+    assert.equal(e.phase, 'syntax');
+    assert.equal(e.code, 'L3');
+    assert.equal(s.source, "'a + b = '");
+    assert.deepEqual(s.token, ['L3']);
+    assert.ok(s.stack.includes('CompileWrite'));
+  });
+
+  test('play runs to the end and pauses', async () => {
+    await page.evaluate(() => window.pas86.explainMode.go(0));
+    await page.select('#explain-speed', '5');
+    await page.click('#explain-play');
+    await page.waitForFunction((n) => window.pas86.explainMode.position() === n, { timeout: 20000 }, events.length);
+    assert.equal(await page.$eval('#explain-play', (b) => b.textContent), 'Пуск');
+    const s = await shown();
+    assert.equal(s.lines, events.filter((e) => e.kind === 'emit').length);
+    assert.deepEqual(s.stack, []);
+  });
+});
