@@ -232,7 +232,7 @@ static void CheckVariableAgainstTarget(const std::string &v) {
 static void CompilePlainVariable(const OperandEntry &entry) {
     int n = TokenNumber();
     const std::string &v = IdentRecord(n).TypeName;
-    std::string name = IdentName(n);
+    const std::string &name = IdentName(n);
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (v == "INTEGER") {
@@ -258,7 +258,7 @@ static void CompilePlainVariable(const OperandEntry &entry) {
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
 static void CompileArrayElement(const OperandEntry &entry) {
     const std::string &e = IdentRecord(TokenNumber()).ElemTypeName;
-    std::string name = IdentName(TokenNumber());
+    const std::string &name = IdentName(TokenNumber());
     NextToken();
     if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
