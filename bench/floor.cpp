@@ -4,7 +4,8 @@
 //
 // Reads SOURCE once, byte by byte through a buffer, as the scanner must; writes "String.txt" of
 // TOKEN_BYTES bytes and reads it back, as the two phases must; writes "EndFil.asm" of ASM_BYTES bytes
-// in CR LF lines. All files are in the current directory. Nothing is scanned, looked up or generated:
+// in CR LF lines (the size of the listing the compile wrote: a compile whose code passes the segment
+// stops its listing there). All files are in the current directory. Nothing is scanned, looked up or generated:
 // the texts written are a fixed pattern, so the time is that of reading and writing alone.
 #include <cstdio>
 #include <cstdlib>

@@ -73,6 +73,7 @@ c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/floor.cpp" -o "$floor"
 c++ -std=c++20 -O2 -Wall -Wextra -Werror "$here/asmfloor.cpp" -o "$asmfloor"
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+kb() { awk -v b="$1" 'BEGIN { printf "%.0f KB", b / 1e3 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 field() { awk -v n="$1" -v f="$2" '$1 == n { print $f }' "$work/times.txt"; }
 row() { printf "   %-26s %7.3f s (%.3f - %.3f)  cpu %7.3f s\n" "$1" "$(field "$2" 2)" "$(field "$2" 3)" \
@@ -84,9 +85,11 @@ load() { echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
 if [ "$only" != asm ]; then
 # ---- the programs ----
 echo "generating programs of $lines and $small lines ..."
-for dir in big small floor fpc fpc-asm; do mkdir -p "$work/$dir"; done
+for dir in big small fits fits-floor floor fpc fpc-asm; do mkdir -p "$work/$dir"; done
 tables=$(python3 "$here/genprog.py" --lines "$lines" "$work/big/prog.pas" | sed 's/^[0-9]* lines, //')
 python3 "$here/genprog.py" --lines "$small" "$work/small/prog.pas" >/dev/null
+# The program whose code fits the segment: its whole listing is written.
+python3 "$here/genprog.py" --lines "${ASM_LINES:-1200}" "$work/fits/prog.pas" >/dev/null
 python3 "$here/genprog.py" --lines "$lines" --pascal "$work/fpc/prog.pas" >/dev/null
 cp "$work/fpc/prog.pas" "$work/fpc-asm/prog.pas"
 
@@ -94,7 +97,7 @@ cp "$work/fpc/prog.pas" "$work/fpc-asm/prog.pas"
 # 64 KiB, so pas86 stops the listing where the code passes the segment and ends with error 42 (exit code
 # 1): the work timed is a whole compile all the same (every token read and written), and any other outcome
 # stops the benchmark.
-for dir in big small; do
+for dir in big small fits; do
     (cd "$work/$dir" && PAS86_CONSOLE=utf8 "$bin/pas86" prog.pas >pas86.out 2>&1) || true
     if ! tail -n 1 "$work/$dir/pas86.out" | grep -q -e 'успешно' -e 'Ошибка 42 '; then
         echo "run.sh: pas86 does not compile $work/$dir/prog.pas:" >&2
@@ -106,11 +109,15 @@ tokens=$(stat -c %s "$work/big/String.txt")
 asm=$(stat -c %s "$work/big/EndFil.asm")
 asm_lines=$(wc -l <"$work/big/EndFil.asm")
 source_bytes=$(stat -c %s "$work/big/prog.pas")
+fits_tokens=$(stat -c %s "$work/fits/String.txt")
+fits_asm=$(stat -c %s "$work/fits/EndFil.asm")
 
 # ---- the compilers ----
 jobs=("pas86:1@$work/big@$bin/pas86 prog.pas"
     "floor@$work/floor@$floor $work/big/prog.pas $tokens $asm"
-    "pas86-small:1@$work/small@$bin/pas86 prog.pas")
+    "pas86-small:1@$work/small@$bin/pas86 prog.pas"
+    "pas86-fits@$work/fits@$bin/pas86 prog.pas"
+    "floor-fits@$work/fits-floor@$floor $work/fits/prog.pas $fits_tokens $fits_asm")
 if [ $have_fpc = 1 ]; then
     # -s stops after the assembly text, as pas86 does; the plain call also assembles and links.
     jobs+=("fpc-asm@$work/fpc-asm@fpc -v0 -s prog.pas" "fpc@$work/fpc@fpc -v0 prog.pas")
@@ -127,7 +134,7 @@ if [ $have_fpc = 1 ]; then
     row "fpc to assembly text (-s)" fpc-asm
     row "fpc to executable" fpc
 fi
-echo "   pas86 / floor:             $(both pas86 floor)   (goal: at most 3)"
+echo "   pas86 / floor:             $(both pas86 floor)   (goal: at most 1.5)"
 if [ $have_fpc = 1 ]; then
     echo "   fpc to assembly / pas86:   $(both fpc-asm pas86)   (goal: at least 20)"
     echo "   fpc to executable / pas86: $(both fpc pas86)"
@@ -145,6 +152,13 @@ if [ -x /usr/bin/time ]; then
 else
     echo "   peak memory: skipped, GNU time is missing; install it with: apt-get install time"
 fi
+
+echo
+echo "== pas86 on ${ASM_LINES:-1200} lines, whose code fits the segment: $(kb "$(stat -c %s "$work/fits/prog.pas")") of source," \
+    "String.txt $(kb "$fits_tokens"), EndFil.asm $(kb "$fits_asm") in $(wc -l <"$work/fits/EndFil.asm") lines"
+row pas86 pas86-fits
+row floor floor-fits
+echo "   pas86 / floor:             $(both pas86-fits floor-fits)   (goal: at most 1.5)"
 
 fi # the compilers
 

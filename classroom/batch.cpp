@@ -272,7 +272,9 @@ namespace {
 
 // Why a file cannot be read whole, or empty; its kind and size are looked at before it is opened.
 std::string ReadProblem(const std::string &path, std::string &bytes, uintmax_t maxBytes) {
-    std::string shown = "'" + Printable(path) + "'";
+    std::string shown = "'"; // appended in place: GCC 12 warns falsely of overlaps in "'" + ... + "'"
+    shown += Printable(path);
+    shown += '\'';
     if (path.find('\0') != std::string::npos) return "cannot read " + shown;
     std::error_code error;
     fs::file_status status = fs::status(PathOf(path), error);

@@ -69,10 +69,17 @@ int CreateTemporary(const std::string &target, std::string &temporary, std::stri
     fs::path t = NamePath(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::u8string file = t.filename().u8string();
-        std::string name = "." + std::string(file.begin(), file.end()) + "." + std::to_string(getpid()) + "-" +
-                           std::to_string(counter++) + ".tmp";
         std::u8string folder = t.parent_path().u8string();
-        temporary = folder.empty() ? name : std::string(folder.begin(), folder.end()) + "/" + name;
+        // Appended piece by piece in place (GCC 12 warns falsely of overlaps in a chain of operator+).
+        temporary.assign(folder.begin(), folder.end());
+        if (!temporary.empty()) temporary += '/';
+        temporary += '.';
+        temporary.append(file.begin(), file.end());
+        temporary += '.';
+        temporary += std::to_string(getpid());
+        temporary += '-';
+        temporary += std::to_string(counter++);
+        temporary += ".tmp";
         int fd = OpenFileDescriptor(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;

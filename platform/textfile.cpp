@@ -59,6 +59,21 @@ bool AtEnd(TextFile &file) {
 
 static const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// The bytes of `p` up to `end` (or the first byte that `stops`) passed eight at a time while none of
+// them is a control character (below 0x20) or beyond ASCII (0x80 and up): the words that make up nearly
+// all of a program's text. Returns where the word-wise run stops; the caller goes on byte by byte.
+static const char *PastPlainText(const char *p, const char *end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        // a byte below 0x20 or one with its high bit set
+        if (((w - 0x20 * kOnes) | w) & kHigh) break;
+        p += 8;
+    }
+    return p;
+}
+
 // Goes back to the beginning of the file; the first block, when it is still there, is not read again.
 static void Rewind(TextFile &file) {
     if (file.receivedAt == 0 && file.receivedSize != 0) {
@@ -85,6 +100,11 @@ TextForm GuessTextForm(TextFile &file) {
         auto p = reinterpret_cast<const unsigned char *>(file.received.data()) + file.receivedPos;
         auto end = reinterpret_cast<const unsigned char *>(file.received.data()) + file.receivedSize;
         for (; p != end && valid; ++p) {
+            if (decoder.need == 0) {
+                p = reinterpret_cast<const unsigned char *>(
+                    PastPlainText(reinterpret_cast<const char *>(p), reinterpret_cast<const char *>(end)));
+                if (p == end) break;
+            }
             if (*p < 0x80 && decoder.need == 0) {
                 if (*p == kCtrlZ) ended = true;
                 if (ended) break;
@@ -162,7 +182,7 @@ bool ReadLine(TextFile &file, std::string &line) {
     while (Peek(file) != EOF) {
         const char *begin = file.received.data() + file.receivedPos;
         const char *end = file.received.data() + file.receivedSize;
-        const char *stop = begin;
+        const char *stop = PastPlainText(begin, end);
         while (stop != end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
         line.append(begin, std::min(static_cast<size_t>(stop - begin), kMaxLine - line.size()));
         file.receivedPos += static_cast<size_t>(stop - begin);

@@ -97,9 +97,11 @@ const std::string &Cp866(const char *fixedText) {
 }
 
 void EmitText(const char *fixedText) {
+    if (ListingStopped) return;
     Emit(Cp866(fixedText));
 }
 
 void EmitLines(std::span<const char *const> lines) {
+    if (ListingStopped) return;
     for (const char *line : lines) EmitText(line);
 }

@@ -4,7 +4,6 @@
 #include "emit/routines.h"
 #include "lexer/nametable.h"
 #include "report/recorder.h"
-#include "symbols/dataname.h"
 #include "symbols/vartable.h"
 
 #include <cstdint>
@@ -112,7 +111,7 @@ static DataItem VariableItem(const VarRecord &v) {
 
 static void EmitVariableItem(const VarRecord &v) {
     DataItem item = VariableItem(v);
-    if (!item.text.empty()) Emit({"\t\t", DataItemName(v.Name), item.text});
+    if (!item.text.empty()) Emit({"\t\t", v.DataName, item.text});
 }
 
 // A literal's text with its apostrophes, as the operands of its "db" before the closing "$". A line feed or

@@ -52,7 +52,13 @@ void AddEntry(NameTable &table) {
 
 void SearchEntry(NameTable &table, uint8_t kind) {
     LookupState = kind;
-    auto found = table.Numbers.find(SearchKey(Lexeme, kind == NewIdent));
+    // The key is made in one string kept from search to search: the scanner searches at nearly every
+    // lexeme.
+    static std::string key;
+    key = Lexeme;
+    if (kind == NewIdent)
+        for (char &c : key) c = UpperAscii(c);
+    auto found = table.Numbers.find(key);
     if (found != table.Numbers.end()) {
         LookupState = Found;
         table.FoundNumber = found->second;

@@ -78,15 +78,16 @@ static void WriteFoundToken(const NameTable &table) {
     WriteNumberedToken(table.ClassLetter, table.FoundNumber);
 }
 
+// The lexeme is taken from the line in one piece once its end is found.
 static void ScanWord() {
-    Lexeme += At(ScanPos);
+    const size_t first = ScanPos;
     ++ScanPos;
     bool hasDigit = false;
     while (WithinLine(ScanPos) && (IsLetter(At(ScanPos)) || IsDigit(At(ScanPos)))) {
         hasDigit = hasDigit || IsDigit(At(ScanPos));
-        Lexeme += At(ScanPos);
         ++ScanPos;
     }
+    Lexeme.assign(SourceLine, first - 1, ScanPos - first);
     if (Lexeme.size() > kMaxWordLength) ReportError(kErrorNameTooLong);
     --ScanPos;
     if (hasDigit)
@@ -111,11 +112,9 @@ static void ScanWord() {
 
 static void ScanNumber() {
     LookupState = NewNumber;
-    Lexeme += At(ScanPos);
-    while (WithinLine(ScanPos + 1) && IsDigit(At(ScanPos + 1))) {
-        ++ScanPos;
-        Lexeme += At(ScanPos);
-    }
+    const size_t first = ScanPos;
+    while (WithinLine(ScanPos + 1) && IsDigit(At(ScanPos + 1))) ++ScanPos;
+    Lexeme.assign(SourceLine, first - 1, ScanPos - first + 1);
     if (NumberTable.HasEntries) SearchEntry(NumberTable, NewNumber);
     if (LookupState == NewNumber) {
         ++NumberTable.Count;

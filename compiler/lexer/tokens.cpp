@@ -83,9 +83,9 @@ static bool IsClassLetter(int c) {
            c == kKeywordClass;
 }
 
-// Reads one token; the number after the class letter has at most two digits.
+// Reads one token; the number after the class letter has at most two digits. The token is gathered in
+// a small buffer and given to CurrentToken in one assignment.
 static void ReadToken() {
-    CurrentToken.clear();
     CurrentTokenNo = 0;
     int c;
     if (LookaheadValid) {
@@ -98,19 +98,24 @@ static void ReadToken() {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (!IsClassLetter(c)) return;
-    CurrentTokenNo = ++TokensRead;
-    CurrentToken += static_cast<char>(c);
-    c = ReadChar(TokenFile);
-    if (!IsDigit(c)) return;
-    CurrentToken += static_cast<char>(c);
-    c = ReadChar(TokenFile);
-    if (IsDigit(c)) {
-        CurrentToken += static_cast<char>(c);
-        return;
+    char text[3];
+    size_t size = 0;
+    if (IsClassLetter(c)) {
+        CurrentTokenNo = ++TokensRead;
+        text[size++] = static_cast<char>(c);
+        c = ReadChar(TokenFile);
+        if (IsDigit(c)) {
+            text[size++] = static_cast<char>(c);
+            c = ReadChar(TokenFile);
+            if (IsDigit(c)) {
+                text[size++] = static_cast<char>(c);
+            } else {
+                LookaheadChar = c;
+                LookaheadValid = true;
+            }
+        }
     }
-    LookaheadChar = c;
-    LookaheadValid = true;
+    CurrentToken.assign(text, size);
 }
 
 void NextToken() {
@@ -137,11 +142,16 @@ int StripTokenClass() {
     return DigitsValue(CurrentToken);
 }
 
-// The token of class `classLetter` with the number n, as the token file writes it.
+// Whether CurrentToken is the token of class `classLetter` with the number n (1 to 99), as the token
+// file writes it: the letter, then the number's one or two digits. Compared in place: the statements ask
+// this several times for every token.
 static bool IsCurrentToken(char classLetter, unsigned n) {
-    char text[8] = {classLetter};
-    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
-    return CurrentToken == std::string_view(text, static_cast<size_t>(end - text));
+    const size_t size = CurrentToken.size();
+    const char *text = CurrentToken.data();
+    if (size < 2 || text[0] != classLetter) return false;
+    if (n < 10) return size == 2 && text[1] == static_cast<char>('0' + n);
+    return size == 3 && text[1] == static_cast<char>('0' + n / 10) &&
+           text[2] == static_cast<char>('0' + n % 10);
 }
 
 bool AtKeyword(KeywordNumber k) {

@@ -13,8 +13,25 @@ const VarRecord &IdentRecord(int n) {
     return VarTable[n - 1];
 }
 
-std::string IdentName(int n) {
-    std::string name;
-    FetchEntry(IdentTable, n, name);
-    return DataItemName(name);
+void DeclareVarName(int n) {
+    VarRecord &record = VarTable[VarCount];
+    FetchEntry(IdentTable, n, record.Name);
+    record.DataName = DataItemName(record.Name);
+}
+
+// Statements name a variable at every turn: its data item's name is found in its record, and the check
+// against the assembler's words is made once per name.
+const std::string &IdentName(int n) {
+    if (n >= 2 && n - 1 <= VarCount && !VarTable[n - 1].DataName.empty()) return VarTable[n - 1].DataName;
+    // Any other identifier (the program's name; a name beyond the table): one slot per token number.
+    static std::string others[kMaxNameEntries + 2];
+    static bool made[kMaxNameEntries + 2];
+    const int slot = n >= 0 && n <= kMaxNameEntries ? n : kMaxNameEntries + 1;
+    if (!made[slot] || slot == kMaxNameEntries + 1) {
+        std::string name;
+        FetchEntry(IdentTable, n, name);
+        others[slot] = DataItemName(name);
+        made[slot] = true;
+    }
+    return others[slot];
 }

@@ -6,6 +6,7 @@
 
 struct VarRecord {
     std::string Name;         // at most 20 characters
+    std::string DataName;     // its data item's name in the listing (DataItemName of Name), made once
     std::string TypeName;     // type keyword, or "@@arr@@" for an array
     std::string ElemTypeName; // arrays: the element type keyword
     uint16_t ElemSize;        // bytes of one value (one element of an array)
@@ -25,5 +26,10 @@ extern int16_t VarCount;
 // The variable record of the identifier with token number n: an empty record for the program's name and
 // for a number beyond the table, whose type no statement accepts.
 const VarRecord &IdentRecord(int n);
-// The name of the identifier's data item, as the listing writes it (DataItemName of its text).
-std::string IdentName(int n);
+// Declares record VarCount as the variable of identifier n (n >= 2, n = VarCount + 1): its name and the
+// name of its data item.
+void DeclareVarName(int n);
+// The name of the identifier's data item, as the listing writes it (DataItemName of its text): a
+// declared variable's from its record, any other identifier's made once. It stays as it is for the
+// rest of the compile.
+const std::string &IdentName(int n);

@@ -36,7 +36,7 @@ void CompileNumericAssignment() {
     TargetElementType.clear();
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
-    std::string name = IdentName(n);
+    const std::string &name = IdentName(n);
     bool element = target.TypeName == "@@arr@@";
     if (element) {
         // The index is compiled with no target; the element's offset waits on the stack.

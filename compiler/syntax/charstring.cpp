@@ -408,7 +408,7 @@ void CompileCharStringAssignment() {
     EmitText(kAssignmentStartLine);
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
-    std::string t = IdentName(n);
+    const std::string &t = IdentName(n);
     bool element = target.TypeName == "@@arr@@";
     if (element) {
         // The index is compiled with no target; the element's offset waits on the stack.

@@ -7,6 +7,7 @@
 #include "report/dialogue.h"
 #include "report/errors.h"
 #include "report/recorder.h"
+#include "symbols/dataname.h"
 #include "syntax/statements.h"
 #include "tools/asm86/asm86.h"
 
@@ -20,10 +21,11 @@ static void StoreField(std::string &field, const std::string &text) {
 }
 
 static void StoreVarName(char classLetter, int n) {
-    if (classLetter == kKeywordClass && n >= 1 && n <= kKeywordCount)
+    if (classLetter == kKeywordClass && n >= 1 && n <= kKeywordCount) {
         StoreField(VarTable[VarCount].Name, KeywordTable[n - 1]);
-    else if (classLetter == kIdentClass)
-        FetchEntry(IdentTable, n, VarTable[VarCount].Name);
+        VarTable[VarCount].DataName = DataItemName(VarTable[VarCount].Name);
+    } else if (classLetter == kIdentClass)
+        DeclareVarName(n);
 }
 
 static void SetElemSize(int keyword, int record) {

@@ -239,7 +239,7 @@ static void CompilePlainVariable(const OperandEntry &entry) {
     const ProcedureScope scope("CompilePlainVariable");
     int n = TokenNumber();
     const std::string &v = IdentRecord(n).TypeName;
-    std::string name = IdentName(n);
+    const std::string &name = IdentName(n);
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (v == "INTEGER") {
@@ -266,7 +266,7 @@ static void CompilePlainVariable(const OperandEntry &entry) {
 static void CompileArrayElement(const OperandEntry &entry) {
     const ProcedureScope scope("CompileArrayElement");
     const std::string &e = IdentRecord(TokenNumber()).ElemTypeName;
-    std::string name = IdentName(TokenNumber());
+    const std::string &name = IdentName(TokenNumber());
     NextToken();
     if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();

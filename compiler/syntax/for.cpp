@@ -54,7 +54,7 @@ void CompileFor() {
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorLoopVariableMissing);
     if (TokenNumber() == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
-    const std::string name = IdentName(TokenNumber());
+    const std::string &name = IdentName(TokenNumber());
     // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
     // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
     // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.

@@ -219,7 +219,7 @@ void CompileRead() {
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
     const int n = TokenNumber();
     const VarRecord &v = IdentRecord(n);
-    const std::string name = IdentName(n);
+    const std::string &name = IdentName(n);
     const bool element = v.TypeName == "@@arr@@";
     // Arrays of other element types (WORD, REAL, ...) have no store, and some not even a data item.
     if (element && v.ElemTypeName != "INTEGER" && v.ElemTypeName != "BYTE" && v.ElemTypeName != "CHAR" &&

@@ -36,7 +36,7 @@ static void CheckStringArgument(int n) {
 
 // The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.
 static void EmitStringAddress(int n) {
-    const std::string name = IdentName(n);
+    const std::string &name = IdentName(n);
     if (IsStringArray(n)) {
         CompileOperand();
         Emit({"\t\tlea     bx,", name});

@@ -5,7 +5,6 @@
 #include "lexer/tokens.h"
 #include "report/errors.h"
 #include "report/recorder.h"
-#include "symbols/dataname.h"
 #include "symbols/labels.h"
 #include "symbols/vartable.h"
 #include "syntax/expression.h"
@@ -181,14 +180,14 @@ static void CompileCharacterItem(const VarRecord &v) {
     bool element = v.TypeName == "@@arr@@";
     if (element) {
         CompileOperand();
-        Emit({kElementBase, DataItemName(v.Name)});
+        Emit({kElementBase, v.DataName});
         EmitText(kAddElementOffset);
     }
     EmitLines(kScratchStart);
     if (element)
         EmitText(kLoadCharacterElement);
     else
-        Emit({kLoadCharacter, DataItemName(v.Name)});
+        Emit({kLoadCharacter, v.DataName});
     EmitText(kStoreCharacter);
     Emit("");
     EmitLines(kPrintBlock);
@@ -200,7 +199,7 @@ static void CompileStringItem(const VarRecord &v) {
     const ProcedureScope scope("CompileStringItem");
     bool element = v.TypeName == "@@arr@@";
     if (element) CompileOperand();
-    Emit({kStringAddress, DataItemName(v.Name)});
+    Emit({kStringAddress, v.DataName});
     if (element) EmitText(kAddStringOffset);
     EmitLines(kPrintString);
     if (!element) NextToken();

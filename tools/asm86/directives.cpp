@@ -114,7 +114,10 @@ bool Translator::Title(int lineNo, std::string_view text) {
         LineTokens after = Tokenize(text.substr(p + 5));
         if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::kName &&
             (after.toks[0].lower == "db"sv || after.toks[0].lower == "dw"sv)) {
-            Error(lineNo, "'" + std::string(text.substr(p, 5)) + "' is a reserved word and cannot be a name");
+            std::string message = "'";
+            message.append(text.substr(p, 5));
+            message += "' is a reserved word and cannot be a name";
+            Error(lineNo, message);
             return true;
         }
         Stmt st;

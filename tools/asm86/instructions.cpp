@@ -121,6 +121,17 @@ Operand ImmOperand(int64_t value, int size) {
     return r;
 }
 
+// "'name' is a label, not data": appended in place (GCC 12 warns falsely of overlaps in a chain of
+// operator+).
+std::string NotDataMessage(const ParsedOperand &o) {
+    std::string message = "'";
+    message += o.Text();
+    message += "' is ";
+    message += KindWord(o.sym->kind);
+    message += ", not data";
+    return message;
+}
+
 } // namespace
 
 bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
@@ -203,7 +214,7 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
         return false;
     }
     if (s.kind == OpKind::kCode) {
-        Error(line, "'" + s.Text() + "' is " + KindWord(s.sym->kind) + ", not data");
+        Error(line, NotDataMessage(s));
         return false;
     }
     if (d.kind == OpKind::kSreg || s.kind == OpKind::kSreg) {
@@ -300,7 +311,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         return false;
     }
     if (o.kind == OpKind::kCode) {
-        Error(line, "'" + o.Text() + "' is " + KindWord(o.sym->kind) + ", not data");
+        Error(line, NotDataMessage(o));
         return false;
     }
     if (o.kind == OpKind::kReg8 || (o.kind == OpKind::kMem && o.size == 1)) {
