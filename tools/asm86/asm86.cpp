@@ -68,7 +68,7 @@ Assembly Assemble(std::string_view source, bool lineMap) {
         return a;
     }
     const Program &p = checked.program;
-    Encoded e = Encode(p);
+    Encoded e = Encode(p, lineMap);
     if (e.errors.empty() && e.relocations.size() > 0xFFFF)
         e.errors.push_back({0, "more than 65535 segment references"});
     if (!e.errors.empty()) {
@@ -85,9 +85,7 @@ Assembly Assemble(std::string_view source, bool lineMap) {
     m.sp = p.stackSize;
     int startSegment = p.symbols[p.startSymbol].segment;
     m.cs = e.paragraphs[startSegment];
-    for (size_t i = 0; i < p.statements.size(); ++i)
-        if (p.statements[i].kind == Statement::Kind::kDefine && p.statements[i].symbol == p.startSymbol)
-            m.ip = e.statementAt[i];
+    m.ip = static_cast<uint32_t>(e.symbolAt[p.startSymbol]);
     a.executable = WriteMz(e, m);
     return a;
 }

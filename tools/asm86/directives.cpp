@@ -114,7 +114,9 @@ bool Translator::Title(int lineNo, std::string_view text) {
         LineTokens after = Tokenize(text.substr(p + 5));
         if (after.error.empty() && !after.toks.empty() && after.toks[0].kind == Tok::kName &&
             (after.toks[0].lower == "db"sv || after.toks[0].lower == "dw"sv)) {
-            Error(lineNo, "'" + std::string(text.substr(p, 5)) + "' is a reserved word and cannot be a name");
+            std::string message = "'";
+            message.append(text.substr(p, 5)).append("' is a reserved word and cannot be a name");
+            Error(lineNo, message);
             return true;
         }
         Stmt st;
@@ -389,8 +391,14 @@ void Translator::EmitData(Stmt &st) {
     d.line = st.line;
     d.segment = st.segment;
     d.dataSize = st.dataSize;
-    d.values = std::move(st.Set().values);
-    Put(std::move(d));
+    Program &prog = out_.program;
+    d.ref = static_cast<int32_t>(prog.data.size());
+    const std::vector<int32_t> &values = st.Get().values;
+    prog.data.push_back(
+        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size())});
+    prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
+    st.Set().values = std::vector<int32_t>();
+    Put(d);
 }
 
 void Translator::Assume(const Stmt &st) {

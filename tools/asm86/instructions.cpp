@@ -113,6 +113,14 @@ Operand RegOperand(const ParsedOperand &o) {
     return r;
 }
 
+// "'name' is a code label, not data": a code name where data is wanted. (Appended in place: GCC 12 warns
+// falsely of overlapping copies in a chain of +.)
+std::string NotData(const ParsedOperand &o) {
+    std::string message = "'";
+    message.append(o.Text()).append("' is ").append(KindWord(o.sym->kind)).append(", not data");
+    return message;
+}
+
 Operand ImmOperand(int64_t value, int size) {
     Operand r;
     r.kind = OperandKind::kImm;
@@ -203,7 +211,7 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
         return false;
     }
     if (s.kind == OpKind::kCode) {
-        Error(line, "'" + s.Text() + "' is " + KindWord(s.sym->kind) + ", not data");
+        Error(line, NotData(s));
         return false;
     }
     if (d.kind == OpKind::kSreg || s.kind == OpKind::kSreg) {
@@ -300,7 +308,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         return false;
     }
     if (o.kind == OpKind::kCode) {
-        Error(line, "'" + o.Text() + "' is " + KindWord(o.sym->kind) + ", not data");
+        Error(line, NotData(o));
         return false;
     }
     if (o.kind == OpKind::kReg8 || (o.kind == OpKind::kMem && o.size == 1)) {
@@ -401,8 +409,8 @@ void Translator::EmitInstr(const Stmt &st) {
             again.kind = Statement::Kind::kInstruction;
             again.line = line;
             again.segment = st.segment;
-            again.instruction = static_cast<int>(instruction);
-            Put(std::move(again));
+            again.ref = static_cast<int32_t>(instruction);
+            Put(again);
             return;
         }
     Instruction in;
@@ -411,10 +419,10 @@ void Translator::EmitInstr(const Stmt &st) {
     out.kind = Statement::Kind::kInstruction;
     out.line = line;
     out.segment = st.segment;
-    out.instruction = static_cast<int>(out_.program.instructions.size());
+    out.ref = static_cast<int32_t>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
     states.push_back({state, out_.program.instructions.size() - 1});
-    Put(std::move(out));
+    Put(out);
 }
 
 // The operands of an instruction line (whose text is that of `root`) parsed and checked against the

@@ -167,8 +167,8 @@ void Translator::PutDefine(int line, const std::string &key) {
     st.kind = Statement::Kind::kDefine;
     st.line = line;
     st.segment = n.segment;
-    st.symbol = n.index;
-    Put(std::move(st));
+    st.ref = n.index;
+    Put(st);
 }
 
 void Translator::Pass2() {

@@ -152,7 +152,7 @@ class Translator {
     bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
+    void Put(const Statement &st) { out_.program.statements.push_back(st); }
     void PutDefine(int line, const std::string &key);
 
     std::string_view source_;
