@@ -182,7 +182,7 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     open_.segment = idx;
     open_.segKey = first.lower;
     st.kind = StKind::kSegBegin;
-    st.Set().nameKey = first.lower;
+    TextFor(st).nameKey = first.lower;
     st.segment = idx;
     return true;
 }
@@ -236,7 +236,7 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
     Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
     open_.procKey = first.lower;
     st.kind = StKind::kProcBegin;
-    st.Set().nameKey = first.lower;
+    TextFor(st).nameKey = first.lower;
     st.farProc = far;
     return true;
 }
@@ -257,7 +257,7 @@ bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     st.kind = StKind::kProcEnd;
-    st.Set().nameKey = first.lower;
+    TextFor(st).nameKey = first.lower;
     open_.procKey.clear();
     return true;
 }
@@ -274,7 +274,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
     Define(lineNo, first, SymKind::kData, open_.segment, size, false);
-    st.Set().nameKey = first.lower;
+    TextFor(st).nameKey = first.lower;
     KeepData(lineNo, st, items, size);
     return true;
 }
@@ -304,7 +304,7 @@ void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
         tooLarge_ = true;
         return;
     }
-    st.Set().values = std::move(items.values);
+    TextFor(st).values = std::move(items.values);
 }
 
 // db|dw items, without a name.
@@ -376,7 +376,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         PageLine(lineNo, st, args);
     } else if (w == "assume"sv) {
         st.kind = StKind::kAssume;
-        st.Set().toks = args;
+        TextFor(st).toks = args;
         stmts_.push_back(std::move(st));
     } else {
         EndLine(lineNo, st, args);
@@ -385,7 +385,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 }
 
 void Translator::EmitData(Stmt &st) {
-    if (!st.Get().nameKey.empty()) PutDefine(st.line, st.Get().nameKey);
+    if (!TextOf(st).nameKey.empty()) PutDefine(st.line, TextOf(st).nameKey);
     Statement d;
     d.kind = Statement::Kind::kData;
     d.line = st.line;
@@ -393,16 +393,15 @@ void Translator::EmitData(Stmt &st) {
     d.dataSize = st.dataSize;
     Program &prog = out_.program;
     d.ref = static_cast<int32_t>(prog.data.size());
-    const std::vector<int32_t> &values = st.Get().values;
+    const std::vector<int32_t> &values = TextOf(st).values;
     prog.data.push_back(
         {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size())});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
-    st.Set().values = std::vector<int32_t>();
     Put(d);
 }
 
 void Translator::Assume(const Stmt &st) {
-    auto parts = SplitOperands(st.Get().toks);
+    auto parts = SplitOperands(TextOf(st).toks);
     if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
         if (p.size() != 3 || p[0].kind != Tok::kName || !IsPunct(p[1], ':') || p[2].kind != Tok::kName) {

@@ -50,11 +50,11 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
     }
     segHasCode_[open_.segment] = true;
     st.kind = StKind::kInstr;
-    st.Set().mnemonic = m.lower;
-    // the line's tokens are not needed any more: the operands' move over
-    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
-    st.Set().toks = std::move(t);
-    st.Set().toks.shrink_to_fit(); // kept until the second pass: no room to spare
+    // Only the line is kept for the second pass, not its tokens: it reads them again, once for each
+    // state the line is checked in, and the tokens of thousands of lines need not be held meanwhile.
+    StmtText &text = TextFor(st);
+    text.source = lineText_;
+    text.operandsAt = static_cast<uint32_t>(p + 1);
     return true;
 }
 
@@ -394,43 +394,39 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
 
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
-    int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
+    const int root = st.text;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
-    if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
-    if (checkedSlot_[root] < 0) {
-        checkedSlot_[root] = static_cast<int>(checked_.size());
-        checked_.emplace_back();
-    }
-    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[checkedSlot_[root]];
-    for (const auto &[seen, instruction] : states)
-        if (seen == state) {
+    for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
+        if (checks_[k].state == state) {
             Statement again;
             again.kind = Statement::Kind::kInstruction;
             again.line = line;
             again.segment = st.segment;
-            again.ref = static_cast<int32_t>(instruction);
+            again.ref = checks_[k].instruction;
             Put(again);
             return;
         }
     Instruction in;
-    if (!CheckInstruction(st, stmts_[root], in)) return;
+    if (!CheckInstruction(st, texts_[root], in)) return;
     Statement out;
     out.kind = Statement::Kind::kInstruction;
     out.line = line;
     out.segment = st.segment;
     out.ref = static_cast<int32_t>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
-    states.push_back({state, out_.program.instructions.size() - 1});
+    checks_.push_back({state, out.ref, texts_[root].checked});
+    texts_[root].checked = static_cast<int>(checks_.size() - 1);
     Put(out);
 }
 
 // The operands of an instruction line (whose text is that of `root`) parsed and checked against the
 // dialect's forms; false when they do not pass, the error told.
-bool Translator::CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in) {
+bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
     const int line = st.line;
-    const std::string &m = root.Get().mnemonic;
-    auto parts = SplitOperands(root.Get().toks);
+    const LineTokens lt = Tokenize(text.source);
+    const std::string &m = lt.toks[text.operandsAt - 1].lower;
+    auto parts = SplitOperands(Tokens(lt.toks).subspan(text.operandsAt));
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
     for (size_t k = 0; k < parts.size(); ++k) {

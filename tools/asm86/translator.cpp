@@ -93,7 +93,7 @@ void Translator::Pass1() {
             st.segment = open_.segment;
             if (!blank) {
                 st.kind = StKind::kInstr;
-                st.sameAs = seen->second;
+                st.text = stmts_[seen->second].text;
                 segHasCode_[open_.segment] = true;
             }
             stmts_.push_back(std::move(st));
@@ -102,7 +102,7 @@ void Translator::Pass1() {
         size_t statements = stmts_.size(), errors = out_.errors.size();
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
+        if (last && out_.errors.size() == errors && TextOf(*last).labelKey.empty() &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
             instrLines_.emplace(text, static_cast<int>(statements));
     }
@@ -115,7 +115,7 @@ bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, si
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (CheckNewName(lineNo, t[0])) {
             Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
-            st.Set().labelKey = t[0].lower;
+            TextFor(st).labelKey = t[0].lower;
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -134,6 +134,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     Stmt st;
     st.line = lineNo;
     st.segment = open_.segment;
+    lineText_ = text;
 
     if (Title(lineNo, text)) return;
 
@@ -176,7 +177,7 @@ void Translator::Pass2() {
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
     for (Stmt &st : stmts_) {
-        if (!st.Get().labelKey.empty()) PutDefine(st.line, st.Get().labelKey);
+        if (!TextOf(st).labelKey.empty()) PutDefine(st.line, TextOf(st).labelKey);
         switch (st.kind) {
         case StKind::kSegBegin:
             p2_.segment = st.segment;
@@ -187,7 +188,7 @@ void Translator::Pass2() {
         case StKind::kProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
-            PutDefine(st.line, st.Get().nameKey);
+            PutDefine(st.line, TextOf(st).nameKey);
             break;
         case StKind::kProcEnd:
             p2_.inProc = false;
@@ -246,6 +247,7 @@ CheckedSource Translator::Run() {
     // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
     stmts_.reserve(source_.size() / 16 + 1);
     instrLines_.reserve(source_.size() / 150 + 16);
+    texts_.reserve(source_.size() / 100 + 16);
     syms_.reserve(source_.size() / 450 + 16);
     Pass1();
     instrLines_.clear();
@@ -307,14 +309,14 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
         Assume(st);
         break;
     case StKind::kData: {
-        if (!st.Get().nameKey.empty()) symbolAt_[syms_.at(st.Get().nameKey).index] = segmentAt_[st.segment];
-        segmentAt_[st.segment] += static_cast<int64_t>(st.Get().values.size() * st.dataSize);
+        if (!TextOf(st).nameKey.empty()) symbolAt_[syms_.at(TextOf(st).nameKey).index] = segmentAt_[st.segment];
+        segmentAt_[st.segment] += static_cast<int64_t>(TextOf(st).values.size() * st.dataSize);
         break;
     }
     case StKind::kInstr: {
         ahead_.segment = p2_.segment;
         Instruction in;
-        uint32_t size = CheckInstruction(st, st, in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+        uint32_t size = CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
         segmentAt_[st.segment] += size;
         return size;
     }
@@ -390,6 +392,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
     }
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
+    texts_.clear();
     Pass1Line(lineNo, text);
     if (stmts_.empty()) {
         if (errorCount_ == errors || segment < 0) return 0;
@@ -401,7 +404,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.clear();
         jumps_.clear();
-    } else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors) {
+    } else if (segment >= 0 && TextOf(st).labelKey.empty() && errorCount_ == errors) {
         (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
     }
     return size;

@@ -34,34 +34,30 @@ enum class StKind : uint8_t {
     kInstr
 };
 
-// What a line says beyond its kind; a line that repeats an earlier one, or says nothing, has none.
+// What a line says beyond its kind; a line that repeats an earlier one shares its text, and one that says
+// nothing has none.
 struct StmtText {
     std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
     std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
-    std::vector<Token> toks;     // the tokens after the name/mnemonic
-    std::string mnemonic;        // Instr: lower case
+    std::vector<Token> toks;     // ASSUME: its arguments
+    std::string_view source;     // Instr: the line, whose tokens pass 2 reads again
+    uint32_t operandsAt = 0;     // Instr: the index of its first operand among the line's tokens
+    int checked = -1;            // Instr: the last of its entries in Translator::checks_, or -1
     std::vector<int32_t> values; // Data: expanded items (-1 = '?')
 };
 inline const StmtText kNoText;
 
-// One a line: 24 bytes, since a listing has tens of thousands.
+// One a line: 16 bytes, since a listing has tens of thousands.
 struct Stmt {
     int line = 0;
+    int segment = -1; // the segment the line lies in
+    int text = -1;    // its entry in Translator::texts_, or -1
     StKind kind = StKind::kNone;
     bool rep = false;     // Instr: preceded by rep
     bool farProc = false; // ProcBegin
     uint8_t dataSize = 0; // Data: 1 or 2
-    int segment = -1;     // the segment the line lies in
-    int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
-    std::unique_ptr<StmtText> text;
-
-    const StmtText &Get() const { return text ? *text : kNoText; }
-    StmtText &Set() {
-        if (!text) text = std::make_unique<StmtText>();
-        return *text;
-    }
 };
-static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
+static_assert(sizeof(Stmt) <= 16, "a Stmt is small");
 
 struct ParsedOperand;
 
@@ -75,6 +71,14 @@ struct DataItems {
         if (keep) values.push_back(v);
         ++count;
     }
+};
+
+// An instruction text checked in one state (segment, ASSUME, far return): the instruction it gave, and the
+// entry of the same text before it.
+struct CheckedState {
+    std::array<int, 6> state;
+    int instruction = -1;
+    int next = -1;
 };
 
 struct OpenState {
@@ -138,7 +142,7 @@ class Translator {
     void Assume(const Stmt &st);
     void CheckFrame();
     void EmitInstr(const Stmt &st);
-    bool CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in);
+    bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
     void EmitData(Stmt &st);
     bool Need(int line, const std::string &m, size_t have, size_t n);
@@ -152,6 +156,14 @@ class Translator {
     bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    const StmtText &TextOf(const Stmt &st) const { return st.text >= 0 ? texts_[st.text] : kNoText; }
+    StmtText &TextFor(Stmt &st) {
+        if (st.text < 0) {
+            st.text = static_cast<int>(texts_.size());
+            texts_.emplace_back();
+        }
+        return texts_[st.text];
+    }
     void Put(const Statement &st) { out_.program.statements.push_back(st); }
     void PutDefine(int line, const std::string &key);
 
@@ -160,13 +172,14 @@ class Translator {
     bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
+    std::vector<StmtText> texts_;  // what the statements say beyond their kind
+    std::string_view lineText_;    // the line pass 1 is reading
     SymbolTable syms_; // its elements stay where they are
     std::unordered_map<std::string_view, int, TextHash>
         instrLines_; // instruction text -> its first statement
-    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
-    // statement that was read (by its index), the states it was checked in and the instruction it gave.
-    std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
-    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
+    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
+    // each instruction text was checked in and the instruction each gave, a chain for each text.
+    std::vector<CheckedState> checks_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
