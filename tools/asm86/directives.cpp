@@ -182,7 +182,6 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     open_.segment = idx;
     open_.segKey = first.lower;
     st.kind = StKind::kSegBegin;
-    TextFor(st).nameKey = first.lower;
     st.segment = idx;
     return true;
 }
@@ -233,10 +232,10 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!CheckNewName(lineNo, first)) return false;
-    Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
+    const int symbol = Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
     open_.procKey = first.lower;
     st.kind = StKind::kProcBegin;
-    TextFor(st).nameKey = first.lower;
+    TextFor(st).nameSymbol = symbol;
     st.farProc = far;
     return true;
 }
@@ -257,7 +256,6 @@ bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     st.kind = StKind::kProcEnd;
-    TextFor(st).nameKey = first.lower;
     open_.procKey.clear();
     return true;
 }
@@ -273,8 +271,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     DataItems items = NewDataItems();
     if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
-    Define(lineNo, first, SymKind::kData, open_.segment, size, false);
-    TextFor(st).nameKey = first.lower;
+    TextFor(st).nameSymbol = Define(lineNo, first, SymKind::kData, open_.segment, size, false);
     KeepData(lineNo, st, items, size);
     return true;
 }
@@ -304,7 +301,8 @@ void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
         tooLarge_ = true;
         return;
     }
-    TextFor(st).values = std::move(items.values);
+    TextFor(st).values = static_cast<int>(values_.size());
+    values_.push_back(std::move(items.values));
 }
 
 // db|dw items, without a name.
@@ -376,7 +374,8 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         PageLine(lineNo, st, args);
     } else if (w == "assume"sv) {
         st.kind = StKind::kAssume;
-        TextFor(st).toks = args;
+        TextFor(st).source = lineText_; // its tokens are read again in pass 2
+        TextFor(st).operandsAt = static_cast<uint32_t>(pos + 1);
         stmts_.push_back(std::move(st));
     } else {
         EndLine(lineNo, st, args);
@@ -385,7 +384,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 }
 
 void Translator::EmitData(Stmt &st) {
-    if (!TextOf(st).nameKey.empty()) PutDefine(st.line, TextOf(st).nameKey);
+    if (TextOf(st).nameSymbol >= 0) PutDefine(st.line, TextOf(st).nameSymbol);
     Statement d;
     d.kind = Statement::Kind::kData;
     d.line = st.line;
@@ -393,7 +392,7 @@ void Translator::EmitData(Stmt &st) {
     d.dataSize = st.dataSize;
     Program &prog = out_.program;
     d.ref = static_cast<int32_t>(prog.data.size());
-    const std::vector<int32_t> &values = TextOf(st).values;
+    const std::vector<int32_t> &values = ValuesOf(st);
     prog.data.push_back(
         {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size())});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
@@ -401,7 +400,8 @@ void Translator::EmitData(Stmt &st) {
 }
 
 void Translator::Assume(const Stmt &st) {
-    auto parts = SplitOperands(TextOf(st).toks);
+    const LineTokens lt = Tokenize(TextOf(st).source);
+    auto parts = SplitOperands(Tokens(lt.toks).subspan(TextOf(st).operandsAt));
     if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
         if (p.size() != 3 || p[0].kind != Tok::kName || !IsPunct(p[1], ':') || p[2].kind != Tok::kName) {

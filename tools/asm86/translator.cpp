@@ -62,7 +62,8 @@ bool Translator::CheckNewName(int line, const Token &t) {
     return true;
 }
 
-void Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
+// Defines the name; its index in Program::symbols (-1 for a segment).
+int Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
     NameInfo s;
     s.kind = kind;
     s.name = t.text;
@@ -74,7 +75,9 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
         s.index = static_cast<int>(out_.program.symbols.size());
         out_.program.symbols.push_back(Symbol{t.text, segment});
     }
+    const int index = s.index;
     syms_.insert_or_assign(t.lower, std::move(s));
+    return index;
 }
 
 // The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
@@ -102,7 +105,7 @@ void Translator::Pass1() {
         size_t statements = stmts_.size(), errors = out_.errors.size();
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && out_.errors.size() == errors && TextOf(*last).labelKey.empty() &&
+        if (last && out_.errors.size() == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
             instrLines_.emplace(text, static_cast<int>(statements));
     }
@@ -114,8 +117,7 @@ bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, si
         if (open_.segment < 0) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (CheckNewName(lineNo, t[0])) {
-            Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
-            TextFor(st).labelKey = t[0].lower;
+            TextFor(st).labelSymbol = Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -162,13 +164,12 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
-void Translator::PutDefine(int line, const std::string &key) {
-    const NameInfo &n = syms_[key];
+void Translator::PutDefine(int line, int symbol) {
     Statement st;
     st.kind = Statement::Kind::kDefine;
     st.line = line;
-    st.segment = n.segment;
-    st.ref = n.index;
+    st.segment = out_.program.symbols[symbol].segment;
+    st.ref = symbol;
     Put(st);
 }
 
@@ -177,7 +178,7 @@ void Translator::Pass2() {
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
     for (Stmt &st : stmts_) {
-        if (!TextOf(st).labelKey.empty()) PutDefine(st.line, TextOf(st).labelKey);
+        if (TextOf(st).labelSymbol >= 0) PutDefine(st.line, TextOf(st).labelSymbol);
         switch (st.kind) {
         case StKind::kSegBegin:
             p2_.segment = st.segment;
@@ -188,7 +189,7 @@ void Translator::Pass2() {
         case StKind::kProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
-            PutDefine(st.line, TextOf(st).nameKey);
+            PutDefine(st.line, TextOf(st).nameSymbol);
             break;
         case StKind::kProcEnd:
             p2_.inProc = false;
@@ -309,8 +310,8 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
         Assume(st);
         break;
     case StKind::kData: {
-        if (!TextOf(st).nameKey.empty()) symbolAt_[syms_.at(TextOf(st).nameKey).index] = segmentAt_[st.segment];
-        segmentAt_[st.segment] += static_cast<int64_t>(TextOf(st).values.size() * st.dataSize);
+        if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[st.segment];
+        segmentAt_[st.segment] += static_cast<int64_t>(ValuesOf(st).size() * st.dataSize);
         break;
     }
     case StKind::kInstr: {
@@ -393,6 +394,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
     texts_.clear();
+    values_.clear();
     Pass1Line(lineNo, text);
     if (stmts_.empty()) {
         if (errorCount_ == errors || segment < 0) return 0;
@@ -404,7 +406,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.clear();
         jumps_.clear();
-    } else if (segment >= 0 && TextOf(st).labelKey.empty() && errorCount_ == errors) {
+    } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
         (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
     }
     return size;

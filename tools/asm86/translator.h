@@ -37,13 +37,12 @@ enum class StKind : uint8_t {
 // What a line says beyond its kind; a line that repeats an earlier one shares its text, and one that says
 // nothing has none.
 struct StmtText {
-    std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
-    std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
-    std::vector<Token> toks;     // ASSUME: its arguments
-    std::string_view source;     // Instr: the line, whose tokens pass 2 reads again
-    uint32_t operandsAt = 0;     // Instr: the index of its first operand among the line's tokens
-    int checked = -1;            // Instr: the last of its entries in Translator::checks_, or -1
-    std::vector<int32_t> values; // Data: expanded items (-1 = '?')
+    int labelSymbol = -1;    // a "name:" label on the line, defined in pass 1: its index in Program::symbols
+    int nameSymbol = -1;     // PROC, a named db/dw: the name's index in Program::symbols
+    std::string_view source; // Instr, ASSUME: the line, whose tokens pass 2 reads again
+    uint32_t operandsAt = 0; // Instr, ASSUME: the index of the first operand among the line's tokens
+    int checked = -1;        // Instr: the last of its entries in Translator::checks_, or -1
+    int values = -1;         // Data: its items (-1 = '?') in Translator::values_, or -1 for none
 };
 inline const StmtText kNoText;
 
@@ -127,7 +126,7 @@ class Translator {
     void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
-    void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    int Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
                        int depth);
     bool ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
@@ -164,8 +163,12 @@ class Translator {
         }
         return texts_[st.text];
     }
+    const std::vector<int32_t> &ValuesOf(const Stmt &st) const {
+        static const std::vector<int32_t> kNone;
+        return TextOf(st).values >= 0 ? values_[TextOf(st).values] : kNone;
+    }
     void Put(const Statement &st) { out_.program.statements.push_back(st); }
-    void PutDefine(int line, const std::string &key);
+    void PutDefine(int line, int symbol);
 
     std::string_view source_;
     int lineCount_ = 0; // the lines read
@@ -173,6 +176,7 @@ class Translator {
     CheckedSource out_;
     std::vector<Stmt> stmts_;
     std::vector<StmtText> texts_;  // what the statements say beyond their kind
+    std::vector<std::vector<int32_t>> values_; // the items of the data lines
     std::string_view lineText_;    // the line pass 1 is reading
     SymbolTable syms_; // its elements stay where they are
     std::unordered_map<std::string_view, int, TextHash>
