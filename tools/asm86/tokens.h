@@ -70,7 +70,13 @@ struct TextHash {
             h ^= h >> 32;
         }
         uint64_t w = 0;
-        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+        const size_t rest = s.size() - i;
+        if (rest && s.size() >= 8) { // the last eight bytes, those already taken shifted out
+            std::memcpy(&w, s.data() + s.size() - 8, 8);
+            w >>= 8 * (8 - rest);
+        } else {
+            for (size_t k = 0; k < rest; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << 8 * k;
+        }
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
         return static_cast<size_t>(h ^ (h >> 29));
     }

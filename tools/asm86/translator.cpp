@@ -80,6 +80,29 @@ int Translator::Define(int line, const Token &t, SymKind kind, int segment, int 
     return index;
 }
 
+void LineIndex::Place(size_t line) {
+    size_t k = lines_[line].hash & mask_;
+    while (slots_[k] != 0) k = (k + 1) & mask_;
+    slots_[k] = static_cast<uint32_t>(line + 1);
+}
+
+void LineIndex::Reserve(size_t lines) {
+    lines_.reserve(lines);
+    size_t size = 1024;
+    while (size < 2 * lines) size *= 2;
+    if (size <= slots_.size()) return;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (size_t i = 0; i < lines_.size(); ++i) Place(i);
+}
+
+void LineIndex::Add(std::string_view text, uint32_t hash, int statement) {
+    if (Find(text, hash) >= 0) return;
+    if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, statement});
+    Place(lines_.size() - 1);
+}
+
 // The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
 // different ones), so an instruction line without a label is read once: a line of the same text inside
 // a segment is the same statement. So is a line of the same text as an empty or comment line.
@@ -88,15 +111,16 @@ void Translator::Pass1() {
     std::string_view text;
     while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
         int lineNo = ++lineCount_;
-        auto seen = instrLines_.find(text);
-        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::kNone;
-        if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
+        const uint32_t hash = LineIndex::Hash(text);
+        const int seen = instrLines_.Find(text, hash);
+        bool blank = seen >= 0 && stmts_[seen].kind == StKind::kNone;
+        if (seen >= 0 && (blank || open_.segment >= 0)) {
             Stmt st;
             st.line = lineNo;
             st.segment = open_.segment;
             if (!blank) {
                 st.kind = StKind::kInstr;
-                st.text = stmts_[seen->second].text;
+                st.text = stmts_[seen].text;
                 segHasCode_[open_.segment] = true;
             }
             stmts_.push_back(std::move(st));
@@ -107,7 +131,7 @@ void Translator::Pass1() {
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
         if (last && out_.errors.size() == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
-            instrLines_.emplace(text, static_cast<int>(statements));
+            instrLines_.Add(text, hash, static_cast<int>(statements));
     }
 }
 
@@ -247,11 +271,11 @@ CheckedSource Translator::Run() {
     open_ = OpenState();
     // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
     stmts_.reserve(source_.size() / 16 + 1);
-    instrLines_.reserve(source_.size() / 150 + 16);
+    instrLines_.Reserve(source_.size() / 150 + 16);
     texts_.reserve(source_.size() / 100 + 16);
     syms_.reserve(source_.size() / 450 + 16);
     Pass1();
-    instrLines_.clear();
+    instrLines_.Clear();
     if (lineMap_) {
         std::vector<std::string_view> lines = SplitLineViews(source_);
         out_.lines.resize(lines.size());

@@ -5,6 +5,7 @@
 // sizing line by line).
 #pragma once
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,44 @@ struct DataItems {
         if (keep) values.push_back(v);
         ++count;
     }
+};
+
+// The lines read so far, each by its text, to the statement of its first reading: open addressing in a
+// table of a power of two slots, the hash kept beside each line so that a line is compared only with the
+// lines of its hash.
+class LineIndex {
+  public:
+    static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
+    // The statement of the line of this text, or -1.
+    int Find(std::string_view text, uint32_t hash) const {
+        if (slots_.empty()) return -1;
+        for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
+            const uint32_t e = slots_[k];
+            if (e == 0) return -1;
+            const Line &l = lines_[e - 1];
+            if (l.hash == hash && l.size == text.size() && std::memcmp(l.data, text.data(), text.size()) == 0)
+                return l.statement;
+        }
+    }
+    // Adds the line unless one of its text is there.
+    void Add(std::string_view text, uint32_t hash, int statement);
+    void Reserve(size_t lines);
+    void Clear() {
+        slots_ = std::vector<uint32_t>();
+        lines_ = std::vector<Line>();
+    }
+
+  private:
+    struct Line {
+        const char *data;
+        uint32_t size;
+        uint32_t hash;
+        int statement;
+    };
+    void Place(size_t line);
+    std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into lines_
+    std::vector<Line> lines_;
+    size_t mask_ = 0;
 };
 
 // An instruction text checked in one state (segment, ASSUME, far return): the instruction it gave, and the
@@ -179,8 +218,7 @@ class Translator {
     std::vector<std::vector<int32_t>> values_; // the items of the data lines
     std::string_view lineText_;    // the line pass 1 is reading
     SymbolTable syms_; // its elements stay where they are
-    std::unordered_map<std::string_view, int, TextHash>
-        instrLines_; // instruction text -> its first statement
+    LineIndex instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
