@@ -400,8 +400,8 @@ void Translator::EmitData(Stmt &st) {
 }
 
 void Translator::Assume(const Stmt &st) {
-    const LineTokens lt = Tokenize(TextOf(st).source);
-    auto parts = SplitOperands(Tokens(lt.toks).subspan(TextOf(st).operandsAt));
+    Tokenize(TextOf(st).source, checkTokens_);
+    auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(TextOf(st).operandsAt));
     if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
         if (p.size() != 3 || p[0].kind != Tok::kName || !IsPunct(p[1], ':') || p[2].kind != Tok::kName) {

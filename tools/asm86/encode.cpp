@@ -574,6 +574,25 @@ void PutData(const Program &program, const Statement &st, std::string &image, ui
     }
 }
 
+// The bytes of an instruction copied: a few, so in fixed steps rather than through a call.
+void CopyBytes(char *to, const char *from, uint32_t size) {
+    if (size > kLongestInstruction) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    if (size & 4) {
+        std::memcpy(to, from, 4);
+        to += 4;
+        from += 4;
+    }
+    if (size & 2) {
+        std::memcpy(to, from, 2);
+        to += 2;
+        from += 2;
+    }
+    if (size & 1) *to = *from;
+}
+
 // The bytes pass: every statement at the offsets the sizes gave, in the order of the source.
 class BytesPass {
   public:
@@ -599,7 +618,7 @@ uint32_t BytesPass::Instruction(const Statement &st, uint32_t base, uint32_t at)
     const bool variable = l_.variable[st.ref];
     if (!variable && firstAt_[st.ref] >= 0 && CopiesItsFirst(in)) {
         const uint32_t size = l_.size[st.ref];
-        std::memcpy(e_.image.data() + base + at, e_.image.data() + firstAt_[st.ref], size);
+        CopyBytes(e_.image.data() + base + at, e_.image.data() + firstAt_[st.ref], size);
         e_.initializedEnd = base + at + size;
         return size;
     }

@@ -71,12 +71,14 @@ bool FitsSize(int64_t v, int size) {
     return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
 }
 
+// The names as numbers (PackWord): a name is looked up without comparing text.
 struct MnemonicName {
-    std::string_view name;
+    uint64_t name;
     Mnemonic mnemonic;
+    constexpr MnemonicName(std::string_view n, Mnemonic m) : name(PackWord(n)), mnemonic(m) {}
 };
 
-const MnemonicName kMnemonicNames[] = {
+constexpr MnemonicName kMnemonicNames[] = {
     {"mov", Mnemonic::kMov},        {"add", Mnemonic::kAdd},   {"sub", Mnemonic::kSub},
     {"cmp", Mnemonic::kCmp},        {"and", Mnemonic::kAnd},   {"or", Mnemonic::kOr},
     {"xor", Mnemonic::kXor},        {"push", Mnemonic::kPush}, {"pop", Mnemonic::kPop},
@@ -92,8 +94,10 @@ const MnemonicName kMnemonicNames[] = {
 } // namespace
 
 Mnemonic MnemonicOf(const std::string &lower) {
+    if (lower.empty() || lower.size() > 8) return Mnemonic::kRet;
+    const uint64_t name = PackWord(lower);
     for (const MnemonicName &n : kMnemonicNames)
-        if (lower == n.name) return n.mnemonic;
+        if (name == n.name) return n.mnemonic;
     return Mnemonic::kRet;
 }
 
@@ -205,7 +209,7 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
     if (!Need(line, m, ops.size(), 2)) return false;
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
-    bool isMov = m == "mov"sv;
+    bool isMov = in.mnemonic == Mnemonic::kMov;
     if (d.kind == OpKind::kImm || d.kind == OpKind::kSegRef || d.kind == OpKind::kCode) {
         Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.Text() + "'");
         return false;
@@ -315,7 +319,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         Error(line, m + " works on words only");
         return false;
     }
-    if (o.kind == OpKind::kSreg && o.reg == CS && m == "pop"sv) {
+    if (o.kind == OpKind::kSreg && o.reg == CS && in.mnemonic == Mnemonic::kPop) {
         Error(line, "pop cs is not a valid 8086 instruction");
         return false;
     }
@@ -341,7 +345,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
 // lea, int, ret and the instructions without operands.
 bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
                              Instruction &in) {
-    if (m == "lea"sv) {
+    if (in.mnemonic == Mnemonic::kLea) {
         if (!Need(line, m, ops.size(), 2)) return false;
         if (ops[0].kind != OpKind::kReg16) {
             Error(line, "lea needs a word register as its first operand");
@@ -356,7 +360,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
         in.op[1].size = 0;
         return true;
     }
-    if (m == "int"sv) {
+    if (in.mnemonic == Mnemonic::kInt) {
         if (!Need(line, m, ops.size(), 1)) return false;
         if (ops[0].kind != OpKind::kImm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
             Error(line, "int needs an interrupt number from 0 to 255");
@@ -367,7 +371,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     }
     if (!Need(line, m, ops.size(), 0)) return false;
     // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
-    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::kRetf;
+    if (in.mnemonic == Mnemonic::kRet && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::kRetf;
     return true;
 }
 
@@ -375,12 +379,12 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!CodeTarget(line, o, m)) return false;
-    if (m == "call"sv || m == "jmp"sv) {
+    if (in.mnemonic == Mnemonic::kCall || in.mnemonic == Mnemonic::kJmp) {
         if (o.sym->kind == SymKind::kProc && o.sym->far) {
             Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
             return false;
         }
-        if (m == "call"sv && o.isShort) {
+        if (in.mnemonic == Mnemonic::kCall && o.isShort) {
             Error(line, "call cannot be short");
             return false;
         }
@@ -392,13 +396,24 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     return true;
 }
 
+namespace {
+
+// Compared number by number: a call of the library's comparison costs more than these six.
+bool SameState(const std::array<int, 6> &a, const std::array<int, 6> &b) {
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
+} // namespace
+
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     const int root = st.text;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
     for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
-        if (checks_[k].state == state) {
+        if (SameState(checks_[k].state, state)) {
             Statement again;
             again.kind = Statement::Kind::kInstruction;
             again.line = line;
@@ -424,9 +439,9 @@ void Translator::EmitInstr(const Stmt &st) {
 // dialect's forms; false when they do not pass, the error told.
 bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
     const int line = st.line;
-    const LineTokens lt = Tokenize(text.source);
-    const std::string &m = lt.toks[text.operandsAt - 1].lower;
-    auto parts = SplitOperands(Tokens(lt.toks).subspan(text.operandsAt));
+    Tokenize(text.source, checkTokens_);
+    const std::string &m = checkTokens_.toks[text.operandsAt - 1].lower;
+    auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt));
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
     for (size_t k = 0; k < parts.size(); ++k) {

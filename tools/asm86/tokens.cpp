@@ -199,6 +199,13 @@ std::string UnexpectedByte(unsigned char c) {
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line) {
     LineTokens r;
+    Tokenize(line, r);
+    return r;
+}
+
+void Tokenize(std::string_view line, LineTokens &r) {
+    r.toks.clear();
+    r.error.clear();
     r.toks.reserve(8);
     size_t i = 0, n = line.size();
     while (i < n) {
@@ -223,9 +230,8 @@ LineTokens Tokenize(std::string_view line) {
         } else {
             r.error = UnexpectedByte(c);
         }
-        if (!r.error.empty()) return r;
+        if (!r.error.empty()) return;
     }
-    return r;
 }
 
 } // namespace asm86

@@ -82,6 +82,25 @@ struct TextHash {
     }
 };
 
+// Whether n bytes at a and at b are the same, eight at a time: for the short lines and names that are
+// compared, the library's comparison costs more in its call than in its work.
+inline bool SameBytes(const char *a, const char *b, size_t n) {
+    if (n < 8) {
+        for (size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    uint64_t x, y;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8); // the last eight, overlapping those compared
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
+
 int Reg8Number(const std::string &l);
 int Reg16Number(const std::string &l);
 int SregNumber(const std::string &l);
@@ -142,6 +161,8 @@ struct LineTokens {
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line);
+// The same into `out`, whose room is used again: for a reader of many lines.
+void Tokenize(std::string_view line, LineTokens &out);
 
 inline bool IsPunct(const Token &t, char p) {
     return t.kind == Tok::kPunct && t.punct == p;

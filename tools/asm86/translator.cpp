@@ -164,12 +164,12 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
 
     if (Title(lineNo, text)) return;
 
-    LineTokens lt = Tokenize(text);
-    if (!lt.error.empty()) {
-        Error(lineNo, lt.error);
+    Tokenize(text, lineTokens_);
+    if (!lineTokens_.error.empty()) {
+        Error(lineNo, lineTokens_.error);
         return;
     }
-    std::vector<Token> &t = lt.toks;
+    std::vector<Token> &t = lineTokens_.toks;
     size_t pos = 0;
     if (!LineLabel(lineNo, st, t, pos)) return;
     if (pos >= t.size()) {

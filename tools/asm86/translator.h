@@ -5,7 +5,6 @@
 // sizing line by line).
 #pragma once
 #include <array>
-#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,7 +85,7 @@ class LineIndex {
             const uint32_t e = slots_[k];
             if (e == 0) return -1;
             const Line &l = lines_[e - 1];
-            if (l.hash == hash && l.size == text.size() && std::memcmp(l.data, text.data(), text.size()) == 0)
+            if (l.hash == hash && l.size == text.size() && SameBytes(l.data, text.data(), text.size()))
                 return l.statement;
         }
     }
@@ -217,6 +216,8 @@ class Translator {
     std::vector<StmtText> texts_;  // what the statements say beyond their kind
     std::vector<std::vector<int32_t>> values_; // the items of the data lines
     std::string_view lineText_;    // the line pass 1 is reading
+    LineTokens lineTokens_;        // its tokens
+    LineTokens checkTokens_;       // the tokens of the line pass 2 is checking
     SymbolTable syms_; // its elements stay where they are
     LineIndex instrLines_; // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
