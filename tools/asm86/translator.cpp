@@ -273,6 +273,8 @@ CheckedSource Translator::Run() {
     stmts_.reserve(source_.size() / 16 + 1);
     instrLines_.Reserve(source_.size() / 150 + 16);
     texts_.reserve(source_.size() / 100 + 16);
+    checks_.reserve(source_.size() / 200 + 16);
+    out_.program.instructions.reserve(source_.size() / 200 + 16);
     syms_.reserve(source_.size() / 450 + 16);
     Pass1();
     instrLines_.Clear();
@@ -341,7 +343,8 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
     case StKind::kInstr: {
         ahead_.segment = p2_.segment;
         Instruction in;
-        uint32_t size = CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+        uint32_t size =
+            CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
         segmentAt_[st.segment] += size;
         return size;
     }

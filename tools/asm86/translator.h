@@ -213,13 +213,13 @@ class Translator {
     bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
-    std::vector<StmtText> texts_;  // what the statements say beyond their kind
+    std::vector<StmtText> texts_;              // what the statements say beyond their kind
     std::vector<std::vector<int32_t>> values_; // the items of the data lines
-    std::string_view lineText_;    // the line pass 1 is reading
-    LineTokens lineTokens_;        // its tokens
-    LineTokens checkTokens_;       // the tokens of the line pass 2 is checking
-    SymbolTable syms_; // its elements stay where they are
-    LineIndex instrLines_; // instruction text -> its first statement
+    std::string_view lineText_;                // the line pass 1 is reading
+    LineTokens lineTokens_;                    // its tokens
+    LineTokens checkTokens_;                   // the tokens of the line pass 2 is checking
+    SymbolTable syms_;                         // its elements stay where they are
+    LineIndex instrLines_;                     // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
