@@ -95,7 +95,7 @@ std::string OperandText(const Operand &o, const Instruction &in) {
 
 void DataText(const Program &p, const Statement &st, std::string &out) {
     // Runs of equal values as "N dup (v)", sixteen items a line.
-    const char *dir = st.dataSize == 1 ? "db " : "dw ";
+    const char *dir = p.data[st.ref].size == 1 ? "db " : "dw ";
     int pending = 0;
     size_t i = 0;
     const int32_t *values = p.dataValues.data() + p.data[st.ref].first;
@@ -194,8 +194,9 @@ std::string FasmText(const Program &p) {
         while (opened < segment) out += "segment " + SegmentName(++opened) + "\n";
     };
     for (const Statement &st : p.statements) {
-        openUpTo(st.segment);
-        if (st.kind == Statement::Kind::kDefine) {
+        if (st.kind == Statement::Kind::kSegment) {
+            openUpTo(static_cast<int>(st.ref));
+        } else if (st.kind == Statement::Kind::kDefine) {
             out += SymbolName(st.ref) + ":\n";
         } else if (st.kind == Statement::Kind::kData) {
             DataText(p, st, out);

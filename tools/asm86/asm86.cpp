@@ -17,12 +17,15 @@ namespace {
 
 // The line map: every emitting line's offset and bytes.
 void MapLines(const Program &p, const Encoded &e, std::vector<LineInfo> &lines) {
+    size_t segment = 0;
     for (size_t i = 0; i < p.statements.size(); ++i) {
         const Statement &st = p.statements[i];
-        if (st.kind == Statement::Kind::kDefine || st.line < 1) continue;
+        if (st.kind == Statement::Kind::kSegment) segment = st.ref;
+        if (st.kind == Statement::Kind::kDefine || st.kind == Statement::Kind::kSegment || st.line < 1)
+            continue;
         LineInfo &l = lines[st.line - 1];
         l.offset = e.statementAt[i];
-        l.bytes = e.image.substr(e.paragraphs[st.segment] * 16 + e.statementAt[i], e.statementSize[i]);
+        l.bytes = e.image.substr(e.paragraphs[segment] * 16 + e.statementAt[i], e.statementSize[i]);
     }
 }
 

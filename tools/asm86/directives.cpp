@@ -385,18 +385,13 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 
 void Translator::EmitData(Stmt &st) {
     if (TextOf(st).nameSymbol >= 0) PutDefine(st.line, TextOf(st).nameSymbol);
-    Statement d;
-    d.kind = Statement::Kind::kData;
-    d.line = st.line;
-    d.segment = st.segment;
-    d.dataSize = st.dataSize;
     Program &prog = out_.program;
-    d.ref = static_cast<int32_t>(prog.data.size());
     const std::vector<int32_t> &values = ValuesOf(st);
+    const int data = static_cast<int>(prog.data.size());
     prog.data.push_back(
-        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size())});
+        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()), st.dataSize});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
-    Put(d);
+    Put(Statement::Kind::kData, st.line, st.segment, data);
 }
 
 void Translator::Assume(const Stmt &st) {

@@ -470,11 +470,12 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const F
 }
 
 uint32_t DataBytes(const Program &program, const Statement &st) {
-    return program.data[st.ref].count * st.dataSize;
+    return program.data[st.ref].count * program.data[st.ref].size;
 }
 
-// The statements a later pass must visit: the names' definitions and the instructions whose size may
-// change. Between two of them (in the same segment) lie statements of fixed size, counted once as a gap.
+// The statements a later pass must visit: the names' definitions, the instructions whose size may change
+// and the changes of segment. Between two of them (in the same segment) lie statements of fixed size,
+// counted once as a gap.
 struct Marks {
     std::vector<uint32_t> at;       // the statements, in the order of the source
     std::vector<int64_t> gapBefore; // for each: the fixed bytes since the one before it in its segment
@@ -493,15 +494,23 @@ Marks SizePass(const Program &program, Layout &l) {
     std::vector<uint8_t> met(instructions, 0);
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    size_t segment = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
-        int64_t &here = l.segmentSize[st.segment];
+        if (st.kind == Statement::Kind::kSegment) {
+            segment = st.ref;
+            m.at.push_back(static_cast<uint32_t>(i));
+            m.gapBefore.push_back(0);
+            m.size.push_back(0);
+            continue;
+        }
+        int64_t &here = l.segmentSize[segment];
         if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
             m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[st.segment]);
+            m.gapBefore.push_back(fixed[segment]);
             m.size.push_back(0);
-            fixed[st.segment] = 0;
+            fixed[segment] = 0;
             continue;
         }
         uint32_t size = 0;
@@ -518,11 +527,11 @@ Marks SizePass(const Program &program, Layout &l) {
         }
         if (st.kind == Statement::Kind::kInstruction && l.variable[st.ref]) {
             m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[st.segment]);
+            m.gapBefore.push_back(fixed[segment]);
             m.size.push_back(size);
-            fixed[st.segment] = 0;
+            fixed[segment] = 0;
         } else {
-            fixed[st.segment] += size;
+            fixed[segment] += size;
         }
         here += size;
     }
@@ -536,9 +545,14 @@ bool ResizePass(const Program &program, Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     const Form *form = nullptr;
+    size_t segment = 0;
     for (size_t j = 0, n = marks.at.size(); j < n; ++j) {
         const Statement &st = program.statements[marks.at[j]];
-        int64_t &here = l.segmentSize[st.segment];
+        if (st.kind == Statement::Kind::kSegment) {
+            segment = st.ref;
+            continue;
+        }
+        int64_t &here = l.segmentSize[segment];
         here += marks.gapBefore[j];
         if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
@@ -566,11 +580,11 @@ void PutData(const Program &program, const Statement &st, std::string &image, ui
     const DataItemsAt &items = program.data[st.ref];
     for (uint32_t k = 0; k < items.count; ++k) {
         int32_t v = program.dataValues[items.first + k];
-        uint32_t p = at + k * st.dataSize;
+        uint32_t p = at + k * items.size;
         if (v < 0) continue; // '?' stays zero
         image[p] = static_cast<char>(v & 0xFF);
-        if (st.dataSize == 2) image[p + 1] = static_cast<char>((v >> 8) & 0xFF);
-        initializedEnd = p + st.dataSize;
+        if (items.size == 2) image[p + 1] = static_cast<char>((v >> 8) & 0xFF);
+        initializedEnd = p + items.size;
     }
 }
 
@@ -602,7 +616,7 @@ class BytesPass {
     void Run(bool placeEach);
 
   private:
-    uint32_t Instruction(const Statement &st, uint32_t base, uint32_t at);
+    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at);
 
     const Program &program_;
     const Layout &l_;
@@ -612,8 +626,9 @@ class BytesPass {
     std::string scratch_;
 };
 
-// The bytes of one instruction statement at `at` of its segment (`base` in the image); its size.
-uint32_t BytesPass::Instruction(const Statement &st, uint32_t base, uint32_t at) {
+// The bytes of one instruction statement at `at` of its segment; its size.
+uint32_t BytesPass::Instruction(const Statement &st, size_t segment, uint32_t at) {
+    const uint32_t base = e_.paragraphs[segment] * 16;
     const asm86::Instruction &in = program_.instructions[st.ref];
     const bool variable = l_.variable[st.ref];
     if (!variable && firstAt_[st.ref] >= 0 && CopiesItsFirst(in)) {
@@ -631,7 +646,7 @@ uint32_t BytesPass::Instruction(const Statement &st, uint32_t base, uint32_t at)
     if (!f) w.error = "no 8086 form of this instruction";
     if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
     e_.image.replace(base + at, scratch_.size(), scratch_);
-    for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[st.segment], at + r});
+    for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
     if (!scratch_.empty()) e_.initializedEnd = base + at + static_cast<uint32_t>(scratch_.size());
     return static_cast<uint32_t>(scratch_.size());
 }
@@ -641,18 +656,19 @@ void BytesPass::Run(bool placeEach) {
         e_.statementAt.assign(program_.statements.size(), 0);
         e_.statementSize.assign(program_.statements.size(), 0);
     }
+    size_t segment = 0;
     for (size_t i = 0; i < program_.statements.size(); ++i) {
         const Statement &st = program_.statements[i];
-        const uint32_t base = e_.paragraphs[st.segment] * 16;
-        const uint32_t at = static_cast<uint32_t>(here_[st.segment]);
+        if (st.kind == Statement::Kind::kSegment) segment = st.ref;
+        const uint32_t at = static_cast<uint32_t>(here_[segment]);
         uint32_t size = 0;
         if (st.kind == Statement::Kind::kData) {
-            PutData(program_, st, e_.image, base + at, e_.initializedEnd);
+            PutData(program_, st, e_.image, e_.paragraphs[segment] * 16 + at, e_.initializedEnd);
             size = DataBytes(program_, st);
         } else if (st.kind == Statement::Kind::kInstruction) {
-            size = Instruction(st, base, at);
+            size = Instruction(st, segment, at);
         }
-        here_[st.segment] += size;
+        here_[segment] += size;
         if (placeEach) {
             e_.statementAt[i] = at;
             e_.statementSize[i] = size;

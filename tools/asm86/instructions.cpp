@@ -414,25 +414,16 @@ void Translator::EmitInstr(const Stmt &st) {
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
     for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
         if (SameState(checks_[k].state, state)) {
-            Statement again;
-            again.kind = Statement::Kind::kInstruction;
-            again.line = line;
-            again.segment = st.segment;
-            again.ref = checks_[k].instruction;
-            Put(again);
+            Put(Statement::Kind::kInstruction, line, st.segment, checks_[k].instruction);
             return;
         }
     Instruction in;
     if (!CheckInstruction(st, texts_[root], in)) return;
-    Statement out;
-    out.kind = Statement::Kind::kInstruction;
-    out.line = line;
-    out.segment = st.segment;
-    out.ref = static_cast<int32_t>(out_.program.instructions.size());
+    const int instruction = static_cast<int>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
-    checks_.push_back({state, out.ref, texts_[root].checked});
+    checks_.push_back({state, instruction, texts_[root].checked});
     texts_[root].checked = static_cast<int>(checks_.size() - 1);
-    Put(out);
+    Put(Statement::Kind::kInstruction, line, st.segment, instruction);
 }
 
 // The operands of an instruction line (whose text is that of `root`) parsed and checked against the

@@ -88,24 +88,24 @@ struct Symbol {
     int segment = -1;
 };
 
-// One statement of the checked program: 16 bytes, since a listing has tens of thousands and the encoder
-// walks them all several times.
+// One statement of the checked program: 8 bytes, since a listing has tens of thousands and the encoder
+// walks them all several times. The segment the statements lie in is told where it changes, by a
+// statement of kind kSegment; a program with statements outside any segment has errors and is not encoded.
 struct Statement {
-    enum class Kind : uint8_t { kDefine, kData, kInstruction };
+    enum class Kind : uint8_t { kDefine, kData, kInstruction, kSegment };
     int32_t line = 0;
-    int32_t segment = -1;
     // Define: the name defined here (Program::symbols); Data: its items (Program::data); Instruction: its
-    // index in Program::instructions, shared by repeats
-    int32_t ref = -1;
-    Kind kind = Kind::kDefine;
-    uint8_t dataSize = 0; // Data: 1 (db) or 2 (dw)
+    // index in Program::instructions, shared by repeats; Segment: the segment of the statements after it
+    uint32_t ref : 30 = 0;
+    Kind kind : 2 = Kind::kDefine;
 };
-static_assert(sizeof(Statement) <= 16, "a Statement is small");
+static_assert(sizeof(Statement) == 8, "a Statement is small");
 
 // The items of one data statement: a run of Program::dataValues.
 struct DataItemsAt {
     uint32_t first = 0;
     uint32_t count = 0;
+    uint8_t size = 0; // 1 (db) or 2 (dw)
 };
 
 struct Segment {

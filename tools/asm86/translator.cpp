@@ -189,12 +189,7 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
 }
 
 void Translator::PutDefine(int line, int symbol) {
-    Statement st;
-    st.kind = Statement::Kind::kDefine;
-    st.line = line;
-    st.segment = out_.program.symbols[symbol].segment;
-    st.ref = symbol;
-    Put(st);
+    Put(Statement::Kind::kDefine, line, out_.program.symbols[symbol].segment, symbol);
 }
 
 void Translator::Pass2() {

@@ -205,7 +205,21 @@ class Translator {
         static const std::vector<int32_t> kNone;
         return TextOf(st).values >= 0 ? values_[TextOf(st).values] : kNone;
     }
-    void Put(const Statement &st) { out_.program.statements.push_back(st); }
+    // Puts a statement that lies in `segment` into the program.
+    void Put(Statement::Kind kind, int line, int segment, int ref) {
+        std::vector<Statement> &out = out_.program.statements;
+        Statement st;
+        st.line = line;
+        if (segment != putSegment_ && segment >= 0) {
+            st.kind = Statement::Kind::kSegment;
+            st.ref = static_cast<uint32_t>(segment);
+            out.push_back(st);
+            putSegment_ = segment;
+        }
+        st.kind = kind;
+        st.ref = static_cast<uint32_t>(ref);
+        out.push_back(st);
+    }
     void PutDefine(int line, int symbol);
 
     std::string_view source_;
@@ -214,6 +228,7 @@ class Translator {
     CheckedSource out_;
     std::vector<Stmt> stmts_;
     std::vector<StmtText> texts_;              // what the statements say beyond their kind
+    int putSegment_ = -1;                      // the segment of the last statement put into the program
     std::vector<std::vector<int32_t>> values_; // the items of the data lines
     std::string_view lineText_;                // the line pass 1 is reading
     LineTokens lineTokens_;                    // its tokens
