@@ -40,19 +40,19 @@ class LineReader {
 };
 
 // Letters and digits are those of ASCII: a byte of code page 866 above 7Fh is neither.
-inline bool IsLetter(unsigned char c) {
+constexpr bool IsLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-inline bool IsDigit(unsigned char c) {
+constexpr bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
 std::string Lower(std::string s);
 
-inline bool IsNameStart(unsigned char c) {
+constexpr bool IsNameStart(unsigned char c) {
     return IsLetter(c) || c == '$' || c == '@' || c == '_';
 }
-inline bool IsNameChar(unsigned char c) {
+constexpr bool IsNameChar(unsigned char c) {
     return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
