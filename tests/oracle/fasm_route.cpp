@@ -93,15 +93,17 @@ std::string OperandText(const Operand &o, const Instruction &in) {
     return "";
 }
 
-void DataText(const Statement &st, std::string &out) {
+void DataText(const Program &p, const Statement &st, std::string &out) {
     // Runs of equal values as "N dup (v)", sixteen items a line.
-    const char *dir = st.dataSize == 1 ? "db " : "dw ";
+    const char *dir = p.data[st.ref].size == 1 ? "db " : "dw ";
     int pending = 0;
     size_t i = 0;
-    while (i < st.values.size()) {
+    const int32_t *values = p.dataValues.data() + p.data[st.ref].first;
+    const size_t count = p.data[st.ref].count;
+    while (i < count) {
         size_t j = i;
-        while (j < st.values.size() && st.values[j] == st.values[i]) ++j;
-        std::string v = st.values[i] < 0 ? "?" : std::to_string(st.values[i]);
+        while (j < count && values[j] == values[i]) ++j;
+        std::string v = values[i] < 0 ? "?" : std::to_string(values[i]);
         std::string item = j - i >= 4 ? std::to_string(j - i) + " dup (" + v + ")" : v;
         i = j - i >= 4 ? j : i + 1;
         out += pending ? "," : dir;
@@ -192,13 +194,14 @@ std::string FasmText(const Program &p) {
         while (opened < segment) out += "segment " + SegmentName(++opened) + "\n";
     };
     for (const Statement &st : p.statements) {
-        openUpTo(st.segment);
-        if (st.kind == Statement::Kind::kDefine) {
-            out += SymbolName(st.symbol) + ":\n";
+        if (st.kind == Statement::Kind::kSegment) {
+            openUpTo(static_cast<int>(st.ref));
+        } else if (st.kind == Statement::Kind::kDefine) {
+            out += SymbolName(st.ref) + ":\n";
         } else if (st.kind == Statement::Kind::kData) {
-            DataText(st, out);
+            DataText(p, st, out);
         } else {
-            const Instruction &in = p.instructions[st.instruction];
+            const Instruction &in = p.instructions[st.ref];
             for (const MnemonicText &m : kMnemonicTexts)
                 if (m.mnemonic == in.mnemonic) out += std::string(" ") + m.text;
             for (int k = 0; k < in.count; ++k) out.append(k ? "," : " ").append(OperandText(in.op[k], in));

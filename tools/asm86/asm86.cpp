@@ -17,12 +17,15 @@ namespace {
 
 // The line map: every emitting line's offset and bytes.
 void MapLines(const Program &p, const Encoded &e, std::vector<LineInfo> &lines) {
+    size_t segment = 0;
     for (size_t i = 0; i < p.statements.size(); ++i) {
         const Statement &st = p.statements[i];
-        if (st.kind == Statement::Kind::kDefine || st.line < 1) continue;
+        if (st.kind == Statement::Kind::kSegment) segment = st.ref;
+        if (st.kind == Statement::Kind::kDefine || st.kind == Statement::Kind::kSegment || st.line < 1)
+            continue;
         LineInfo &l = lines[st.line - 1];
         l.offset = e.statementAt[i];
-        l.bytes = e.image.substr(e.paragraphs[st.segment] * 16 + e.statementAt[i], e.statementSize[i]);
+        l.bytes = e.image.substr(e.paragraphs[segment] * 16 + e.statementAt[i], e.statementSize[i]);
     }
 }
 
@@ -68,7 +71,7 @@ Assembly Assemble(std::string_view source, bool lineMap) {
         return a;
     }
     const Program &p = checked.program;
-    Encoded e = Encode(p);
+    Encoded e = Encode(p, lineMap);
     if (e.errors.empty() && e.relocations.size() > 0xFFFF)
         e.errors.push_back({0, "more than 65535 segment references"});
     if (!e.errors.empty()) {
@@ -85,9 +88,7 @@ Assembly Assemble(std::string_view source, bool lineMap) {
     m.sp = p.stackSize;
     int startSegment = p.symbols[p.startSymbol].segment;
     m.cs = e.paragraphs[startSegment];
-    for (size_t i = 0; i < p.statements.size(); ++i)
-        if (p.statements[i].kind == Statement::Kind::kDefine && p.statements[i].symbol == p.startSymbol)
-            m.ip = e.statementAt[i];
+    m.ip = static_cast<uint32_t>(e.symbolAt[p.startSymbol]);
     a.executable = WriteMz(e, m);
     return a;
 }

@@ -183,7 +183,6 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     open_.segment = idx;
     open_.segKey = first.lower;
     st.kind = StKind::kSegBegin;
-    st.Set().nameKey = first.lower;
     st.segment = idx;
     return true;
 }
@@ -234,10 +233,10 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!CheckNewName(lineNo, first)) return false;
-    Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
+    const int symbol = Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
     open_.procKey = first.lower;
     st.kind = StKind::kProcBegin;
-    st.Set().nameKey = first.lower;
+    TextFor(st).nameSymbol = symbol;
     st.farProc = far;
     return true;
 }
@@ -258,7 +257,6 @@ bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     st.kind = StKind::kProcEnd;
-    st.Set().nameKey = first.lower;
     open_.procKey.clear();
     return true;
 }
@@ -274,8 +272,7 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     DataItems items = NewDataItems();
     if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
     if (!CheckNewName(lineNo, first)) return false;
-    Define(lineNo, first, SymKind::kData, open_.segment, size, false);
-    st.Set().nameKey = first.lower;
+    TextFor(st).nameSymbol = Define(lineNo, first, SymKind::kData, open_.segment, size, false);
     KeepData(lineNo, st, items, size);
     return true;
 }
@@ -305,7 +302,8 @@ void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
         tooLarge_ = true;
         return;
     }
-    st.Set().values = std::move(items.values);
+    TextFor(st).values = static_cast<int>(values_.size());
+    values_.push_back(std::move(items.values));
 }
 
 // db|dw items, without a name.
@@ -377,7 +375,8 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
         PageLine(lineNo, st, args);
     } else if (w == "assume"sv) {
         st.kind = StKind::kAssume;
-        st.Set().toks = args;
+        TextFor(st).source = lineText_; // its tokens are read again in pass 2
+        TextFor(st).operandsAt = static_cast<uint32_t>(pos + 1);
         stmts_.push_back(std::move(st));
     } else {
         EndLine(lineNo, st, args);
@@ -386,18 +385,19 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
 }
 
 void Translator::EmitData(Stmt &st) {
-    if (!st.Get().nameKey.empty()) PutDefine(st.line, st.Get().nameKey);
-    Statement d;
-    d.kind = Statement::Kind::kData;
-    d.line = st.line;
-    d.segment = st.segment;
-    d.dataSize = st.dataSize;
-    d.values = std::move(st.Set().values);
-    Put(std::move(d));
+    if (TextOf(st).nameSymbol >= 0) PutDefine(st.line, TextOf(st).nameSymbol);
+    Program &prog = out_.program;
+    const std::vector<int32_t> &values = ValuesOf(st);
+    const int data = static_cast<int>(prog.data.size());
+    prog.data.push_back(
+        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()), st.dataSize});
+    prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
+    Put(Statement::Kind::kData, st.line, st.segment, data);
 }
 
 void Translator::Assume(const Stmt &st) {
-    auto parts = SplitOperands(st.Get().toks);
+    Tokenize(TextOf(st).source, checkTokens_);
+    auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(TextOf(st).operandsAt));
     if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
         if (p.size() != 3 || p[0].kind != Tok::kName || !IsPunct(p[1], ':') || p[2].kind != Tok::kName) {

@@ -449,14 +449,15 @@ void Writer::Write(const Instruction &in, const Form &f) {
 // ---------------------------------------------------------------------------------------------------
 // The passes
 
+// What the passes keep is by instruction (Program::instructions), not by statement: the repeats of an
+// instruction share its form and, where it cannot change, its size.
 struct Layout {
     std::vector<int64_t> symbolAt;
-    std::vector<uint32_t> statementAt, statementSize;
     std::vector<int64_t> segmentSize;
     std::vector<uint32_t> noParagraphs; // while sizing, every segment's paragraph counts as 0
-    std::vector<const Form *> form;     // each instruction's form as last chosen
-    std::vector<uint8_t> variable;      // each statement: an instruction whose size may change
-    std::vector<int> twin;              // each statement: the first one with the same instruction, or -1
+    std::vector<const Form *> form;     // each instruction's form as first chosen
+    std::vector<uint32_t> size;         // each instruction's size where it was first met
+    std::vector<uint8_t> variable;      // each instruction: whether its size may change
 };
 
 // The size of one instruction at its place: its bytes counted, not written.
@@ -468,61 +469,71 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const F
     return w.size;
 }
 
-// The first sizing pass: every statement sized, and it is found which instructions may change their
-// size and which repeat an earlier one.
-void SizePass(const Program &program, Layout &l) {
-    size_t n = program.statements.size();
-    l.variable.assign(n, 0);
-    l.twin.assign(n, -1);
-    std::vector<int> first(program.instructions.size(), -1);
-    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    for (size_t i = 0; i < n; ++i) {
-        const Statement &st = program.statements[i];
-        int64_t &here = l.segmentSize[st.segment];
-        uint32_t size = 0;
-        if (st.kind == Statement::Kind::kDefine) {
-            l.symbolAt[st.symbol] = here;
-        } else if (st.kind == Statement::Kind::kData) {
-            size = static_cast<uint32_t>(st.values.size() * st.dataSize);
-        } else {
-            const Instruction &in = program.instructions[st.instruction];
-            l.variable[i] = SizeMayChange(in);
-            int &f = first[st.instruction];
-            if (f < 0) {
-                f = static_cast<int>(i);
-                size = SizeOf(in, Place{l.symbolAt, here}, l, l.form[i]);
-            } else { // the same instruction has the same size and form anywhere
-                l.twin[i] = f;
-                size = l.statementSize[f];
-                l.form[i] = l.form[f];
-            }
-        }
-        l.statementAt[i] = static_cast<uint32_t>(here);
-        l.statementSize[i] = size;
-        here += size;
-    }
+uint32_t DataBytes(const Program &program, const Statement &st) {
+    return program.data[st.ref].count * program.data[st.ref].size;
 }
 
-// The statements a later pass must visit: the names' definitions and the instructions whose size may
-// change. Between two of them (in the same segment) lie statements of fixed size, counted once as a gap.
+// The statements a later pass must visit: the names' definitions, the instructions whose size may change
+// and the changes of segment. Between two of them (in the same segment) lie statements of fixed size,
+// counted once as a gap.
 struct Marks {
     std::vector<uint32_t> at;       // the statements, in the order of the source
     std::vector<int64_t> gapBefore; // for each: the fixed bytes since the one before it in its segment
+    std::vector<uint32_t> size;     // for each instruction: its size in the last pass
     std::vector<int64_t> tail;      // for each segment: the fixed bytes after its last one
 };
 
-Marks FindMarks(const Program &program, const Layout &l) {
+// The first sizing pass: every statement sized (an instruction where it is first met; its repeats take
+// that size and form), and the statements that later passes visit are marked.
+Marks SizePass(const Program &program, Layout &l) {
     Marks m;
+    const size_t instructions = program.instructions.size();
+    l.form.assign(instructions, nullptr);
+    l.size.assign(instructions, 0);
+    l.variable.assign(instructions, 0);
+    std::vector<uint8_t> met(instructions, 0);
+    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    size_t segment = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
-        if (st.kind == Statement::Kind::kDefine || l.variable[i]) {
+        if (st.kind == Statement::Kind::kSegment) {
+            segment = st.ref;
             m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[st.segment]);
-            fixed[st.segment] = 0;
-        } else {
-            fixed[st.segment] += l.statementSize[i];
+            m.gapBefore.push_back(0);
+            m.size.push_back(0);
+            continue;
         }
+        int64_t &here = l.segmentSize[segment];
+        if (st.kind == Statement::Kind::kDefine) {
+            l.symbolAt[st.ref] = here;
+            m.at.push_back(static_cast<uint32_t>(i));
+            m.gapBefore.push_back(fixed[segment]);
+            m.size.push_back(0);
+            fixed[segment] = 0;
+            continue;
+        }
+        uint32_t size = 0;
+        if (st.kind == Statement::Kind::kData) {
+            size = DataBytes(program, st);
+        } else {
+            const Instruction &in = program.instructions[st.ref];
+            if (!met[st.ref]) {
+                met[st.ref] = 1;
+                l.variable[st.ref] = SizeMayChange(in);
+                l.size[st.ref] = SizeOf(in, Place{l.symbolAt, here}, l, l.form[st.ref]);
+            }
+            size = l.size[st.ref];
+        }
+        if (st.kind == Statement::Kind::kInstruction && l.variable[st.ref]) {
+            m.at.push_back(static_cast<uint32_t>(i));
+            m.gapBefore.push_back(fixed[segment]);
+            m.size.push_back(size);
+            fixed[segment] = 0;
+        } else {
+            fixed[segment] += size;
+        }
+        here += size;
     }
     m.tail = std::move(fixed);
     return m;
@@ -530,54 +541,138 @@ Marks FindMarks(const Program &program, const Layout &l) {
 
 // A later pass: the names' offsets again, and the sizes of the instructions whose size may change; true
 // when none changed.
-bool ResizePass(const Program &program, const Marks &marks, Layout &l) {
+bool ResizePass(const Program &program, Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
+    const Form *form = nullptr;
+    size_t segment = 0;
     for (size_t j = 0, n = marks.at.size(); j < n; ++j) {
-        size_t i = marks.at[j];
-        const Statement &st = program.statements[i];
-        int64_t &here = l.segmentSize[st.segment];
-        here += marks.gapBefore[j];
-        if (st.kind == Statement::Kind::kDefine) {
-            l.symbolAt[st.symbol] = here;
+        const Statement &st = program.statements[marks.at[j]];
+        if (st.kind == Statement::Kind::kSegment) {
+            segment = st.ref;
             continue;
         }
-        uint32_t size = SizeOf(program.instructions[st.instruction], Place{l.symbolAt, here}, l, l.form[i]);
-        if (size != l.statementSize[i]) same = false;
-        l.statementSize[i] = size;
+        int64_t &here = l.segmentSize[segment];
+        here += marks.gapBefore[j];
+        if (st.kind == Statement::Kind::kDefine) {
+            l.symbolAt[st.ref] = here;
+            continue;
+        }
+        uint32_t size = SizeOf(program.instructions[st.ref], Place{l.symbolAt, here}, l, form);
+        if (size != marks.size[j]) same = false;
+        marks.size[j] = size;
         here += size;
     }
     for (size_t s = 0; s < marks.tail.size(); ++s) l.segmentSize[s] += marks.tail[s];
     return same;
 }
 
-// Every statement's offset, once the sizes have settled.
-void PlaceStatements(const Program &program, Layout &l) {
-    std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
-        int64_t &here = l.segmentSize[program.statements[i].segment];
-        l.statementAt[i] = static_cast<uint32_t>(here);
-        here += l.statementSize[i];
-    }
-}
-
-// An instruction whose bytes are those of its earlier twin: neither depends on where it lies and it
+// An instruction whose bytes are those of its first statement: neither depends on where it lies and it
 // holds no paragraph.
-bool CopiesItsTwin(const Instruction &in, bool variable) {
-    if (variable) return false;
+bool CopiesItsFirst(const Instruction &in) {
     for (const Operand &o : in.op)
         if (o.kind == OperandKind::kSegment || o.kind == OperandKind::kLabel) return false;
     return true;
 }
 
-void PutData(const Statement &st, std::string &image, uint32_t at, uint32_t &initializedEnd) {
-    for (size_t k = 0; k < st.values.size(); ++k) {
-        int32_t v = st.values[k];
-        uint32_t p = at + static_cast<uint32_t>(k) * st.dataSize;
+void PutData(const Program &program, const Statement &st, std::string &image, uint32_t at,
+             uint32_t &initializedEnd) {
+    const DataItemsAt &items = program.data[st.ref];
+    for (uint32_t k = 0; k < items.count; ++k) {
+        int32_t v = program.dataValues[items.first + k];
+        uint32_t p = at + k * items.size;
         if (v < 0) continue; // '?' stays zero
         image[p] = static_cast<char>(v & 0xFF);
-        if (st.dataSize == 2) image[p + 1] = static_cast<char>((v >> 8) & 0xFF);
-        initializedEnd = p + st.dataSize;
+        if (items.size == 2) image[p + 1] = static_cast<char>((v >> 8) & 0xFF);
+        initializedEnd = p + items.size;
+    }
+}
+
+// The bytes of an instruction copied: a few, so in fixed steps rather than through a call.
+void CopyBytes(char *to, const char *from, uint32_t size) {
+    if (size > kLongestInstruction) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    if (size & 4) {
+        std::memcpy(to, from, 4);
+        to += 4;
+        from += 4;
+    }
+    if (size & 2) {
+        std::memcpy(to, from, 2);
+        to += 2;
+        from += 2;
+    }
+    if (size & 1) *to = *from;
+}
+
+// The bytes pass: every statement at the offsets the sizes gave, in the order of the source.
+class BytesPass {
+  public:
+    BytesPass(const Program &program, const Layout &l, Encoded &e)
+        : program_(program), l_(l), e_(e), here_(program.segments.size(), 0),
+          firstAt_(program.instructions.size(), -1) {}
+    void Run(bool placeEach);
+
+  private:
+    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at);
+
+    const Program &program_;
+    const Layout &l_;
+    Encoded &e_;
+    std::vector<int64_t> here_;    // each segment's bytes so far
+    std::vector<int64_t> firstAt_; // each instruction: where in the image its first bytes lie, or -1
+    std::string scratch_;
+};
+
+// The bytes of one instruction statement at `at` of its segment; its size.
+uint32_t BytesPass::Instruction(const Statement &st, size_t segment, uint32_t at) {
+    const uint32_t base = e_.paragraphs[segment] * 16;
+    const asm86::Instruction &in = program_.instructions[st.ref];
+    const bool variable = l_.variable[st.ref];
+    if (!variable && firstAt_[st.ref] >= 0 && CopiesItsFirst(in)) {
+        const uint32_t size = l_.size[st.ref];
+        CopyBytes(e_.image.data() + base + at, e_.image.data() + firstAt_[st.ref], size);
+        e_.initializedEnd = base + at + size;
+        return size;
+    }
+    if (firstAt_[st.ref] < 0) firstAt_[st.ref] = base + at;
+    Place place{l_.symbolAt, at};
+    const Form *f = variable ? Choose(in, place) : l_.form[st.ref];
+    scratch_.clear();
+    Writer w(scratch_, place, e_.paragraphs);
+    if (f) w.Write(in, *f);
+    if (!f) w.error = "no 8086 form of this instruction";
+    if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
+    e_.image.replace(base + at, scratch_.size(), scratch_);
+    for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
+    if (!scratch_.empty()) e_.initializedEnd = base + at + static_cast<uint32_t>(scratch_.size());
+    return static_cast<uint32_t>(scratch_.size());
+}
+
+void BytesPass::Run(bool placeEach) {
+    if (placeEach) {
+        e_.statementAt.assign(program_.statements.size(), 0);
+        e_.statementSize.assign(program_.statements.size(), 0);
+    }
+    size_t segment = 0;
+    for (size_t i = 0; i < program_.statements.size(); ++i) {
+        const Statement &st = program_.statements[i];
+        if (st.kind == Statement::Kind::kSegment) segment = st.ref;
+        const uint32_t at = static_cast<uint32_t>(here_[segment]);
+        uint32_t size = 0;
+        if (st.kind == Statement::Kind::kData) {
+            PutData(program_, st, e_.image, e_.paragraphs[segment] * 16 + at, e_.initializedEnd);
+            size = DataBytes(program_, st);
+        } else if (st.kind == Statement::Kind::kInstruction) {
+            size = Instruction(st, segment, at);
+        }
+        here_[segment] += size;
+        if (placeEach) {
+            e_.statementAt[i] = at;
+            e_.statementSize[i] = size;
+        }
     }
 }
 
@@ -593,29 +688,23 @@ uint32_t WidestSize(const Instruction &in, const std::vector<int64_t> &symbolAt)
     return w.size;
 }
 
-Encoded Encode(const Program &program) {
+Encoded Encode(const Program &program, bool placeEach) {
     Encoded e;
     size_t nseg = program.segments.size();
     Layout l;
     l.symbolAt.assign(program.symbols.size(), kUnplaced);
-    l.statementAt.assign(program.statements.size(), 0);
-    l.statementSize.assign(program.statements.size(), 0);
-    l.form.assign(program.statements.size(), nullptr);
     l.segmentSize.assign(nseg, 0);
     l.noParagraphs.assign(nseg, 0);
-    std::string scratch;
     // Jumps start short and displacements small; a pass moves the offsets after an instruction whose
     // size changed, and the next pass sees them. The sizes settle after a few passes; the bound only
     // guards against an endless swing.
     bool settled = false;
-    SizePass(program, l);
-    Marks marks = FindMarks(program, l);
+    Marks marks = SizePass(program, l);
     for (int pass = 1; pass < 100 && !settled; ++pass) settled = ResizePass(program, marks, l);
     if (!settled) {
         e.errors.push_back({0, "the sizes of the jumps do not settle"});
         return e;
     }
-    PlaceStatements(program, l);
     uint32_t paragraph = 0;
     for (size_t s = 0; s < nseg; ++s) {
         if (l.segmentSize[s] > kMaxSegmentSize)
@@ -629,37 +718,8 @@ Encoded Encode(const Program &program) {
         e.errors.push_back({0, "the program is larger than 1 MiB"});
     if (!e.errors.empty()) return e;
     e.image.assign(size_t{paragraph} * 16, '\0');
-    // The bytes pass: every instruction with the offsets the sizes gave.
-    for (size_t i = 0; i < program.statements.size(); ++i) {
-        const Statement &st = program.statements[i];
-        uint32_t base = e.paragraphs[st.segment] * 16;
-        uint32_t at = l.statementAt[i];
-        if (st.kind == Statement::Kind::kData) {
-            PutData(st, e.image, base + at, e.initializedEnd);
-        } else if (st.kind == Statement::Kind::kInstruction && l.twin[i] >= 0 &&
-                   CopiesItsTwin(program.instructions[st.instruction], l.variable[i])) {
-            size_t t = static_cast<size_t>(l.twin[i]);
-            const Statement &twin = program.statements[t];
-            std::memcpy(e.image.data() + base + at,
-                        e.image.data() + e.paragraphs[twin.segment] * 16 + l.statementAt[t],
-                        l.statementSize[i]);
-            e.initializedEnd = base + at + l.statementSize[i];
-        } else if (st.kind == Statement::Kind::kInstruction) {
-            const Instruction &in = program.instructions[st.instruction];
-            Place place{l.symbolAt, at};
-            const Form *f = l.variable[i] ? Choose(in, place) : l.form[i];
-            scratch.clear();
-            Writer w(scratch, place, e.paragraphs);
-            if (f) w.Write(in, *f);
-            if (!f) w.error = "no 8086 form of this instruction";
-            if (!w.error.empty() && e.errors.size() < 200) e.errors.push_back({st.line, w.error});
-            e.image.replace(base + at, scratch.size(), scratch);
-            for (uint32_t r : w.relocations) e.relocations.push_back({e.paragraphs[st.segment], at + r});
-            if (!scratch.empty()) e.initializedEnd = base + at + static_cast<uint32_t>(scratch.size());
-        }
-    }
-    e.statementAt = std::move(l.statementAt);
-    e.statementSize = std::move(l.statementSize);
+    BytesPass(program, l, e).Run(placeEach);
+    e.symbolAt = std::move(l.symbolAt);
     return e;
 }
 

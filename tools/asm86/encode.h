@@ -20,8 +20,9 @@ struct Encoded {
     uint32_t initializedEnd = 0;         // the image up to here holds every item that is not '?'
     std::vector<uint32_t> paragraphs;    // where each segment starts, in paragraphs
     std::vector<uint32_t> sizes;         // each segment's size in bytes
-    std::vector<uint32_t> statementAt;   // each statement's offset in its segment
-    std::vector<uint32_t> statementSize; // each statement's size in bytes
+    std::vector<int64_t> symbolAt;       // each symbol's offset in its segment
+    std::vector<uint32_t> statementAt;   // with placeEach: each statement's offset in its segment
+    std::vector<uint32_t> statementSize; // with placeEach: each statement's size in bytes
     std::vector<Relocation> relocations; // in the order of the source
 };
 
@@ -35,7 +36,8 @@ inline constexpr uint32_t kLongestInstruction = 7;
 uint32_t WidestSize(const Instruction &in, const std::vector<int64_t> &symbolAt);
 
 // Two passes: the sizes of all instructions (repeated while a jump or a displacement changes its size
-// because an offset moved), then the bytes.
-Encoded Encode(const Program &program);
+// because an offset moved), then the bytes. With placeEach, the offset and size of every statement are
+// kept (for the line map).
+Encoded Encode(const Program &program, bool placeEach);
 
 } // namespace asm86

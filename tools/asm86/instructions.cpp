@@ -50,11 +50,11 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
     }
     segHasCode_[open_.segment] = true;
     st.kind = StKind::kInstr;
-    st.Set().mnemonic = m.lower;
-    // the line's tokens are not needed any more: the operands' move over
-    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(p) + 1);
-    st.Set().toks = std::move(t);
-    st.Set().toks.shrink_to_fit(); // kept until the second pass: no room to spare
+    // Only the line is kept for the second pass, not its tokens: it reads them again, once for each
+    // state the line is checked in, and the tokens of thousands of lines need not be held meanwhile.
+    StmtText &text = TextFor(st);
+    text.source = lineText_;
+    text.operandsAt = static_cast<uint32_t>(p + 1);
     return true;
 }
 
@@ -71,12 +71,14 @@ bool FitsSize(int64_t v, int size) {
     return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
 }
 
+// The names as numbers (PackWord): a name is looked up without comparing text.
 struct MnemonicName {
-    std::string_view name;
+    uint64_t name;
     Mnemonic mnemonic;
+    constexpr MnemonicName(std::string_view n, Mnemonic m) : name(PackWord(n)), mnemonic(m) {}
 };
 
-const MnemonicName kMnemonicNames[] = {
+constexpr MnemonicName kMnemonicNames[] = {
     {"mov", Mnemonic::kMov},        {"add", Mnemonic::kAdd},   {"sub", Mnemonic::kSub},
     {"cmp", Mnemonic::kCmp},        {"and", Mnemonic::kAnd},   {"or", Mnemonic::kOr},
     {"xor", Mnemonic::kXor},        {"push", Mnemonic::kPush}, {"pop", Mnemonic::kPop},
@@ -92,8 +94,10 @@ const MnemonicName kMnemonicNames[] = {
 } // namespace
 
 Mnemonic MnemonicOf(const std::string &lower) {
+    if (lower.empty() || lower.size() > 8) return Mnemonic::kRet;
+    const uint64_t name = PackWord(lower);
     for (const MnemonicName &n : kMnemonicNames)
-        if (lower == n.name) return n.mnemonic;
+        if (name == n.name) return n.mnemonic;
     return Mnemonic::kRet;
 }
 
@@ -113,23 +117,20 @@ Operand RegOperand(const ParsedOperand &o) {
     return r;
 }
 
+// "'name' is a code label, not data": a code name where data is wanted. (Appended in place: GCC 12 warns
+// falsely of overlapping copies in a chain of +.)
+std::string NotData(const ParsedOperand &o) {
+    std::string message = "'";
+    message.append(o.Text()).append("' is ").append(KindWord(o.sym->kind)).append(", not data");
+    return message;
+}
+
 Operand ImmOperand(int64_t value, int size) {
     Operand r;
     r.kind = OperandKind::kImm;
     r.value = static_cast<int32_t>(value);
     r.size = static_cast<uint8_t>(size);
     return r;
-}
-
-// "'name' is a label, not data": appended in place (GCC 12 warns falsely of overlaps in a chain of
-// operator+).
-std::string NotDataMessage(const ParsedOperand &o) {
-    std::string message = "'";
-    message += o.Text();
-    message += "' is ";
-    message += KindWord(o.sym->kind);
-    message += ", not data";
-    return message;
 }
 
 } // namespace
@@ -208,13 +209,13 @@ bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedO
     if (!Need(line, m, ops.size(), 2)) return false;
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
-    bool isMov = m == "mov"sv;
+    bool isMov = in.mnemonic == Mnemonic::kMov;
     if (d.kind == OpKind::kImm || d.kind == OpKind::kSegRef || d.kind == OpKind::kCode) {
         Error(line, "the first operand of " + m + " must be a register or memory, not '" + d.Text() + "'");
         return false;
     }
     if (s.kind == OpKind::kCode) {
-        Error(line, NotDataMessage(s));
+        Error(line, NotData(s));
         return false;
     }
     if (d.kind == OpKind::kSreg || s.kind == OpKind::kSreg) {
@@ -311,14 +312,14 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
         return false;
     }
     if (o.kind == OpKind::kCode) {
-        Error(line, NotDataMessage(o));
+        Error(line, NotData(o));
         return false;
     }
     if (o.kind == OpKind::kReg8 || (o.kind == OpKind::kMem && o.size == 1)) {
         Error(line, m + " works on words only");
         return false;
     }
-    if (o.kind == OpKind::kSreg && o.reg == CS && m == "pop"sv) {
+    if (o.kind == OpKind::kSreg && o.reg == CS && in.mnemonic == Mnemonic::kPop) {
         Error(line, "pop cs is not a valid 8086 instruction");
         return false;
     }
@@ -344,7 +345,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
 // lea, int, ret and the instructions without operands.
 bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
                              Instruction &in) {
-    if (m == "lea"sv) {
+    if (in.mnemonic == Mnemonic::kLea) {
         if (!Need(line, m, ops.size(), 2)) return false;
         if (ops[0].kind != OpKind::kReg16) {
             Error(line, "lea needs a word register as its first operand");
@@ -359,7 +360,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
         in.op[1].size = 0;
         return true;
     }
-    if (m == "int"sv) {
+    if (in.mnemonic == Mnemonic::kInt) {
         if (!Need(line, m, ops.size(), 1)) return false;
         if (ops[0].kind != OpKind::kImm || ops[0].ptr || !FitsSize(ops[0].value, 1)) {
             Error(line, "int needs an interrupt number from 0 to 255");
@@ -370,7 +371,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     }
     if (!Need(line, m, ops.size(), 0)) return false;
     // ret leaves a FAR procedure with a far return; movsb stands only after rep (checked in pass 1)
-    if (m == "ret"sv && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::kRetf;
+    if (in.mnemonic == Mnemonic::kRet && p2_.inProc && p2_.farProc) in.mnemonic = Mnemonic::kRetf;
     return true;
 }
 
@@ -378,12 +379,12 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!CodeTarget(line, o, m)) return false;
-    if (m == "call"sv || m == "jmp"sv) {
+    if (in.mnemonic == Mnemonic::kCall || in.mnemonic == Mnemonic::kJmp) {
         if (o.sym->kind == SymKind::kProc && o.sym->far) {
             Error(line, m + " of the FAR procedure '" + o.sym->name + "' is not part of this dialect");
             return false;
         }
-        if (m == "call"sv && o.isShort) {
+        if (in.mnemonic == Mnemonic::kCall && o.isShort) {
             Error(line, "call cannot be short");
             return false;
         }
@@ -395,45 +396,43 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     return true;
 }
 
+namespace {
+
+// Compared number by number: a call of the library's comparison costs more than these six.
+bool SameState(const std::array<int, 6> &a, const std::array<int, 6> &b) {
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
+} // namespace
+
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
-    int root = st.sameAs >= 0 ? st.sameAs : static_cast<int>(&st - stmts_.data());
+    const int root = st.text;
     std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
                                 p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
-    if (checkedSlot_.size() < stmts_.size()) checkedSlot_.resize(stmts_.size(), -1);
-    if (checkedSlot_[root] < 0) {
-        checkedSlot_[root] = static_cast<int>(checked_.size());
-        checked_.emplace_back();
-    }
-    std::vector<std::pair<std::array<int, 6>, size_t>> &states = checked_[checkedSlot_[root]];
-    for (const auto &[seen, instruction] : states)
-        if (seen == state) {
-            Statement again;
-            again.kind = Statement::Kind::kInstruction;
-            again.line = line;
-            again.segment = st.segment;
-            again.instruction = static_cast<int>(instruction);
-            Put(std::move(again));
+    for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
+        if (SameState(checks_[k].state, state)) {
+            Put(Statement::Kind::kInstruction, line, st.segment, checks_[k].instruction);
             return;
         }
     Instruction in;
-    if (!CheckInstruction(st, stmts_[root], in)) return;
-    Statement out;
-    out.kind = Statement::Kind::kInstruction;
-    out.line = line;
-    out.segment = st.segment;
-    out.instruction = static_cast<int>(out_.program.instructions.size());
+    if (!CheckInstruction(st, texts_[root], in)) return;
+    const int instruction = static_cast<int>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
-    states.push_back({state, out_.program.instructions.size() - 1});
-    Put(std::move(out));
+    checks_.push_back({state, instruction, texts_[root].checked});
+    texts_[root].checked = static_cast<int>(checks_.size() - 1);
+    Put(Statement::Kind::kInstruction, line, st.segment, instruction);
 }
 
 // The operands of an instruction line (whose text is that of `root`) parsed and checked against the
 // dialect's forms; false when they do not pass, the error told.
-bool Translator::CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in) {
+bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
     const int line = st.line;
-    const std::string &m = root.Get().mnemonic;
-    auto parts = SplitOperands(root.Get().toks);
+    Tokenize(text.source, checkTokens_);
+    const std::string &m = checkTokens_.toks[text.operandsAt - 1].lower;
+    auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt));
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
     for (size_t k = 0; k < parts.size(); ++k) {

@@ -203,7 +203,7 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
     return "";
 }
 
-std::vector<Tokens> SplitOperands(const std::vector<Token> &t) {
+std::vector<Tokens> SplitOperands(Tokens t) {
     std::vector<Tokens> r;
     if (t.empty()) return r;
     int depth = 0;

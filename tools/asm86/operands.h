@@ -50,6 +50,6 @@ class OperandParser {
 };
 
 // Splits the operand tokens at top-level commas, into views of them.
-std::vector<Tokens> SplitOperands(const std::vector<Token> &t);
+std::vector<Tokens> SplitOperands(Tokens t);
 
 } // namespace asm86

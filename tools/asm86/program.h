@@ -88,15 +88,24 @@ struct Symbol {
     int segment = -1;
 };
 
+// One statement of the checked program: 8 bytes, since a listing has tens of thousands and the encoder
+// walks them all several times. The segment the statements lie in is told where it changes, by a
+// statement of kind kSegment; a program with statements outside any segment has errors and is not encoded.
 struct Statement {
-    enum class Kind : uint8_t { kDefine, kData, kInstruction };
-    Kind kind = Kind::kDefine;
-    uint8_t dataSize = 0; // Data: 1 (db) or 2 (dw)
-    int line = 0;
-    int segment = -1;
-    int symbol = -1;             // Define: the name defined here
-    int instruction = -1;        // Instruction: its index in Program::instructions, shared by repeats
-    std::vector<int32_t> values; // Data: the items, -1 for '?'
+    enum class Kind : uint8_t { kDefine, kData, kInstruction, kSegment };
+    int32_t line = 0;
+    // Define: the name defined here (Program::symbols); Data: its items (Program::data); Instruction: its
+    // index in Program::instructions, shared by repeats; Segment: the segment of the statements after it
+    uint32_t ref : 30 = 0;
+    Kind kind : 2 = Kind::kDefine;
+};
+static_assert(sizeof(Statement) == 8, "a Statement is small");
+
+// The items of one data statement: a run of Program::dataValues.
+struct DataItemsAt {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint8_t size = 0; // 1 (db) or 2 (dw)
 };
 
 struct Segment {
@@ -110,6 +119,8 @@ struct Program {
     std::vector<Symbol> symbols;
     std::vector<Statement> statements;     // in the order of the source
     std::vector<Instruction> instructions; // each different one once
+    std::vector<DataItemsAt> data;         // the items of each data statement
+    std::vector<int32_t> dataValues;       // all data items, statement after statement; -1 for '?'
     int startSymbol = -1;                  // the label named by END
     int stackSegment = -1;
     uint32_t stackSize = 0; // the STACK segment's size: the initial SP

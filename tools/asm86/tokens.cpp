@@ -109,16 +109,27 @@ std::string StringChars(const Token &t) {
 
 namespace {
 
+// For each byte: whether it may stand in a name, as one lookup (the lines' names are most of their bytes).
+struct NameChars {
+    bool in[256] = {};
+    constexpr NameChars() {
+        for (int c = 0; c < 256; ++c) in[c] = IsNameChar(static_cast<unsigned char>(c));
+    }
+};
+constexpr NameChars kNameChars;
+
 // A name from line[i]: letters, digits, '$', '@' and '_'; returns an error or "".
 std::string ReadName(std::string_view line, size_t &i, Token &t) {
     size_t j = i, n = line.size();
-    while (j < n && IsNameChar(static_cast<unsigned char>(line[j]))) ++j;
+    while (j < n && kNameChars.in[static_cast<unsigned char>(line[j])]) ++j;
     if (j - i > kMaxNameLength) return "name longer than " + std::to_string(kMaxNameLength) + " characters";
     t.kind = Tok::kName;
     t.text = line.substr(i, j - i);
-    t.lower = t.text;
-    for (char &ch : t.lower)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    t.lower.resize(j - i);
+    for (size_t k = 0; k < j - i; ++k) {
+        const char ch = line[i + k];
+        t.lower[k] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
     i = j;
     return "";
 }
@@ -199,6 +210,13 @@ std::string UnexpectedByte(unsigned char c) {
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line) {
     LineTokens r;
+    Tokenize(line, r);
+    return r;
+}
+
+void Tokenize(std::string_view line, LineTokens &r) {
+    r.toks.clear();
+    r.error.clear();
     r.toks.reserve(8);
     size_t i = 0, n = line.size();
     while (i < n) {
@@ -223,9 +241,8 @@ LineTokens Tokenize(std::string_view line) {
         } else {
             r.error = UnexpectedByte(c);
         }
-        if (!r.error.empty()) return r;
+        if (!r.error.empty()) return;
     }
-    return r;
 }
 
 } // namespace asm86

@@ -40,19 +40,19 @@ class LineReader {
 };
 
 // Letters and digits are those of ASCII: a byte of code page 866 above 7Fh is neither.
-inline bool IsLetter(unsigned char c) {
+constexpr bool IsLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-inline bool IsDigit(unsigned char c) {
+constexpr bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
 std::string Lower(std::string s);
 
-inline bool IsNameStart(unsigned char c) {
+constexpr bool IsNameStart(unsigned char c) {
     return IsLetter(c) || c == '$' || c == '@' || c == '_';
 }
-inline bool IsNameChar(unsigned char c) {
+constexpr bool IsNameChar(unsigned char c) {
     return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
@@ -70,11 +70,36 @@ struct TextHash {
             h ^= h >> 32;
         }
         uint64_t w = 0;
-        if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+        const size_t rest = s.size() - i;
+        if (rest && s.size() >= 8) { // the last eight bytes, those already taken shifted out
+            std::memcpy(&w, s.data() + s.size() - 8, 8);
+            w >>= 8 * (8 - rest);
+        } else {
+            for (size_t k = 0; k < rest; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << 8 * k;
+        }
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
         return static_cast<size_t>(h ^ (h >> 29));
     }
 };
+
+// Whether n bytes at a and at b are the same, eight at a time: for the short lines and names that are
+// compared, the library's comparison costs more in its call than in its work.
+inline bool SameBytes(const char *a, const char *b, size_t n) {
+    if (n < 8) {
+        for (size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    uint64_t x, y;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8); // the last eight, overlapping those compared
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
 
 int Reg8Number(const std::string &l);
 int Reg16Number(const std::string &l);
@@ -136,6 +161,8 @@ struct LineTokens {
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line);
+// The same into `out`, whose room is used again: for a reader of many lines.
+void Tokenize(std::string_view line, LineTokens &out);
 
 inline bool IsPunct(const Token &t, char p) {
     return t.kind == Tok::kPunct && t.punct == p;

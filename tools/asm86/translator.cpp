@@ -62,7 +62,8 @@ bool Translator::CheckNewName(int line, const Token &t) {
     return true;
 }
 
-void Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
+// Defines the name; its index in Program::symbols (-1 for a segment).
+int Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
     NameInfo s;
     s.kind = kind;
     s.name = t.text;
@@ -74,7 +75,32 @@ void Translator::Define(int line, const Token &t, SymKind kind, int segment, int
         s.index = static_cast<int>(out_.program.symbols.size());
         out_.program.symbols.push_back(Symbol{t.text, segment});
     }
+    const int index = s.index;
     syms_.insert_or_assign(t.lower, std::move(s));
+    return index;
+}
+
+void LineIndex::Place(size_t line) {
+    size_t k = lines_[line].hash & mask_;
+    while (slots_[k] != 0) k = (k + 1) & mask_;
+    slots_[k] = static_cast<uint32_t>(line + 1);
+}
+
+void LineIndex::Reserve(size_t lines) {
+    lines_.reserve(lines);
+    size_t size = 1024;
+    while (size < 2 * lines) size *= 2;
+    if (size <= slots_.size()) return;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (size_t i = 0; i < lines_.size(); ++i) Place(i);
+}
+
+void LineIndex::Add(std::string_view text, uint32_t hash, int statement) {
+    if (Find(text, hash) >= 0) return;
+    if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, statement});
+    Place(lines_.size() - 1);
 }
 
 // The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
@@ -85,15 +111,16 @@ void Translator::Pass1() {
     std::string_view text;
     while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
         int lineNo = ++lineCount_;
-        auto seen = instrLines_.find(text);
-        bool blank = seen != instrLines_.end() && stmts_[seen->second].kind == StKind::kNone;
-        if (seen != instrLines_.end() && (blank || open_.segment >= 0)) {
+        const uint32_t hash = LineIndex::Hash(text);
+        const int seen = instrLines_.Find(text, hash);
+        bool blank = seen >= 0 && stmts_[seen].kind == StKind::kNone;
+        if (seen >= 0 && (blank || open_.segment >= 0)) {
             Stmt st;
             st.line = lineNo;
             st.segment = open_.segment;
             if (!blank) {
                 st.kind = StKind::kInstr;
-                st.sameAs = seen->second;
+                st.text = stmts_[seen].text;
                 segHasCode_[open_.segment] = true;
             }
             stmts_.push_back(std::move(st));
@@ -102,9 +129,9 @@ void Translator::Pass1() {
         size_t statements = stmts_.size(), errors = out_.errors.size();
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && out_.errors.size() == errors && last->Get().labelKey.empty() &&
+        if (last && out_.errors.size() == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
-            instrLines_.emplace(text, static_cast<int>(statements));
+            instrLines_.Add(text, hash, static_cast<int>(statements));
     }
 }
 
@@ -114,8 +141,7 @@ bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, si
         if (open_.segment < 0) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (CheckNewName(lineNo, t[0])) {
-            Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
-            st.Set().labelKey = t[0].lower;
+            TextFor(st).labelSymbol = Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -134,15 +160,16 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     Stmt st;
     st.line = lineNo;
     st.segment = open_.segment;
+    lineText_ = text;
 
     if (Title(lineNo, text)) return;
 
-    LineTokens lt = Tokenize(text);
-    if (!lt.error.empty()) {
-        Error(lineNo, lt.error);
+    Tokenize(text, lineTokens_);
+    if (!lineTokens_.error.empty()) {
+        Error(lineNo, lineTokens_.error);
         return;
     }
-    std::vector<Token> &t = lt.toks;
+    std::vector<Token> &t = lineTokens_.toks;
     size_t pos = 0;
     if (!LineLabel(lineNo, st, t, pos)) return;
     if (pos >= t.size()) {
@@ -161,14 +188,8 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
-void Translator::PutDefine(int line, const std::string &key) {
-    const NameInfo &n = syms_[key];
-    Statement st;
-    st.kind = Statement::Kind::kDefine;
-    st.line = line;
-    st.segment = n.segment;
-    st.symbol = n.index;
-    Put(std::move(st));
+void Translator::PutDefine(int line, int symbol) {
+    Put(Statement::Kind::kDefine, line, out_.program.symbols[symbol].segment, symbol);
 }
 
 void Translator::Pass2() {
@@ -176,7 +197,7 @@ void Translator::Pass2() {
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
     for (Stmt &st : stmts_) {
-        if (!st.Get().labelKey.empty()) PutDefine(st.line, st.Get().labelKey);
+        if (TextOf(st).labelSymbol >= 0) PutDefine(st.line, TextOf(st).labelSymbol);
         switch (st.kind) {
         case StKind::kSegBegin:
             p2_.segment = st.segment;
@@ -187,7 +208,7 @@ void Translator::Pass2() {
         case StKind::kProcBegin:
             p2_.inProc = true;
             p2_.farProc = st.farProc;
-            PutDefine(st.line, st.Get().nameKey);
+            PutDefine(st.line, TextOf(st).nameSymbol);
             break;
         case StKind::kProcEnd:
             p2_.inProc = false;
@@ -245,10 +266,13 @@ CheckedSource Translator::Run() {
     open_ = OpenState();
     // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
     stmts_.reserve(source_.size() / 16 + 1);
-    instrLines_.reserve(source_.size() / 150 + 16);
+    instrLines_.Reserve(source_.size() / 150 + 16);
+    texts_.reserve(source_.size() / 100 + 16);
+    checks_.reserve(source_.size() / 200 + 16);
+    out_.program.instructions.reserve(source_.size() / 200 + 16);
     syms_.reserve(source_.size() / 450 + 16);
     Pass1();
-    instrLines_.clear();
+    instrLines_.Clear();
     if (lineMap_) {
         std::vector<std::string_view> lines = SplitLineViews(source_);
         out_.lines.resize(lines.size());
@@ -307,14 +331,15 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
         Assume(st);
         break;
     case StKind::kData: {
-        if (!st.Get().nameKey.empty()) symbolAt_[syms_.at(st.Get().nameKey).index] = segmentAt_[st.segment];
-        segmentAt_[st.segment] += static_cast<int64_t>(st.Get().values.size() * st.dataSize);
+        if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[st.segment];
+        segmentAt_[st.segment] += static_cast<int64_t>(ValuesOf(st).size() * st.dataSize);
         break;
     }
     case StKind::kInstr: {
         ahead_.segment = p2_.segment;
         Instruction in;
-        uint32_t size = CheckInstruction(st, st, in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+        uint32_t size =
+            CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
         segmentAt_[st.segment] += size;
         return size;
     }
@@ -390,6 +415,8 @@ uint32_t Translator::SizeLine(std::string_view text) {
     }
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
+    texts_.clear();
+    values_.clear();
     Pass1Line(lineNo, text);
     if (stmts_.empty()) {
         if (errorCount_ == errors || segment < 0) return 0;
@@ -401,7 +428,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.clear();
         jumps_.clear();
-    } else if (segment >= 0 && st.Get().labelKey.empty() && errorCount_ == errors) {
+    } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
         (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
     }
     return size;

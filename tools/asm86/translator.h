@@ -34,34 +34,29 @@ enum class StKind : uint8_t {
     kInstr
 };
 
-// What a line says beyond its kind; a line that repeats an earlier one, or says nothing, has none.
+// What a line says beyond its kind; a line that repeats an earlier one shares its text, and one that says
+// nothing has none.
 struct StmtText {
-    std::string labelKey;        // a "name:" label on the line (lower case), defined in pass 1
-    std::string nameKey;         // SEGMENT/ENDS/PROC/ENDP/data name (lower case)
-    std::vector<Token> toks;     // the tokens after the name/mnemonic
-    std::string mnemonic;        // Instr: lower case
-    std::vector<int32_t> values; // Data: expanded items (-1 = '?')
+    int labelSymbol = -1;    // a "name:" label on the line, defined in pass 1: its index in Program::symbols
+    int nameSymbol = -1;     // PROC, a named db/dw: the name's index in Program::symbols
+    std::string_view source; // Instr, ASSUME: the line, whose tokens pass 2 reads again
+    uint32_t operandsAt = 0; // Instr, ASSUME: the index of the first operand among the line's tokens
+    int checked = -1;        // Instr: the last of its entries in Translator::checks_, or -1
+    int values = -1;         // Data: its items (-1 = '?') in Translator::values_, or -1 for none
 };
 inline const StmtText kNoText;
 
-// One a line: 24 bytes, since a listing has tens of thousands.
+// One a line: 16 bytes, since a listing has tens of thousands.
 struct Stmt {
     int line = 0;
+    int segment = -1; // the segment the line lies in
+    int text = -1;    // its entry in Translator::texts_, or -1
     StKind kind = StKind::kNone;
     bool rep = false;     // Instr: preceded by rep
     bool farProc = false; // ProcBegin
     uint8_t dataSize = 0; // Data: 1 or 2
-    int segment = -1;     // the segment the line lies in
-    int sameAs = -1;      // Instr: an earlier statement of the same text, whose text is used
-    std::unique_ptr<StmtText> text;
-
-    const StmtText &Get() const { return text ? *text : kNoText; }
-    StmtText &Set() {
-        if (!text) text = std::make_unique<StmtText>();
-        return *text;
-    }
 };
-static_assert(sizeof(Stmt) <= 24, "a Stmt is small");
+static_assert(sizeof(Stmt) <= 16, "a Stmt is small");
 
 struct ParsedOperand;
 
@@ -75,6 +70,52 @@ struct DataItems {
         if (keep) values.push_back(v);
         ++count;
     }
+};
+
+// The lines read so far, each by its text, to the statement of its first reading: open addressing in a
+// table of a power of two slots, the hash kept beside each line so that a line is compared only with the
+// lines of its hash.
+class LineIndex {
+  public:
+    static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
+    // The statement of the line of this text, or -1.
+    int Find(std::string_view text, uint32_t hash) const {
+        if (slots_.empty()) return -1;
+        for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
+            const uint32_t e = slots_[k];
+            if (e == 0) return -1;
+            const Line &l = lines_[e - 1];
+            if (l.hash == hash && l.size == text.size() && SameBytes(l.data, text.data(), text.size()))
+                return l.statement;
+        }
+    }
+    // Adds the line unless one of its text is there.
+    void Add(std::string_view text, uint32_t hash, int statement);
+    void Reserve(size_t lines);
+    void Clear() {
+        slots_ = std::vector<uint32_t>();
+        lines_ = std::vector<Line>();
+    }
+
+  private:
+    struct Line {
+        const char *data;
+        uint32_t size;
+        uint32_t hash;
+        int statement;
+    };
+    void Place(size_t line);
+    std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into lines_
+    std::vector<Line> lines_;
+    size_t mask_ = 0;
+};
+
+// An instruction text checked in one state (segment, ASSUME, far return): the instruction it gave, and the
+// entry of the same text before it.
+struct CheckedState {
+    std::array<int, 6> state;
+    int instruction = -1;
+    int next = -1;
 };
 
 struct OpenState {
@@ -123,7 +164,7 @@ class Translator {
     void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
     bool CheckNewName(int line, const Token &t);
-    void Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    int Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
                        int depth);
     bool ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
@@ -138,7 +179,7 @@ class Translator {
     void Assume(const Stmt &st);
     void CheckFrame();
     void EmitInstr(const Stmt &st);
-    bool CheckInstruction(const Stmt &st, const Stmt &root, Instruction &in);
+    bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
     void EmitData(Stmt &st);
     bool Need(int line, const std::string &m, size_t have, size_t n);
@@ -152,21 +193,51 @@ class Translator {
     bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    void Put(Statement st) { out_.program.statements.push_back(std::move(st)); }
-    void PutDefine(int line, const std::string &key);
+    const StmtText &TextOf(const Stmt &st) const { return st.text >= 0 ? texts_[st.text] : kNoText; }
+    StmtText &TextFor(Stmt &st) {
+        if (st.text < 0) {
+            st.text = static_cast<int>(texts_.size());
+            texts_.emplace_back();
+        }
+        return texts_[st.text];
+    }
+    const std::vector<int32_t> &ValuesOf(const Stmt &st) const {
+        static const std::vector<int32_t> kNone;
+        return TextOf(st).values >= 0 ? values_[TextOf(st).values] : kNone;
+    }
+    // Puts a statement that lies in `segment` into the program.
+    void Put(Statement::Kind kind, int line, int segment, int ref) {
+        std::vector<Statement> &out = out_.program.statements;
+        Statement st;
+        st.line = line;
+        if (segment != putSegment_ && segment >= 0) {
+            st.kind = Statement::Kind::kSegment;
+            st.ref = static_cast<uint32_t>(segment);
+            out.push_back(st);
+            putSegment_ = segment;
+        }
+        st.kind = kind;
+        st.ref = static_cast<uint32_t>(ref);
+        out.push_back(st);
+    }
+    void PutDefine(int line, int symbol);
 
     std::string_view source_;
     int lineCount_ = 0; // the lines read
     bool lineMap_;
     CheckedSource out_;
     std::vector<Stmt> stmts_;
-    SymbolTable syms_; // its elements stay where they are
-    std::unordered_map<std::string_view, int, TextHash>
-        instrLines_; // instruction text -> its first statement
-    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: for each
-    // statement that was read (by its index), the states it was checked in and the instruction it gave.
-    std::vector<int> checkedSlot_; // for each statement read: its entry in checked_, or -1
-    std::vector<std::vector<std::pair<std::array<int, 6>, size_t>>> checked_;
+    std::vector<StmtText> texts_;              // what the statements say beyond their kind
+    int putSegment_ = -1;                      // the segment of the last statement put into the program
+    std::vector<std::vector<int32_t>> values_; // the items of the data lines
+    std::string_view lineText_;                // the line pass 1 is reading
+    LineTokens lineTokens_;                    // its tokens
+    LineTokens checkTokens_;                   // the tokens of the line pass 2 is checking
+    SymbolTable syms_;                         // its elements stay where they are
+    LineIndex instrLines_;                     // instruction text -> its first statement
+    // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
+    // each instruction text was checked in and the instruction each gave, a chain for each text.
+    std::vector<CheckedState> checks_;
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
