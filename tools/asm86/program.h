@@ -92,7 +92,8 @@ struct Symbol {
 // walks them all several times. The segment the statements lie in is told where it changes, by a
 // statement of kind kSegment; a program with statements outside any segment has errors and is not encoded.
 struct Statement {
-    enum class Kind : uint8_t { kDefine, kData, kInstruction, kSegment };
+    // Of the size of `ref`, so that the two bit fields share one word on Windows too.
+    enum class Kind : uint32_t { kDefine, kData, kInstruction, kSegment };
     int32_t line = 0;
     // Define: the name defined here (Program::symbols); Data: its items (Program::data); Instruction: its
     // index in Program::instructions, shared by repeats; Segment: the segment of the statements after it
