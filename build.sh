@@ -25,8 +25,9 @@ TOOLS_PACKAGES=(cmake g++ make pkg-config libcapstone-dev)
 TEST_PACKAGES=(libgtest-dev libunicorn-dev fasm nasm help2man man-db dpkg-dev file vim unzip)
 # ... of the manual pages and the Debian package ...
 PACKAGE_PACKAGES=(help2man dpkg-dev file)
-# ... of the Windows build, its installer and its tests under wine, and of the fuzz run ...
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis)
+# ... of the Windows build (dpkg-dev unpacks Debian's source of Capstone for dos86.exe --trace), its
+# installer and its tests under wine, and of the fuzz run ...
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis dpkg-dev)
 FULL_TEST_PACKAGES=(wine wine64 afl++)
 # ... and of the explorer page: its WebAssembly build and its browser test. npm comes with Node.js where
 # Node.js was installed from elsewhere; otherwise from Debian.
@@ -76,9 +77,18 @@ build_programs() {
 }
 
 # The Windows build: pas86.exe and the tools that build for Windows, their zip and their installer.
+# dos86.exe gets --trace from Capstone built for Windows from Debian's source of it, once, into
+# build-capstone-windows/; where that cannot be fetched or built, dos86.exe is built without --trace.
 windows() {
+    local capstone=build-capstone-windows
+    if dist/windows/capstone.sh $capstone; then
+        capstone=$PWD/$capstone/prefix
+    else
+        echo "build.sh: note: no Capstone for Windows, so dos86.exe is built without --trace" >&2
+        capstone=
+    fi
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON -DPAS86_CAPSTONE_WINDOWS_DIR="$capstone" >/dev/null
     cmake --build build-windows -j "$JOBS"
     (cd build-windows && cpack -G ZIP >/dev/null)
     dist/windows/installer.sh build-windows build-web/pas86-explorer.html >/dev/null

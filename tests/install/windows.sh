@@ -4,11 +4,12 @@
 #   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD, its zip ZIP and its installer up to
 #                                     date, unpacks the zip into WORK/zip, copies the installer to
 #                                     WORK/setup.exe and makes the prefix WORK/wine
-#   windows.sh check WORK VERSION NATIVE_PAS86 NATIVE_ASM86 EXAMPLES_DIR PROGRAM...
+#   windows.sh check WORK VERSION NATIVE_PAS86 NATIVE_ASM86 NATIVE_DOS86 EXAMPLES_DIR PROGRAM...
 #                                     the zip holds the programs named (pas86, and dos86 and asm86 as far
 #                                     as they build for Windows) with the version; pas86.exe against the
 #                                     native pas86 on the examples, a dialogue and errors; dos86.exe runs
-#                                     the examples' executables as made natively and prints their .out;
+#                                     the examples' executables as made natively and prints their .out,
+#                                     and its --trace writes the native dos86's trace;
 #                                     asm86.exe writes the native asm86's bytes; and with all three, the
 #                                     examples run through pas86.exe --run print their .out; pas86.exe
 #                                     --grade and --similar print and write what pas86 does; the installer
@@ -77,8 +78,9 @@ work=$(realpath "$1")
 version=$2
 native=$(realpath "$3")
 native_asm86=$(realpath "$4")
-examples=$(realpath "$5")
-shift 5
+native_dos86=$(realpath "$5")
+examples=$(realpath "$6")
+shift 6
 tools=("$@")
 has() { [[ " ${tools[*]} " == *" $1 "* ]]; }
 use_prefix "$work"
@@ -220,6 +222,35 @@ for source in "$examples"/*.pas; do
         fi
     fi
 done
+# The trace of dos86.exe, with the source lines of the listing, against the native dos86's: the same
+# lines (the Windows text file's line ends aside), which both draw from Debian's Capstone.
+trace() { # name
+    local name=$1 dir=$scratch/run-$1 input=$examples/$1.in side
+    (cd "$dir" && "$native_asm86" -l EndFil.lst -o traced.exe EndFil.asm >/dev/null) || fail "$name: no listing"
+    for side in windows native; do
+        (
+            cd "$dir" || exit 1
+            if [ $side = windows ]; then
+                wine "$folder/dos86.exe" --trace=trace-$side.txt --listing=EndFil.lst traced.exe
+            else
+                "$native_dos86" --trace=trace-$side.txt --listing=EndFil.lst traced.exe
+            fi <"$input" >/dev/null 2>"errors-$side"
+        ) || fail "$name: dos86 --trace ($side) ended with $?: $(cat "$dir/errors-$side")"
+    done
+    tr -d '\r' <"$dir/trace-windows.txt" >"$dir/trace-windows-lines.txt"
+    if ! cmp -s "$dir/trace-native.txt" "$dir/trace-windows-lines.txt"; then
+        fail "$name: the trace of dos86.exe differs from dos86's:"
+        diff "$dir/trace-native.txt" "$dir/trace-windows-lines.txt" | head -n 20
+    elif [ ! -s "$dir/trace-native.txt" ]; then
+        fail "$name: dos86 --trace wrote nothing"
+    else
+        echo "ok   $name traced by dos86.exe ($(wc -l <"$dir/trace-native.txt") lines)"
+    fi
+}
+if has dos86; then
+    trace hello
+    trace privet
+fi
 # A file named beyond the ANSI code page of the prefix (1252): named on the command line and typed in the
 # dialogue, pas86.exe writes the files of the native pas86; --run, asm86.exe and dos86.exe take such
 # names as well.
