@@ -7,6 +7,7 @@
 #include "lexer/tokenspans.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "report/errors.h"
 #include "symbols/vartable.h"
 
 #include <cstdio>
