@@ -1,8 +1,18 @@
 // The program's screen and keyboard on the page: an xterm.js terminal of 80 by 25, the DOS text in code
 // page 866 shown as Unicode and the BIOS services turned into the terminal's escape sequences, as dos86
 // does on a real terminal.
-import { Terminal } from '@xterm/xterm';
 import { cp866ToText } from './cp866.js';
+
+/* global PAS86_XTERM, pas86Xterm */
+// The terminal's package, run from the text the bundle carries the first time a terminal is made.
+function terminalClass() {
+  if (typeof pas86Xterm === 'undefined') {
+    const script = document.createElement('script');
+    script.textContent = PAS86_XTERM;
+    document.head.append(script);
+  }
+  return pas86Xterm.Terminal;
+}
 
 const kRows = 25;
 const kColumns = 80;
@@ -33,17 +43,31 @@ const kPendingLimit = 1 << 16;
 // The font's size in pixels to a cell's width and height (DejaVu Sans Mono, line height 1).
 const kCellWidth = 0.602;
 const kCellHeight = 1.17;
+// A terminal asked for soon is made when the page is next idle, at the latest after this long.
+const kOpenLatestMs = 1000;
 
 export function createTerminal(parent) {
-  const term = new Terminal({
-    cols: kColumns,
-    rows: kRows,
-    fontSize: 12,
-    fontFamily: '"DejaVu Sans Mono", monospace',
-    cursorBlink: true,
-    scrollback: 1000,
-  });
-  term.open(parent);
+  // The terminal itself is made when first needed, or when openSoon() asks for it: making it measures
+  // the font and builds its rows, work that would otherwise stand before the page is ready to compile.
+  let term = null;
+  let onData = null;
+  function open() {
+    if (term) return term;
+    const Terminal = terminalClass();
+    term = new Terminal({
+      cols: kColumns,
+      rows: kRows,
+      fontSize: 12,
+      fontFamily: '"DejaVu Sans Mono", monospace',
+      cursorBlink: true,
+      scrollback: 1000,
+    });
+    term.open(parent);
+    if (onData) term.onData(onData);
+    new ResizeObserver(fit).observe(parent);
+    fit();
+    return term;
+  }
   // The program's text as it wrote it, without the escape sequences: what a pipe would have received.
   let written = [];
   let writtenSize = 0;
@@ -54,29 +78,36 @@ export function createTerminal(parent) {
 
   // The whole 80 by 25 screen in its panel: the largest font with which it fits.
   function fit() {
+    if (!term) return;
     const width = parent.clientWidth - 8;
     const height = parent.clientHeight - 8;
     if (width <= 0 || height <= 0) return;
     const size = Math.max(6, Math.min(18, Math.floor(Math.min(width / (kColumns * kCellWidth), height / (kRows * kCellHeight)) * 2) / 2));
     if (size !== term.options.fontSize) term.options.fontSize = size;
   }
-  new ResizeObserver(fit).observe(parent);
-  fit();
 
   const append = (text) => {
     out += text;
   };
 
   return {
-    term,
     fit,
+    focus: () => open().focus(),
+    openSoon() {
+      if (!term) requestIdleCallback(open, { timeout: kOpenLatestMs });
+    },
+    // Keys typed into the terminal.
+    onData(handler) {
+      onData = handler;
+      if (term) term.onData(handler);
+    },
     // A clean screen for the next program. The reset goes through the terminal's queue, behind whatever
     // it still has to show, so that nothing of an earlier program comes after it.
     reset() {
       written = [];
       writtenSize = 0;
       out = '';
-      term.write('\x1bc\x1b[3J');
+      open().write('\x1bc\x1b[3J');
     },
     // Drops what the machine wrote and the terminal has not been handed yet.
     discard() {
@@ -89,7 +120,7 @@ export function createTerminal(parent) {
         const text = out;
         out = '';
         pending += text.length;
-        term.write(text, () => {
+        open().write(text, () => {
           pending -= text.length;
           if (pending <= kPendingLimit && drained) {
             const d = drained;
