@@ -94,7 +94,9 @@ export function createTerminal(parent) {
     fit,
     focus: () => open().focus(),
     openSoon() {
-      if (!term) requestIdleCallback(open, { timeout: kOpenLatestMs });
+      if (term) return;
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(open, { timeout: kOpenLatestMs });
+      else setTimeout(open, 0);
     },
     // Keys typed into the terminal.
     onData(handler) {
