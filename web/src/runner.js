@@ -250,7 +250,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
     while (id === runId && mode === 'running') {
       const until = performance.now() + kSliceMs;
       let stop = kSliceDone;
-      while (stop === kSliceDone && performance.now() < until) {
+      while (stop === kSliceDone && performance.now() < until && !terminal.full()) {
         const t0 = performance.now();
         if (byLine) {
           stop = m._pas86_run_lines(lineOf, breaks, lines === 'step' ? 1 : 0, lineSlice, lineNow);

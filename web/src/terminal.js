@@ -40,6 +40,11 @@ function scrollSequence(top, left, bottom, right, lines) {
 const kKeptText = 1 << 20;
 // Above this many characters handed to the terminal and not yet shown, the machine waits for it.
 const kPendingLimit = 1 << 16;
+// Nor does the machine hand over more than this many characters in a tenth of a second: faster than
+// anyone reads, and the terminal's work for each character would otherwise make garbage faster than the
+// page collects it (a program printing without end grew the tab by some 150 MB at twice this rate).
+const kWindowMs = 100;
+const kWindowChars = 1 << 18;
 // The font's size in pixels to a cell's width and height (DejaVu Sans Mono, line height 1).
 const kCellWidth = 0.602;
 const kCellHeight = 1.17;
@@ -75,6 +80,9 @@ export function createTerminal(parent) {
   let out = '';
   let pending = 0;
   let drained = null;
+  // The characters handed over in the tenth of a second that began at windowStart.
+  let windowStart = 0;
+  let windowChars = 0;
 
   // The whole 80 by 25 screen in its panel: the largest font with which it fits.
   function fit() {
@@ -118,10 +126,16 @@ export function createTerminal(parent) {
     // Hands the machine's output to the terminal; resolves when the terminal has caught up enough for the
     // machine to go on.
     flush() {
+      const now = performance.now();
+      if (now - windowStart >= kWindowMs) {
+        windowStart = now;
+        windowChars = 0;
+      }
       if (out !== '') {
         const text = out;
         out = '';
         pending += text.length;
+        windowChars += text.length;
         open().write(text, () => {
           pending -= text.length;
           if (pending <= kPendingLimit && drained) {
@@ -131,11 +145,19 @@ export function createTerminal(parent) {
           }
         });
       }
-      if (pending <= kPendingLimit) return null;
-      return new Promise((resolve) => {
-        drained = resolve;
-      });
+      const waits = [];
+      if (pending > kPendingLimit) {
+        waits.push(
+          new Promise((resolve) => {
+            drained = resolve;
+          }),
+        );
+      }
+      if (windowChars > kWindowChars) waits.push(new Promise((resolve) => setTimeout(resolve, windowStart + kWindowMs - now)));
+      return waits.length ? Promise.all(waits) : null;
     },
+    // Whether the machine has written as much as the terminal takes at a time: its slice ends there.
+    full: () => out.length >= kPendingLimit,
     text: () => written.join(''),
     // The handlers through which the machine's screen reaches the terminal.
     handlers: {

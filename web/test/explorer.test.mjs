@@ -540,9 +540,9 @@ describe('programs under control', () => {
     t.diagnostic(figures);
     console.log(figures);
     // Unbounded, the terminal's queue and the kept text grew the tab by gigabytes in this time; a copy of
-    // the text for every line written and the kept text as chains of one-character strings grew it by
-    // some 170 MB.
-    assert.ok(peak - before < 200 && heap - heapBefore < 100, figures);
+    // the text for every line written, the kept text as chains of one-character strings and the terminal
+    // fed as fast as the machine printed grew it by some 170 MB; now it grows by some 50 to 70 MB.
+    assert.ok(peak - before < 150 && heap - heapBefore < 60, figures);
     // The page answers while the program prints.
     const answer = await page.evaluate(() => new Promise((r) => setTimeout(() => r(performance.now()), 0)));
     assert.ok(answer > 0);
