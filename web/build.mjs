@@ -1,8 +1,10 @@
 // Builds the one self-contained page: the page's script bundled with its packages (esbuild), the
-// WebAssembly module embedded in it, the examples converted from code page 866, the styles inlined.
+// WebAssembly module embedded in it compressed, the examples converted from code page 866, the styles
+// inlined.
 //   node build.mjs MODULE_DIR EXAMPLES_DIR OUT.html
 import * as esbuild from 'esbuild';
 import { readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
+import { deflateRawSync } from 'node:zlib';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodeText } from './src/cp866.js';
@@ -44,6 +46,24 @@ const workerBuild = await esbuild.build({
 });
 const workerScript = workerBuild.outputFiles[0].text;
 
+// The terminal's package: carried as a text that the page runs when it makes its terminal, so that the
+// browser does not parse it before the page is ready to compile.
+const xtermBuild = await esbuild.build({
+  stdin: { contents: "export { Terminal } from '@xterm/xterm';", resolveDir: here },
+  bundle: true,
+  minify: true,
+  format: 'iife',
+  globalName: 'pas86Xterm',
+  target: 'es2020',
+  write: false,
+  logLevel: 'warning',
+});
+const xtermScript = xtermBuild.outputFiles[0].text;
+
+// The module's bytes, compressed (the page's size is much of its opening time) and in base64; the worker
+// inflates them as it compiles them.
+const wasm = deflateRawSync(readFileSync(join(moduleDir, 'pas86-module.wasm')), { level: 9 }).toString('base64');
+
 const result = await esbuild.build({
   entryPoints: [join(here, 'src/main.js')],
   bundle: true,
@@ -52,18 +72,19 @@ const result = await esbuild.build({
   target: 'es2020',
   write: false,
   outdir: 'out',
-  loader: { '.wasm': 'binary' },
-  alias: {
-    'pas86-module': join(moduleDir, 'pas86-module.js'),
-    'pas86-module.wasm': join(moduleDir, 'pas86-module.wasm'),
+  alias: { 'pas86-module': join(moduleDir, 'pas86-module.js') },
+  define: {
+    PAS86_EXAMPLES: JSON.stringify(examples),
+    PAS86_WORKER: JSON.stringify(workerScript),
+    PAS86_WASM: JSON.stringify(wasm),
+    PAS86_XTERM: JSON.stringify(xtermScript),
   },
-  define: { PAS86_EXAMPLES: JSON.stringify(examples), PAS86_WORKER: JSON.stringify(workerScript) },
   logLevel: 'warning',
 });
 
 const script = result.outputFiles.find((f) => f.path.endsWith('.js')).text;
 const style = result.outputFiles.find((f) => f.path.endsWith('.css')).text;
-// Inlined, the script and the styles must not close their own element.
+// Inlined, the scripts and the styles must not close their own element.
 if (/<\/script/i.test(script) || /<\/style/i.test(style)) throw new Error('an inlined part closes its element');
 const page = readFileSync(join(here, 'src/page.html'), 'utf8')
   .replace('/*PAGE-STYLE*/', () => style)

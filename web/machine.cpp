@@ -15,30 +15,48 @@
 #include <string_view>
 #include <vector>
 
-// The page's screen: the text and the two BIOS services, handed over as they come.
+// The page's screen: the text and the two BIOS services. The text is a view of the module's memory,
+// valid during the call only.
 EM_JS(void, ScreenWrite, (const char *text, size_t size),
-      { Module.onScreenWrite(HEAPU8.slice(text, text + size)); });
+      { Module.onScreenWrite(HEAPU8.subarray(text, text + size)); });
 EM_JS(void, ScreenCursor, (unsigned row, unsigned column), { Module.onScreenCursor(row, column); });
 EM_JS(void, ScreenScroll, (unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines),
       { Module.onScreenScroll(top, left, bottom, right, lines); });
 
 namespace {
 
+// The text is gathered and handed over once a slice of the machine ends (or this much has come, or a
+// BIOS service must follow it): a program that prints line after line costs the page one conversion a
+// slice, not one a line.
+constexpr size_t kScreenBatch = 1 << 16;
+
 class PageScreen : public Dos86Screen {
   public:
     bool Write(std::string_view cp866) override {
-        ScreenWrite(cp866.data(), cp866.size());
+        text_.append(cp866);
+        if (text_.size() >= kScreenBatch) Flush();
         return true;
     }
     bool SetCursor(unsigned row, unsigned column) override {
+        Flush();
         ScreenCursor(row, column);
         return true;
     }
     bool ScrollWindow(unsigned top, unsigned left, unsigned bottom, unsigned right, unsigned lines,
                       uint8_t) override {
+        Flush();
         ScreenScroll(top, left, bottom, right, lines);
         return true;
     }
+    void Flush() {
+        if (text_.empty()) return;
+        ScreenWrite(text_.data(), text_.size());
+        text_.clear();
+    }
+    void Discard() { text_.clear(); }
+
+  private:
+    std::string text_;
 };
 
 class PageKeyboard : public Dos86Keyboard {
@@ -104,6 +122,7 @@ EMSCRIPTEN_KEEPALIVE size_t pas86_executable_size() {
 // Loads the program last assembled into a new machine; false with pas86_fault() telling why.
 EMSCRIPTEN_KEEPALIVE bool pas86_load() {
     gMachine = std::make_unique<Dos86Machine>();
+    gScreen.Discard();
     gKeyboard.keys.clear();
     gKeyboard.ended = false;
     gMachine->Attach(&gKeyboard, &gScreen);
@@ -134,7 +153,9 @@ EMSCRIPTEN_KEEPALIVE size_t pas86_line_count() {
 // so that a slice is a bounded amount of work); returns the Dos86Stop.
 EMSCRIPTEN_KEEPALIVE int pas86_run(uint32_t instructions) {
     if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
-    return static_cast<int>(gMachine->Run(instructions));
+    const Dos86Stop stop = gMachine->Run(instructions);
+    gScreen.Flush();
+    return static_cast<int>(stop);
 }
 
 // Takes one step after another while CS:IP stays within the linear addresses [from, to), at most
@@ -149,6 +170,7 @@ EMSCRIPTEN_KEEPALIVE int pas86_step(uint32_t from, uint32_t to, uint32_t instruc
         const uint32_t at = Linear(gMachine->Registers());
         if (at < from || at >= to) break;
     }
+    gScreen.Flush();
     return static_cast<int>(stop);
 }
 
@@ -197,6 +219,18 @@ namespace {
 constexpr int kAtLine = 100;
 uint32_t gLineNow = 0;
 
+int RunLines(const uint16_t *lineOf, const uint8_t *breaks, int anyLine, uint32_t instructions) {
+    for (uint32_t n = 0; n < instructions; ++n) {
+        const Dos86Stop stop = gMachine->Run(1);
+        if (stop != Dos86Stop::kSliceDone) return static_cast<int>(stop);
+        const uint32_t line = lineOf[Linear(gMachine->Registers()) & (kDos86MemorySize - 1)];
+        if (line == 0 || line == gLineNow) continue;
+        gLineNow = line;
+        if (anyLine || breaks[line]) return kAtLine;
+    }
+    return static_cast<int>(Dos86Stop::kSliceDone);
+}
+
 } // namespace
 
 extern "C" {
@@ -211,15 +245,9 @@ EMSCRIPTEN_KEEPALIVE int pas86_run_lines(const uint16_t *lineOf, const uint8_t *
                                          uint32_t instructions, uint32_t current) {
     gLineNow = current;
     if (!gMachine || gMachine->Ended()) return static_cast<int>(Dos86Stop::kExited);
-    for (uint32_t n = 0; n < instructions; ++n) {
-        const Dos86Stop stop = gMachine->Run(1);
-        if (stop != Dos86Stop::kSliceDone) return static_cast<int>(stop);
-        const uint32_t line = lineOf[Linear(gMachine->Registers()) & (kDos86MemorySize - 1)];
-        if (line == 0 || line == gLineNow) continue;
-        gLineNow = line;
-        if (anyLine || breaks[line]) return kAtLine;
-    }
-    return static_cast<int>(Dos86Stop::kSliceDone);
+    const int stop = RunLines(lineOf, breaks, anyLine, instructions);
+    gScreen.Flush();
+    return stop;
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t pas86_line_now() {

@@ -11,16 +11,22 @@ const upperHalf =
 const byteOf = new Map();
 for (let i = 0; i < 128; ++i) byteOf.set(upperHalf[i], 128 + i);
 
-const decoder = [];
-for (let b = 0; b < 256; ++b) decoder.push(b < 128 ? String.fromCharCode(b) : upperHalf[b - 128]);
+// The UTF-16 code unit of every byte (each character of the code page is one).
+const unitOf = new Uint16Array(256);
+for (let b = 0; b < 256; ++b) unitOf[b] = b < 128 ? b : upperHalf.charCodeAt(b - 128);
+
+// The text is made a part at a time from code units, so that it is one flat string of its characters
+// rather than a chain of one-character pieces (which takes tens of bytes a character until the engine
+// flattens it).
+const kPart = 8192;
+const units = new Uint16Array(kPart);
 
 export function cp866ToText(bytes) {
   let text = '';
-  for (let i = 0; i < bytes.length; i += 8192) {
-    const part = bytes.subarray(i, i + 8192);
-    let piece = '';
-    for (const b of part) piece += decoder[b];
-    text += piece;
+  for (let i = 0; i < bytes.length; i += kPart) {
+    const n = Math.min(kPart, bytes.length - i);
+    for (let k = 0; k < n; ++k) units[k] = unitOf[bytes[i + k]];
+    text += String.fromCharCode.apply(null, units.subarray(0, n));
   }
   return text;
 }

@@ -1,10 +1,11 @@
 // The explorer page: the source, its tokens, its listing and the running program, with the links between
 // them.
+// The compile worker first: it compiles the module while the rest of the page sets itself up.
+import { Superseded, compileInWorker, compilerReady } from './compileclient.js';
 import '@xterm/xterm/css/xterm.css';
 import './page.css';
 import { createEditor } from './editor.js';
 import { createExplain } from './explain.js';
-import { Superseded, compileInWorker } from './compileclient.js';
 import { compileBytes, parseEvents } from './compiler.js';
 import { encodeSource, lineOfOffset, offsetOf } from './source.js';
 import { createRunner } from './runner.js';
@@ -643,6 +644,9 @@ async function opening() {
   return compile();
 }
 const opened = opening();
+// Ready to compile: the worker holds the compiled module and the editor has drawn its first frame. The
+// figure is the time since the page's navigation started.
+const ready = Promise.all([compilerReady, new Promise(requestAnimationFrame)]).then(() => performance.now());
 
 // The script face for tests and for anyone driving the page from the console.
 window.pas86 = {
@@ -659,6 +663,7 @@ window.pas86 = {
     };
   },
   opened,
+  ready,
   editorText: () => editor.text(),
   run: (keys) => runner.runWithKeys(keys ?? ''),
   stop: () => runner.stop(),

@@ -21,6 +21,9 @@ const kSliceMs = 12;
 const kStepLimit = 1000000;
 const kMemorySize = 1 << 20;
 const kLines = 1 << 16;
+// The terminal is made at the latest this long after the module is ready (making it is slow, and the page
+// can compile without it).
+const kTerminalLatestMs = 1000;
 
 // The machine's faults (as dos86 words them) in the page's words; a fault of another kind shows as
 // dos86 words it.
@@ -61,7 +64,6 @@ function keyBytes(text) {
 
 export function createRunner({ screen, machine, exit, onStop, onState, setButtons }) {
   const terminal = createTerminal(screen);
-  const term = terminal.term;
   let m = null;
   let lineOf = 0; // the module's table of the source line of every linear address
   let breaks = 0; // the module's table of the source lines with a breakpoint
@@ -72,6 +74,8 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
       breaks = m._malloc(kLines);
       m.HEAPU8.fill(0, breaks, breaks + kLines);
     }
+    // The terminal once the page has shown its first compile, or a little later without one.
+    setTimeout(terminal.openSoon, kTerminalLatestMs);
     return instance;
   });
 
@@ -246,7 +250,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
     while (id === runId && mode === 'running') {
       const until = performance.now() + kSliceMs;
       let stop = kSliceDone;
-      while (stop === kSliceDone && performance.now() < until) {
+      while (stop === kSliceDone && performance.now() < until && !terminal.full()) {
         const t0 = performance.now();
         if (byLine) {
           stop = m._pas86_run_lines(lineOf, breaks, lines === 'step' ? 1 : 0, lineSlice, lineNow);
@@ -285,7 +289,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
     resume = then;
     terminal.flush();
     report('waiting', 'Ждёт клавишу: нажмите её в окне экрана');
-    term.focus();
+    terminal.focus();
     showMachine();
     setButtons();
   }
@@ -308,7 +312,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
     pause();
   }
 
-  term.onData((data) => {
+  terminal.onData((data) => {
     if (!m || mode === 'idle' || mode === 'ended') return;
     // Keys with escape sequences (arrows, function keys) mean nothing to the program.
     const plain = data.startsWith('\x1b') ? '' : data;
@@ -327,7 +331,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
       if (!start()) return;
     }
     onStop(null);
-    term.focus();
+    terminal.focus();
     if (waiting) {
       // The key the program waits for goes on with this run.
       resume = () => loop(lines);
@@ -364,6 +368,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
         return { exe: null, error: readText(m._pas86_assembly_error()) };
       }
       const exe = m.HEAPU8.slice(m._pas86_executable(), m._pas86_executable() + m._pas86_executable_size());
+      terminal.openSoon();
       const listingLines = cp866ToText(listingBytes).split('\r\n');
       program = { exe, lines: [], listingMap: info.listingMap, vars: info.vars, items: dataItems(listingLines) };
       return { exe, error: null };
@@ -423,7 +428,7 @@ export function createRunner({ screen, machine, exit, onStop, onState, setButton
       if (!program) return;
       if (mode !== 'paused') {
         if (!start()) return;
-        term.focus();
+        terminal.focus();
         pause();
         return;
       }

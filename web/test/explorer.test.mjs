@@ -539,8 +539,10 @@ describe('programs under control', () => {
       `JS heap ${heapBefore.toFixed(0)} MB before, ${heap.toFixed(0)} MB after`;
     t.diagnostic(figures);
     console.log(figures);
-    // Unbounded, the terminal's queue and the kept text grew the tab by gigabytes in this time.
-    assert.ok(peak - before < 300 && heap - heapBefore < 150, figures);
+    // Unbounded, the terminal's queue and the kept text grew the tab by gigabytes in this time; a copy of
+    // the text for every line written, the kept text as chains of one-character strings and the terminal
+    // fed as fast as the machine printed grew it by some 170 MB; now it grows by some 50 to 70 MB.
+    assert.ok(peak - before < 150 && heap - heapBefore < 60, figures);
     // The page answers while the program prints.
     const answer = await page.evaluate(() => new Promise((r) => setTimeout(() => r(performance.now()), 0)));
     assert.ok(answer > 0);
@@ -732,6 +734,33 @@ describe('the error token and long lines', () => {
     await compileInPage(`PROGRAM p;\r\nVAR a : INTEGER;\r\nBEGIN\r\n${long}END.\r\n`);
     const unread = await page.$$eval('#source .cm-unread', (ts) => ts.map((t) => t.textContent).join(''));
     assert.equal(unread, long.slice(255).replace('\r\n', ''));
+  });
+});
+
+describe('opening the page', () => {
+  // Ready is the moment the compile worker holds the compiled module and the editor has drawn its first
+  // frame, counted from the start of the navigation, on a processor made four times slower.
+  test('the page is ready to compile soon after it opens on a slow processor', async () => {
+    const other = await browser.newPage();
+    try {
+      await other.setViewport({ width: 1600, height: 1000 });
+      const cdp = await other.createCDPSession();
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+      await other.goto(pathToFileURL(pagePath).href);
+      await other.waitForFunction(() => window.pas86 !== undefined);
+      const ready = await other.evaluate(() => window.pas86.ready);
+      const opened = await other.evaluate(async () => {
+        await window.pas86.opened;
+        return performance.now();
+      });
+      const figures = `at 4x CPU throttling: ready to compile ${ready.toFixed(0)} ms, first compile shown ${opened.toFixed(0)} ms after navigation start`;
+      console.log(figures);
+      // A generous bound: what it guards is that nothing slow (the module compiled on the page, the
+      // terminal made) comes back before the page can compile.
+      assert.ok(ready < 3000, figures);
+    } finally {
+      await other.close();
+    }
   });
 });
 
