@@ -58,9 +58,10 @@ void CompileFor() {
     // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
     // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
     // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
-    const std::string &type = IdentRecord(TokenNumber()).TypeName;
-    if (type != "INTEGER" && type != "BYTE" && type != "CHAR") ReportError(kErrorWrongType);
-    const bool word = type == "INTEGER";
+    const VarType type = IdentRecord(TokenNumber()).Type;
+    if (type != VarType::kInteger && type != VarType::kByte && type != VarType::kChar)
+        ReportError(kErrorWrongType);
+    const bool word = type == VarType::kInteger;
     ExpectAssignmentPart(kSepColon);
     ExpectAssignmentPart(kSepEqual);
 
@@ -78,9 +79,9 @@ void CompileFor() {
     char limitClass = TokenClass();
     if (limitClass != kNumberClass && limitClass != kIdentClass && limitClass != kKeywordClass)
         ReportError(kErrorLimitMissing);
-    TargetType.clear();
+    TargetType = VarType::kNone;
     // A limit that begins with an element of a BYTE array is used by the element's value.
-    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemTypeName == "BYTE";
+    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemType == VarType::kByte;
     CompileExpression();
     Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
     Emit("\t\tsub      [@@SchPu],1");

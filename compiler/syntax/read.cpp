@@ -84,10 +84,11 @@ static void EmitWrongInput() {
 }
 
 static TargetKind KindOf(const VarRecord &v) {
-    const std::string &type = v.TypeName == "@@arr@@" ? v.ElemTypeName : v.TypeName;
-    if (type == "CHAR") return kCharTarget;
-    if (type == "STRING") return kStringTarget;
-    if (v.TypeName == "INTEGER" || v.TypeName == "BYTE" || v.TypeName == "@@arr@@") return kNumberTarget;
+    const VarType type = v.Type == VarType::kArray ? v.ElemType : v.Type;
+    if (type == VarType::kChar) return kCharTarget;
+    if (type == VarType::kString) return kStringTarget;
+    if (v.Type == VarType::kInteger || v.Type == VarType::kByte || v.Type == VarType::kArray)
+        return kNumberTarget;
     return kNoTarget;
 }
 
@@ -158,16 +159,16 @@ static void EmitElementOffsetBack() {
 }
 
 static void EmitNumberStore(const VarRecord &v, const std::string &name) {
-    if (v.TypeName == "@@arr@@") {
+    if (v.Type == VarType::kArray) {
         EmitElementOffsetBack();
         Emit({"\t\tlea     bx,", name, Cp866("    ;куда выводить")});
-        if (v.ElemTypeName == "INTEGER") {
+        if (v.ElemType == VarType::kInteger) {
             Emit(Cp866("\t\tmov     [bx+si],bp    ;занесение результата"));
         } else {
             Emit("\t\tmov     ax,bp");
             Emit(Cp866("\t\tmov     [bx+si],al    ;занесение результата"));
         }
-    } else if (v.TypeName == "INTEGER") {
+    } else if (v.Type == VarType::kInteger) {
         Emit({"\t\tmov\t", name, Cp866(",bp    ;занесение результата")});
     } else {
         Emit("\t\tmov     ax,bp");
@@ -210,7 +211,7 @@ static void EmitStringStore(bool element, const std::string &name) {
 // READ ( identifier [ "[" index "]" ] ) ;
 void CompileRead() {
     const ProcedureScope scope("CompileRead");
-    TargetType.clear();
+    TargetType = VarType::kNone;
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;
     NextToken();
@@ -220,10 +221,10 @@ void CompileRead() {
     const int n = TokenNumber();
     const VarRecord &v = IdentRecord(n);
     const std::string &name = IdentName(n);
-    const bool element = v.TypeName == "@@arr@@";
+    const bool element = v.Type == VarType::kArray;
     // Arrays of other element types (WORD, REAL, ...) have no store, and some not even a data item.
-    if (element && v.ElemTypeName != "INTEGER" && v.ElemTypeName != "BYTE" && v.ElemTypeName != "CHAR" &&
-        v.ElemTypeName != "STRING")
+    if (element && v.ElemType != VarType::kInteger && v.ElemType != VarType::kByte &&
+        v.ElemType != VarType::kChar && v.ElemType != VarType::kString)
         ReportError(kErrorWrongType);
 
     Emit(Cp866(";------------- начало ввода ------------"));
@@ -237,7 +238,7 @@ void CompileRead() {
     EmitInputLoop(c);
     switch (KindOf(v)) {
     case kNumberTarget:
-        EmitNumberConversion(c, v.TypeName == "BYTE");
+        EmitNumberConversion(c, v.Type == VarType::kByte);
         EmitNumberStore(v, name);
         break;
     case kCharTarget:

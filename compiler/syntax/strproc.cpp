@@ -18,7 +18,7 @@ static int CopyLabelCounter;
 static int InsLabelCounter;
 
 static bool IsStringArray(int n) {
-    return IdentRecord(n).TypeName == "@@arr@@" && IdentRecord(n).ElemTypeName == "STRING";
+    return IdentRecord(n).Type == VarType::kArray && IdentRecord(n).ElemType == VarType::kString;
 }
 
 // string argument = identifier -- its token number
@@ -31,7 +31,8 @@ static int ReadStringArgument() {
 
 // Only a STRING variable or an element of an array of STRING is a string argument.
 static void CheckStringArgument(int n) {
-    if (IdentRecord(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(kErrorStringIdentifierMissing);
+    if (IdentRecord(n).Type != VarType::kString && !IsStringArray(n))
+        ReportError(kErrorStringIdentifierMissing);
 }
 
 // The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.
