@@ -117,6 +117,7 @@ static bool IsNumeric(VarType type) {
 }
 
 static void EmitSignExtension(int k, bool withNote) {
+    if (!ListingOn()) return;
     EmitText(kTestSign);
     Emit({kJumpPositive, kLabelStems[kSignStem], std::to_string(k), (withNote ? kPositiveNote : "")});
     EmitText(kFillSign);

@@ -70,7 +70,7 @@ void CompileFor() {
     LoadByteOperands = true;
     CompileExpression();
     Emit({"\t\tmov\t ", name, (word ? ",ax" : ",al")});
-    Emit(Cp866("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла"));
+    EmitText("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла");
     Emit("\t\tadd      [@@SchPu],1");
 
     if (!AtKeyword(kKeyTo) && !AtKeyword(kKeyDownto)) ReportError(kErrorToMissing);
@@ -83,17 +83,17 @@ void CompileFor() {
     // A limit that begins with an element of a BYTE array is used by the element's value.
     LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemType == VarType::kByte;
     CompileExpression();
-    Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
+    EmitText("\t\tpop      bx      ;извлекаем нач знач");
     Emit("\t\tsub      [@@SchPu],1");
 
     Emit(d.difference);
     Emit(d.test);
     Emit({"\t\tjge      @@noterr", head, "       ; "});
     if (d.errorCode) Emit(d.errorCode);
-    Emit(Cp866("\t\tjmp      endo   ; ошибка, т к д б >0"));
+    EmitText("\t\tjmp      endo   ; ошибка, т к д б >0");
     Emit({"@@noterr", head, ":"});
     Emit(d.count);
-    Emit(Cp866("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 "));
+    EmitText("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 ");
     Emit({"@@", head, ":"});
     Emit("\t\tpush     cx");
     Emit("\t\tadd      [@@SchPu],1");
@@ -116,7 +116,7 @@ void CompileFor() {
     }
     Emit(Cp866(d.step));
     Emit({"\t\tmov      ", name, (word ? ",ax" : ",al")});
-    Emit(Cp866("\t\tpop      cx           ;восстанавливаем сх"));
+    EmitText("\t\tpop      cx           ;восстанавливаем сх");
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tdec      cx");
     Emit("\t\tcmp      cx,0");

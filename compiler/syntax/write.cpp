@@ -133,6 +133,7 @@ static void CompileLiteralItem() {
 }
 
 static void EmitDigits(int k) {
+    if (!ListingOn()) return;
     EmitText(kTen);
     Emit({kLabelStems[kDigitStem], std::to_string(k), ":"});
     EmitLines(kDigit);
@@ -147,6 +148,8 @@ static void CompileNumericItem(const NumberForm &form) {
     int k = WriteLabelCounter;
     EmitLines(kScratchStart);
     CompileExpression();
+    // What follows only writes lines.
+    if (!ListingOn()) return;
     EmitText(form.saveSign);
     EmitText(form.testValue);
     Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 2), kPositiveNote});
