@@ -60,7 +60,10 @@ static void PrintLexicalPhase(const std::vector<CompileEvent> &events) {
         if (e.kind != EventKind::kToken || e.syntax) continue;
         std::string row = RightAligned(e.line, 6) + "  ";
         if (e.code != "#") row += std::to_string(e.from);
-        if (e.to > e.from) row += "-" + std::to_string(e.to);
+        if (e.to > e.from) {
+            row += '-';
+            row += std::to_string(e.to);
+        }
         Pad(row, 17);
         row += e.text;
         Pad(row, 29);
@@ -98,7 +101,10 @@ static void PrintSyntaxPhase(const std::vector<CompileEvent> &events) {
             row += e.text;
             if (e.line != shownLine) {
                 Pad(row, indent.size() + 24);
-                row += "(" + Text(kLineWord) + std::to_string(e.line) + ")";
+                row += '(';
+                row += Text(kLineWord);
+                row += std::to_string(e.line);
+                row += ')';
                 shownLine = e.line;
             }
             ConsoleWriteLine(row);

@@ -32,6 +32,10 @@ bool CodeFitsSegment() {
     return CodeSize->CodeBytes() <= asm86::kMaxSegmentSize;
 }
 
+bool ListingOn() {
+    return !ListingStopped;
+}
+
 static void Written(std::string_view line) {
     if (ListingMapOn) NoteListingLine();
     if (RecorderOn) NoteEmitted(line);

@@ -16,6 +16,11 @@ void CloseAsmFile();
 // left as it stands: Emit writes nothing more.
 bool CodeFitsSegment();
 
+// Whether lines are still written: false once the code has passed the segment. The statements still read
+// every token and find every error after that, but a procedure that only writes lines may return at
+// once, before it puts any line together.
+bool ListingOn();
+
 // Writes one line of the listing: its bytes as they stand, then CR LF.
 void Emit(std::string_view line);
 // Writes one line of the listing from its pieces, one after the other, then CR LF.

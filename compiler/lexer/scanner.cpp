@@ -63,14 +63,17 @@ static void LookupKeyword() {
         }
 }
 
+// The separator's number by its character (0: no separator), made once from the table: nearly every
+// other lexeme is a separator.
 static void LookupSeparator() {
-    SeparatorMatch.Number = 0;
-    for (int k = 1; k <= kSeparatorCount; ++k)
-        if (Lexeme[0] == SeparatorTable[k - 1]) {
-            LookupState = Found;
-            SeparatorMatch.Number = static_cast<uint16_t>(k);
-            return;
-        }
+    static const auto numbers = [] {
+        std::array<uint8_t, 256> byChar{};
+        for (int k = kSeparatorCount; k >= 1; --k)
+            byChar[static_cast<unsigned char>(SeparatorTable[k - 1])] = k;
+        return byChar;
+    }();
+    SeparatorMatch.Number = numbers[static_cast<unsigned char>(Lexeme[0])];
+    if (SeparatorMatch.Number != 0) LookupState = Found;
 }
 
 // Writes the token of a table entry found again.

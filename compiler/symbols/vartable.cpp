@@ -8,6 +8,23 @@ int16_t VarCount;
 
 static const VarRecord kNoRecord{};
 
+// The type names the statements tell apart; any other text is kOther, the empty text kNone.
+struct TypeCodeName {
+    std::string_view name;
+    VarType type;
+};
+static constexpr TypeCodeName kTypeCodes[] = {
+    {"INTEGER", VarType::kInteger}, {"BYTE", VarType::kByte},          {"CHAR", VarType::kChar},
+    {"STRING", VarType::kString},   {kArrayTypeName, VarType::kArray},
+};
+
+VarType TypeCodeOf(std::string_view typeName) {
+    if (typeName.empty()) return VarType::kNone;
+    for (const TypeCodeName &code : kTypeCodes)
+        if (typeName == code.name) return code.type;
+    return VarType::kOther;
+}
+
 const VarRecord &IdentRecord(int n) {
     if (n < 1 || n > kVarTableSize + 1) return kNoRecord;
     return VarTable[n - 1];

@@ -3,14 +3,28 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The types the statements tell apart, decided once from the type's name when a variable is declared:
+// kOther for any other type keyword a declaration gave, kNone for no type at all (the program's name, a
+// number without a variable).
+enum class VarType : uint8_t { kNone, kInteger, kByte, kChar, kString, kArray, kOther };
+
+// The type named by a declaration's type text (a type keyword, or kArrayTypeName).
+VarType TypeCodeOf(std::string_view typeName);
+
+// The type text of an array variable, as the record keeps it.
+inline constexpr char kArrayTypeName[] = "@@arr@@";
 
 struct VarRecord {
-    std::string Name;         // at most 20 characters
-    std::string DataName;     // its data item's name in the listing (DataItemName of Name), made once
-    std::string TypeName;     // type keyword, or "@@arr@@" for an array
-    std::string ElemTypeName; // arrays: the element type keyword
-    uint16_t ElemSize;        // bytes of one value (one element of an array)
-    uint16_t ElemCount;       // arrays: the declared bound; simple variables: 0
+    std::string Name;              // at most 20 characters
+    std::string DataName;          // its data item's name in the listing (DataItemName of Name), made once
+    std::string TypeName;          // type keyword, or kArrayTypeName for an array (the data segment reads it)
+    std::string ElemTypeName;      // arrays: the element type keyword
+    VarType Type = VarType::kNone; // TypeCodeOf(TypeName)
+    VarType ElemType = VarType::kNone; // TypeCodeOf(ElemTypeName)
+    uint16_t ElemSize;                 // bytes of one value (one element of an array)
+    uint16_t ElemCount;                // arrays: the declared bound; simple variables: 0
 };
 
 inline constexpr int kVarTableSize = 100;

@@ -32,12 +32,12 @@ void CompileNumericAssignment() {
     const ProcedureScope scope("CompileNumericAssignment");
     int n = TokenNumber();
     EmitText(kAssignmentStartLine);
-    TargetType.clear();
-    TargetElementType.clear();
+    TargetType = VarType::kNone;
+    TargetElementType = VarType::kNone;
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
     const std::string &name = IdentName(n);
-    bool element = target.TypeName == "@@arr@@";
+    bool element = target.Type == VarType::kArray;
     if (element) {
         // The index is compiled with no target; the element's offset waits on the stack.
         LoadByteOperands = false;
@@ -50,8 +50,8 @@ void CompileNumericAssignment() {
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
-    TargetType = target.TypeName;
-    TargetElementType = target.ElemTypeName;
+    TargetType = target.Type;
+    TargetElementType = target.ElemType;
     NextToken();
     LoadByteOperands = true;
     CompileRightSide();
@@ -59,9 +59,9 @@ void CompileNumericAssignment() {
     if (element) {
         for (const char *line : kPopOffset) EmitText(line);
         Emit({kArrayBase, name});
-        EmitText(target.ElemTypeName == "INTEGER" ? kStoreWordElement : kStoreByteElement);
+        EmitText(target.ElemType == VarType::kInteger ? kStoreWordElement : kStoreByteElement);
     } else {
-        Emit({kStoreVariable, name, (target.TypeName == "INTEGER" ? kFromAx : kFromAl)});
+        Emit({kStoreVariable, name, (target.Type == VarType::kInteger ? kFromAx : kFromAl)});
     }
     EmitText(kAssignmentEndLine);
     NextToken();

@@ -154,12 +154,12 @@ static Source CompileSource() {
     if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, std::to_string(m), m};
     if (m == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(m);
-    bool element = v.TypeName == "@@arr@@";
-    const std::string &type = element ? v.ElemTypeName : v.TypeName;
+    bool element = v.Type == VarType::kArray;
+    const VarType type = element ? v.ElemType : v.Type;
     Source source{SourceKind::None, element, IdentName(m), m};
     if (element) CompileOperand();
-    if (type == "CHAR") source.kind = element ? SourceKind::CharElement : SourceKind::CharVariable;
-    if (type == "STRING") {
+    if (type == VarType::kChar) source.kind = element ? SourceKind::CharElement : SourceKind::CharVariable;
+    if (type == VarType::kString) {
         source.kind = SourceKind::WholeString;
         if (!element) NextToken();
         if (AtSeparator(kSepOpenBracket)) {
@@ -402,14 +402,14 @@ static void MoveIntoString(const Source &source, bool element, const std::string
 // target [ "[" index "]" ] ":" "=" source ";"
 void CompileCharStringAssignment() {
     const ProcedureScope scope("CompileCharStringAssignment");
-    TargetType.clear();
-    TargetElementType.clear();
+    TargetType = VarType::kNone;
+    TargetElementType = VarType::kNone;
     int n = TokenNumber();
     EmitText(kAssignmentStartLine);
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
     const std::string &t = IdentName(n);
-    bool element = target.TypeName == "@@arr@@";
+    bool element = target.Type == VarType::kArray;
     if (element) {
         // The index is compiled with no target; the element's offset waits on the stack.
         CompileOperand();
@@ -420,8 +420,8 @@ void CompileCharStringAssignment() {
     CompileAssignSign();
     if (TokenClass() != kIdentClass && TokenClass() != kLiteralClass)
         ReportError(kErrorIdentifierLiteralOrKeywordMissing);
-    TargetType = target.TypeName;
-    TargetElementType = target.ElemTypeName;
+    TargetType = target.Type;
+    TargetElementType = target.ElemType;
     Source source = CompileSource();
     bool character = source.kind == SourceKind::CharOfString;
     if (character) EmitLines(kPopSi);
@@ -430,10 +430,10 @@ void CompileCharStringAssignment() {
         Emit({kElementBase, t});
         EmitText(kAddTargetBase);
     }
-    const std::string &type = element ? target.ElemTypeName : target.TypeName;
-    if (type == "CHAR" && element)
+    const VarType type = element ? target.ElemType : target.Type;
+    if (type == VarType::kChar && element)
         StoreIntoCharElement(source);
-    else if (type == "CHAR")
+    else if (type == VarType::kChar)
         StoreIntoCharVariable(source, t);
     else
         MoveIntoString(source, element, t);

@@ -12,7 +12,6 @@
 #include "tools/asm86/asm86.h"
 
 static const size_t kFieldSize = 20;
-static const char kArrayTypeName[] = "@@arr@@";
 static const char kNoDataNotice[] = "Блок данных отсутствует !!";
 static const uint32_t kMaxArrayBound = 65535;
 
@@ -75,6 +74,8 @@ static void GiveType(int first, int last, const VarRecord &type, int keyword) {
     for (int r = first; r <= last; ++r) {
         VarTable[r].TypeName = type.TypeName;
         VarTable[r].ElemTypeName = type.ElemTypeName;
+        VarTable[r].Type = TypeCodeOf(type.TypeName);
+        VarTable[r].ElemType = TypeCodeOf(type.ElemTypeName);
         VarTable[r].ElemCount = type.ElemCount;
         SetElemSize(keyword, r);
     }

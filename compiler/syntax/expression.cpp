@@ -11,8 +11,8 @@
 
 #include <string>
 
-std::string TargetType;
-std::string TargetElementType;
+VarType TargetType;
+VarType TargetElementType;
 bool LoadByteOperands;
 bool InCondition;
 int16_t IndexDepth;
@@ -70,16 +70,16 @@ static const char kFillSign[] = "\t\tmov      ah,0ffh";
 
 // Scaling of an index to the byte offset of the element: index * size - size.
 struct Scaling {
-    const char *elementType;
+    VarType elementType;
     const char *const lines[3];
 };
 static const Scaling kScalings[] = {
-    {"INTEGER",
+    {VarType::kInteger,
      {"\t\tmov      bx,2     ;заносим в bх размер типа", "\t\tmul      bx       ;получаем в ах смещение",
       "\t\tsub      ax,2     ;т к начинается с 0"}},
-    {"BYTE", {"\t\tsub      ax,1     ;т к начинается с 0", nullptr, nullptr}},
-    {"CHAR", {"\t\tsub      ax,1     ;т к начинается с 0", nullptr, nullptr}},
-    {"STRING",
+    {VarType::kByte, {"\t\tsub      ax,1     ;т к начинается с 0", nullptr, nullptr}},
+    {VarType::kChar, {"\t\tsub      ax,1     ;т к начинается с 0", nullptr, nullptr}},
+    {VarType::kString,
      {"\t\tmov      bx,256   ;заносим в bх размер типа", "\t\tmul      bx       ;получаем в ах смещение",
       "\t\tsub      ax,256   ;т к начинается с 0"}},
 };
@@ -104,19 +104,20 @@ static const char kLengthOfElement[] = "\t\tmov      al,byte ptr [bx+si]       ;
 static const char kLengthOfString[] = "\t\tmov      al,byte ptr [bx]       ;это LENGTH";
 
 // Whether the assignment target has this type or is an array of elements of it.
-static bool TargetIs(const char *type) {
-    return TargetType == type || (TargetType == "@@arr@@" && TargetElementType == type);
+static bool TargetIs(VarType type) {
+    return TargetType == type || (TargetType == VarType::kArray && TargetElementType == type);
 }
 
-static bool IsCharOrString(const std::string &type) {
-    return type == "CHAR" || type == "STRING";
+static bool IsCharOrString(VarType type) {
+    return type == VarType::kChar || type == VarType::kString;
 }
 
-static bool IsNumeric(const std::string &type) {
-    return type == "INTEGER" || type == "BYTE";
+static bool IsNumeric(VarType type) {
+    return type == VarType::kInteger || type == VarType::kByte;
 }
 
 static void EmitSignExtension(int k, bool withNote) {
+    if (!ListingOn()) return;
     EmitText(kTestSign);
     Emit({kJumpPositive, kLabelStems[kSignStem], std::to_string(k), (withNote ? kPositiveNote : "")});
     EmitText(kFillSign);
@@ -224,38 +225,38 @@ static void CompileParenthesised() {
 }
 
 // Which plain variables a target accepts; numbers are accepted everywhere.
-static void CheckVariableAgainstTarget(const std::string &v) {
-    if (TargetType == "@@arr@@") {
-        if (TargetElementType == "BYTE" && v != "BYTE") ReportError(kErrorTypeMismatch);
-        if (TargetElementType == "INTEGER" && v == "CHAR") ReportError(kErrorTypeMismatch);
-        if (TargetElementType == "CHAR" && v != "CHAR") ReportError(kErrorTypeMismatch);
+static void CheckVariableAgainstTarget(VarType v) {
+    if (TargetType == VarType::kArray) {
+        if (TargetElementType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
+        if (TargetElementType == VarType::kInteger && v == VarType::kChar) ReportError(kErrorTypeMismatch);
+        if (TargetElementType == VarType::kChar && v != VarType::kChar) ReportError(kErrorTypeMismatch);
     }
-    if (TargetType == "INTEGER" && !IsNumeric(v)) ReportError(kErrorTypeMismatch);
-    if (TargetType == "BYTE" && v != "BYTE") ReportError(kErrorTypeMismatch);
+    if (TargetType == VarType::kInteger && !IsNumeric(v)) ReportError(kErrorTypeMismatch);
+    if (TargetType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
 }
 
 // variable
 static void CompilePlainVariable(const OperandEntry &entry) {
     const ProcedureScope scope("CompilePlainVariable");
     int n = TokenNumber();
-    const std::string &v = IdentRecord(n).TypeName;
+    const VarType v = IdentRecord(n).Type;
     const std::string &name = IdentName(n);
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
-    if (v == "INTEGER") {
+    if (v == VarType::kInteger) {
         Emit({kLoadWord, name, Cp866(kWordNote)});
-    } else if (v == "BYTE") {
+    } else if (v == VarType::kByte) {
         EmitText(kClearAx);
         Emit({kLoadByte, name, Cp866(kByteNote)});
-        if (TargetType == "INTEGER" ||
-            (TargetType == "@@arr@@" && TargetElementType == "INTEGER" && entry.loadBytes))
+        if (TargetType == VarType::kInteger ||
+            (TargetType == VarType::kArray && TargetElementType == VarType::kInteger && entry.loadBytes))
             EmitSignExtension(entry.k, true);
-    } else if (v == "CHAR") {
+    } else if (v == VarType::kChar) {
         if (entry.loadBytes) {
             EmitText(kClearAx);
             Emit({kLoadByte, name, Cp866(kByteNote)});
         }
-    } else if (v == "STRING") {
+    } else if (v == VarType::kString) {
         Emit({kStringAddress, name});
     }
     NextToken();
@@ -265,14 +266,14 @@ static void CompilePlainVariable(const OperandEntry &entry) {
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
 static void CompileArrayElement(const OperandEntry &entry) {
     const ProcedureScope scope("CompileArrayElement");
-    const std::string &e = IdentRecord(TokenNumber()).ElemTypeName;
+    const VarType e = IdentRecord(TokenNumber()).ElemType;
     const std::string &name = IdentName(TokenNumber());
     NextToken();
     if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
     if (TokenClass() == kIdentClass) {
         const VarRecord &index = IdentRecord(TokenNumber());
-        if (IsCharOrString(index.TypeName) || IsCharOrString(index.ElemTypeName))
+        if (IsCharOrString(index.Type) || IsCharOrString(index.ElemType))
             ReportError(kErrorIndexNotIntegerOrByte);
     }
     char indexClass = TokenClass();
@@ -290,7 +291,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
             for (const char *line : s.lines)
                 if (line) EmitText(line);
     EmitText(kOffsetToSi);
-    if (e == "CHAR" && entry.loadBytes && InCondition) {
+    if (e == VarType::kChar && entry.loadBytes && InCondition) {
         Emit({kConditionArray, name, Cp866(kConditionArrayNote)});
         for (const char *line : kConditionCharLoad) EmitText(line);
     }
@@ -298,25 +299,27 @@ static void CompileArrayElement(const OperandEntry &entry) {
     NextToken();
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(kErrorTypeMismatch);
 
-    if (e == "INTEGER") {
+    if (e == VarType::kInteger) {
         Emit({kArrayBase, name, Cp866(kArrayNote)});
         EmitText(kLoadWordElement);
-        if (IndexDepth == 0 && (TargetIs("BYTE") || TargetIs("CHAR") || TargetIs("STRING")))
+        if (IndexDepth == 0 &&
+            (TargetIs(VarType::kByte) || TargetIs(VarType::kChar) || TargetIs(VarType::kString)))
             ReportError(kErrorTypeMismatch);
         if (entry.negative) EmitText(kNegateWord);
-    } else if (e == "BYTE") {
+    } else if (e == VarType::kByte) {
         if (entry.loadBytes) {
             EmitText(kClearAxForElement);
             Emit({kArrayBase, name, Cp866(kArrayNote)});
             EmitText(kLoadByteElement);
         }
-        if (TargetIs("CHAR") || TargetIs("STRING")) ReportError(kErrorTypeMismatch);
-        if (TargetIs("INTEGER") && entry.loadBytes) EmitSignExtension(entry.k, false);
-        if (entry.negative) EmitText(TargetIs("INTEGER") ? kNegateWord : kNegateByte);
-    } else if (e == "CHAR") {
-        if (TargetIs("INTEGER") || TargetIs("BYTE")) ReportError(kErrorTypeMismatch);
-    } else if (e == "STRING") {
-        if (!entry.inLength && (TargetIs("INTEGER") || TargetIs("BYTE"))) ReportError(kErrorTypeMismatch);
+        if (TargetIs(VarType::kChar) || TargetIs(VarType::kString)) ReportError(kErrorTypeMismatch);
+        if (TargetIs(VarType::kInteger) && entry.loadBytes) EmitSignExtension(entry.k, false);
+        if (entry.negative) EmitText(TargetIs(VarType::kInteger) ? kNegateWord : kNegateByte);
+    } else if (e == VarType::kChar) {
+        if (TargetIs(VarType::kInteger) || TargetIs(VarType::kByte)) ReportError(kErrorTypeMismatch);
+    } else if (e == VarType::kString) {
+        if (!entry.inLength && (TargetIs(VarType::kInteger) || TargetIs(VarType::kByte)))
+            ReportError(kErrorTypeMismatch);
     }
 }
 
@@ -325,7 +328,7 @@ static void CompileLength() {
     const ProcedureScope scope("CompileLength");
     InLengthArgument = true;
     if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
-    if (TargetType == "INTEGER" || TargetType == "BYTE" || TargetType.empty() ||
+    if (TargetType == VarType::kInteger || TargetType == VarType::kByte || TargetType == VarType::kNone ||
         IsNumeric(TargetElementType)) {
         NextToken();
         if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
@@ -333,17 +336,16 @@ static void CompileLength() {
         if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
         int n = TokenNumber();
         const VarRecord &argument = IdentRecord(n);
-        if (IsNumeric(argument.TypeName) || IsNumeric(argument.ElemTypeName))
-            ReportError(kErrorLengthNotOfString);
-        bool isArray = argument.TypeName == "@@arr@@";
+        if (IsNumeric(argument.Type) || IsNumeric(argument.ElemType)) ReportError(kErrorLengthNotOfString);
+        bool isArray = argument.Type == VarType::kArray;
         if (isArray) CompileOperand();
         EmitText(kClearAxForElement);
         Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
         if (isArray)
             EmitText(kLengthOfElement);
-        else if (argument.TypeName == "STRING")
+        else if (argument.Type == VarType::kString)
             EmitText(kLengthOfString);
-        if (argument.TypeName == "STRING") NextToken();
+        if (argument.Type == VarType::kString) NextToken();
         if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     }
     InLengthArgument = false;
@@ -355,10 +357,10 @@ static void CompileLength() {
 static void CompileClosingMinus(const OperandEntry &entry) {
     const ProcedureScope scope("CompileClosingMinus");
     if (!entry.negative) return;
-    if (TargetType == "INTEGER") EmitText(kNegateWord);
-    if (TargetType == "BYTE") EmitText(kNegateByte);
-    if (TargetType == "@@arr@@" && TargetElementType == "BYTE") EmitText(kNegateByte);
-    if (TargetType == "@@arr@@" && TargetElementType == "INTEGER") EmitText(kNegateWord);
+    if (TargetType == VarType::kInteger) EmitText(kNegateWord);
+    if (TargetType == VarType::kByte) EmitText(kNegateByte);
+    if (TargetType == VarType::kArray && TargetElementType == VarType::kByte) EmitText(kNegateByte);
+    if (TargetType == VarType::kArray && TargetElementType == VarType::kInteger) EmitText(kNegateWord);
 }
 
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
@@ -380,7 +382,7 @@ void CompileOperand() {
     if (AtSeparator(kSepOpenParen)) {
         CompileParenthesised();
     } else if (tokenClass == kIdentClass) {
-        if (IdentRecord(TokenNumber()).TypeName == "@@arr@@") {
+        if (IdentRecord(TokenNumber()).Type == VarType::kArray) {
             CompileArrayElement(entry);
             return;
         }

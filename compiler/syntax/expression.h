@@ -2,14 +2,14 @@
 // assignment target, which the callers publish in the context below. Nothing here restores a flag that a
 // caller set: each caller sets what it needs before the call.
 #pragma once
+#include "symbols/vartable.h"
 #include <cstdint>
-#include <string>
 
-// Type name of the current assignment target ("INTEGER", "BYTE", "CHAR", "STRING", "@@arr@@"), empty
-// outside an assignment.
-extern std::string TargetType;
-// Element type name of an array target; outside assignments it may still hold that of the last one.
-extern std::string TargetElementType;
+// Type of the current assignment target (INTEGER, BYTE, CHAR, STRING or an array), kNone outside an
+// assignment.
+extern VarType TargetType;
+// Element type of an array target; outside assignments it may still hold that of the last one.
+extern VarType TargetElementType;
 // One-byte operands (BYTE and CHAR variables, BYTE elements) are loaded as values while this is set;
 // otherwise a BYTE element leaves only its offset and a CHAR variable writes nothing.
 extern bool LoadByteOperands;

@@ -58,9 +58,10 @@ void CompileFor() {
     // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
     // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
     // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
-    const std::string &type = IdentRecord(TokenNumber()).TypeName;
-    if (type != "INTEGER" && type != "BYTE" && type != "CHAR") ReportError(kErrorWrongType);
-    const bool word = type == "INTEGER";
+    const VarType type = IdentRecord(TokenNumber()).Type;
+    if (type != VarType::kInteger && type != VarType::kByte && type != VarType::kChar)
+        ReportError(kErrorWrongType);
+    const bool word = type == VarType::kInteger;
     ExpectAssignmentPart(kSepColon);
     ExpectAssignmentPart(kSepEqual);
 
@@ -69,7 +70,7 @@ void CompileFor() {
     LoadByteOperands = true;
     CompileExpression();
     Emit({"\t\tmov\t ", name, (word ? ",ax" : ",al")});
-    Emit(Cp866("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла"));
+    EmitText("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла");
     Emit("\t\tadd      [@@SchPu],1");
 
     if (!AtKeyword(kKeyTo) && !AtKeyword(kKeyDownto)) ReportError(kErrorToMissing);
@@ -78,21 +79,21 @@ void CompileFor() {
     char limitClass = TokenClass();
     if (limitClass != kNumberClass && limitClass != kIdentClass && limitClass != kKeywordClass)
         ReportError(kErrorLimitMissing);
-    TargetType.clear();
+    TargetType = VarType::kNone;
     // A limit that begins with an element of a BYTE array is used by the element's value.
-    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemTypeName == "BYTE";
+    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemType == VarType::kByte;
     CompileExpression();
-    Emit(Cp866("\t\tpop      bx      ;извлекаем нач знач"));
+    EmitText("\t\tpop      bx      ;извлекаем нач знач");
     Emit("\t\tsub      [@@SchPu],1");
 
     Emit(d.difference);
     Emit(d.test);
     Emit({"\t\tjge      @@noterr", head, "       ; "});
     if (d.errorCode) Emit(d.errorCode);
-    Emit(Cp866("\t\tjmp      endo   ; ошибка, т к д б >0"));
+    EmitText("\t\tjmp      endo   ; ошибка, т к д б >0");
     Emit({"@@noterr", head, ":"});
     Emit(d.count);
-    Emit(Cp866("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 "));
+    EmitText("\t\tadd      cx,1       ;когда цикл от 1 до 1 то 1раз а не 0 ");
     Emit({"@@", head, ":"});
     Emit("\t\tpush     cx");
     Emit("\t\tadd      [@@SchPu],1");
@@ -115,7 +116,7 @@ void CompileFor() {
     }
     Emit(Cp866(d.step));
     Emit({"\t\tmov      ", name, (word ? ",ax" : ",al")});
-    Emit(Cp866("\t\tpop      cx           ;восстанавливаем сх"));
+    EmitText("\t\tpop      cx           ;восстанавливаем сх");
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tdec      cx");
     Emit("\t\tcmp      cx,0");

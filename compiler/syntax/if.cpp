@@ -43,8 +43,9 @@ static void CompileConditionOperand() {
     if (tokenClass != kNumberClass && tokenClass != kIdentClass && tokenClass != kKeywordClass)
         ReportError(kErrorWrongExpression);
     const VarRecord &v = IdentRecord(TokenNumber());
-    LoadByteOperands = tokenClass == kIdentClass &&
-                       (v.TypeName == "CHAR" || v.ElemTypeName == "CHAR" || v.ElemTypeName == "BYTE");
+    LoadByteOperands =
+        tokenClass == kIdentClass &&
+        (v.Type == VarType::kChar || v.ElemType == VarType::kChar || v.ElemType == VarType::kByte);
     CompileExpression();
 }
 
@@ -100,7 +101,7 @@ void CompileIf() {
     const int falseLabel = IfLabelCounter + 1;
     const int endLabel = IfLabelCounter + 2;
     const int thenLabel = IfLabelCounter + 3;
-    TargetType.clear();
+    TargetType = VarType::kNone;
     NextToken();
     Emit({";--------------- if ", std::to_string(falseLabel), "----------------"});
 

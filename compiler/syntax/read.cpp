@@ -79,26 +79,29 @@ static std::string Label(LabelStem stem, int number) {
 
 // The error exit with AX = 1, taken when the check before it fails.
 static void EmitWrongInput() {
+    if (!ListingOn()) return;
     Emit("\t\tmov    ax,1");
     Emit("\t\tjmp    endo");
 }
 
 static TargetKind KindOf(const VarRecord &v) {
-    const std::string &type = v.TypeName == "@@arr@@" ? v.ElemTypeName : v.TypeName;
-    if (type == "CHAR") return kCharTarget;
-    if (type == "STRING") return kStringTarget;
-    if (v.TypeName == "INTEGER" || v.TypeName == "BYTE" || v.TypeName == "@@arr@@") return kNumberTarget;
+    const VarType type = v.Type == VarType::kArray ? v.ElemType : v.Type;
+    if (type == VarType::kChar) return kCharTarget;
+    if (type == VarType::kString) return kStringTarget;
+    if (v.Type == VarType::kInteger || v.Type == VarType::kByte || v.Type == VarType::kArray)
+        return kNumberTarget;
     return kNoTarget;
 }
 
 // One line from the keyboard with echo, up to Enter, into the stack segment from offset 1; BX counts it.
 static void EmitInputLoop(int c) {
+    if (!ListingOn()) return;
     Emit("\t\tmov      si,1h");
     Emit("\t\tmov      bx,0h");
     Emit({Label(kInputStem, c), ":"});
-    Emit(Cp866("\t\tmov\tah,01h\t\t;функция чтения с клавиатуры и эхо"));
-    Emit(Cp866("\t\tint\t21h\t\t;передача управления в BIOS"));
-    Emit(Cp866("\t\tcmp\tal,0dh\t\t;сравнивание с Enter"));
+    EmitText("\t\tmov\tah,01h\t\t;функция чтения с клавиатуры и эхо");
+    EmitText("\t\tint\t21h\t\t;передача управления в BIOS");
+    EmitText("\t\tcmp\tal,0dh\t\t;сравнивание с Enter");
     Emit({"\t\tje\tshort\t", Label(kInputSkipStem, c)});
     Emit({"\t\tcmp\tbx,", std::to_string(kReadLineRoom), Cp866("          ;есть место для символа ?")});
     Emit({"\t\tjl\t", Label(kInputSkipStem, c + 2)});
@@ -106,7 +109,7 @@ static void EmitInputLoop(int c) {
     Emit({Label(kInputSkipStem, c + 2), ":"});
     Emit("\t\tmov\tss:[si],al");
     Emit("\t\tinc\tsi");
-    Emit(Cp866("\t\tinc\tbx              ;длина вводимого"));
+    EmitText("\t\tinc\tbx              ;длина вводимого");
     Emit({"\t\tjmp\t", Label(kInputStem, c)});
     Emit({Label(kInputSkipStem, c), ":"});
     Emit("\t\tmov   ss:[si],byte ptr '$'");
@@ -114,14 +117,15 @@ static void EmitInputLoop(int c) {
 
 // The typed digits, with an optional leading minus, into BP, from the last character to the first.
 static void EmitNumberConversion(int c, bool byteTarget) {
-    Emit(Cp866("\t\tcmp\tbx,0            ;введено ли число ?"));
+    if (!ListingOn()) return;
+    EmitText("\t\tcmp\tbx,0            ;введено ли число ?");
     Emit({"\t\tjne\t", Label(kInputSkipStem, c + 3)});
     EmitWrongInput();
     Emit({Label(kInputSkipStem, c + 3), ":"});
-    Emit(Cp866(";-----------16-е преобразование------------"));
+    EmitText(";-----------16-е преобразование------------");
     Emit("\t\tmov\tcx,10");
-    Emit(Cp866("\t\tlea\tsi,ss:[0]       ;число начин-ся с [1]"));
-    Emit(Cp866("\t\t;bx=длина числа"));
+    EmitText("\t\tlea\tsi,ss:[0]       ;число начин-ся с [1]");
+    EmitText("\t\t;bx=длина числа");
     Emit("\t\tmov\tdx,1h");
     Emit("\t\tmov\tbp,0");
     Emit({Label(kCompareStem, c + 1), ":"});
@@ -129,7 +133,7 @@ static void EmitNumberConversion(int c, bool byteTarget) {
     Emit("\t\tmov    al,ss:[si+bx]");
     Emit(Cp866("\t\tcmp    al,2Dh          ; это \"-\" ?"));
     Emit({"\t\tjne\t", Label(kCompareStem, c + 4), ";<>"});
-    Emit(Cp866("\t\tcmp    bx,1h          ; это последн знак"));
+    EmitText("\t\tcmp    bx,1h          ; это последн знак");
     Emit({"\t\tje\t", Label(kCompareStem, c + 5), ";="});
     EmitWrongInput();
     Emit({Label(kCompareStem, c + 5), ":"});
@@ -147,27 +151,28 @@ static void EmitNumberConversion(int c, bool byteTarget) {
     Emit({Label(kCompareStem, c + 3), ":"});
     EmitLines(kAddDigit);
     Emit({"\t\tjnz     ", Label(kCompareStem, c + 1)});
-    Emit(Cp866(";-----------конец 16-го преобразования------------"));
+    EmitText(";-----------конец 16-го преобразования------------");
     Emit({Label(kCompareStem, c + 6), ":"});
 }
 
 // The element offset that waited on the stack during the input, back into SI.
 static void EmitElementOffsetBack() {
-    Emit(Cp866("\t\tpop     si   ;вынимаем смещение"));
+    EmitText("\t\tpop     si   ;вынимаем смещение");
     Emit("\t\tsub      [@@SchPu],1");
 }
 
 static void EmitNumberStore(const VarRecord &v, const std::string &name) {
-    if (v.TypeName == "@@arr@@") {
+    if (!ListingOn()) return;
+    if (v.Type == VarType::kArray) {
         EmitElementOffsetBack();
         Emit({"\t\tlea     bx,", name, Cp866("    ;куда выводить")});
-        if (v.ElemTypeName == "INTEGER") {
-            Emit(Cp866("\t\tmov     [bx+si],bp    ;занесение результата"));
+        if (v.ElemType == VarType::kInteger) {
+            EmitText("\t\tmov     [bx+si],bp    ;занесение результата");
         } else {
             Emit("\t\tmov     ax,bp");
-            Emit(Cp866("\t\tmov     [bx+si],al    ;занесение результата"));
+            EmitText("\t\tmov     [bx+si],al    ;занесение результата");
         }
-    } else if (v.TypeName == "INTEGER") {
+    } else if (v.Type == VarType::kInteger) {
         Emit({"\t\tmov\t", name, Cp866(",bp    ;занесение результата")});
     } else {
         Emit("\t\tmov     ax,bp");
@@ -177,7 +182,8 @@ static void EmitNumberStore(const VarRecord &v, const std::string &name) {
 
 // Exactly one character typed: it is stored into the variable or the element.
 static void EmitCharStore(int c, bool element, const std::string &name) {
-    Emit(Cp866("\t\tcmp\tbx,1        ;введден один символ ?"));
+    if (!ListingOn()) return;
+    EmitText("\t\tcmp\tbx,1        ;введден один символ ?");
     Emit({"\t\tje\t", Label(kInputSkipStem, c + 1)});
     EmitWrongInput();
     Emit({Label(kInputSkipStem, c + 1), ":"});
@@ -186,7 +192,7 @@ static void EmitCharStore(int c, bool element, const std::string &name) {
     if (element) {
         EmitElementOffsetBack();
         Emit({"\t\tlea     bx,", name, Cp866("    ;куда выводить")});
-        Emit(Cp866("\t\tmov     [bx+si],al    ;занесение результата"));
+        EmitText("\t\tmov     [bx+si],al    ;занесение результата");
     } else {
         Emit({"\t\tmov\t", name, Cp866(",al    ;занесение результата")});
     }
@@ -195,10 +201,11 @@ static void EmitCharStore(int c, bool element, const std::string &name) {
 // The length, the characters and the "$" after them, copied from the stack segment into the variable or
 // the element; ES addresses the data segment while DS addresses the stack segment.
 static void EmitStringStore(bool element, const std::string &name) {
+    if (!ListingOn()) return;
     if (element) {
         EmitElementOffsetBack();
         Emit({"\t\tlea     di,", name, Cp866("      ;адрес куда")});
-        Emit(Cp866("\t\tadd     di,si        ;адрес элемента"));
+        EmitText("\t\tadd     di,si        ;адрес элемента");
         EmitLines(kStackAsData);
     } else {
         EmitLines(kStackAsData);
@@ -210,7 +217,7 @@ static void EmitStringStore(bool element, const std::string &name) {
 // READ ( identifier [ "[" index "]" ] ) ;
 void CompileRead() {
     const ProcedureScope scope("CompileRead");
-    TargetType.clear();
+    TargetType = VarType::kNone;
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;
     NextToken();
@@ -220,13 +227,13 @@ void CompileRead() {
     const int n = TokenNumber();
     const VarRecord &v = IdentRecord(n);
     const std::string &name = IdentName(n);
-    const bool element = v.TypeName == "@@arr@@";
+    const bool element = v.Type == VarType::kArray;
     // Arrays of other element types (WORD, REAL, ...) have no store, and some not even a data item.
-    if (element && v.ElemTypeName != "INTEGER" && v.ElemTypeName != "BYTE" && v.ElemTypeName != "CHAR" &&
-        v.ElemTypeName != "STRING")
+    if (element && v.ElemType != VarType::kInteger && v.ElemType != VarType::kByte &&
+        v.ElemType != VarType::kChar && v.ElemType != VarType::kString)
         ReportError(kErrorWrongType);
 
-    Emit(Cp866(";------------- начало ввода ------------"));
+    EmitText(";------------- начало ввода ------------");
     Emit("\t\tpush     cx");
     Emit("\t\tadd      [@@SchPu],1");
     if (element) {
@@ -237,7 +244,7 @@ void CompileRead() {
     EmitInputLoop(c);
     switch (KindOf(v)) {
     case kNumberTarget:
-        EmitNumberConversion(c, v.TypeName == "BYTE");
+        EmitNumberConversion(c, v.Type == VarType::kByte);
         EmitNumberStore(v, name);
         break;
     case kCharTarget:

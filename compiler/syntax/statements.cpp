@@ -36,26 +36,28 @@ static void CompileIdentifierStatement() {
     int n = TokenNumber();
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(n);
-    if (v.TypeName == "CHAR" || v.TypeName == "STRING") {
-        TargetType = v.TypeName;
+    if (v.Type == VarType::kChar || v.Type == VarType::kString) {
+        TargetType = v.Type;
         CompileCharStringAssignment();
-    } else if (v.TypeName == "INTEGER" || v.TypeName == "BYTE") {
-        TargetType = v.TypeName;
+    } else if (v.Type == VarType::kInteger || v.Type == VarType::kByte) {
+        TargetType = v.Type;
         CompileNumericAssignment();
-    } else if (v.TypeName == "@@arr@@" && (v.ElemTypeName == "INTEGER" || v.ElemTypeName == "BYTE")) {
-        TargetType = v.TypeName;
-        TargetElementType = v.ElemTypeName;
+    } else if (v.Type == VarType::kArray &&
+               (v.ElemType == VarType::kInteger || v.ElemType == VarType::kByte)) {
+        TargetType = v.Type;
+        TargetElementType = v.ElemType;
         CompileNumericAssignment();
-    } else if (v.TypeName == "@@arr@@" && (v.ElemTypeName == "CHAR" || v.ElemTypeName == "STRING")) {
-        TargetType = v.TypeName;
-        TargetElementType = v.ElemTypeName;
+    } else if (v.Type == VarType::kArray &&
+               (v.ElemType == VarType::kChar || v.ElemType == VarType::kString)) {
+        TargetType = v.Type;
+        TargetElementType = v.ElemType;
         CompileCharStringAssignment();
     } else {
         // No statement handles this type (nor the empty record of a number without a variable); without a
         // refusal the statement would never be consumed.
         ReportError(kErrorWrongType);
     }
-    TargetType.clear();
+    TargetType = VarType::kNone;
 }
 
 // END "." -- the final END of the program

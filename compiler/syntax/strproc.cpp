@@ -18,7 +18,7 @@ static int CopyLabelCounter;
 static int InsLabelCounter;
 
 static bool IsStringArray(int n) {
-    return IdentRecord(n).TypeName == "@@arr@@" && IdentRecord(n).ElemTypeName == "STRING";
+    return IdentRecord(n).Type == VarType::kArray && IdentRecord(n).ElemType == VarType::kString;
 }
 
 // string argument = identifier -- its token number
@@ -31,7 +31,8 @@ static int ReadStringArgument() {
 
 // Only a STRING variable or an element of an array of STRING is a string argument.
 static void CheckStringArgument(int n) {
-    if (IdentRecord(n).TypeName != "STRING" && !IsStringArray(n)) ReportError(kErrorStringIdentifierMissing);
+    if (IdentRecord(n).Type != VarType::kString && !IsStringArray(n))
+        ReportError(kErrorStringIdentifierMissing);
 }
 
 // The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.
@@ -77,6 +78,7 @@ static void EndStatement() {
 
 // The way out of a failed run-time check, and the label at which the program goes on when it passed.
 static void EmitErrorExit(const std::string &label) {
+    if (!ListingOn()) return;
     Emit("\t\tmov     ax,1");
     Emit("\t\tjmp     endo");
     Emit({label, ":"});
@@ -98,7 +100,7 @@ void CompileDel() {
     NextToken();
     if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int s = ReadStringArgument();
-    Emit(Cp866(";---------------- удаление -------------------"));
+    EmitText(";---------------- удаление -------------------");
     Emit("\t\tpush    cx");
     Emit("\t\tadd      [@@SchPu],1");
     CheckStringArgument(s);
@@ -116,10 +118,10 @@ void CompileDel() {
     Emit("\t\tadd      [@@SchPu],1");
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
     CompileNumericArgument();
-    Emit(Cp866("\t\tmov     cx,ax      ;сколько удалять"));
-    Emit(Cp866("\t\tpop     ax         ;c какого номера"));
+    EmitText("\t\tmov     cx,ax      ;сколько удалять");
+    EmitText("\t\tpop     ax         ;c какого номера");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866("\t\tpop     bx         ;где"));
+    EmitText("\t\tpop     bx         ;где");
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tcmp     ax,0");
     Emit({"\t\tjg     ", la, "        ;>"});
@@ -127,18 +129,18 @@ void CompileDel() {
     Emit("\t\tcmp     cx,0");
     Emit({"\t\tjge     ", ld, "        ;>="});
     EmitErrorExit(ld);
-    Emit(Cp866("\t\tmov     bp,ax   ;c какого номера"));
-    Emit(Cp866("\t\tsub     bp,1    ;1-я буква в строке - индекс 1,а не 0"));
+    EmitText("\t\tmov     bp,ax   ;c какого номера");
+    EmitText("\t\tsub     bp,1    ;1-я буква в строке - индекс 1,а не 0");
     Emit("\t\txor     dx,dx");
-    Emit(Cp866("\t\tmov     dl,byte ptr [bx] ;истинная длина строки"));
+    EmitText("\t\tmov     dl,byte ptr [bx] ;истинная длина строки");
     Emit("\t\tsub     dx,bp");
-    Emit(Cp866("\t\tcmp     dx,cx   ;символов до конца не меньше, чем удалять"));
+    EmitText("\t\tcmp     dx,cx   ;символов до конца не меньше, чем удалять");
     Emit({"\t\tjge     ", lb, "        ;>="});
     EmitErrorExit(lb);
-    Emit(Cp866("\t\tcall    $Del       ;процедура удаления"));
+    EmitText("\t\tcall    $Del       ;процедура удаления");
     Emit("\t\tpop     cx");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866(";---------------- конец удаления -------------------"));
+    EmitText(";---------------- конец удаления -------------------");
     EndStatement();
 }
 
@@ -156,12 +158,12 @@ void CompileCopy() {
     NextToken();
     if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int d = ReadStringArgument();
-    Emit(Cp866(";---------------- копи -------------------"));
+    EmitText(";---------------- копи -------------------");
     Emit("\t\tpush    cx");
     Emit("\t\tadd      [@@SchPu],1");
     CheckStringArgument(d);
     EmitStringAddress(d);
-    Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
+    EmitText("\t\tpush     si        ;сохраняем куда");
     Emit("\t\tadd      [@@SchPu],1");
     EndStringArgument(d);
     int s = ReadStringArgument();
@@ -172,7 +174,7 @@ void CompileCopy() {
     Emit("\t\tcmp     ax,0");
     Emit({"\t\tjg     ", lc, "        ;>"});
     EmitErrorExit(lc);
-    Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
+    EmitText("\t\tpush     si        ;сохраняем куда");
     Emit("\t\tadd      [@@SchPu],1");
     EndStringArgument(s);
     CompileNumericArgument();
@@ -180,12 +182,12 @@ void CompileCopy() {
     Emit("\t\tadd      [@@SchPu],1");
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
     CompileNumericArgument();
-    Emit(Cp866("\t\tmov     cx,ax      ;сколько "));
-    Emit(Cp866("\t\tpop     ax         ;c какого номера"));
+    EmitText("\t\tmov     cx,ax      ;сколько ");
+    EmitText("\t\tpop     ax         ;c какого номера");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866("\t\tpop     si         ;откуда"));
+    EmitText("\t\tpop     si         ;откуда");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866("\t\tpop     di         ;куда"));
+    EmitText("\t\tpop     di         ;куда");
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tcmp     ax,0");
     Emit({"\t\tjg     ", la, "        ;>"});
@@ -193,18 +195,18 @@ void CompileCopy() {
     Emit("\t\tcmp     cx,0");
     Emit({"\t\tjge     ", ld, "        ;>="});
     EmitErrorExit(ld);
-    Emit(Cp866("\t\tmov     bp,ax   ;c какого номера"));
-    Emit(Cp866("\t\tsub     bp,1    ;1-я буква в строке имеет индекс 1,а не 0"));
+    EmitText("\t\tmov     bp,ax   ;c какого номера");
+    EmitText("\t\tsub     bp,1    ;1-я буква в строке имеет индекс 1,а не 0");
     Emit("\t\txor     dx,dx");
-    Emit(Cp866("\t\tmov     dl,byte ptr [si] ;истинная длина строки"));
+    EmitText("\t\tmov     dl,byte ptr [si] ;истинная длина строки");
     Emit("\t\tsub     dx,bp");
-    Emit(Cp866("\t\tcmp     dx,cx   ;символов до конца не меньше, чем копировать"));
+    EmitText("\t\tcmp     dx,cx   ;символов до конца не меньше, чем копировать");
     Emit({"\t\tjge     ", lb, "        ;>="});
     EmitErrorExit(lb);
-    Emit(Cp866("\t\tcall    $Copy       ;процедура удаления"));
+    EmitText("\t\tcall    $Copy       ;процедура удаления");
     Emit("\t\tpop     cx");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866(";---------------- конец копи -------------------"));
+    EmitText(";---------------- конец копи -------------------");
     EndStatement();
 }
 
@@ -221,24 +223,24 @@ void CompileIns() {
     NextToken();
     if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int s = ReadStringArgument();
-    Emit(Cp866(";---------------- вставка -------------------"));
+    EmitText(";---------------- вставка -------------------");
     Emit("\t\tpush    cx");
     Emit("\t\tadd      [@@SchPu],1");
     CheckStringArgument(s);
     EmitStringAddress(s);
-    Emit(Cp866("\t\tpush     si        ;сохраняем откуда"));
+    EmitText("\t\tpush     si        ;сохраняем откуда");
     Emit("\t\tadd      [@@SchPu],1");
     EndStringArgument(s);
     int d = ReadStringArgument();
     CheckStringArgument(d);
     EmitStringAddress(d);
-    Emit(Cp866("\t\tpush     si        ;сохраняем куда"));
+    EmitText("\t\tpush     si        ;сохраняем куда");
     Emit("\t\tadd      [@@SchPu],1");
     EndStringArgument(d);
     CompileNumericArgument();
-    Emit(Cp866("\t\tpop     di         ;куда"));
+    EmitText("\t\tpop     di         ;куда");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866("\t\tpop     si         ;откуда, т е что"));
+    EmitText("\t\tpop     si         ;откуда, т е что");
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\txor     bx,bx");
     Emit("\t\txor     dx,dx");
@@ -246,8 +248,8 @@ void CompileIns() {
     Emit("\t\tpush    bx");
     Emit("\t\tadd     [@@SchPu],1");
     Emit("\t\tmov     dl,byte ptr [si]");
-    Emit(Cp866("\t\tadd     bx,dx     ;длина, кот получится после Ins "));
-    Emit(Cp866("\t\tcmp     bx,254    ;тк размер + $ - два байта"));
+    EmitText("\t\tadd     bx,dx     ;длина, кот получится после Ins ");
+    EmitText("\t\tcmp     bx,254    ;тк размер + $ - два байта");
     Emit({"\t\tjle     ", la, "        ;<="});
     EmitErrorExit(la);
     Emit("\t\tcmp     ax,0");
@@ -259,9 +261,9 @@ void CompileIns() {
     Emit("\t\tcmp     ax,cx");
     Emit({"\t\tjle     ", lc, "        ;<="});
     EmitErrorExit(lc);
-    Emit(Cp866("\t\tcall    $Ins       ;процедура удаления"));
+    EmitText("\t\tcall    $Ins       ;процедура удаления");
     Emit("\t\tpop     cx");
     Emit("\t\tsub      [@@SchPu],1");
-    Emit(Cp866(";---------------- конец вставки -------------------"));
+    EmitText(";---------------- конец вставки -------------------");
     EndStatement();
 }

@@ -133,6 +133,7 @@ static void CompileLiteralItem() {
 }
 
 static void EmitDigits(int k) {
+    if (!ListingOn()) return;
     EmitText(kTen);
     Emit({kLabelStems[kDigitStem], std::to_string(k), ":"});
     EmitLines(kDigit);
@@ -147,6 +148,8 @@ static void CompileNumericItem(const NumberForm &form) {
     int k = WriteLabelCounter;
     EmitLines(kScratchStart);
     CompileExpression();
+    // What follows only writes lines.
+    if (!ListingOn()) return;
     EmitText(form.saveSign);
     EmitText(form.testValue);
     Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 2), kPositiveNote});
@@ -177,7 +180,7 @@ static void CompileKeywordItem() {
 // character | array "[" index "]"
 static void CompileCharacterItem(const VarRecord &v) {
     const ProcedureScope scope("CompileCharacterItem");
-    bool element = v.TypeName == "@@arr@@";
+    bool element = v.Type == VarType::kArray;
     if (element) {
         CompileOperand();
         Emit({kElementBase, v.DataName});
@@ -197,7 +200,7 @@ static void CompileCharacterItem(const VarRecord &v) {
 // string | array "[" index "]"
 static void CompileStringItem(const VarRecord &v) {
     const ProcedureScope scope("CompileStringItem");
-    bool element = v.TypeName == "@@arr@@";
+    bool element = v.Type == VarType::kArray;
     if (element) CompileOperand();
     Emit({kStringAddress, v.DataName});
     if (element) EmitText(kAddStringOffset);
@@ -210,17 +213,17 @@ static void CompileStringItem(const VarRecord &v) {
 static void CompileVariableItem() {
     const ProcedureScope scope("CompileVariableItem");
     const VarRecord &v = IdentRecord(TokenNumber());
-    bool element = v.TypeName == "@@arr@@";
-    const std::string &type = element ? v.ElemTypeName : v.TypeName;
-    if (type == "INTEGER") {
+    bool element = v.Type == VarType::kArray;
+    const VarType type = element ? v.ElemType : v.Type;
+    if (type == VarType::kInteger) {
         CompileNumericItem(kWordForm);
-    } else if (type == "BYTE") {
+    } else if (type == VarType::kByte) {
         // A BYTE element yields its value, not its offset, only while one-byte operands are loaded.
         if (element) LoadByteOperands = true;
         CompileNumericItem(kByteForm);
-    } else if (type == "CHAR") {
+    } else if (type == VarType::kChar) {
         CompileCharacterItem(v);
-    } else if (type == "STRING") {
+    } else if (type == VarType::kString) {
         CompileStringItem(v);
     }
 }
