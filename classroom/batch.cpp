@@ -1,7 +1,9 @@
 #include "classroom/batch.h"
 
 #include "classroom/table.h"
+#include "platform/names.h"
 #include "platform/process.h"
+#include "report/outputfiles.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,17 +58,11 @@ std::mutex gFailureLock;
 std::atomic<bool> gHostFailed{false};
 std::string gHostFailure;
 
-// A path from a name in UTF-8 or, on POSIX systems, in the bytes the system gave: the names of Windows
-// are held as UTF-8, which a narrow string would be read as in the ANSI code page.
-fs::path PathOf(const std::string &name) {
-    return fs::path(std::u8string(name.begin(), name.end()));
-}
-
 void RemoveScratch() {
     std::lock_guard<std::mutex> hold(gScratchLock);
     if (gScratch.empty()) return;
     std::error_code ignored;
-    fs::remove_all(PathOf(gScratch), ignored);
+    fs::remove_all(NamePath(gScratch), ignored);
 }
 
 // On an ending signal, after the children are ended: no job takes a new step, those in progress end,
@@ -109,7 +105,7 @@ std::string JobFolder(size_t index) {
     std::string folder = gScratch + "/" + std::to_string(index + 1);
     std::error_code error;
     for (int attempt = 0; attempt < kHostTries && !Stopping(); ++attempt) {
-        if (fs::create_directory(PathOf(folder), error)) return folder;
+        if (fs::create_directory(NamePath(folder), error)) return folder;
         Wait(attempt);
     }
     if (!Stopping()) ReportHostFailure("cannot create a folder in '" + gScratch + "': " + error.message());
@@ -118,7 +114,7 @@ std::string JobFolder(size_t index) {
 
 void RemoveJobFolder(const std::string &folder) {
     std::error_code ignored;
-    fs::remove_all(PathOf(folder), ignored);
+    fs::remove_all(NamePath(folder), ignored);
 }
 
 bool Stopping() {
@@ -202,7 +198,7 @@ std::string ProgramProblem(const ChildResult &r, const std::string &folder) {
                " s";
     if (r.limit == ChildLimit::FileBytes) {
         std::error_code error;
-        bool tokens = fs::file_size(PathOf(folder + "/String.txt"), error) >= kCompileFileBytes && !error;
+        bool tokens = fs::file_size(NamePath(folder + "/" + kTokenFileName), error) >= kCompileFileBytes && !error;
         return std::string(tokens ? "the token file" : "the listing") + " grew past the limit of " +
                Mebibytes(kCompileFileBytes);
     }
@@ -223,7 +219,7 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
     run.path = ExecutablePath();
     std::error_code error;
     run.args = options;
-    run.args.push_back(fs::absolute(PathOf(source), error).string());
+    run.args.push_back(fs::absolute(NamePath(source), error).string());
     run.folder = folder;
     // The compiler's messages are read back as UTF-8, whatever this console is.
     run.environment = {"PAS86_CONSOLE=utf8"};
@@ -277,7 +273,7 @@ std::string ReadProblem(const std::string &path, std::string &bytes, uintmax_t m
     shown += '\'';
     if (path.find('\0') != std::string::npos) return "cannot read " + shown;
     std::error_code error;
-    fs::file_status status = fs::status(PathOf(path), error);
+    fs::file_status status = fs::status(NamePath(path), error);
     if (status.type() == fs::file_type::not_found) {
         std::string problem = shown + " does not exist";
         // A word that looks like an option came after the operands had begun.
@@ -288,10 +284,10 @@ std::string ReadProblem(const std::string &path, std::string &bytes, uintmax_t m
     if (status.type() == fs::file_type::directory) return shown + " is a folder, not a file";
     if (status.type() != fs::file_type::regular)
         return shown + " is not a regular file (a device, a FIFO or a socket is not read)";
-    uintmax_t size = fs::file_size(PathOf(path), error);
+    uintmax_t size = fs::file_size(NamePath(path), error);
     if (error) return "cannot read " + shown + ": " + error.message();
     if (size > maxBytes) return shown + " is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-    std::ifstream in(PathOf(path), std::ios::binary);
+    std::ifstream in(NamePath(path), std::ios::binary);
     if (!in) return "cannot read " + shown;
     bytes.clear();
     // Read in blocks up to the limit: a file that grows meanwhile is not followed.

@@ -4,26 +4,16 @@
 #include "classroom/screen.h"
 #include "classroom/table.h"
 #include "platform/cp866.h"
+#include "platform/outfile.h"
 #include "platform/process.h"
 #include "report/outputfiles.h"
 #include "tools/asm86/asm86.h"
 #include "tools/dos86/dos86.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -458,59 +448,12 @@ std::string ReportProblem(const Options &options, const std::vector<std::string>
     return {};
 }
 
-// Creates a new file of this run's own beside `path`, for the text that is then renamed over it; returns
-// its name, or empty (errno set) when none can be created.
-std::string CreateBeside(const std::string &path, std::FILE *&file) {
-    static std::atomic<unsigned> counter{0};
-    auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + ".tmp" + std::to_string(tick % 1000000) + "-" + std::to_string(counter++);
-#ifdef _WIN32
-        int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        file = fd < 0 ? nullptr : _fdopen(fd, "wb");
-        if (fd >= 0 && file == nullptr) _close(fd);
-#else
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        file = fd < 0 ? nullptr : fdopen(fd, "wb");
-        if (fd >= 0 && file == nullptr) close(fd);
-#endif
-        if (file != nullptr) return name;
-        if (fd >= 0) {
-            std::remove(name.c_str());
-            return {};
-        }
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
 // Whether a file can be created beside the report: found before the work, not after it.
 bool CanWriteBeside(const std::string &path, std::string &error) {
-    std::FILE *file = nullptr;
-    std::string probe = CreateBeside(path, file);
-    if (probe.empty()) return error = std::strerror(errno), false;
-    std::fclose(file);
-    std::remove(probe.c_str());
+    PendingFile probe;
+    if (!WritePending(path, {}, probe, error)) return false;
+    DropPending(probe);
     return true;
-}
-
-// Writes the text to `path` whole or not at all: into a new file beside it, renamed over it once
-// complete; on a failure the file that was there stays as it was.
-bool WriteWhole(const std::string &path, const std::string &text, std::string &error) {
-    std::FILE *file = nullptr;
-    std::string temporary = CreateBeside(path, file);
-    if (temporary.empty()) return error = std::strerror(errno), false;
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) error = std::strerror(errno);
-    std::error_code ec;
-    if (written) fs::rename(temporary, path, ec);
-    if (ec) {
-        written = false;
-        error = ec.message();
-    }
-    if (!written) std::remove(temporary.c_str());
-    return written;
 }
 
 void ReportFailure(const std::string &report, const std::string &error) {
@@ -555,7 +498,7 @@ int RunGradeCommand(const std::vector<std::string> &args) {
                                  [&](const Grade &g) { return g.compiled && g.passed == cases.size(); });
     int code = allPassed ? 0 : 1;
     // The report first: whatever becomes of standard output, it is written.
-    if (!options.report.empty() && !WriteWhole(options.report, ReportText(grades, cases.size()), error)) {
+    if (!options.report.empty() && !ReplaceFile(options.report, ReportText(grades, cases.size()), error)) {
         ReportFailure(options.report, error);
         code = 2;
     }

@@ -146,8 +146,3 @@ bool IsUtf8BeyondAscii(std::string_view bytes) {
     }
     return beyond;
 }
-
-std::string FirstLine(const std::string &text) {
-    size_t end = text.find_first_of("\r\n");
-    return text.substr(0, end);
-}

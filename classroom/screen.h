@@ -16,6 +16,3 @@ ScreenComparison CompareScreen(std::string_view screen, std::string_view echo, s
 
 // True when the bytes are well-formed UTF-8 with at least one character beyond ASCII.
 bool IsUtf8BeyondAscii(std::string_view bytes);
-
-// The first line of a text, without its line end.
-std::string FirstLine(const std::string &text);

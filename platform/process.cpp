@@ -15,7 +15,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
