@@ -121,8 +121,8 @@ void Dos86Machine::Attach(Dos86Keyboard *keyboard, Dos86Screen *screen) {
     state_->screen = screen;
 }
 
-void Dos86Machine::SetStepBudget(uint64_t instructions) {
-    state_->stepBudget = instructions;
+void Dos86Machine::SetStepBudget(uint64_t steps) {
+    state_->stepBudget = steps;
 }
 
 // The fault a processor stop stands for, or the service it calls. Returns true when the run goes on.
@@ -272,7 +272,7 @@ void Dos86RunToEnd(Dos86Machine &machine, uint64_t seconds, double (*processorSe
 Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard, Dos86Screen &screen,
                       const Dos86Limits &limits) {
     Dos86Machine machine;
-    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0, 0};
+    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0};
     if (!machine.Load(file, size, outcome.fault)) return outcome;
     outcome.loaded = true;
     machine.Attach(&keyboard, &screen);
@@ -283,6 +283,5 @@ Dos86Outcome Dos86Run(const uint8_t *file, size_t size, Dos86Keyboard &keyboard,
     outcome.exitCode = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
-    outcome.steps = machine.Steps();
     return outcome;
 }

@@ -151,7 +151,6 @@ struct Dos86Outcome {
                        // false, the loader's reason
     bool loaded;       // false when the executable was refused (exit code 126)
     uint64_t instructions;
-    uint64_t steps;
 };
 
 // Runs a loaded machine to its end, or to `seconds` of the processor time that `processorSeconds`

@@ -171,7 +171,7 @@ void WriteLine(std::FILE *out, const Dos86Machine &machine, const Dos86Registers
 Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard, Dos86Screen &screen,
                       const Dos86Limits &limits, std::FILE *out, const Listing *listing) {
     Dos86Machine machine;
-    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0, 0};
+    Dos86Outcome outcome{Dos86Stop::kHostError, kDos86ExitHostError, {}, false, 0};
     if (!machine.Load(file.data(), file.size(), outcome.fault)) return outcome;
     outcome.loaded = true;
     machine.Attach(&keyboard, &screen);
@@ -213,6 +213,5 @@ Dos86Outcome TraceRun(const std::vector<uint8_t> &file, Dos86Keyboard &keyboard,
     outcome.exitCode = machine.ExitCode();
     outcome.fault = machine.Fault();
     outcome.instructions = machine.Instructions();
-    outcome.steps = machine.Steps();
     return outcome;
 }
