@@ -52,8 +52,8 @@ Assembly Assemble(std::string_view source, bool lineMap = true);
 // reads it, in the order of the text: the same names, checks, forms and encodings, the data names at
 // their offsets. A label ahead is not yet known, so a jmp that is not short counts at its near size (3
 // bytes), the most it takes wherever its label turns out to lie: the sum is never less than what the
-// code assembles to, and equal to it where no jmp could be made short. A line that Assemble would
-// refuse counts as the longest instruction (7 bytes).
+// code assembles to, and equal to it where no jmp could be made short. A line inside a segment that
+// Assemble would refuse counts as the longest instruction (7 bytes); outside a segment, nothing.
 class LineSizer {
   public:
     LineSizer();

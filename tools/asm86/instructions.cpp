@@ -426,7 +426,7 @@ void Translator::EmitInstr(const Stmt &st) {
     Put(Statement::Kind::kInstruction, line, st.segment, instruction);
 }
 
-// The operands of an instruction line (whose text is that of `root`) parsed and checked against the
+// The operands of an instruction line (whose text is `text`) parsed and checked against the
 // dialect's forms; false when they do not pass, the error told.
 bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
     const int line = st.line;

@@ -160,9 +160,9 @@ bool CheckInput(const std::string &path, std::string &error) {
     return true;
 }
 
+// The caller has looked at the file with CheckInput; should the name have been given to a FIFO since,
+// opening does not wait for a writer, and the open file is looked at again.
 bool InputFile::Read(const std::string &path, std::string &error) {
-    if (!CheckInput(path, error)) return false;
-    // Should the name have been given to a FIFO since, opening does not wait for a writer.
     int fd = OpenFileDescriptor(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) {
         error = std::strerror(errno);

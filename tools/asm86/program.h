@@ -57,7 +57,7 @@ enum class OperandKind : uint8_t {
     kReg8,    // reg
     kReg16,   // reg
     kSreg,    // reg
-    kImm,     // value, 0 to kFFFFh
+    kImm,     // value, 0 to FFFFh
     kMem,     // [symbol + base + index + disp] with size 1, 2, or 0 for lea's operand
     kSegment, // the paragraph of segment `symbol` (an index into Program::segments)
     kLabel    // a code label or procedure: symbol

@@ -126,10 +126,10 @@ void Translator::Pass1() {
             stmts_.push_back(std::move(st));
             continue;
         }
-        size_t statements = stmts_.size(), errors = out_.errors.size();
+        size_t statements = stmts_.size(), errors = errorCount_;
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && out_.errors.size() == errors && TextOf(*last).labelSymbol < 0 &&
+        if (last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
             instrLines_.Add(text, hash, static_cast<int>(statements));
     }
@@ -198,34 +198,36 @@ void Translator::Pass2() {
     out_.program.statements.reserve(stmts_.size() + syms_.size());
     for (Stmt &st : stmts_) {
         if (TextOf(st).labelSymbol >= 0) PutDefine(st.line, TextOf(st).labelSymbol);
-        switch (st.kind) {
-        case StKind::kSegBegin:
-            p2_.segment = st.segment;
-            break;
-        case StKind::kSegEnd:
-            p2_.segment = -1;
-            break;
-        case StKind::kProcBegin:
-            p2_.inProc = true;
-            p2_.farProc = st.farProc;
-            PutDefine(st.line, TextOf(st).nameSymbol);
-            break;
-        case StKind::kProcEnd:
-            p2_.inProc = false;
-            p2_.farProc = false;
-            break;
-        case StKind::kAssume:
-            Assume(st);
-            break;
-        case StKind::kData:
-            EmitData(st);
-            break;
-        case StKind::kInstr:
-            EmitInstr(st);
-            break;
-        default:
-            break;
-        }
+        Follow(st);
+        if (st.kind == StKind::kProcBegin) PutDefine(st.line, TextOf(st).nameSymbol);
+        if (st.kind == StKind::kData) EmitData(st);
+        if (st.kind == StKind::kInstr) EmitInstr(st);
+    }
+}
+
+// The second pass's state after a statement that opens or closes a segment or a procedure, or that
+// changes what the segment registers are assumed to hold.
+void Translator::Follow(const Stmt &st) {
+    switch (st.kind) {
+    case StKind::kSegBegin:
+        p2_.segment = st.segment;
+        break;
+    case StKind::kSegEnd:
+        p2_.segment = -1;
+        break;
+    case StKind::kProcBegin:
+        p2_.inProc = true;
+        p2_.farProc = st.farProc;
+        break;
+    case StKind::kProcEnd:
+        p2_.inProc = false;
+        p2_.farProc = false;
+        break;
+    case StKind::kAssume:
+        Assume(st);
+        break;
+    default:
+        break;
     }
 }
 
@@ -312,24 +314,8 @@ void Translator::StartSizing() {
 uint32_t Translator::SizeStatement(const Stmt &st) {
     symbolAt_.resize(out_.program.symbols.size(), -1);
     segmentAt_.resize(out_.program.segments.size(), 0);
+    Follow(st);
     switch (st.kind) {
-    case StKind::kSegBegin:
-        p2_.segment = st.segment;
-        break;
-    case StKind::kSegEnd:
-        p2_.segment = -1;
-        break;
-    case StKind::kProcBegin:
-        p2_.inProc = true;
-        p2_.farProc = st.farProc;
-        break;
-    case StKind::kProcEnd:
-        p2_.inProc = false;
-        p2_.farProc = false;
-        break;
-    case StKind::kAssume:
-        Assume(st);
-        break;
     case StKind::kData: {
         if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[st.segment];
         segmentAt_[st.segment] += static_cast<int64_t>(ValuesOf(st).size() * st.dataSize);

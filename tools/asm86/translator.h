@@ -176,6 +176,7 @@ class Translator {
 
     // pass 2
     void Pass2();
+    void Follow(const Stmt &st);
     void Assume(const Stmt &st);
     void CheckFrame();
     void EmitInstr(const Stmt &st);
