@@ -4,12 +4,11 @@
 #include "driver/driver.h"
 #include "lexer/tokenspans.h"
 #include "platform/console.h"
+#include "platform/outfile.h"
 #include "platform/process.h"
 #include "report/errors.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -77,10 +76,8 @@ void CheckOne(Checked &c, size_t index, const std::string &input) {
     if (folder.empty()) return;
     if (c.name == kStandardInput) {
         c.source = folder + "/" + kStandardInputFile;
-        std::ofstream out(std::filesystem::path(std::u8string(c.source.begin(), c.source.end())),
-                          std::ios::binary);
-        out << input;
-        if (!out.flush()) {
+        std::string error;
+        if (!ReplaceFile(c.source, input, error)) {
             ReportHostFailure("cannot write '" + c.source + "'");
             RemoveJobFolder(folder);
             return;

@@ -1,6 +1,7 @@
 #include "driver/explain.h"
 
 #include "driver/driver.h"
+#include "lexer/tokens.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/process.h"
@@ -41,8 +42,8 @@ static std::string RightAligned(int value, size_t width) {
 }
 
 static const char *TableName(std::string_view letter) {
-    if (letter == "I") return kIdentTableName;
-    if (letter == "H") return kNumberTableName;
+    if (letter == std::string_view(&kIdentClass, 1)) return kIdentTableName;
+    if (letter == std::string_view(&kNumberClass, 1)) return kNumberTableName;
     return kLiteralTableName;
 }
 

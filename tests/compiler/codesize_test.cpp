@@ -65,7 +65,7 @@ TEST(CodeSize, EachListingLineCountsTheBytesTheAssemblerWrites) {
 }
 
 // A program far beyond the segment (the WRITE of one variable written twenty times, some thousands of
-// times): error 42 as before, but the listing ends with the line whose code passes the segment, some
+// times): error 42, and the listing ends with the line whose code passes the segment, some
 // hundreds of kilobytes instead of tens of megabytes.
 TEST(CodeSize, ListingStopsAtTheLineThatPassesTheSegment) {
     std::string body;

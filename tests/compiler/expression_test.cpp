@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionCase, testing::ValuesIn(kCases),
 // Operands, divisions and WRITE items number their labels on through a long program: the numbers do not
 // turn negative, and no label is defined twice. (Numbers past 65535 belong to code far beyond the one
 // code segment, whose listing stops where the code passes the segment: they are never written.)
-TEST(LabelNumbers, KeepCountingPast16Bits) {
+TEST(LabelNumbers, KeepCountingWithoutRepeats) {
     std::string body;
     for (int i = 0; i < 12000; ++i) body += "A := X / 2; WRITE(A);\n";
     // Too long for the one code segment: the listing stops where the code passes it, then error 42.
