@@ -14,6 +14,7 @@ import {
   lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { withCrLf } from './work.js';
 
 const kLayers = ['classes', 'unread', 'error', 'linked', 'hot', 'step', 'explain'];
 // The compiler reads this many columns of a line; the rest of a longer line it never sees.
@@ -95,7 +96,7 @@ export function createEditor(parent, { onClickOffset, onHoverOffset, onChange, o
       extensions: [
         EditorState.lineSeparator.of('\r\n'),
         // Pasted text gets the compiler's line ends.
-        EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n|\r|\n/g, '\r\n')),
+        EditorView.clipboardInputFilter.of(withCrLf),
         breakpointField,
         gutter({
           class: 'cm-bp-gutter',

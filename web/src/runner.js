@@ -38,7 +38,7 @@ const kFaultTexts = [
   [/\bHLT\b|halt/i, () => 'процессор остановлен навсегда (HLT при запрещённых прерываниях)'],
 ];
 
-export function faultText(fault) {
+function faultText(fault) {
   for (const [pattern, text] of kFaultTexts) {
     const m = pattern.exec(fault);
     if (m) return text(m);
