@@ -25,9 +25,10 @@ TOOLS_PACKAGES=(cmake g++ make pkg-config libcapstone-dev)
 TEST_PACKAGES=(libgtest-dev libunicorn-dev fasm nasm help2man man-db dpkg-dev file vim unzip)
 # ... of the manual pages and the Debian package ...
 PACKAGE_PACKAGES=(help2man dpkg-dev file)
-# ... of the Windows build (dpkg-dev unpacks Debian's source of Capstone for dos86.exe --trace), its
-# installer and its tests under wine, and of the fuzz run ...
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis dpkg-dev)
+# ... of the Windows build (dpkg-dev unpacks Debian's source of Capstone for dos86.exe --trace; help2man
+# and groff make the manual pages it carries as text), its installer and its tests under wine, and of the
+# fuzz run ...
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nsis dpkg-dev help2man groff-base)
 FULL_TEST_PACKAGES=(wine wine64 afl++)
 # ... and of the explorer page: its WebAssembly build and its browser test. npm comes with Node.js where
 # Node.js was installed from elsewhere; otherwise from Debian.
@@ -79,7 +80,10 @@ build_programs() {
 # The Windows build: pas86.exe and the tools that build for Windows, their zip and their installer.
 # dos86.exe gets --trace from Capstone built for Windows from Debian's source of it, once, into
 # build-capstone-windows/; where that cannot be fetched or built, dos86.exe is built without --trace.
+# The manual pages come from the native build/, whose programs help2man can run, as text files.
 windows() {
+    configure_programs
+    cmake --build build -j "$JOBS" --target manpages
     local capstone=build-capstone-windows
     if dist/windows/capstone.sh $capstone; then
         capstone=$PWD/$capstone/prefix
@@ -88,7 +92,8 @@ windows() {
         capstone=
     fi
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=dist/windows/mingw-w64.cmake \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON -DPAS86_CAPSTONE_WINDOWS_DIR="$capstone" >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAS86_WERROR=ON -DPAS86_CAPSTONE_WINDOWS_DIR="$capstone" \
+        -DPAS86_MANUAL_PAGES="$PWD/build/man" >/dev/null
     cmake --build build-windows -j "$JOBS"
     (cd build-windows && cpack -G ZIP >/dev/null)
     dist/windows/installer.sh build-windows build-web/pas86-explorer.html >/dev/null
@@ -196,7 +201,7 @@ vscode)
     echo "build.sh: wrote build/pas86-$version.vsix"
     ;;
 windows)
-    install_missing cmake make "${WINDOWS_PACKAGES[@]}"
+    install_missing "${TOOLS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     windows
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
     echo "build.sh: wrote build-windows/pas86-$version-windows.zip and build-windows/pas86-$version-setup.exe"

@@ -198,7 +198,8 @@ std::string ProgramProblem(const ChildResult &r, const std::string &folder) {
                " s";
     if (r.limit == ChildLimit::FileBytes) {
         std::error_code error;
-        bool tokens = fs::file_size(NamePath(folder + "/" + kTokenFileName), error) >= kCompileFileBytes && !error;
+        bool tokens =
+            fs::file_size(NamePath(folder + "/" + kTokenFileName), error) >= kCompileFileBytes && !error;
         return std::string(tokens ? "the token file" : "the listing") + " grew past the limit of " +
                Mebibytes(kCompileFileBytes);
     }
@@ -219,7 +220,7 @@ CompileOutcome CompileInFolder(const std::string &source, const std::string &fol
     run.path = ExecutablePath();
     std::error_code error;
     run.args = options;
-    run.args.push_back(fs::absolute(NamePath(source), error).string());
+    run.args.push_back(PathName(fs::absolute(NamePath(source), error)));
     run.folder = folder;
     // The compiler's messages are read back as UTF-8, whatever this console is.
     run.environment = {"PAS86_CONSOLE=utf8"};
@@ -350,7 +351,7 @@ std::string ParseBatchArgs(const std::vector<std::string> &args, const std::vect
         bool isValued = Listed(valued, name);
         if (name.empty() || (!isValued && !(Listed(flags, name) && equals == std::string::npos))) {
             std::error_code ignored;
-            bool file = fs::exists(a, ignored);
+            bool file = fs::exists(NamePath(a), ignored);
             return "unknown option '" + Printable(a) + "'" +
                    (file ? " (a file: put \"--\" before the files)" : "");
         }

@@ -4,6 +4,7 @@
 #include "classroom/screen.h"
 #include "classroom/table.h"
 #include "platform/cp866.h"
+#include "platform/names.h"
 #include "platform/outfile.h"
 #include "platform/process.h"
 #include "report/outputfiles.h"
@@ -153,7 +154,7 @@ std::string CaseText(const std::string &bytes) {
 
 // ".in" or ".out" for the files of a case, in any case of letters (a folder written on DOS says ".OUT").
 std::string CaseExtension(const fs::path &p) {
-    std::string e = p.extension().string();
+    std::string e = PathName(p.extension());
     for (char &c : e)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return e == ".in" || e == ".out" ? e : std::string();
@@ -163,15 +164,16 @@ bool LoadCases(const std::string &folder, std::vector<TestCase> &cases, std::vec
                std::string &error) {
     std::error_code ec;
     std::string shown = "'" + Printable(folder) + "'";
-    if (!fs::is_directory(folder, ec)) return error = shown + " is not a folder of test cases", false;
+    if (!fs::is_directory(NamePath(folder), ec))
+        return error = shown + " is not a folder of test cases", false;
     // By name, in order: the keys file and the expected screen.
     std::map<std::string, std::pair<std::string, std::string>> files;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(NamePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
         std::string extension = CaseExtension(it->path());
         if (extension.empty()) continue;
-        auto &pair = files[it->path().stem().string()];
-        (extension == ".in" ? pair.first : pair.second) = it->path().string();
-        paths.push_back(it->path().string());
+        auto &pair = files[PathName(it->path().stem())];
+        (extension == ".in" ? pair.first : pair.second) = PathName(it->path());
+        paths.push_back(PathName(it->path()));
     }
     if (ec) return error = "cannot read the folder " + shown, false;
     // Every file of a case is looked at before any is read: a FIFO or a device is never opened.
@@ -417,9 +419,9 @@ bool Inside(const fs::path &inner, const fs::path &outer) {
 // program, nothing inside the folder of test cases, and no .pas file (a later run would take it for a
 // program); the folder it goes into must be there.
 std::string ReportProblem(const Options &options, const std::vector<std::string> &caseFiles) {
-    const fs::path report(options.report);
+    const fs::path report = NamePath(options.report);
     std::string shown = "the report '" + Printable(options.report) + "'";
-    std::string extension = report.extension().string();
+    std::string extension = PathName(report.extension());
     for (char &c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::error_code ec;
@@ -428,7 +430,7 @@ std::string ReportProblem(const Options &options, const std::vector<std::string>
     if (exists && !fs::is_regular_file(status)) return shown + " is not a regular file";
     auto same = [&](const std::string &other) {
         std::error_code ignored;
-        return exists && fs::equivalent(report, other, ignored);
+        return exists && fs::equivalent(report, NamePath(other), ignored);
     };
     for (const std::string &file : options.files)
         if (same(file)) return shown + " is the program '" + Printable(file) + "'";
@@ -439,7 +441,8 @@ std::string ReportProblem(const Options &options, const std::vector<std::string>
     fs::path absolute = fs::absolute(report, ec);
     if (ec) return "cannot write " + shown + ": " + ec.message();
     std::error_code unresolved;
-    fs::path where = fs::weakly_canonical(absolute, ec), tests = fs::canonical(options.tests, unresolved);
+    fs::path where = fs::weakly_canonical(absolute, ec),
+             tests = fs::canonical(NamePath(options.tests), unresolved);
     if (ec || unresolved) return "cannot tell where " + shown + " goes: " + (ec ? ec : unresolved).message();
     if (Inside(where, tests))
         return shown + " lies inside the folder of test cases '" + Printable(options.tests) + "'";

@@ -6,6 +6,11 @@ std::filesystem::path NamePath(const std::string &name) {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
+std::string PathName(const std::filesystem::path &path) {
+    std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 #ifdef _WIN32
 #include "platform/wide_windows.h"
 

@@ -17,3 +17,6 @@ int OpenFileDescriptor(const std::string &name, int flags, int permissions);
 // The path of a file so named, for std::filesystem (a narrow string would be read in the ANSI code page on
 // Windows).
 std::filesystem::path NamePath(const std::string &name);
+// The name of a path in that form: its UTF-8 on Windows, its bytes elsewhere (path::string() would give
+// the ANSI code page on Windows, losing what it cannot hold).
+std::string PathName(const std::filesystem::path &path);

@@ -82,6 +82,10 @@ Section
 !endif
     CreateShortcut "${MENU}\Руководство студента.lnk" "$INSTDIR\docs\student.txt"
     CreateShortcut "${MENU}\Руководство преподавателя.lnk" "$INSTDIR\docs\teacher.txt"
+    ; The Russian manual page of pas86, where the build carries the pages.
+!if /FileExists "${ROOT}\docs\ru\pas86.txt"
+    CreateShortcut "${MENU}\Справка pas86.lnk" "$INSTDIR\docs\ru\pas86.txt"
+!endif
     CreateShortcut "${MENU}\Удалить pas86.lnk" "$INSTDIR\uninstall.exe"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "pas86 ${VERSION}"
