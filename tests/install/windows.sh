@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip under wine, headless: wine runs the console programs with pipes for their standard
 # streams, in a private prefix, without a display.
-#   windows.sh setup BUILD ZIP WORK   brings the Windows build BUILD, its zip ZIP and its installer up to
-#                                     date, unpacks the zip into WORK/zip, copies the installer to
+#   windows.sh setup BUILD ZIP WORK [MAN]
+#                                     brings the Windows build BUILD, its zip ZIP and its installer up to
+#                                     date (with the manual pages of the native build's folder MAN as
+#                                     text), unpacks the zip into WORK/zip, copies the installer to
 #                                     WORK/setup.exe and makes the prefix WORK/wine
 #   windows.sh check WORK VERSION NATIVE_PAS86 NATIVE_ASM86 NATIVE_DOS86 EXAMPLES_DIR PROGRAM...
 #                                     the zip holds the programs named (pas86, and dos86 and asm86 as far
@@ -12,9 +14,12 @@
 #                                     and its --trace writes the native dos86's trace;
 #                                     asm86.exe writes the native asm86's bytes; and with all three, the
 #                                     examples run through pas86.exe --run print their .out; pas86.exe
-#                                     --grade and --similar print and write what pas86 does; the installer
-#                                     installs silently, pas86 --run works through the PATH from another
-#                                     folder, and the silent uninstall leaves nothing of it
+#                                     --grade and --similar print and write what pas86 does, in folders
+#                                     with Cyrillic names too and with a program that runs past --time;
+#                                     an interrupt ends --grade with its children and scratch folder; the
+#                                     manual pages are text files in docs; the installer installs
+#                                     silently, pas86 --run works through the PATH from another folder,
+#                                     and the silent uninstall leaves nothing of it
 #   windows.sh cleanup WORK           ends the prefix's wine server
 set -u
 here=$(dirname "$(realpath "$0")")
@@ -33,12 +38,15 @@ setup)
     build=$1
     zip=$2
     work=$(realpath -m "$3")
-    # The zip is compared with the native build under test, so it is made from the same sources.
+    man=${4:-}
+    # The zip is compared with the native build under test, so it is made from the same sources and
+    # carries that build's manual pages.
     [ -f "$build/CMakeCache.txt" ] || {
         echo "FAIL no Windows build in $build (./build.sh windows makes it)"
         exit 1
     }
-    if ! { cmake --build "$build" -j 4 && (cd "$build" && cpack -G ZIP) &&
+    if ! { { [ -z "$man" ] || cmake -DPAS86_MANUAL_PAGES="$man" "$build"; } && cmake --build "$build" -j 4 &&
+        (cd "$build" && cpack -G ZIP) &&
         "$here/../../dist/windows/installer.sh" "$build"; } >"$work.build.log" 2>&1; then
         echo "FAIL the Windows build:"
         cat "$work.build.log"
@@ -99,6 +107,26 @@ for tool in "${tools[@]}"; do
     [ "$got" = "$tool $version" ] || fail "$tool.exe --version: '$got'"
 done
 
+# The manual pages, English in docs and Russian in docs\ru, as text that Notepad shows as the page reads:
+# UTF-8 with its byte order mark, CR LF line ends, no overstruck bold or underlining, and the page's
+# first section.
+pages=()
+for tool in "${tools[@]}"; do pages+=("docs/$tool.txt" "docs/ru/$tool.txt"); done
+page_text() { # file heading tool
+    local file=$1 heading=$2 tool=$3
+    [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$file has no UTF-8 byte order mark"
+    [ "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")" ] || fail "$file has lines without CR LF"
+    ! grep -q $'[\b\x1b]' "$file" || fail "$file holds backspaces or escapes"
+    grep -q "^$heading"$'\r$' "$file" && grep -q "^ *$tool  *- " "$file" || fail "$file has no $heading of $tool"
+}
+for tool in "${tools[@]}"; do
+    #        page                 its first section
+    for page in "docs/$tool.txt:NAME" "docs/ru/$tool.txt:ИМЯ"; do
+        file=$folder/${page%%:*}
+        if [ -f "$file" ]; then page_text "$file" "${page#*:}" "$tool"; else fail "the zip has no ${page%%:*}"; fi
+    done
+done
+
 # One compile by pas86.exe and by the native pas86, each in a folder of its own with the same source
 # and keyboard: the same exit code, console (line ends aside: the Windows console's are CR LF) and
 # files, byte for byte.
@@ -155,17 +183,17 @@ for name in lexical-error syntax-error missing-file; do
     [ "$(cat "$scratch/$name/windows/.rc")" = 1 ] || fail "$name: exit code $(cat "$scratch/$name/windows/.rc")"
 done
 
-# Grading and copy detection by pas86.exe and by the native pas86 on examples/grading, each in a copy of
-# its own: the same exit code, console (line ends aside) and CSV report, byte for byte; the compiles run
-# as children in scratch folders under %TEMP%, and none is left there.
+# Grading and copy detection by pas86.exe and by the native pas86 on a folder of programs and test cases,
+# each in a copy of its own: the same exit code, console (line ends aside) and CSV report, byte for byte;
+# the compiles run as children in scratch folders under %TEMP%, and none is left there.
 temp=$(winepath -u "$(wine cmd /c echo %TEMP% </dev/null | tr -d '\r')" 2>/dev/null)
 [ -d "$temp" ] || fail "no %TEMP% folder in the prefix: '$temp'"
-batch() { # name argument...
-    local name=$1 side
-    shift
+batch() { # name folder argument...
+    local name=$1 from=$2 side
+    shift 2
     for side in windows native; do
         mkdir -p "$scratch/$name"
-        cp -r "$examples/grading" "$scratch/$name/$side"
+        cp -r "$from" "$scratch/$name/$side"
         (
             cd "$scratch/$name/$side" || exit 1
             if [ $side = windows ]; then
@@ -187,13 +215,99 @@ batch() { # name argument...
         echo "ok   $name (exit code $(cat "$scratch/$name/native/.rc"))"
     fi
 }
-#     name            arguments
-batch grade           --grade --report=grades.csv tests -- anna.pas boris.pas gleb.pas vera.pas
-batch grade-one-job   --grade --jobs=1 tests -- vera.pas gleb.pas
-batch similar         --similar -- anna.pas boris.pas gleb.pas vera.pas
-batch similar-50      --similar --threshold=50 -- anna.pas boris.pas gleb.pas vera.pas
+# examples/grading as a teacher names it in Russian: the folder, its test cases, programs and report.
+russian=$scratch/russian
+cp -r "$examples/grading" "$russian"
+mv "$russian/tests" "$russian/тесты"
+for file in тесты/three.in:тесты/три.in тесты/three.out:тесты/три.out anna.pas:анна.pas vera.pas:вера.pas; do
+    mv "$russian/${file%%:*}" "$russian/${file#*:}"
+done
+# A program that runs far longer than the time given to each case.
+forever=$scratch/forever
+mkdir -p "$forever"
+cp -r "$examples/grading/tests" "$forever/tests"
+printf 'PROGRAM forever;\r\nVAR i, j : INTEGER;\r\nBEGIN\r\n  FOR i := 1 TO 30000 DO BEGIN\r\n    FOR j := 1 TO 30000 DO BEGIN\r\n      WRITE(%s);\r\n    END;\r\n  END;\r\nEND.\r\n' "''" >"$forever/forever.pas"
+#     name            folder                arguments
+batch grade           "$examples/grading"   --grade --report=grades.csv tests -- anna.pas boris.pas gleb.pas vera.pas
+batch grade-one-job   "$examples/grading"   --grade --jobs=1 tests -- vera.pas gleb.pas
+batch similar         "$examples/grading"   --similar -- anna.pas boris.pas gleb.pas vera.pas
+batch similar-50      "$examples/grading"   --similar --threshold=50 -- anna.pas boris.pas gleb.pas vera.pas
+batch группа          "$russian"            --grade --report=оценки.csv тесты -- анна.pas boris.pas gleb.pas вера.pas
+batch группа-similar  "$russian"            --similar -- анна.pas boris.pas вера.pas
+batch time-limit      "$forever"            --grade --time=1 --steps=1000000000000 --report=grades.csv tests -- forever.pas
 [ -s "$scratch/grade/windows/grades.csv" ] || fail "grade: pas86.exe wrote no report"
 [ "$(cat "$scratch/grade/windows/.rc")" = 1 ] || fail "grade: exit code $(cat "$scratch/grade/windows/.rc")"
+grep -q '^вера\.pas,compiled,2,3,три,' "$scratch/группа/windows/оценки.csv" ||
+    fail "группа: the report has no row of вера.pas failing три"
+grep -q '^forever\.pas,compiled,0,3,one,time limit of 1 s used up' "$scratch/time-limit/windows/grades.csv" ||
+    fail "time-limit: the report does not tell the time limit"
+
+# An interrupt of pas86.exe --grade, as wine gives the SIGINT of its process to the program as Ctrl+C:
+# while the compiles run as children, and while a program runs inside pas86.exe. It ends with the exit
+# code of Ctrl+C (0xC000013A, whose low byte 3Ah the exit status keeps), leaves no process of its run
+# and no scratch folder under %TEMP%.
+interrupted=$scratch/interrupt
+mkdir -p "$interrupted"
+cp -r "$examples/grading/tests" "$interrupted/tests"
+cp "$forever/forever.pas" "$interrupted/"
+programs=()
+for k in $(seq 1 40); do
+    cp "$examples/grading/anna.pas" "$interrupted/p$k.pas"
+    programs+=("p$k.pas")
+done
+# The live processes of the run: the compiles name their sources by their full paths, which hold the
+# name of this script's own scratch folder.
+marker=${scratch##*/}
+alive() {
+    local pid
+    for pid in $(pgrep -f "${marker//./\\.}"); do
+        case $(ps -o stat= -p "$pid") in
+        Z* | "") ;;
+        *) echo "$pid $(ps -o args= -p "$pid")" ;;
+        esac
+    done
+}
+run_scratch() { find "$temp" -maxdepth 1 -name 'pas86-*' -print -quit; }
+interrupt() { # name when argument...: when is "compiling" (a compile is seen) or "running" (after it)
+    local name=$1 when=$2 pid rc waited=0
+    shift 2
+    (cd "$interrupted" && exec wine "$folder/pas86.exe" "$@" </dev/null >"$scratch/$name.console" 2>&1) &
+    pid=$!
+    # The signal is sent once the handler is there: it is set up before the scratch folder is made.
+    while [ $waited -lt 600 ] && { [ -z "$(run_scratch)" ] || { [ $when = compiling ] && [ -z "$(alive)" ]; }; }; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    [ $when = running ] && sleep 3
+    kill -INT "$pid"
+    for ((waited = 0; waited < 300; waited++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$name: pas86.exe --grade is still running 30 s after the interrupt"
+        kill -KILL "$pid"
+    fi
+    wait "$pid"
+    rc=$?
+    # The ended children go as the system takes them away.
+    for ((waited = 0; waited < 50 && $(alive | wc -l) > 0; waited++)); do sleep 0.1; done
+    if [ $rc != 58 ]; then
+        fail "$name: exit code $rc after the interrupt: $(cat "$scratch/$name.console")"
+    elif [ -n "$(alive)" ]; then
+        fail "$name: processes of the run are left: $(alive)"
+        # Taken away, so that the prefix's wine server can end.
+        kill -KILL $(alive | cut -d ' ' -f 1) 2>/dev/null
+    elif [ -n "$(run_scratch)" ]; then
+        fail "$name: the scratch folder $(run_scratch) is left"
+        rm -rf "$(run_scratch)"
+    else
+        echo "ok   $name"
+    fi
+}
+#         name                   when       arguments
+interrupt interrupt-compiling    compiling  --grade --jobs=4 --time=60 --steps=1000000000000 tests -- "${programs[@]}" forever.pas
+interrupt interrupt-running      running    --grade --time=60 --steps=1000000000000 tests -- forever.pas
 
 # Each example as the native tools compile and assemble it, then assembled by asm86.exe and run by
 # dos86.exe: the same executable, and the screen of its .out.
@@ -301,10 +415,10 @@ wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$own_path" /f </dev
 wine "$work/setup.exe" /S </dev/null >/dev/null 2>&1 || fail "setup.exe /S: exit code $?"
 wineserver --wait
 for file in pas86.exe README.txt docs/student.txt docs/teacher.txt examples/hello.pas uninstall.exe \
-    "${tools[@]/%/.exe}"; do
+    "${tools[@]/%/.exe}" "${pages[@]}"; do
     [ -f "$installed/$file" ] || fail "setup.exe did not install $file"
 done
-for link in "Руководство студента" "Руководство преподавателя" "Удалить pas86"; do
+for link in "Руководство студента" "Руководство преподавателя" "Справка pas86" "Удалить pas86"; do
     [ -f "$menu/$link.lnk" ] || fail "setup.exe made no Start-menu link '$link'"
 done
 [ "$(path_of)" = "$own_path;C:\Program Files\pas86" ] || fail "setup.exe: the user's PATH is '$(path_of)'"
