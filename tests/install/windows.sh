@@ -188,6 +188,8 @@ done
 # the compiles run as children in scratch folders under %TEMP%, and none is left there.
 temp=$(winepath -u "$(wine cmd /c echo %TEMP% </dev/null | tr -d '\r')" 2>/dev/null)
 [ -d "$temp" ] || fail "no %TEMP% folder in the prefix: '$temp'"
+# What an earlier check that failed may have left there would be taken for this one's.
+rm -rf "$temp"/pas86-*
 batch() { # name folder argument...
     local name=$1 from=$2 side
     shift 2
