@@ -228,7 +228,8 @@ done
 forever=$scratch/forever
 mkdir -p "$forever"
 cp -r "$examples/grading/tests" "$forever/tests"
-printf 'PROGRAM forever;\r\nVAR i, j : INTEGER;\r\nBEGIN\r\n  FOR i := 1 TO 30000 DO BEGIN\r\n    FOR j := 1 TO 30000 DO BEGIN\r\n      WRITE(%s);\r\n    END;\r\n  END;\r\nEND.\r\n' "''" >"$forever/forever.pas"
+printf '%s\r\n' 'PROGRAM forever;' 'VAR i, j : INTEGER;' 'BEGIN' '  FOR i := 1 TO 30000 DO BEGIN' \
+    '    FOR j := 1 TO 30000 DO BEGIN' "      WRITE('');" '    END;' '  END;' 'END.' >"$forever/forever.pas"
 #     name            folder                arguments
 batch grade           "$examples/grading"   --grade --report=grades.csv tests -- anna.pas boris.pas gleb.pas vera.pas
 batch grade-one-job   "$examples/grading"   --grade --jobs=1 tests -- vera.pas gleb.pas
