@@ -105,10 +105,20 @@ extern MatchRecord KeywordMatch;
 extern MatchRecord SeparatorMatch;
 extern bool TokenFileOpen;
 
-extern std::string CurrentToken;
-// Where CurrentToken stands among the tokens of the file, counted from 1 (the token spans are numbered
-// so); 0 when the last read found no token.
+// The current token, decoded once as it is read, so that the statements, which ask about it several times
+// each, compare one number: its class letter (0 when the last read found no token), the number that
+// follows the letter, and the two as one key (TokenKeyOf), which is 0 when the number is not written as
+// the lexical phase writes a keyword's or a separator's (a leading zero, no digits at all).
+extern char TokenClassLetter;
+extern int TokenValue;
+extern uint16_t TokenKey;
+// Where the current token stands among the tokens of the file, counted from 1 (the token spans are
+// numbered so); 0 when the last read found no token.
 extern uint32_t CurrentTokenNo;
+
+inline constexpr uint16_t TokenKeyOf(char classLetter, unsigned n) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(classLetter) << 8 | n);
+}
 
 // Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
 // cannot be created.
@@ -126,14 +136,31 @@ bool OpenTokenFile();
 void CloseTokenFile();
 void NextToken();
 
-// The class letter of CurrentToken, or 0 when it is empty.
-char TokenClass();
-// Whether CurrentToken is the token of keyword k or separator s, exactly as the token file writes it
-// (a number written with a leading zero names no keyword or separator).
-bool AtKeyword(KeywordNumber k);
-bool AtSeparator(SeparatorNumber s);
-// Removes the class letter of CurrentToken in place and returns the number that followed it (0 when the
-// rest is not a number).
+// The current token as the token file writes it ("S24"), or its digits once StripTokenClass has taken
+// the letter off; empty when there is none.
+std::string_view CurrentTokenText();
+
+// The class letter of the current token, or 0 when there is none (after StripTokenClass, the first
+// character of what is left).
+inline char TokenClass() {
+    return TokenClassLetter;
+}
+// Whether the last read found no token (the end of the file, or a byte that begins none).
+inline bool NoCurrentToken() {
+    return TokenClassLetter == 0;
+}
+// Whether the current token is the token of keyword k or separator s, exactly as the token file writes
+// it (a number written with a leading zero names no keyword or separator).
+inline bool AtKeyword(KeywordNumber k) {
+    return TokenKey == TokenKeyOf(kKeywordClass, k);
+}
+inline bool AtSeparator(SeparatorNumber s) {
+    return TokenKey == TokenKeyOf(kSeparatorClass, s);
+}
+// The number that follows the class letter of the current token, leaving the token as it is.
+inline int TokenNumber() {
+    return TokenValue;
+}
+// Removes the class letter of the current token and returns the number that followed it (0 when the
+// rest is not a number); the token then reads as those digits alone.
 int StripTokenClass();
-// The number that follows the class letter of CurrentToken, leaving the token as it is.
-int TokenNumber();

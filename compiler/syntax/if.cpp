@@ -87,8 +87,8 @@ static void CompileBlockBegin() {
 // { statement } END ;
 static void CompileBlockRest() {
     const ProcedureScope scope("CompileBlockRest");
-    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
-    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
+    while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
+    if (NoCurrentToken()) ReportError(kErrorEndMissing);
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
