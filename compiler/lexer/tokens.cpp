@@ -23,15 +23,10 @@ MatchRecord KeywordMatch;
 MatchRecord SeparatorMatch;
 bool TokenFileOpen;
 
-char TokenClassLetter;
-int TokenValue;
-uint16_t TokenKey;
+uint32_t TokenWord;
 uint32_t CurrentTokenNo;
 
 static uint32_t TokensRead;
-// The current token's bytes as the file has them: the class letter and at most two digits.
-static char TokenText[3];
-static uint8_t TokenTextSize;
 
 static TextFile TokenFile;
 
@@ -77,10 +72,6 @@ void CloseTokenFile() {
     CloseFile(TokenFile);
 }
 
-static bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
-
 // The bytes that begin a token: the five class letters.
 struct ClassLetters {
     bool begins[256] = {};
@@ -91,61 +82,42 @@ struct ClassLetters {
 };
 static constexpr ClassLetters kClassLetters;
 
-// Decodes the current token from its text: the letter, the number after it, the key when the number is
-// written as the lexical phase writes one (one digit, or two without a leading zero).
-static void DecodeTokenText() {
-    const size_t size = TokenTextSize;
-    TokenClassLetter = size == 0 ? 0 : TokenText[0];
-    int value = 0;
-    for (size_t i = 1; i < size; ++i) {
-        if (!IsDigit(static_cast<unsigned char>(TokenText[i]))) {
-            value = 0;
-            break;
-        }
-        value = value * 10 + (TokenText[i] - '0');
-    }
-    TokenValue = value;
-    const bool plain = size == 2 || (size == 3 && TokenText[1] != '0');
-    TokenKey = plain ? TokenKeyOf(TokenClassLetter, static_cast<unsigned>(value)) : 0;
+// The word of a token whose bytes are the class letter c and the digits d1 and d2 (d2 > 9: one digit;
+// d1 > 9: none).
+static uint32_t WordOf(unsigned char c, unsigned d1, unsigned d2) {
+    const uint32_t letter = TokenWordOf(static_cast<char>(c), 0);
+    if (d1 > 9) return letter | kTokenNoDigits;
+    if (d2 > 9) return letter | d1;
+    return letter | (d1 * 10 + d2) | (d1 == 0 ? kTokenLeadingZero : 0);
 }
 
-// A token whose bytes are c (a class letter) and the digits d1 and d2 (d2 < 0: one digit; d1 < 0: none).
-static void SetToken(char c, int d1, int d2) {
-    CurrentTokenNo = ++TokensRead;
-    TokenClassLetter = c;
-    TokenText[0] = c;
-    if (d1 < 0) {
-        TokenTextSize = 1;
-        TokenValue = 0;
-        TokenKey = 0;
-    } else if (d2 < 0) {
-        TokenText[1] = static_cast<char>('0' + d1);
-        TokenTextSize = 2;
-        TokenValue = d1;
-        TokenKey = TokenKeyOf(c, static_cast<unsigned>(d1));
-    } else {
-        TokenText[1] = static_cast<char>('0' + d1);
-        TokenText[2] = static_cast<char>('0' + d2);
-        TokenTextSize = 3;
-        TokenValue = d1 * 10 + d2;
-        TokenKey = d1 == 0 ? 0 : TokenKeyOf(c, static_cast<unsigned>(TokenValue));
+static unsigned DigitOf(int c) {
+    return static_cast<unsigned>(c) - unsigned{'0'};
+}
+
+// The current token as the file has it, rebuilt from its word.
+std::string_view CurrentTokenText() {
+    static char text[3];
+    const char c = TokenClass();
+    if (c == 0) return {};
+    size_t size = 0;
+    text[size++] = c;
+    if ((TokenWord & kTokenNoDigits) == 0) {
+        const unsigned n = TokenWord & 0xFF;
+        if (n >= 10 || (TokenWord & kTokenLeadingZero) != 0) text[size++] = static_cast<char>('0' + n / 10);
+        text[size++] = static_cast<char>('0' + n % 10);
     }
+    return std::string_view(text, size);
+}
+
+static void SetToken(uint32_t word) {
+    CurrentTokenNo = ++TokensRead;
+    TokenWord = word;
 }
 
 static void SetNoToken() {
     CurrentTokenNo = 0;
-    TokenClassLetter = 0;
-    TokenTextSize = 0;
-    TokenValue = 0;
-    TokenKey = 0;
-}
-
-static int DigitOf(int c) {
-    return IsDigit(c) ? c - '0' : -1;
-}
-
-std::string_view CurrentTokenText() {
-    return std::string_view(TokenText, TokenTextSize);
+    TokenWord = 0;
 }
 
 // Reads one token byte by byte, where the block may end inside it. The number after the class letter
@@ -158,19 +130,19 @@ static void ReadTokenByBytes() {
         c = ReadChar(TokenFile);
     }
     if (c < 0 || !kClassLetters.begins[c]) return SetNoToken();
-    const int d1 = DigitOf(ReadChar(TokenFile));
-    if (d1 < 0) return SetToken(static_cast<char>(c), -1, -1);
+    const unsigned d1 = DigitOf(ReadChar(TokenFile));
+    if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);
-    const int d2 = DigitOf(next);
-    if (d2 < 0 && next >= 0) --TokenFile.receivedPos;
-    SetToken(static_cast<char>(c), d1, d2);
+    const unsigned d2 = DigitOf(next);
+    if (d2 > 9 && next >= 0) --TokenFile.receivedPos;
+    SetToken(WordOf(static_cast<unsigned char>(c), d1, d2));
 }
 
 // The token read byte by byte, and noted when the compile is recorded. Kept out of NextToken, whose
 // common case then stays short.
 [[gnu::noinline]] static void ReadRecordedToken() {
     ReadTokenByBytes();
-    if (RecorderOn && TokenClassLetter != 0) NoteTokenRead(CurrentTokenText(), static_cast<int>(TokenLineNo));
+    if (RecorderOn && !NoCurrentToken()) NoteTokenRead(CurrentTokenText(), static_cast<int>(TokenLineNo));
 }
 
 // The syntax phase reads every token of the file, a million for a long program, so the common case
@@ -193,38 +165,17 @@ void NextToken() {
     if (!kClassLetters.begins[c] || d1 > 9) [[unlikely]]
         return ReadRecordedToken();
     CurrentTokenNo = ++TokensRead;
-    TokenClassLetter = static_cast<char>(c);
-    TokenText[0] = static_cast<char>(c);
-    TokenText[1] = block[pos + 1];
-    if (d2 > 9) {
-        TokenTextSize = 2;
-        TokenValue = static_cast<int>(d1);
-        TokenKey = TokenKeyOf(static_cast<char>(c), d1);
-        TokenFile.receivedPos = pos + 2;
-    } else {
-        TokenText[2] = block[pos + 2];
-        TokenTextSize = 3;
-        TokenValue = static_cast<int>(d1 * 10 + d2);
-        TokenKey = d1 == 0 ? 0 : TokenKeyOf(static_cast<char>(c), d1 * 10 + d2);
-        TokenFile.receivedPos = pos + 3;
-    }
-}
-
-static int DigitsValue(std::string_view digits) {
-    if (digits.empty()) return 0;
-    int value = 0;
-    for (char c : digits) {
-        if (!IsDigit(static_cast<unsigned char>(c))) return 0;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    TokenWord = WordOf(c, d1, d2);
+    TokenFile.receivedPos = pos + (d2 > 9 ? 2 : 3);
 }
 
 int StripTokenClass() {
-    if (TokenTextSize != 0) {
-        for (size_t i = 1; i < TokenTextSize; ++i) TokenText[i - 1] = TokenText[i];
-        --TokenTextSize;
-    }
-    DecodeTokenText();
-    return DigitsValue(CurrentTokenText());
+    const std::string_view text = CurrentTokenText();
+    if (text.empty()) return 0;
+    // What is left reads as a token of its own: its first digit in the place of the letter.
+    const unsigned d1 = text.size() > 2 ? DigitOf(text[2]) : 10;
+    const unsigned char first = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+    const int number = TokenNumber();
+    TokenWord = first == 0 ? 0 : WordOf(first, d1, 10);
+    return number;
 }

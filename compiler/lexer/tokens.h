@@ -105,19 +105,21 @@ extern MatchRecord KeywordMatch;
 extern MatchRecord SeparatorMatch;
 extern bool TokenFileOpen;
 
-// The current token, decoded once as it is read, so that the statements, which ask about it several times
-// each, compare one number: its class letter (0 when the last read found no token), the number that
-// follows the letter, and the two as one key (TokenKeyOf), which is 0 when the number is not written as
-// the lexical phase writes a keyword's or a separator's (a leading zero, no digits at all).
-extern char TokenClassLetter;
-extern int TokenValue;
-extern uint16_t TokenKey;
+// The current token, decoded once as it is read into one word, so that the statements, which ask about
+// it several times each, compare one number: the class letter in bits 8 to 15 (0 when the last read
+// found no token), the number that follows it in bits 0 to 7, and above them a mark for a token whose
+// number is not written as the lexical phase writes one (no digits, a leading zero), which therefore
+// equals no keyword's or separator's word.
+extern uint32_t TokenWord;
+inline constexpr uint32_t kTokenNoDigits = 1u << 16;
+inline constexpr uint32_t kTokenLeadingZero = 1u << 17;
 // Where the current token stands among the tokens of the file, counted from 1 (the token spans are
 // numbered so); 0 when the last read found no token.
 extern uint32_t CurrentTokenNo;
 
-inline constexpr uint16_t TokenKeyOf(char classLetter, unsigned n) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(classLetter) << 8 | n);
+// The word of the token of class `classLetter` with the number n (0 to 99) written plainly.
+inline constexpr uint32_t TokenWordOf(char classLetter, unsigned n) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(classLetter)) << 8 | n;
 }
 
 // Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
@@ -143,23 +145,23 @@ std::string_view CurrentTokenText();
 // The class letter of the current token, or 0 when there is none (after StripTokenClass, the first
 // character of what is left).
 inline char TokenClass() {
-    return TokenClassLetter;
+    return static_cast<char>(TokenWord >> 8 & 0xFF);
 }
 // Whether the last read found no token (the end of the file, or a byte that begins none).
 inline bool NoCurrentToken() {
-    return TokenClassLetter == 0;
+    return TokenClass() == 0;
 }
 // Whether the current token is the token of keyword k or separator s, exactly as the token file writes
 // it (a number written with a leading zero names no keyword or separator).
 inline bool AtKeyword(KeywordNumber k) {
-    return TokenKey == TokenKeyOf(kKeywordClass, k);
+    return TokenWord == TokenWordOf(kKeywordClass, k);
 }
 inline bool AtSeparator(SeparatorNumber s) {
-    return TokenKey == TokenKeyOf(kSeparatorClass, s);
+    return TokenWord == TokenWordOf(kSeparatorClass, s);
 }
 // The number that follows the class letter of the current token, leaving the token as it is.
 inline int TokenNumber() {
-    return TokenValue;
+    return static_cast<int>(TokenWord & 0xFF);
 }
 // Removes the class letter of the current token and returns the number that followed it (0 when the
 // rest is not a number); the token then reads as those digits alone.
