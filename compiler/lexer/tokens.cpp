@@ -64,31 +64,50 @@ void WriteSeparatorToken() {
     WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
 }
 
+// The syntax phase's place in the token file's received block, and the block's end.
+static const char *TokenCursor;
+static const char *TokenBlockEnd;
+
+// Takes the file's place in its block as the cursor's.
+static void TakeBlockPlace() {
+    TokenCursor = TokenFile.received.data() + TokenFile.receivedPos;
+    TokenBlockEnd = TokenFile.received.data() + TokenFile.receivedSize;
+}
+
 bool OpenTokenFile() {
-    return OpenForReading(TokenFile, kTokenFileName);
+    if (!OpenForReading(TokenFile, kTokenFileName)) return false;
+    TakeBlockPlace();
+    return true;
 }
 
 void CloseTokenFile() {
     CloseFile(TokenFile);
 }
 
-// The bytes that begin a token: the five class letters.
-struct ClassLetters {
-    bool begins[256] = {};
-    constexpr ClassLetters() {
+// The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
+// every other byte.
+struct LetterWords {
+    uint32_t word[256] = {};
+    constexpr LetterWords() {
         for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
-            begins[static_cast<unsigned char>(c)] = true;
+            word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
     }
 };
-static constexpr ClassLetters kClassLetters;
+static constexpr LetterWords kLetterWords;
+
+// The word of a token whose letter has the word `letter` and whose digits are d1 and d2 (d2 > 9: one
+// digit; d1 > 9: none).
+static uint32_t WordOfLetter(uint32_t letter, unsigned d1, unsigned d2) {
+    if (d1 > 9) return letter | kTokenNoDigits;
+    if (d2 > 9) return letter | d1;
+    return letter | (d1 * 10 + d2) | (d1 == 0 ? kTokenLeadingZero : 0);
+}
 
 // The word of a token whose bytes are the class letter c and the digits d1 and d2 (d2 > 9: one digit;
 // d1 > 9: none).
 static uint32_t WordOf(unsigned char c, unsigned d1, unsigned d2) {
     const uint32_t letter = TokenWordOf(static_cast<char>(c), 0);
-    if (d1 > 9) return letter | kTokenNoDigits;
-    if (d2 > 9) return letter | d1;
-    return letter | (d1 * 10 + d2) | (d1 == 0 ? kTokenLeadingZero : 0);
+    return WordOfLetter(letter, d1, d2);
 }
 
 static unsigned DigitOf(int c) {
@@ -123,19 +142,27 @@ static void SetNoToken() {
 // Reads one token byte by byte, where the block may end inside it. The number after the class letter
 // has at most two digits; a byte after one digit is left to the next read, a byte after the letter
 // alone is passed over.
-static void ReadTokenByBytes() {
+static void ReadBytesOfToken() {
     int c = ReadChar(TokenFile);
     while (c == '#') {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (c < 0 || !kClassLetters.begins[c]) return SetNoToken();
+    if (c < 0 || kLetterWords.word[c] == 0) return SetNoToken();
     const unsigned d1 = DigitOf(ReadChar(TokenFile));
     if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);
     const unsigned d2 = DigitOf(next);
     if (d2 > 9 && next >= 0) --TokenFile.receivedPos;
     SetToken(WordOf(static_cast<unsigned char>(c), d1, d2));
+}
+
+// The same from the cursor's place: the file is given that place first and the cursor takes the file's
+// place after.
+static void ReadTokenByBytes() {
+    TokenFile.receivedPos = static_cast<size_t>(TokenCursor - TokenFile.received.data());
+    ReadBytesOfToken();
+    TakeBlockPlace();
 }
 
 // The token read byte by byte, and noted when the compile is recorded. Kept out of NextToken, whose
@@ -149,33 +176,38 @@ static void ReadTokenByBytes() {
 // decodes the token from the received block in place, where the block holds the token and the byte
 // after it; only near the block's end, and while the compile is recorded, is it read byte by byte.
 void NextToken() {
-    const char *block = TokenFile.received.data();
-    size_t pos = TokenFile.receivedPos;
-    const size_t size = TokenFile.receivedSize;
-    while (pos != size && block[pos] == '#') {
+    const char *p = TokenCursor;
+    for (;;) {
+        if (TokenBlockEnd - p < 3 || RecorderOn) [[unlikely]] {
+            TokenCursor = p;
+            return ReadRecordedToken();
+        }
+        if (*p != '#') break;
         ++TokenLineNo;
-        ++pos;
+        ++p;
     }
-    TokenFile.receivedPos = pos;
-    if (size - pos < 3 || RecorderOn) [[unlikely]]
+    const uint32_t letter = kLetterWords.word[static_cast<unsigned char>(p[0])];
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    const unsigned d2 = static_cast<unsigned char>(p[2]) - unsigned{'0'};
+    if (letter == 0 || d1 > 9) [[unlikely]] {
+        TokenCursor = p;
         return ReadRecordedToken();
-    const unsigned char c = static_cast<unsigned char>(block[pos]);
-    const unsigned d1 = static_cast<unsigned char>(block[pos + 1]) - unsigned{'0'};
-    const unsigned d2 = static_cast<unsigned char>(block[pos + 2]) - unsigned{'0'};
-    if (!kClassLetters.begins[c] || d1 > 9) [[unlikely]]
-        return ReadRecordedToken();
+    }
     CurrentTokenNo = ++TokensRead;
-    TokenWord = WordOf(c, d1, d2);
-    TokenFile.receivedPos = pos + (d2 > 9 ? 2 : 3);
+    TokenWord = WordOfLetter(letter, d1, d2);
+    TokenCursor = p + (d2 > 9 ? 2 : 3);
 }
 
 int StripTokenClass() {
-    const std::string_view text = CurrentTokenText();
-    if (text.empty()) return 0;
-    // What is left reads as a token of its own: its first digit in the place of the letter.
-    const unsigned d1 = text.size() > 2 ? DigitOf(text[2]) : 10;
-    const unsigned char first = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
     const int number = TokenNumber();
-    TokenWord = first == 0 ? 0 : WordOf(first, d1, 10);
+    if (NoCurrentToken() || (TokenWord & kTokenNoDigits) != 0) {
+        TokenWord = 0;
+    } else {
+        // What is left reads as a token of its own: its first digit in the place of the letter, and the
+        // second, if any, as its number.
+        const bool twoDigits = number >= 10 || (TokenWord & kTokenLeadingZero) != 0;
+        TokenWord = twoDigits ? WordOf(static_cast<unsigned char>('0' + number / 10), static_cast<unsigned>(number % 10), 10)
+                              : WordOf(static_cast<unsigned char>('0' + number), 10, 10);
+    }
     return number;
 }
