@@ -14,9 +14,7 @@
 static TextFile AsmFile;
 // The assembler's own count of the code's bytes, fed every line as it is written.
 static std::unique_ptr<asm86::LineSizer> CodeSize;
-// Set once the code has passed the segment: no line is written after that one (the compile ends with
-// error 42 all the same, and the listing stays short however long the program).
-static bool ListingStopped;
+bool ListingStopped;
 
 bool CreateAsmFile() {
     CodeSize = std::make_unique<asm86::LineSizer>();
@@ -30,10 +28,6 @@ void CloseAsmFile() {
 
 bool CodeFitsSegment() {
     return CodeSize->CodeBytes() <= asm86::kMaxSegmentSize;
-}
-
-bool ListingOn() {
-    return !ListingStopped;
 }
 
 static void Written(std::string_view line) {
@@ -96,12 +90,13 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
 }
 
 const std::string &Cp866(const char *fixedText) {
+    static const std::string nothing;
+    if (ListingStopped) return nothing;
     ConvertedText &slot = FindSlot(Converted, fixedText);
     return slot.fixedText != nullptr ? slot.bytes : ConvertNew(fixedText);
 }
 
-void EmitText(const char *fixedText) {
-    if (ListingStopped) return;
+void EmitFixedLine(const char *fixedText) {
     Emit(Cp866(fixedText));
 }
 
