@@ -37,15 +37,13 @@ static void Written(std::string_view line) {
     ListingStopped = !CodeFitsSegment();
 }
 
-void Emit(std::string_view line) {
-    if (ListingStopped) return;
+void EmitLine(std::string_view line) {
     WriteLine(AsmFile, line);
     Written(line);
 }
 
 // The line is put together for the count, which reads whole lines.
-void Emit(std::initializer_list<std::string_view> pieces) {
-    if (ListingStopped) return;
+void EmitPieces(std::initializer_list<std::string_view> pieces) {
     static std::string line;
     line.clear();
     for (std::string_view piece : pieces) line += piece;
@@ -89,15 +87,15 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
     return slot.bytes;
 }
 
-const std::string &Cp866(const char *fixedText) {
-    static const std::string nothing;
-    if (ListingStopped) return nothing;
+const std::string kNoListingText;
+
+const std::string &LookUpCp866(const char *fixedText) {
     ConvertedText &slot = FindSlot(Converted, fixedText);
     return slot.fixedText != nullptr ? slot.bytes : ConvertNew(fixedText);
 }
 
 void EmitFixedLine(const char *fixedText) {
-    Emit(Cp866(fixedText));
+    EmitLine(LookUpCp866(fixedText));
 }
 
 void EmitLines(std::span<const char *const> lines) {
