@@ -202,12 +202,14 @@ int StripTokenClass() {
     const int number = TokenNumber();
     if (NoCurrentToken() || (TokenWord & kTokenNoDigits) != 0) {
         TokenWord = 0;
-    } else {
-        // What is left reads as a token of its own: its first digit in the place of the letter, and the
-        // second, if any, as its number.
-        const bool twoDigits = number >= 10 || (TokenWord & kTokenLeadingZero) != 0;
-        TokenWord = twoDigits ? WordOf(static_cast<unsigned char>('0' + number / 10), static_cast<unsigned>(number % 10), 10)
-                              : WordOf(static_cast<unsigned char>('0' + number), 10, 10);
+        return number;
     }
+    // What is left reads as a token of its own: its first digit in the place of the letter, and the
+    // second, if any, as its number.
+    const unsigned n = static_cast<unsigned>(number);
+    if (n >= 10 || (TokenWord & kTokenLeadingZero) != 0)
+        TokenWord = WordOf(static_cast<unsigned char>('0' + n / 10), n % 10, 10);
+    else
+        TokenWord = WordOf(static_cast<unsigned char>('0' + n), 10, 10);
     return number;
 }
