@@ -206,12 +206,14 @@ struct NumberOperand {
     bool made = false;
 };
 
+// One slot per token number, and one for any number beyond the table.
+static NumberOperand NumberOperands[kMaxNameEntries + 2];
+
 // The number with token number n, taken from the table the first time it is used: a long program loads
 // the same few numbers many thousands of times.
 static const NumberOperand &NumberOf(int n) {
-    static NumberOperand numbers[kMaxNameEntries + 2];
     const int slot = n >= 0 && n <= kMaxNameEntries ? n : kMaxNameEntries + 1;
-    NumberOperand &number = numbers[slot];
+    NumberOperand &number = NumberOperands[slot];
     if (!number.made || slot == kMaxNameEntries + 1) {
         number.text.clear();
         FetchEntry(NumberTable, n, number.text);
