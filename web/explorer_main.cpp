@@ -41,7 +41,8 @@ static void WriteStop() {
     std::FILE *f = std::fopen(kStopName, "wb");
     if (!f) return;
     const uint32_t line = StopLine();
-    std::fprintf(f, "%u\t%s\t%u\t%zu\n", unsigned{TokenLineNo}, CurrentToken.c_str(), unsigned{line},
+    const std::string token(CurrentTokenText());
+    std::fprintf(f, "%u\t%s\t%u\t%zu\n", unsigned{TokenLineNo}, token.c_str(), unsigned{line},
                  StopColumn(line));
     std::fclose(f);
 }

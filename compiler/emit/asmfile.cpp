@@ -14,9 +14,7 @@
 static TextFile AsmFile;
 // The assembler's own count of the code's bytes, fed every line as it is written.
 static std::unique_ptr<asm86::LineSizer> CodeSize;
-// Set once the code has passed the segment: no line is written after that one (the compile ends with
-// error 42 all the same, and the listing stays short however long the program).
-static bool ListingStopped;
+bool ListingStopped;
 
 bool CreateAsmFile() {
     CodeSize = std::make_unique<asm86::LineSizer>();
@@ -32,10 +30,6 @@ bool CodeFitsSegment() {
     return CodeSize->CodeBytes() <= asm86::kMaxSegmentSize;
 }
 
-bool ListingOn() {
-    return !ListingStopped;
-}
-
 static void Written(std::string_view line) {
     if (ListingMapOn) NoteListingLine();
     if (RecorderOn) NoteEmitted(line);
@@ -43,15 +37,13 @@ static void Written(std::string_view line) {
     ListingStopped = !CodeFitsSegment();
 }
 
-void Emit(std::string_view line) {
-    if (ListingStopped) return;
+void EmitLine(std::string_view line) {
     WriteLine(AsmFile, line);
     Written(line);
 }
 
 // The line is put together for the count, which reads whole lines.
-void Emit(std::initializer_list<std::string_view> pieces) {
-    if (ListingStopped) return;
+void EmitPieces(std::initializer_list<std::string_view> pieces) {
     static std::string line;
     line.clear();
     for (std::string_view piece : pieces) line += piece;
@@ -95,14 +87,15 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
     return slot.bytes;
 }
 
-const std::string &Cp866(const char *fixedText) {
+const std::string kNoListingText;
+
+const std::string &LookUpCp866(const char *fixedText) {
     ConvertedText &slot = FindSlot(Converted, fixedText);
     return slot.fixedText != nullptr ? slot.bytes : ConvertNew(fixedText);
 }
 
-void EmitText(const char *fixedText) {
-    if (ListingStopped) return;
-    Emit(Cp866(fixedText));
+void EmitFixedLine(const char *fixedText) {
+    EmitLine(LookUpCp866(fixedText));
 }
 
 void EmitLines(std::span<const char *const> lines) {

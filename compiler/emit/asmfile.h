@@ -16,22 +16,44 @@ void CloseAsmFile();
 // left as it stands: Emit writes nothing more.
 bool CodeFitsSegment();
 
+// Set once the code has passed the segment: no line is written after that one (the compile ends with
+// error 42 all the same, and the listing stays short however long the program).
+extern bool ListingStopped;
+
 // Whether lines are still written: false once the code has passed the segment. The statements still read
 // every token and find every error after that, but a procedure that only writes lines may return at
 // once, before it puts any line together.
-bool ListingOn();
+inline bool ListingOn() {
+    return !ListingStopped;
+}
 
-// Writes one line of the listing: its bytes as they stand, then CR LF.
-void Emit(std::string_view line);
+// Writes one line of the listing: its bytes as they stand, then CR LF. Most lines of a long program
+// come after the listing has stopped, so the writers make that test here, before their call.
+void EmitLine(std::string_view line);
+inline void Emit(std::string_view line) {
+    if (ListingOn()) EmitLine(line);
+}
 // Writes one line of the listing from its pieces, one after the other, then CR LF.
-void Emit(std::initializer_list<std::string_view> pieces);
+void EmitPieces(std::initializer_list<std::string_view> pieces);
+inline void Emit(std::initializer_list<std::string_view> pieces) {
+    if (ListingOn()) EmitPieces(pieces);
+}
 
 // Writes one fixed line of the compiler (UTF-8 in static storage) in the bytes of the listing.
-void EmitText(const char *fixedText);
+void EmitFixedLine(const char *fixedText);
+inline void EmitText(const char *fixedText) {
+    if (ListingOn()) EmitFixedLine(fixedText);
+}
 
 // Writes a table of fixed lines, one after the other.
 void EmitLines(std::span<const char *const> lines);
 
 // Turns a fixed text of the compiler (written in UTF-8, in static storage) into the code page 866 bytes
-// of the listing. Each text is converted once: listings repeat the same lines many times.
-const std::string &Cp866(const char *fixedText);
+// of the listing. Each text is converted once: listings repeat the same lines many times. Once the
+// listing has stopped the text is not looked up at all, since no line is written any more: the empty
+// text stands for it then.
+const std::string &LookUpCp866(const char *fixedText);
+extern const std::string kNoListingText;
+inline const std::string &Cp866(const char *fixedText) {
+    return ListingOn() ? LookUpCp866(fixedText) : kNoListingText;
+}

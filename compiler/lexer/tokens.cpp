@@ -23,14 +23,12 @@ MatchRecord KeywordMatch;
 MatchRecord SeparatorMatch;
 bool TokenFileOpen;
 
-std::string CurrentToken;
+uint32_t TokenWord;
 uint32_t CurrentTokenNo;
 
 static uint32_t TokensRead;
 
 static TextFile TokenFile;
-static bool LookaheadValid;
-static int LookaheadChar;
 
 void CreateTokenFile() {
     if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(kErrorFileOpen);
@@ -66,102 +64,152 @@ void WriteSeparatorToken() {
     WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
 }
 
+// The syntax phase's place in the token file's received block, and the block's end.
+static const char *TokenCursor;
+static const char *TokenBlockEnd;
+
+// Takes the file's place in its block as the cursor's.
+static void TakeBlockPlace() {
+    TokenCursor = TokenFile.received.data() + TokenFile.receivedPos;
+    TokenBlockEnd = TokenFile.received.data() + TokenFile.receivedSize;
+}
+
 bool OpenTokenFile() {
-    return OpenForReading(TokenFile, kTokenFileName);
+    if (!OpenForReading(TokenFile, kTokenFileName)) return false;
+    TakeBlockPlace();
+    return true;
 }
 
 void CloseTokenFile() {
     CloseFile(TokenFile);
 }
 
-static bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
-
-static bool IsClassLetter(int c) {
-    return c == kNumberClass || c == kIdentClass || c == kLiteralClass || c == kSeparatorClass ||
-           c == kKeywordClass;
-}
-
-// Reads one token; the number after the class letter has at most two digits. The token is gathered in
-// a small buffer and given to CurrentToken in one assignment.
-static void ReadToken() {
-    CurrentTokenNo = 0;
-    int c;
-    if (LookaheadValid) {
-        c = LookaheadChar;
-        LookaheadValid = false;
-    } else {
-        c = ReadChar(TokenFile);
+// The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
+// every other byte.
+struct LetterWords {
+    uint32_t word[256] = {};
+    constexpr LetterWords() {
+        for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
+            word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
     }
+};
+static constexpr LetterWords kLetterWords;
+
+// The word of a token whose letter has the word `letter` and whose digits are d1 and d2 (d2 > 9: one
+// digit; d1 > 9: none).
+static uint32_t WordOfLetter(uint32_t letter, unsigned d1, unsigned d2) {
+    if (d1 > 9) return letter | kTokenNoDigits;
+    if (d2 > 9) return letter | d1;
+    return letter | (d1 * 10 + d2) | (d1 == 0 ? kTokenLeadingZero : 0);
+}
+
+// The word of a token whose bytes are the class letter c and the digits d1 and d2 (d2 > 9: one digit;
+// d1 > 9: none).
+static uint32_t WordOf(unsigned char c, unsigned d1, unsigned d2) {
+    const uint32_t letter = TokenWordOf(static_cast<char>(c), 0);
+    return WordOfLetter(letter, d1, d2);
+}
+
+static unsigned DigitOf(int c) {
+    return static_cast<unsigned>(c) - unsigned{'0'};
+}
+
+// The current token as the file has it, rebuilt from its word.
+std::string_view CurrentTokenText() {
+    static char text[3];
+    const char c = TokenClass();
+    if (c == 0) return {};
+    size_t size = 0;
+    text[size++] = c;
+    if ((TokenWord & kTokenNoDigits) == 0) {
+        const unsigned n = TokenWord & 0xFF;
+        if (n >= 10 || (TokenWord & kTokenLeadingZero) != 0) text[size++] = static_cast<char>('0' + n / 10);
+        text[size++] = static_cast<char>('0' + n % 10);
+    }
+    return std::string_view(text, size);
+}
+
+static void SetToken(uint32_t word) {
+    CurrentTokenNo = ++TokensRead;
+    TokenWord = word;
+}
+
+static void SetNoToken() {
+    CurrentTokenNo = 0;
+    TokenWord = 0;
+}
+
+// Reads one token byte by byte, where the block may end inside it. The number after the class letter
+// has at most two digits; a byte after one digit is left to the next read, a byte after the letter
+// alone is passed over.
+static void ReadBytesOfToken() {
+    int c = ReadChar(TokenFile);
     while (c == '#') {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    char text[3];
-    size_t size = 0;
-    if (IsClassLetter(c)) {
-        CurrentTokenNo = ++TokensRead;
-        text[size++] = static_cast<char>(c);
-        c = ReadChar(TokenFile);
-        if (IsDigit(c)) {
-            text[size++] = static_cast<char>(c);
-            c = ReadChar(TokenFile);
-            if (IsDigit(c)) {
-                text[size++] = static_cast<char>(c);
-            } else {
-                LookaheadChar = c;
-                LookaheadValid = true;
-            }
-        }
-    }
-    CurrentToken.assign(text, size);
+    if (c < 0 || kLetterWords.word[c] == 0) return SetNoToken();
+    const unsigned d1 = DigitOf(ReadChar(TokenFile));
+    if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
+    const int next = ReadChar(TokenFile);
+    const unsigned d2 = DigitOf(next);
+    if (d2 > 9 && next >= 0) --TokenFile.receivedPos;
+    SetToken(WordOf(static_cast<unsigned char>(c), d1, d2));
 }
 
+// The same from the cursor's place: the file is given that place first and the cursor takes the file's
+// place after.
+static void ReadTokenByBytes() {
+    TokenFile.receivedPos = static_cast<size_t>(TokenCursor - TokenFile.received.data());
+    ReadBytesOfToken();
+    TakeBlockPlace();
+}
+
+// The token read byte by byte, and noted when the compile is recorded. Kept out of NextToken, whose
+// common case then stays short.
+[[gnu::noinline]] static void ReadRecordedToken() {
+    ReadTokenByBytes();
+    if (RecorderOn && !NoCurrentToken()) NoteTokenRead(CurrentTokenText(), static_cast<int>(TokenLineNo));
+}
+
+// The syntax phase reads every token of the file, a million for a long program, so the common case
+// decodes the token from the received block in place, where the block holds the token and the byte
+// after it; only near the block's end, and while the compile is recorded, is it read byte by byte.
 void NextToken() {
-    ReadToken();
-    if (RecorderOn && !CurrentToken.empty()) NoteTokenRead(CurrentToken, static_cast<int>(TokenLineNo));
-}
-
-char TokenClass() {
-    return CurrentToken.empty() ? 0 : CurrentToken[0];
-}
-
-static int DigitsValue(std::string_view digits) {
-    if (digits.empty()) return 0;
-    int value = 0;
-    for (char c : digits) {
-        if (!IsDigit(static_cast<unsigned char>(c))) return 0;
-        value = value * 10 + (c - '0');
+    const char *p = TokenCursor;
+    for (;;) {
+        if (TokenBlockEnd - p < 3 || RecorderOn) [[unlikely]] {
+            TokenCursor = p;
+            return ReadRecordedToken();
+        }
+        if (*p != '#') break;
+        ++TokenLineNo;
+        ++p;
     }
-    return value;
+    const uint32_t letter = kLetterWords.word[static_cast<unsigned char>(p[0])];
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    const unsigned d2 = static_cast<unsigned char>(p[2]) - unsigned{'0'};
+    if (letter == 0 || d1 > 9) [[unlikely]] {
+        TokenCursor = p;
+        return ReadRecordedToken();
+    }
+    CurrentTokenNo = ++TokensRead;
+    TokenWord = WordOfLetter(letter, d1, d2);
+    TokenCursor = p + (d2 > 9 ? 2 : 3);
 }
 
 int StripTokenClass() {
-    if (!CurrentToken.empty()) CurrentToken.erase(0, 1);
-    return DigitsValue(CurrentToken);
-}
-
-// Whether CurrentToken is the token of class `classLetter` with the number n (1 to 99), as the token
-// file writes it: the letter, then the number's one or two digits. Compared in place: the statements ask
-// this several times for every token.
-static bool IsCurrentToken(char classLetter, unsigned n) {
-    const size_t size = CurrentToken.size();
-    const char *text = CurrentToken.data();
-    if (size < 2 || text[0] != classLetter) return false;
-    if (n < 10) return size == 2 && text[1] == static_cast<char>('0' + n);
-    return size == 3 && text[1] == static_cast<char>('0' + n / 10) &&
-           text[2] == static_cast<char>('0' + n % 10);
-}
-
-bool AtKeyword(KeywordNumber k) {
-    return IsCurrentToken(kKeywordClass, k);
-}
-
-bool AtSeparator(SeparatorNumber s) {
-    return IsCurrentToken(kSeparatorClass, s);
-}
-
-int TokenNumber() {
-    return CurrentToken.empty() ? 0 : DigitsValue(std::string_view(CurrentToken).substr(1));
+    const int number = TokenNumber();
+    if (NoCurrentToken() || (TokenWord & kTokenNoDigits) != 0) {
+        TokenWord = 0;
+        return number;
+    }
+    // What is left reads as a token of its own: its first digit in the place of the letter, and the
+    // second, if any, as its number.
+    const unsigned n = static_cast<unsigned>(number);
+    if (n >= 10 || (TokenWord & kTokenLeadingZero) != 0)
+        TokenWord = WordOf(static_cast<unsigned char>('0' + n / 10), n % 10, 10);
+    else
+        TokenWord = WordOf(static_cast<unsigned char>('0' + n), 10, 10);
+    return number;
 }

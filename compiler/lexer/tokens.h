@@ -105,10 +105,22 @@ extern MatchRecord KeywordMatch;
 extern MatchRecord SeparatorMatch;
 extern bool TokenFileOpen;
 
-extern std::string CurrentToken;
-// Where CurrentToken stands among the tokens of the file, counted from 1 (the token spans are numbered
-// so); 0 when the last read found no token.
+// The current token, decoded once as it is read into one word, so that the statements, which ask about
+// it several times each, compare one number: the class letter in bits 8 to 15 (0 when the last read
+// found no token), the number that follows it in bits 0 to 7, and above them a mark for a token whose
+// number is not written as the lexical phase writes one (no digits, a leading zero), which therefore
+// equals no keyword's or separator's word.
+extern uint32_t TokenWord;
+inline constexpr uint32_t kTokenNoDigits = 1u << 16;
+inline constexpr uint32_t kTokenLeadingZero = 1u << 17;
+// Where the current token stands among the tokens of the file, counted from 1 (the token spans are
+// numbered so); 0 when the last read found no token.
 extern uint32_t CurrentTokenNo;
+
+// The word of the token of class `classLetter` with the number n (0 to 99) written plainly.
+inline constexpr uint32_t TokenWordOf(char classLetter, unsigned n) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(classLetter)) << 8 | n;
+}
 
 // Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
 // cannot be created.
@@ -126,14 +138,31 @@ bool OpenTokenFile();
 void CloseTokenFile();
 void NextToken();
 
-// The class letter of CurrentToken, or 0 when it is empty.
-char TokenClass();
-// Whether CurrentToken is the token of keyword k or separator s, exactly as the token file writes it
-// (a number written with a leading zero names no keyword or separator).
-bool AtKeyword(KeywordNumber k);
-bool AtSeparator(SeparatorNumber s);
-// Removes the class letter of CurrentToken in place and returns the number that followed it (0 when the
-// rest is not a number).
+// The current token as the token file writes it ("S24"), or its digits once StripTokenClass has taken
+// the letter off; empty when there is none.
+std::string_view CurrentTokenText();
+
+// The class letter of the current token, or 0 when there is none (after StripTokenClass, the first
+// character of what is left).
+inline char TokenClass() {
+    return static_cast<char>(TokenWord >> 8 & 0xFF);
+}
+// Whether the last read found no token (the end of the file, or a byte that begins none).
+inline bool NoCurrentToken() {
+    return TokenClass() == 0;
+}
+// Whether the current token is the token of keyword k or separator s, exactly as the token file writes
+// it (a number written with a leading zero names no keyword or separator).
+inline bool AtKeyword(KeywordNumber k) {
+    return TokenWord == TokenWordOf(kKeywordClass, k);
+}
+inline bool AtSeparator(SeparatorNumber s) {
+    return TokenWord == TokenWordOf(kSeparatorClass, s);
+}
+// The number that follows the class letter of the current token, leaving the token as it is.
+inline int TokenNumber() {
+    return static_cast<int>(TokenWord & 0xFF);
+}
+// Removes the class letter of the current token and returns the number that followed it (0 when the
+// rest is not a number); the token then reads as those digits alone.
 int StripTokenClass();
-// The number that follows the class letter of CurrentToken, leaving the token as it is.
-int TokenNumber();

@@ -6,7 +6,7 @@
 VarRecord VarTable[kVarTableSize + 1];
 int16_t VarCount;
 
-static const VarRecord kNoRecord{};
+const VarRecord kNoVarRecord{};
 
 // The type names the statements tell apart; any other text is kOther, the empty text kNone.
 struct TypeCodeName {
@@ -25,11 +25,6 @@ VarType TypeCodeOf(std::string_view typeName) {
     return VarType::kOther;
 }
 
-const VarRecord &IdentRecord(int n) {
-    if (n < 1 || n > kVarTableSize + 1) return kNoRecord;
-    return VarTable[n - 1];
-}
-
 void DeclareVarName(int n) {
     VarRecord &record = VarTable[VarCount];
     FetchEntry(IdentTable, n, record.Name);
@@ -37,10 +32,9 @@ void DeclareVarName(int n) {
 }
 
 // Statements name a variable at every turn: its data item's name is found in its record, and the check
-// against the assembler's words is made once per name.
-const std::string &IdentName(int n) {
-    if (n >= 2 && n - 1 <= VarCount && !VarTable[n - 1].DataName.empty()) return VarTable[n - 1].DataName;
-    // Any other identifier (the program's name; a name beyond the table): one slot per token number.
+// against the assembler's words is made once per name. Any other identifier (the program's name; a name
+// beyond the table) has one slot per token number.
+const std::string &OtherIdentName(int n) {
     static std::string others[kMaxNameEntries + 2];
     static bool made[kMaxNameEntries + 2];
     const int slot = n >= 0 && n <= kMaxNameEntries ? n : kMaxNameEntries + 1;

@@ -37,13 +37,23 @@ inline constexpr int kProgramNameIdent = 1;
 extern VarRecord VarTable[kVarTableSize + 1];
 extern int16_t VarCount;
 
+// The record of no variable, whose type no statement accepts.
+extern const VarRecord kNoVarRecord;
+
 // The variable record of the identifier with token number n: an empty record for the program's name and
-// for a number beyond the table, whose type no statement accepts.
-const VarRecord &IdentRecord(int n);
+// for a number beyond the table. Written out here: every operand asks for one.
+inline const VarRecord &IdentRecord(int n) {
+    if (n < 1 || n > kVarTableSize + 1) return kNoVarRecord;
+    return VarTable[n - 1];
+}
 // Declares record VarCount as the variable of identifier n (n >= 2, n = VarCount + 1): its name and the
 // name of its data item.
 void DeclareVarName(int n);
 // The name of the identifier's data item, as the listing writes it (DataItemName of its text): a
 // declared variable's from its record, any other identifier's made once. It stays as it is for the
-// rest of the compile.
-const std::string &IdentName(int n);
+// rest of the compile. A declared variable's name is handed out here, any other one by OtherIdentName.
+const std::string &OtherIdentName(int n);
+inline const std::string &IdentName(int n) {
+    if (n >= 2 && n - 1 <= VarCount && !VarTable[n - 1].DataName.empty()) return VarTable[n - 1].DataName;
+    return OtherIdentName(n);
+}

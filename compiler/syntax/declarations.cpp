@@ -105,7 +105,7 @@ static void ParseDeclarations() {
 
     bool listPending = false;
     int listStart = 1;
-    while (!CurrentToken.empty() && !AtKeyword(kKeyBegin)) {
+    while (!NoCurrentToken() && !AtKeyword(kKeyBegin)) {
         // Record n - 1 belongs to identifier n: a name that is not an identifier would take a record
         // without taking a number, and every later variable would get its neighbour's type.
         if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);

@@ -199,16 +199,43 @@ struct OperandEntry {
     bool negative;
 };
 
+// A number of the number table as the operands load it: its text, and whether it fits in 16 bits.
+struct NumberOperand {
+    std::string text;
+    bool fits = true;
+    bool made = false;
+};
+
+// One slot per token number, and one for any number beyond the table.
+static NumberOperand NumberOperands[kMaxNameEntries + 2];
+
+// The number with token number n, taken from the table the first time it is used: a long program loads
+// the same few numbers many thousands of times.
+static const NumberOperand &NumberOf(int n) {
+    const int slot = n >= 0 && n <= kMaxNameEntries ? n : kMaxNameEntries + 1;
+    NumberOperand &number = NumberOperands[slot];
+    if (!number.made || slot == kMaxNameEntries + 1) {
+        number.text.clear();
+        FetchEntry(NumberTable, n, number.text);
+        uint32_t value = 0;
+        number.fits = true;
+        for (char c : number.text)
+            if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
+                number.fits = false;
+                break;
+            }
+        number.made = true;
+    }
+    return number;
+}
+
 // number
 static void CompileNumber(const OperandEntry &entry) {
     const ProcedureScope scope("CompileNumber");
-    std::string text;
-    FetchEntry(NumberTable, TokenNumber(), text);
+    const NumberOperand &number = NumberOf(TokenNumber());
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
-    uint32_t value = 0;
-    for (char c : text)
-        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) ReportError(kErrorWrongExpression);
-    Emit({kLoadNumber, text, Cp866(kNumberNote)});
+    if (!number.fits) ReportError(kErrorWrongExpression);
+    Emit({kLoadNumber, number.text, Cp866(kNumberNote)});
     NextToken();
     if (entry.negative) EmitText(kNegateWord);
 }

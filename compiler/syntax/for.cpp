@@ -102,8 +102,8 @@ void CompileFor() {
     NextToken();
     if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
     NextToken();
-    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
-    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
+    while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
+    if (NoCurrentToken()) ReportError(kErrorEndMissing);
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);

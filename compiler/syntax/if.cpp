@@ -64,10 +64,10 @@ static void ReadRelation(int &first, int &second) {
     }
 }
 
-static void EmitRelationJump(int first, int second, int thenLabel) {
+static void EmitRelationJump(int first, int second, const std::string &thenLabel) {
     for (const RelationJump &j : kRelationJumps) {
         if (j.first == first && j.second == second) {
-            Emit({Cp866(j.head), std::to_string(thenLabel), Cp866(j.tail)});
+            Emit({Cp866(j.head), thenLabel, Cp866(j.tail)});
             return;
         }
     }
@@ -87,8 +87,8 @@ static void CompileBlockBegin() {
 // { statement } END ;
 static void CompileBlockRest() {
     const ProcedureScope scope("CompileBlockRest");
-    while (!AtKeyword(kKeyEnd) && !CurrentToken.empty()) CompileStatement();
-    if (CurrentToken.empty()) ReportError(kErrorEndMissing);
+    while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
+    if (NoCurrentToken()) ReportError(kErrorEndMissing);
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
@@ -98,12 +98,13 @@ static void CompileBlockRest() {
 void CompileIf() {
     const ProcedureScope scope("CompileIf");
     IfLabelCounter += 4;
-    const int falseLabel = IfLabelCounter + 1;
-    const int endLabel = IfLabelCounter + 2;
-    const int thenLabel = IfLabelCounter + 3;
+    // Each label number is written several times: its text is made once.
+    const std::string falseText = std::to_string(IfLabelCounter + 1);
+    const std::string endText = std::to_string(IfLabelCounter + 2);
+    const std::string thenText = std::to_string(IfLabelCounter + 3);
     TargetType = VarType::kNone;
     NextToken();
-    Emit({";--------------- if ", std::to_string(falseLabel), "----------------"});
+    Emit({";--------------- if ", falseText, "----------------"});
 
     InCondition = true;
     CompileConditionOperand();
@@ -116,26 +117,26 @@ void CompileIf() {
     Emit("\t\tpop      bx");
     Emit("\t\tsub      [@@SchPu],1");
     Emit("\t\tcmp      bx,ax");
-    EmitRelationJump(first, second, thenLabel);
-    Emit({"\t\tjmp      @", std::to_string(falseLabel)});
-    Emit({"@", std::to_string(thenLabel), ":"});
+    EmitRelationJump(first, second, thenText);
+    Emit({"\t\tjmp      @", falseText});
+    Emit({"@", thenText, ":"});
 
     if (!AtKeyword(kKeyThen)) ReportError(kErrorThenMissing);
     CompileBlockBegin();
-    Emit({Cp866("; тело then ниже до @"), std::to_string(falseLabel)});
+    Emit({Cp866("; тело then ниже до @"), falseText});
     CompileBlockRest();
 
     NextToken();
     if (AtKeyword(kKeyElse)) {
-        Emit({Cp866("\t\tjmp      @"), std::to_string(endLabel), Cp866("           ;переход на после else")});
-        Emit({"@", std::to_string(falseLabel), ":"});
-        Emit({Cp866("; тело else ниже до @"), std::to_string(endLabel)});
+        Emit({Cp866("\t\tjmp      @"), endText, Cp866("           ;переход на после else")});
+        Emit({"@", falseText, ":"});
+        Emit({Cp866("; тело else ниже до @"), endText});
         CompileBlockBegin();
         CompileBlockRest();
-        Emit({"@", std::to_string(endLabel), ":"});
+        Emit({"@", endText, ":"});
         NextToken();
     } else {
-        Emit({"@", std::to_string(falseLabel), ":"});
+        Emit({"@", falseText, ":"});
     }
-    Emit({";--------------- end if ", std::to_string(falseLabel), " ----------------"});
+    Emit({";--------------- end if ", falseText, " ----------------"});
 }

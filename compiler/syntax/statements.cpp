@@ -22,7 +22,7 @@ void CompileBody() {
     if (!CreateAsmFile()) ReportError(kErrorFileOpen);
     WriteAsmHead();
     NextToken();
-    if (CurrentToken.empty()) ReportError(kErrorEndOfFileMissing);
+    if (NoCurrentToken()) ReportError(kErrorEndOfFileMissing);
     while (!AtSeparator(kSepPeriod)) CompileStatement();
     WriteAsmTail();
     CloseAsmFile();

@@ -5,5 +5,5 @@
 // Creates "EndFil.asm", writes its head, the statements up to the final "." and its tail.
 void CompileBody();
 
-// Compiles one statement; returns with CurrentToken on the first token after it.
+// Compiles one statement; returns with the current token the first one after it.
 void CompileStatement();

@@ -232,7 +232,7 @@ static void CompileVariableItem() {
 void CompileWrite() {
     const ProcedureScope scope("CompileWrite");
     EmitText(kWriteStart);
-    bool newLine = CurrentToken == "40";
+    bool newLine = CurrentTokenText() == "40";
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     EmitLines(kSaveCx);
