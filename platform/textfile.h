@@ -75,6 +75,18 @@ inline void WriteText(TextFile &file, std::string_view text) {
     file.pendingSize += text.size();
 }
 
+// How many bytes WriteShortText is given, of which it writes the first `size`.
+inline constexpr size_t kShortTextRoom = 8;
+
+// Writes the first `size` (at most kShortTextRoom) bytes of `text`, which holds kShortTextRoom: while the
+// block has room for all of them they are copied in one piece of a fixed size, for the short texts
+// written one after the other by the hundred thousand (the tokens).
+inline void WriteShortText(TextFile &file, const char (&text)[kShortTextRoom], size_t size) {
+    if (file.pending.size() - file.pendingSize < kShortTextRoom) return WriteText(file, {text, size});
+    std::memcpy(file.pending.data() + file.pendingSize, text, kShortTextRoom);
+    file.pendingSize += size;
+}
+
 // Writes text and the CR LF that ends a line of the target system.
 inline void WriteLine(TextFile &file, std::string_view text) {
     WriteText(file, text);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 struct NameEntry {
@@ -11,17 +11,30 @@ struct NameEntry {
     NameEntry *Next;
 };
 
+// A place of a table's index: the key of an entry and its number (0: a free place).
+struct NameSlot {
+    uint64_t key;
+    uint16_t number;
+};
+
+// A table holds at most 99 entries, so an index of 256 places stays less than half full and a search
+// nearly always ends at its first place.
+inline constexpr size_t kNameSlots = 256;
+
 struct NameTable {
     bool HasEntries;
     uint16_t Count;
     char ClassLetter;
     uint16_t FoundNumber;
+    // Whether an entry's key is the whole of what makes it the same (an identifier's letters and digits
+    // in upper case, packed); otherwise a key may be shared and the texts are compared too.
+    bool KeyIsName;
     NameEntry *First;
     NameEntry *Last;
-    // The same entries found without walking the list: by number (Entries[n - 1]), and by the text an
-    // entry is searched with (an identifier in upper case) its number.
+    // The same entries found without walking the list: by number (Entries[n - 1]), and by key through
+    // the index, open addressing from the place the key's hash names.
     std::vector<NameEntry *> Entries;
-    std::unordered_map<std::string, uint16_t> Numbers;
+    NameSlot Slots[kNameSlots];
 };
 
 // Result of the last lookup of the lexical phase; 2, 3 and 5 also name the kind of a search.
@@ -43,9 +56,14 @@ extern NameTable LiteralTable;
 extern uint8_t LookupState;
 
 void InitNameTable(NameTable &table, char classLetter);
-// Appends Lexeme as entry Count (raised by the caller) and writes its token.
-void AddEntry(NameTable &table);
-void SearchEntry(NameTable &table, uint8_t kind);
+// The key a number or a literal is searched by, made from its text.
+uint64_t TextKey(std::string_view text);
+// The number of the entry with `key` (and, where keys may be shared, the text `text`); 0 when there is
+// none.
+uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view text);
+// Appends `text` with `key` as entry Count (raised by the caller) and writes its token; error 41 past the
+// 99th entry.
+void AddEntry(NameTable &table, uint64_t key, std::string_view text);
 // Copies the text of entry n into destination; without such an entry destination keeps its value.
 void FetchEntry(const NameTable &table, int n, std::string &destination);
 void FreeNameTable(NameTable &table);

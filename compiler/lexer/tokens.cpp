@@ -6,6 +6,7 @@
 #include "report/outputfiles.h"
 #include "report/recorder.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -49,11 +50,46 @@ void WriteToken(std::string_view text) {
     if (RecorderOn) NoteTokenWritten(text, Lexeme, SourceLineNo);
 }
 
-// Built in place: the lexical phase writes a token for nearly every lexeme.
+namespace {
+
+// The decimal digits of a token's number, one or two.
+struct TokenDigits {
+    char text[2];
+    uint8_t size;
+};
+
+// The digits of every number a token can carry, made once: the lexical phase writes a token for nearly
+// every lexeme, and a copy from this table costs less than a conversion.
+constexpr auto kTokenDigits = [] {
+    std::array<TokenDigits, kMaxTokenNumber + 1> digits{};
+    for (unsigned n = 0; n <= kMaxTokenNumber; ++n)
+        digits[n] = n < 10 ? TokenDigits{{static_cast<char>('0' + n), 0}, 1}
+                           : TokenDigits{{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}, 2};
+    return digits;
+}();
+
+} // namespace
+
 void WriteNumberedToken(char classLetter, unsigned n) {
-    char text[16] = {classLetter};
-    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
-    WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
+    if (n > kMaxTokenNumber) {
+        // No table entry or reserved word has such a number; written out all the same.
+        char text[16] = {classLetter};
+        char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
+        return WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
+    }
+    if (!TokenFileOpen) CreateTokenFile();
+    const TokenDigits &digits = kTokenDigits[n];
+    const char text[kShortTextRoom] = {classLetter, digits.text[0], digits.text[1]};
+    const size_t size = 1u + digits.size;
+    WriteShortText(TokenFile, text, size);
+    if (RecorderOn) NoteTokenWritten(std::string_view(text, size), Lexeme, SourceLineNo);
+}
+
+void WriteLineMark() {
+    if (!TokenFileOpen) CreateTokenFile();
+    const char text[kShortTextRoom] = {'#'};
+    WriteShortText(TokenFile, text, 1);
+    if (RecorderOn) NoteTokenWritten("#", Lexeme, SourceLineNo);
 }
 
 void WriteKeywordToken() {

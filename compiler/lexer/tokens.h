@@ -116,8 +116,12 @@ void CreateTokenFile();
 // Flushes and closes the token file at the end of the lexical phase.
 void FinishTokenFile();
 void WriteToken(std::string_view text);
+// The largest number a token carries: a name table's last entry.
+inline constexpr unsigned kMaxTokenNumber = 99;
 // Writes the token of class `classLetter` with the number n.
 void WriteNumberedToken(char classLetter, unsigned n);
+// Writes the mark "#" that ends a source line's tokens.
+void WriteLineMark();
 void WriteKeywordToken();
 void WriteSeparatorToken();
 
