@@ -42,9 +42,11 @@ TextForm GuessTextForm(TextFile &file);
 // over.
 void ReadTextAs(TextFile &file, TextForm form);
 
-// Reads the next line into `line` as code page 866; only its first 255 bytes are kept. False when those
-// hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
-bool ReadLine(TextFile &file, std::string &line);
+// Reads the next line as code page 866; only its first 255 bytes are kept. `line` shows them where they
+// stand in the file's block when the line lies whole in it as code page 866, otherwise in `spare`, into
+// which they are put; it stays valid until the next read. False when those bytes hold a character that
+// code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
+bool ReadLine(TextFile &file, std::string &spare, std::string_view &line);
 
 // The bytes written to the file so far.
 uint64_t BytesWritten(const TextFile &file);

@@ -234,8 +234,9 @@ void RunLexicalPhase() {
         ++SourceLineNo;
         LexemeColumn = 0;
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
-        if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
-        ScanLine(SourceLine);
+        std::string_view line;
+        if (!ReadLine(SourceFile, SourceLine, line)) ReportError(kErrorInvalidCharacter);
+        ScanLine(line);
         WriteLineMark();
     }
     FinishTokenFile();

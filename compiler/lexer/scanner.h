@@ -6,6 +6,8 @@
 #include "platform/textfile.h"
 
 extern TextFile SourceFile;
+// Room for a source line that cannot be scanned where it stands in the file's block (one that is read
+// in two blocks, or turned from UTF-8 into code page 866).
 extern std::string SourceLine;
 extern std::string Lexeme;
 // True until the token of the first BEGIN has been written: names are declared by appearing before it.
