@@ -80,12 +80,19 @@ inline void WriteText(TextFile &file, std::string_view text) {
 // How many bytes WriteShortText is given, of which it writes the first `size`.
 inline constexpr size_t kShortTextRoom = 8;
 
-// Writes the first `size` (at most kShortTextRoom) bytes of `text`, which holds kShortTextRoom: while the
-// block has room for all of them they are copied in one piece of a fixed size, for the short texts
-// written one after the other by the hundred thousand (the tokens).
-inline void WriteShortText(TextFile &file, const char (&text)[kShortTextRoom], size_t size) {
-    if (file.pending.size() - file.pendingSize < kShortTextRoom) return WriteText(file, {text, size});
-    std::memcpy(file.pending.data() + file.pendingSize, text, kShortTextRoom);
+// Whether the block has room for a short text, which PutShortText then writes.
+inline bool HasShortTextRoom(const TextFile &file) {
+    return file.pending.size() - file.pendingSize >= kShortTextRoom;
+}
+
+// Writes `first` and then text[1] to text[size - 1] (size at most kShortTextRoom; text holds
+// kShortTextRoom bytes, its first one not written) into a block that has room for them, copied in one
+// piece of a fixed size: for the short texts written one after the other by the hundred thousand (the
+// tokens, a class letter and the digits of a number).
+inline void PutShortText(TextFile &file, char first, const char (&text)[kShortTextRoom], size_t size) {
+    char *to = file.pending.data() + file.pendingSize;
+    std::memcpy(to, text, kShortTextRoom);
+    to[0] = first;
     file.pendingSize += size;
 }
 

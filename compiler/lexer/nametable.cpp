@@ -24,12 +24,6 @@ void InitNameTable(NameTable &table, char classLetter) {
     std::fill(std::begin(table.Slots), std::end(table.Slots), NameSlot{0, 0});
 }
 
-// The place where the search for `key` begins: the top bits of a multiplicative hash, which mix every
-// byte of the key.
-static size_t HomeSlot(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
-}
-
 uint64_t TextKey(std::string_view text) {
     // The first eight and the last eight bytes and the length: numbers and literals that differ
     // elsewhere share a key and are told apart by their texts.
@@ -44,12 +38,8 @@ uint64_t TextKey(std::string_view text) {
     return head ^ ((tail * 0xC2B2AE3D27D4EB4Full) >> 7) ^ (uint64_t{size} << 56);
 }
 
-uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view text) {
-    for (size_t slot = HomeSlot(key);; slot = (slot + 1) % kNameSlots) {
-        const NameSlot &s = table.Slots[slot];
-        if (s.number == 0) return 0;
-        if (s.key == key && (table.KeyIsName || table.Entries[s.number - 1]->Text == text)) return s.number;
-    }
+bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text) {
+    return table.Entries[n - 1]->Text == text;
 }
 
 void AddEntry(NameTable &table, uint64_t key, std::string_view text) {

@@ -58,9 +58,22 @@ extern uint8_t LookupState;
 void InitNameTable(NameTable &table, char classLetter);
 // The key a number or a literal is searched by, made from its text.
 uint64_t TextKey(std::string_view text);
+// The place where the search for `key` begins: the top bits of a multiplicative hash, which mix every
+// byte of the key.
+inline size_t HomeSlot(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
+}
+// Whether entry n has the text `text`.
+bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text);
 // The number of the entry with `key` (and, where keys may be shared, the text `text`); 0 when there is
-// none.
-uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view text);
+// none. Written out here: the scanner searches at nearly every word, number and literal.
+inline uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view text) {
+    for (size_t slot = HomeSlot(key);; slot = (slot + 1) % kNameSlots) {
+        const NameSlot &s = table.Slots[slot];
+        if (s.number == 0) return 0;
+        if (s.key == key && (table.KeyIsName || EntryHasText(table, s.number, text))) return s.number;
+    }
+}
 // Appends `text` with `key` as entry Count (raised by the caller) and writes its token; error 41 past the
 // 99th entry.
 void AddEntry(NameTable &table, uint64_t key, std::string_view text);

@@ -22,20 +22,23 @@ const size_t kMaxWordLength = 8;
 // What a character can begin; the scanner looks each character of the line up once.
 enum CharKind : uint8_t { kBlankChar, kLetterChar, kDigitChar, kQuoteChar, kSeparatorChar, kOtherChar };
 
-// By character: its kind, its separator number (0 for none) and its form in a word's key (ASCII letters
-// in upper case, as identifiers and keywords are the same in either case).
+// By character: its kind, its separator number (0 for none), its form in a word's key (ASCII letters
+// in upper case, as identifiers and keywords are the same in either case), and whether it goes on a
+// word and is a digit (1 or 0, to be added up without a branch).
 struct CharInfo {
     CharKind kind;
     uint8_t separator;
     uint8_t upper;
+    uint8_t inWord;
+    uint8_t digit;
 };
 
 const std::array<CharInfo, 256> kChars = [] {
     std::array<CharInfo, 256> chars{};
-    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c)};
-    for (int c = 'A'; c <= 'Z'; ++c) chars[c].kind = kLetterChar;
-    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A')};
-    for (int c = '0'; c <= '9'; ++c) chars[c].kind = kDigitChar;
+    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c), 0, 0};
+    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c), 1, 0};
+    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), 1, 0};
+    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), 1, 1};
     for (char c : {' ', '\t', '\r'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
     chars['\''].kind = kQuoteChar;
     for (int k = kSeparatorCount; k >= 1; --k) {
@@ -86,9 +89,13 @@ uint8_t KeywordWithKey(uint64_t key) {
     }
 }
 
+void KeepLexeme(std::string_view text) {
+    Lexeme = std::string(text);
+}
+
 // The recorder shows each token beside its lexeme; only then is the lexeme's text kept.
-void HoldLexeme(std::string_view text) {
-    if (RecorderOn) Lexeme.assign(text);
+inline void HoldLexeme(std::string_view text) {
+    if (RecorderOn) KeepLexeme(text);
 }
 
 // Writes the token of the number or literal `text`, entering it when it is new.
@@ -129,17 +136,17 @@ void ScanIdent(uint64_t key, std::string_view text) {
 // place of its last character.
 size_t ScanWord(std::string_view line, size_t first) {
     uint64_t key = 0;
-    bool hasDigit = false;
+    unsigned digits = 0;
     size_t end = first;
     do {
         if (end - first == kMaxWordLength) ReportError(kErrorNameTooLong);
         const CharInfo &info = Info(line[end]);
-        hasDigit = hasDigit || info.kind == kDigitChar;
+        digits += info.digit;
         key |= uint64_t{info.upper} << (8 * (end - first));
         ++end;
-    } while (end < line.size() && (Info(line[end]).kind == kLetterChar || Info(line[end]).kind == kDigitChar));
+    } while (end < line.size() && Info(line[end]).inWord);
     const std::string_view text = line.substr(first, end - first);
-    const uint8_t keyword = hasDigit ? 0 : KeywordWithKey(key);
+    const uint8_t keyword = digits != 0 ? 0 : KeywordWithKey(key);
     if (keyword != 0) {
         HoldLexeme(text);
         LookupState = Keyword;
@@ -153,7 +160,7 @@ size_t ScanWord(std::string_view line, size_t first) {
 
 size_t ScanNumber(std::string_view line, size_t first) {
     size_t end = first + 1;
-    while (end < line.size() && Info(line[end]).kind == kDigitChar) ++end;
+    while (end < line.size() && Info(line[end]).digit) ++end;
     ScanEntry(NumberTable, line.substr(first, end - first));
     return end - 1;
 }

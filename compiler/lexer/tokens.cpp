@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 const char *const KeywordTable[kKeywordCount] = {
     "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
@@ -52,44 +53,45 @@ void WriteToken(std::string_view text) {
 
 namespace {
 
-// The decimal digits of a token's number, one or two.
-struct TokenDigits {
-    char text[2];
+// The token texts of every number a token can carry, the class letter's place left free: the lexical
+// phase writes a token for nearly every lexeme, and one copy from this table costs less than putting
+// the digits together.
+struct TokenText {
+    char text[kShortTextRoom];
     uint8_t size;
 };
 
-// The digits of every number a token can carry, made once: the lexical phase writes a token for nearly
-// every lexeme, and a copy from this table costs less than a conversion.
-constexpr auto kTokenDigits = [] {
-    std::array<TokenDigits, kMaxTokenNumber + 1> digits{};
-    for (unsigned n = 0; n <= kMaxTokenNumber; ++n)
-        digits[n] = n < 10 ? TokenDigits{{static_cast<char>('0' + n), 0}, 1}
-                           : TokenDigits{{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}, 2};
-    return digits;
+constexpr auto kTokenTexts = [] {
+    std::array<TokenText, kMaxTokenNumber + 1> texts{};
+    for (unsigned n = 0; n <= kMaxTokenNumber; ++n) {
+        TokenText &t = texts[n];
+        t.size = n < 10 ? 2 : 3;
+        t.text[t.size - 1] = static_cast<char>('0' + n % 10);
+        if (n >= 10) t.text[1] = static_cast<char>('0' + n / 10);
+    }
+    return texts;
 }();
 
 } // namespace
 
+// Any token the common way of WriteNumberedToken cannot take: the text put together and written as any
+// other. Kept out of line, so that the common way needs no frame of its own.
+[[gnu::noinline]] static void WriteNumberedTokenText(char classLetter, unsigned n) {
+    char text[16] = {classLetter};
+    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
+    WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
+}
+
+// The common case (a number of the table, the file open, room in its block, no recorder) is tested at
+// once and written in a few instructions; every other case takes the general way.
 void WriteNumberedToken(char classLetter, unsigned n) {
-    if (n > kMaxTokenNumber) {
-        // No table entry or reserved word has such a number; written out all the same.
-        char text[16] = {classLetter};
-        char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
-        return WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
-    }
-    if (!TokenFileOpen) CreateTokenFile();
-    const TokenDigits &digits = kTokenDigits[n];
-    const char text[kShortTextRoom] = {classLetter, digits.text[0], digits.text[1]};
-    const size_t size = 1u + digits.size;
-    WriteShortText(TokenFile, text, size);
-    if (RecorderOn) NoteTokenWritten(std::string_view(text, size), Lexeme, SourceLineNo);
+    if (n > kMaxTokenNumber || !TokenFileOpen || RecorderOn || !HasShortTextRoom(TokenFile)) [[unlikely]]
+        return WriteNumberedTokenText(classLetter, n);
+    PutShortText(TokenFile, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
 }
 
 void WriteLineMark() {
-    if (!TokenFileOpen) CreateTokenFile();
-    const char text[kShortTextRoom] = {'#'};
-    WriteShortText(TokenFile, text, 1);
-    if (RecorderOn) NoteTokenWritten("#", Lexeme, SourceLineNo);
+    WriteToken("#");
 }
 
 void WriteKeywordToken() {
