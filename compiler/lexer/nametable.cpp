@@ -19,23 +19,18 @@ void InitNameTable(NameTable &table, char classLetter) {
     table.Count = 0;
     table.FoundNumber = 0;
     table.ClassLetter = classLetter;
-    table.KeyIsName = classLetter == kIdentClass;
     table.Entries.clear();
     std::fill(std::begin(table.Slots), std::end(table.Slots), NameSlot{0, 0});
 }
 
-uint64_t TextKey(std::string_view text) {
-    // The first eight and the last eight bytes and the length: numbers and literals that differ
-    // elsewhere share a key and are told apart by their texts.
+// The first eight and the last eight bytes and the length: long numbers and literals that differ only
+// between them share a key.
+uint64_t SharedTextKey(std::string_view text) {
     const size_t size = text.size();
-    uint64_t head = 0, tail = 0;
-    if (size >= 8) {
-        std::memcpy(&head, text.data(), 8);
-        std::memcpy(&tail, text.data() + size - 8, 8);
-    } else {
-        for (size_t i = 0; i < size; ++i) head |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    }
-    return head ^ ((tail * 0xC2B2AE3D27D4EB4Full) >> 7) ^ (uint64_t{size} << 56);
+    uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + size - 8, 8);
+    return (head ^ ((tail * 0xC2B2AE3D27D4EB4Full) >> 7) ^ (uint64_t{size} * 0x9E3779B97F4A7C15ull)) | kSharedKey;
 }
 
 bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text) {

@@ -26,9 +26,6 @@ struct NameTable {
     uint16_t Count;
     char ClassLetter;
     uint16_t FoundNumber;
-    // Whether an entry's key is the whole of what makes it the same (an identifier's letters and digits
-    // in upper case, packed); otherwise a key may be shared and the texts are compared too.
-    bool KeyIsName;
     NameEntry *First;
     NameEntry *Last;
     // The same entries found without walking the list: by number (Entries[n - 1]), and by key through
@@ -56,8 +53,20 @@ extern NameTable LiteralTable;
 extern uint8_t LookupState;
 
 void InitNameTable(NameTable &table, char classLetter);
+// A key is what an entry is searched by. Below kSharedKey it is the whole of what makes the entry the
+// same, its bytes packed with the first in the lowest byte (an identifier's letters and digits in upper
+// case; a number or a literal of fewer than 8 bytes with its length in the top byte); from kSharedKey
+// up, a long number's or literal's, it may be shared, and the texts are compared too.
+inline constexpr uint64_t kSharedKey = uint64_t{1} << 63;
+uint64_t SharedTextKey(std::string_view text);
 // The key a number or a literal is searched by, made from its text.
-uint64_t TextKey(std::string_view text);
+inline uint64_t TextKey(std::string_view text) {
+    const size_t size = text.size();
+    if (size >= 8) return SharedTextKey(text);
+    uint64_t key = uint64_t{size} << 56;
+    for (size_t i = 0; i < size; ++i) key |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return key;
+}
 // The place where the search for `key` begins: the top bits of a multiplicative hash, which mix every
 // byte of the key.
 inline size_t HomeSlot(uint64_t key) {
@@ -65,13 +74,12 @@ inline size_t HomeSlot(uint64_t key) {
 }
 // Whether entry n has the text `text`.
 bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text);
-// The number of the entry with `key` (and, where keys may be shared, the text `text`); 0 when there is
-// none. Written out here: the scanner searches at nearly every word, number and literal.
+// The number of the entry with `key` (and, for a shared key, the text `text`); 0 when there is none. Written out here: the scanner searches at nearly every word, number and literal.
 inline uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view text) {
     for (size_t slot = HomeSlot(key);; slot = (slot + 1) % kNameSlots) {
         const NameSlot &s = table.Slots[slot];
         if (s.number == 0) return 0;
-        if (s.key == key && (table.KeyIsName || EntryHasText(table, s.number, text))) return s.number;
+        if (s.key == key && (key < kSharedKey || EntryHasText(table, s.number, text))) return s.number;
     }
 }
 // Appends `text` with `key` as entry Count (raised by the caller) and writes its token; error 41 past the

@@ -20,7 +20,8 @@ namespace {
 const size_t kMaxWordLength = 8;
 
 // What a character can begin; the scanner looks each character of the line up once.
-enum CharKind : uint8_t { kBlankChar, kLetterChar, kDigitChar, kQuoteChar, kSeparatorChar, kOtherChar };
+// A slash is a separator that may begin a comment.
+enum CharKind : uint8_t { kBlankChar, kLetterChar, kDigitChar, kQuoteChar, kSeparatorChar, kSlashChar, kOtherChar };
 
 // By character: its kind, its separator number (0 for none), its form in a word's key (ASCII letters
 // in upper case, as identifiers and keywords are the same in either case), and whether it goes on a
@@ -46,6 +47,7 @@ const std::array<CharInfo, 256> kChars = [] {
         info.kind = kSeparatorChar;
         info.separator = static_cast<uint8_t>(k);
     }
+    chars['/'].kind = kSlashChar;
     return chars;
 }();
 
@@ -182,9 +184,9 @@ size_t ScanSeparator(std::string_view line, size_t first) {
     return first;
 }
 
-// Whether a comment "/* ... */" begins at line[first].
+// Whether a comment "/* ... */" begins at the slash line[first].
 bool AtComment(std::string_view line, size_t first) {
-    return line[first] == '/' && first + 1 < line.size() && line[first + 1] == '*';
+    return first + 1 < line.size() && line[first + 1] == '*';
 }
 
 // A comment closes on its own line; returns the place of its closing "/".
@@ -205,10 +207,20 @@ size_t ScanLexeme(CharKind kind, std::string_view line, size_t first) {
     case kQuoteChar:
         return ScanLiteral(line, first);
     case kSeparatorChar:
+    case kSlashChar:
         return ScanSeparator(line, first);
     default:
         LookupState = NoSeparator;
         ReportError(kErrorInvalidCharacter);
+    }
+}
+
+// Where the token just written stands on its line, for those who follow the tokens to their lexemes.
+void NoteColumns(size_t first, size_t last) {
+    if (TokenSpansOn) NoteTokenSpan(SourceLineNo, first, last);
+    if (RecorderOn) {
+        NoteTokenColumns(first, last);
+        Lexeme.clear();
     }
 }
 
@@ -219,16 +231,12 @@ void ScanLine(std::string_view line) {
         const CharKind kind = Info(line[pos]).kind;
         if (kind == kBlankChar) continue;
         LexemeColumn = pos + 1;
-        if (kind == kSeparatorChar && AtComment(line, pos)) {
+        if (kind == kSlashChar && AtComment(line, pos)) {
             pos = PastComment(line, pos);
             continue;
         }
         const size_t last = ScanLexeme(kind, line, pos);
-        if (TokenSpansOn) NoteTokenSpan(SourceLineNo, pos + 1, last + 1);
-        if (RecorderOn) {
-            NoteTokenColumns(pos + 1, last + 1);
-            Lexeme.clear();
-        }
+        if (TokenSpansOn || RecorderOn) NoteColumns(pos + 1, last + 1);
         pos = last;
     }
 }
