@@ -220,31 +220,42 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
     return readable;
 }
 
+// A code page 866 line read in more than one block, or one whose CR ends its block: it is put together
+// in `spare` (passing such a CR reads the next block, which takes the place of the one the line is in).
+static void ReadSplitLine(TextFile &file, std::string &spare) {
+    spare.clear();
+    while (Peek(file) != EOF) {
+        const char *begin = file.received.data() + file.receivedPos;
+        const char *end = file.received.data() + file.receivedSize;
+        const char *stop = LineStop(begin, end);
+        const size_t size = static_cast<size_t>(stop - begin);
+        spare.append(begin, std::min(size, kMaxLine - spare.size()));
+        file.receivedPos += size;
+        if (stop == end) continue;
+        PassLineEnd(file, static_cast<unsigned char>(*stop));
+        return;
+    }
+}
+
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
     if (file.form == TextForm::Utf8) {
         const bool readable = ReadUtf8Line(file, spare);
         line = spare;
         return readable;
     }
-    spare.clear();
-    for (bool first = true; Peek(file) != EOF; first = false) {
-        const char *begin = file.received.data() + file.receivedPos;
-        const char *end = file.received.data() + file.receivedSize;
-        const char *stop = LineStop(begin, end);
+    // The common case: the line and its end (CR LF, CR, LF or a Ctrl-Z, which is left unread) lie in
+    // the block with a byte to spare, and the line is shown where it stands.
+    const char *begin = file.received.data() + file.receivedPos;
+    const char *end = file.received.data() + file.receivedSize;
+    const char *stop = LineStop(begin, end);
+    if (end - stop >= 2) {
         const size_t size = static_cast<size_t>(stop - begin);
-        file.receivedPos += size;
-        // A line that lies whole in the block, its end too, is shown where it stands; passing a CR at the
-        // block's end reads the next block, so that line is copied first.
-        if (first && stop != end && !(*stop == '\r' && stop + 1 == end)) {
-            line = std::string_view(begin, std::min(size, kMaxLine));
-            PassLineEnd(file, static_cast<unsigned char>(*stop));
-            return true;
-        }
-        spare.append(begin, std::min(size, kMaxLine - spare.size()));
-        if (stop == end) continue;
-        PassLineEnd(file, static_cast<unsigned char>(*stop));
-        break;
+        line = std::string_view(begin, std::min(size, kMaxLine));
+        const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
+        file.receivedPos += size + endSize;
+        return true;
     }
+    ReadSplitLine(file, spare);
     line = spare;
     return true;
 }

@@ -23,23 +23,25 @@ const size_t kMaxWordLength = 8;
 // A slash is a separator that may begin a comment.
 enum CharKind : uint8_t { kBlankChar, kLetterChar, kDigitChar, kQuoteChar, kSeparatorChar, kSlashChar, kOtherChar };
 
+// The marks of a character that goes on a word, and of a digit.
+const uint8_t kInWord = 1, kDigit = 2;
+
 // By character: its kind, its separator number (0 for none), its form in a word's key (ASCII letters
-// in upper case, as identifiers and keywords are the same in either case), and whether it goes on a
-// word and is a digit (1 or 0, to be added up without a branch).
+// in upper case, as identifiers and keywords are the same in either case), and its marks. Four bytes, so
+// that a character's place in the table is found by a shift.
 struct CharInfo {
     CharKind kind;
     uint8_t separator;
     uint8_t upper;
-    uint8_t inWord;
-    uint8_t digit;
+    uint8_t marks;
 };
 
 const std::array<CharInfo, 256> kChars = [] {
     std::array<CharInfo, 256> chars{};
-    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c), 0, 0};
-    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c), 1, 0};
-    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), 1, 0};
-    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), 1, 1};
+    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c), 0};
+    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c), kInWord};
+    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), kInWord};
+    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), kInWord | kDigit};
     for (char c : {' ', '\t', '\r'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
     chars['\''].kind = kQuoteChar;
     for (int k = kSeparatorCount; k >= 1; --k) {
@@ -53,6 +55,11 @@ const std::array<CharInfo, 256> kChars = [] {
 
 const CharInfo &Info(char c) {
     return kChars[static_cast<unsigned char>(c)];
+}
+
+// The characters of line from first up to end.
+std::string_view Piece(std::string_view line, size_t first, size_t end) {
+    return std::string_view(line.data() + first, end - first);
 }
 
 // The reserved words of at most kMaxWordLength letters by their keys (the upper-case letters packed,
@@ -138,17 +145,17 @@ void ScanIdent(uint64_t key, std::string_view text) {
 // place of its last character.
 size_t ScanWord(std::string_view line, size_t first) {
     uint64_t key = 0;
-    unsigned digits = 0;
+    unsigned marks = 0;
     size_t end = first;
     do {
         if (end - first == kMaxWordLength) ReportError(kErrorNameTooLong);
         const CharInfo &info = Info(line[end]);
-        digits += info.digit;
+        marks |= info.marks;
         key |= uint64_t{info.upper} << (8 * (end - first));
         ++end;
-    } while (end < line.size() && Info(line[end]).inWord);
-    const std::string_view text = line.substr(first, end - first);
-    const uint8_t keyword = digits != 0 ? 0 : KeywordWithKey(key);
+    } while (end < line.size() && (Info(line[end]).marks & kInWord));
+    const std::string_view text = Piece(line, first, end);
+    const uint8_t keyword = (marks & kDigit) != 0 ? 0 : KeywordWithKey(key);
     if (keyword != 0) {
         HoldLexeme(text);
         LookupState = Keyword;
@@ -162,8 +169,8 @@ size_t ScanWord(std::string_view line, size_t first) {
 
 size_t ScanNumber(std::string_view line, size_t first) {
     size_t end = first + 1;
-    while (end < line.size() && Info(line[end]).digit) ++end;
-    ScanEntry(NumberTable, line.substr(first, end - first));
+    while (end < line.size() && (Info(line[end]).marks & kDigit)) ++end;
+    ScanEntry(NumberTable, Piece(line, first, end));
     return end - 1;
 }
 
@@ -171,13 +178,13 @@ size_t ScanNumber(std::string_view line, size_t first) {
 size_t ScanLiteral(std::string_view line, size_t first) {
     const size_t close = line.find('\'', first + 1);
     if (close == std::string_view::npos) ReportError(kErrorUnclosedLiteral);
-    ScanEntry(LiteralTable, line.substr(first, close - first + 1));
+    ScanEntry(LiteralTable, Piece(line, first, close + 1));
     return close;
 }
 
 size_t ScanSeparator(std::string_view line, size_t first) {
     const uint8_t separator = Info(line[first]).separator;
-    HoldLexeme(line.substr(first, 1));
+    HoldLexeme(Piece(line, first, first + 1));
     LookupState = Found;
     SeparatorMatch.Number = separator;
     WriteSeparatorToken();
@@ -227,6 +234,7 @@ void NoteColumns(size_t first, size_t last) {
 // The lexemes of one line, each at its place (counted from 0 here, from 1 in LexemeColumn and the
 // spans).
 void ScanLine(std::string_view line) {
+    const bool noteColumns = TokenSpansOn || RecorderOn;
     for (size_t pos = 0; pos < line.size(); ++pos) {
         const CharKind kind = Info(line[pos]).kind;
         if (kind == kBlankChar) continue;
@@ -236,7 +244,7 @@ void ScanLine(std::string_view line) {
             continue;
         }
         const size_t last = ScanLexeme(kind, line, pos);
-        if (TokenSpansOn || RecorderOn) NoteColumns(pos + 1, last + 1);
+        if (noteColumns) NoteColumns(pos + 1, last + 1);
         pos = last;
     }
 }

@@ -34,34 +34,27 @@ static TextFile TokenFile;
 static bool LookaheadValid;
 static int LookaheadChar;
 
+TextFile TokenWriter;
+
 void CreateTokenFile() {
-    if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(kErrorFileOpen);
+    if (!CreateForWriting(TokenWriter, kTokenFileName)) ReportError(kErrorFileOpen);
     TokenFileOpen = true;
 }
 
 void FinishTokenFile() {
-    CloseFile(TokenFile);
+    CloseFile(TokenWriter);
 }
 
 // The file stays open for the whole lexical phase; it is flushed on every way out of the process, so it
 // always holds exactly the tokens written so far.
 void WriteToken(std::string_view text) {
     if (!TokenFileOpen) CreateTokenFile();
-    WriteText(TokenFile, text);
+    WriteText(TokenWriter, text);
     if (RecorderOn) NoteTokenWritten(text, Lexeme, SourceLineNo);
 }
 
-namespace {
-
-// The token texts of every number a token can carry, the class letter's place left free: the lexical
-// phase writes a token for nearly every lexeme, and one copy from this table costs less than putting
-// the digits together.
-struct TokenText {
-    char text[kShortTextRoom];
-    uint8_t size;
-};
-
-constexpr auto kTokenTexts = [] {
+// Made once: one copy from this table costs less than putting the digits together.
+const std::array<TokenText, kMaxTokenNumber + 1> TokenTexts = [] {
     std::array<TokenText, kMaxTokenNumber + 1> texts{};
     for (unsigned n = 0; n <= kMaxTokenNumber; ++n) {
         TokenText &t = texts[n];
@@ -72,36 +65,14 @@ constexpr auto kTokenTexts = [] {
     return texts;
 }();
 
-} // namespace
-
-// Any token the common way of WriteNumberedToken cannot take: the text put together and written as any
-// other. Kept out of line, so that the common way needs no frame of its own.
-[[gnu::noinline]] static void WriteNumberedTokenText(char classLetter, unsigned n) {
+void WriteNumberedTokenText(char classLetter, unsigned n) {
     char text[16] = {classLetter};
     char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
     WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
-// The common case (a number of the table, the file open, room in its block, no recorder) is tested at
-// once and written in a few instructions; every other case takes the general way.
-void WriteNumberedToken(char classLetter, unsigned n) {
-    if (n > kMaxTokenNumber || !TokenFileOpen || RecorderOn || !HasShortTextRoom(TokenFile)) [[unlikely]]
-        return WriteNumberedTokenText(classLetter, n);
-    PutShortText(TokenFile, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
-}
-
 void WriteLineMark() {
     WriteToken("#");
-}
-
-void WriteKeywordToken() {
-    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
-        DeclarationMode = false;
-    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
-}
-
-void WriteSeparatorToken() {
-    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
 }
 
 bool OpenTokenFile() {
