@@ -88,6 +88,7 @@ static uint64_t GuessStops(uint64_t w) {
 // the guess of a text's form needs to look closer at those alone. Returns where the run stops; the
 // caller goes on byte by byte.
 static const char *PastPlainText(const char *p, const char *end) {
+    while (end - p >= 16 && GuessStops(Word(p) | Word(p + 8)) == 0) p += 16;
     while (end - p >= 8 && GuessStops(Word(p)) == 0) p += 8;
     return p;
 }
@@ -222,7 +223,7 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
 
 // A code page 866 line read in more than one block, or one whose CR ends its block: it is put together
 // in `spare` (passing such a CR reads the next block, which takes the place of the one the line is in).
-static void ReadSplitLine(TextFile &file, std::string &spare) {
+[[gnu::noinline]] static bool ReadSplitLine(TextFile &file, std::string &spare, std::string_view &line) {
     spare.clear();
     while (Peek(file) != EOF) {
         const char *begin = file.received.data() + file.receivedPos;
@@ -233,16 +234,22 @@ static void ReadSplitLine(TextFile &file, std::string &spare) {
         file.receivedPos += size;
         if (stop == end) continue;
         PassLineEnd(file, static_cast<unsigned char>(*stop));
-        return;
+        break;
     }
+    line = spare;
+    return true;
+}
+
+// A UTF-8 line, turned into code page 866 in `spare`. Out of line, so that ReadLine's common case needs
+// no frame of its own.
+[[gnu::noinline]] static bool ReadUtf8LineInto(TextFile &file, std::string &spare, std::string_view &line) {
+    const bool readable = ReadUtf8Line(file, spare);
+    line = spare;
+    return readable;
 }
 
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
-    if (file.form == TextForm::Utf8) {
-        const bool readable = ReadUtf8Line(file, spare);
-        line = spare;
-        return readable;
-    }
+    if (file.form == TextForm::Utf8) return ReadUtf8LineInto(file, spare, line);
     // The common case: the line and its end (CR LF, CR, LF or a Ctrl-Z, which is left unread) lie in
     // the block with a byte to spare, and the line is shown where it stands.
     const char *begin = file.received.data() + file.receivedPos;
@@ -255,9 +262,7 @@ bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
         file.receivedPos += size + endSize;
         return true;
     }
-    ReadSplitLine(file, spare);
-    line = spare;
-    return true;
+    return ReadSplitLine(file, spare, line);
 }
 
 // Output files are written in large blocks: a listing runs to megabytes of short lines.

@@ -30,7 +30,8 @@ uint64_t SharedTextKey(std::string_view text) {
     uint64_t head, tail;
     std::memcpy(&head, text.data(), 8);
     std::memcpy(&tail, text.data() + size - 8, 8);
-    return (head ^ ((tail * 0xC2B2AE3D27D4EB4Full) >> 7) ^ (uint64_t{size} * 0x9E3779B97F4A7C15ull)) | kSharedKey;
+    return (head ^ ((tail * 0xC2B2AE3D27D4EB4Full) >> 7) ^ (uint64_t{size} * 0x9E3779B97F4A7C15ull)) |
+           kSharedKey;
 }
 
 bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text) {

@@ -74,7 +74,8 @@ inline size_t HomeSlot(uint64_t key) {
 }
 // Whether entry n has the text `text`.
 bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text);
-// The number of the entry with `key` (and, for a shared key, the text `text`); 0 when there is none. Written out here: the scanner searches at nearly every word, number and literal.
+// The number of the entry with `key` (and, for a shared key, the text `text`); 0 when there is none. Written
+// out here: the scanner searches at nearly every word, number and literal.
 inline uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view text) {
     for (size_t slot = HomeSlot(key);; slot = (slot + 1) % kNameSlots) {
         const NameSlot &s = table.Slots[slot];

@@ -21,7 +21,15 @@ const size_t kMaxWordLength = 8;
 
 // What a character can begin; the scanner looks each character of the line up once.
 // A slash is a separator that may begin a comment.
-enum CharKind : uint8_t { kBlankChar, kLetterChar, kDigitChar, kQuoteChar, kSeparatorChar, kSlashChar, kOtherChar };
+enum CharKind : uint8_t {
+    kBlankChar,
+    kLetterChar,
+    kDigitChar,
+    kQuoteChar,
+    kSeparatorChar,
+    kSlashChar,
+    kOtherChar
+};
 
 // The marks of a character that goes on a word, and of a digit.
 const uint8_t kInWord = 1, kDigit = 2;
@@ -40,7 +48,8 @@ const std::array<CharInfo, 256> kChars = [] {
     std::array<CharInfo, 256> chars{};
     for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c), 0};
     for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c), kInWord};
-    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), kInWord};
+    for (int c = 'a'; c <= 'z'; ++c)
+        chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), kInWord};
     for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), kInWord | kDigit};
     for (char c : {' ', '\t', '\r'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
     chars['\''].kind = kQuoteChar;
@@ -82,7 +91,8 @@ const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
         const std::string_view word = KeywordTable[k - 1];
         if (word.size() > kMaxWordLength) continue;
         uint64_t key = 0;
-        for (size_t i = 0; i < word.size(); ++i) key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+        for (size_t i = 0; i < word.size(); ++i)
+            key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
         size_t slot = KeywordHome(key);
         while (index[slot].number != 0) slot = (slot + 1) % kKeywordSlots;
         index[slot] = {key, static_cast<uint8_t>(k)};
