@@ -77,7 +77,7 @@ inline void WriteText(TextFile &file, std::string_view text) {
     file.pendingSize += text.size();
 }
 
-// How many bytes WriteShortText is given, of which it writes the first `size`.
+// How many bytes PutShortText copies in one piece, of which it keeps the first `size`.
 inline constexpr size_t kShortTextRoom = 8;
 
 // Whether the block has room for a short text, which PutShortText then writes.

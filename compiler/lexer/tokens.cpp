@@ -9,7 +9,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 
 const char *const KeywordTable[kKeywordCount] = {
     "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
@@ -54,7 +53,7 @@ void WriteToken(std::string_view text) {
 }
 
 // Made once: one copy from this table costs less than putting the digits together.
-const std::array<TokenText, kMaxTokenNumber + 1> TokenTexts = [] {
+const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts = [] {
     std::array<TokenText, kMaxTokenNumber + 1> texts{};
     for (unsigned n = 0; n <= kMaxTokenNumber; ++n) {
         TokenText &t = texts[n];

@@ -133,7 +133,7 @@ struct TokenText {
     char text[kShortTextRoom];
     uint8_t size; // with the class letter
 };
-extern const std::array<TokenText, kMaxTokenNumber + 1> TokenTexts;
+extern const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts;
 
 // Writes the token of class `classLetter` with any number n, the general way.
 void WriteNumberedTokenText(char classLetter, unsigned n);
@@ -144,7 +144,7 @@ void WriteNumberedTokenText(char classLetter, unsigned n);
 // the general way. (Before the file is created its block has no room.)
 inline void WriteNumberedToken(char classLetter, unsigned n) {
     if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]]
-        return PutShortText(TokenWriter, classLetter, TokenTexts[n].text, TokenTexts[n].size);
+        return PutShortText(TokenWriter, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
     WriteNumberedTokenText(classLetter, n);
 }
 
