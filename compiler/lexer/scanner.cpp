@@ -249,11 +249,16 @@ void ScanLine(std::string_view line) {
         const CharKind kind = Info(line[pos]).kind;
         if (kind == kBlankChar) continue;
         LexemeColumn = pos + 1;
-        if (kind == kSlashChar && AtComment(line, pos)) {
+        size_t last = pos;
+        // Nearly every other lexeme is a separator of one character.
+        if (kind == kSeparatorChar) {
+            ScanSeparator(line, pos);
+        } else if (kind == kSlashChar && AtComment(line, pos)) {
             pos = PastComment(line, pos);
             continue;
+        } else {
+            last = ScanLexeme(kind, line, pos);
         }
-        const size_t last = ScanLexeme(kind, line, pos);
         if (noteColumns) NoteColumns(pos + 1, last + 1);
         pos = last;
     }
