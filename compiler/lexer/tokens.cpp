@@ -71,6 +71,8 @@ void WriteNumberedTokenText(char classLetter, unsigned n) {
 }
 
 void WriteLineMark() {
+    static const char kNothingMore[kShortTextRoom] = {};
+    if (!RecorderOn && HasShortTextRoom(TokenWriter)) return PutShortText(TokenWriter, '#', kNothingMore, 1);
     WriteToken("#");
 }
 
