@@ -88,7 +88,7 @@ static uint64_t GuessStops(uint64_t w) {
 // the guess of a text's form needs to look closer at those alone. Returns where the run stops; the
 // caller goes on byte by byte.
 static const char *PastPlainText(const char *p, const char *end) {
-    while (end - p >= 16 && GuessStops(Word(p) | Word(p + 8)) == 0) p += 16;
+    while (end - p >= 16 && (GuessStops(Word(p)) | GuessStops(Word(p + 8))) == 0) p += 16;
     while (end - p >= 8 && GuessStops(Word(p)) == 0) p += 8;
     return p;
 }
