@@ -5,6 +5,7 @@
 #include "platform/process.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -59,19 +60,63 @@ bool AtEnd(TextFile &file) {
 
 static const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// The bytes of `p` up to `end` (or the first byte that `stops`) passed eight at a time while none of
-// them is a control character (below 0x20) or beyond ASCII (0x80 and up): the words that make up nearly
-// all of a program's text. Returns where the word-wise run stops; the caller goes on byte by byte.
+// The text is looked at eight bytes at a time, loaded as one word: a program is nearly all plain ASCII,
+// and the few bytes that matter (the line ends, a Ctrl-Z, a character beyond ASCII) are found in a word
+// with a few operations on it.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+static uint64_t Word(const char *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The high bit of each byte of w below 0x20 (a control character), exact from the lowest such byte
+// on: a byte above one below 0x20 may be marked too.
+static uint64_t ControlBytes(uint64_t w) {
+    return (w - 0x20 * kOnes) & ~w & kHigh;
+}
+
+// The high bit of each byte of w that is beyond ASCII or a Ctrl-Z (likewise exact from the lowest).
+static uint64_t GuessStops(uint64_t w) {
+    const uint64_t z = w ^ (kCtrlZ * kOnes);
+    return (w | ((z - kOnes) & ~z)) & kHigh;
+}
+
+// The bytes from p up to end passed eight at a time while none of them is beyond ASCII or a Ctrl-Z:
+// the guess of a text's form needs to look closer at those alone. Returns where the run stops; the
+// caller goes on byte by byte.
 static const char *PastPlainText(const char *p, const char *end) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        // a byte below 0x20 or one with its high bit set
-        if (((w - 0x20 * kOnes) | w) & kHigh) break;
-        p += 8;
-    }
+    while (end - p >= 16 && (GuessStops(Word(p)) | GuessStops(Word(p + 8))) == 0) p += 16;
+    while (end - p >= 8 && GuessStops(Word(p)) == 0) p += 8;
     return p;
+}
+
+static bool IsLineStop(char c) {
+    return c == '\r' || c == '\n' || c == kCtrlZ;
+}
+
+// The first CR, LF or Ctrl-Z from p on, or end. Words without a control character are passed whole;
+// where the processor keeps the lowest byte of a word first, the word's first control character is
+// found from its mark, otherwise byte by byte.
+static const char *LineStop(const char *p, const char *end) {
+    for (;;) {
+        uint64_t marks = 0;
+        while (end - p >= 8 && (marks = ControlBytes(Word(p))) == 0) p += 8;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (marks != 0) {
+                p += std::countr_zero(marks) / 8;
+                if (IsLineStop(*p)) return p;
+                ++p; // a tab or another control character
+                continue;
+            }
+        }
+        const char *wordEnd = end - p >= 8 ? p + 8 : end;
+        for (; p != wordEnd; ++p)
+            if (IsLineStop(*p)) return p;
+        if (p == end) return end;
+    }
 }
 
 // Goes back to the beginning of the file; the first block, when it is still there, is not read again.
@@ -176,21 +221,48 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
     return readable;
 }
 
-bool ReadLine(TextFile &file, std::string &line) {
-    if (file.form == TextForm::Utf8) return ReadUtf8Line(file, line);
-    line.clear();
+// A code page 866 line read in more than one block, or one whose CR ends its block: it is put together
+// in `spare` (passing such a CR reads the next block, which takes the place of the one the line is in).
+[[gnu::noinline]] static bool ReadSplitLine(TextFile &file, std::string &spare, std::string_view &line) {
+    spare.clear();
     while (Peek(file) != EOF) {
         const char *begin = file.received.data() + file.receivedPos;
         const char *end = file.received.data() + file.receivedSize;
-        const char *stop = PastPlainText(begin, end);
-        while (stop != end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
-        line.append(begin, std::min(static_cast<size_t>(stop - begin), kMaxLine - line.size()));
-        file.receivedPos += static_cast<size_t>(stop - begin);
+        const char *stop = LineStop(begin, end);
+        const size_t size = static_cast<size_t>(stop - begin);
+        spare.append(begin, std::min(size, kMaxLine - spare.size()));
+        file.receivedPos += size;
         if (stop == end) continue;
         PassLineEnd(file, static_cast<unsigned char>(*stop));
+        break;
+    }
+    line = spare;
+    return true;
+}
+
+// A UTF-8 line, turned into code page 866 in `spare`. Out of line, so that ReadLine's common case needs
+// no frame of its own.
+[[gnu::noinline]] static bool ReadUtf8LineInto(TextFile &file, std::string &spare, std::string_view &line) {
+    const bool readable = ReadUtf8Line(file, spare);
+    line = spare;
+    return readable;
+}
+
+bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
+    if (file.form == TextForm::Utf8) return ReadUtf8LineInto(file, spare, line);
+    // The common case: the line and its end (CR LF, CR, LF or a Ctrl-Z, which is left unread) lie in
+    // the block with a byte to spare, and the line is shown where it stands.
+    const char *begin = file.received.data() + file.receivedPos;
+    const char *end = file.received.data() + file.receivedSize;
+    const char *stop = LineStop(begin, end);
+    if (end - stop >= 2) {
+        const size_t size = static_cast<size_t>(stop - begin);
+        line = std::string_view(begin, std::min(size, kMaxLine));
+        const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
+        file.receivedPos += size + endSize;
         return true;
     }
-    return true;
+    return ReadSplitLine(file, spare, line);
 }
 
 // Output files are written in large blocks: a listing runs to megabytes of short lines.

@@ -42,9 +42,11 @@ TextForm GuessTextForm(TextFile &file);
 // over.
 void ReadTextAs(TextFile &file, TextForm form);
 
-// Reads the next line into `line` as code page 866; only its first 255 bytes are kept. False when those
-// hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
-bool ReadLine(TextFile &file, std::string &line);
+// Reads the next line as code page 866; only its first 255 bytes are kept. `line` shows them where they
+// stand in the file's block when the line lies whole in it as code page 866, otherwise in `spare`, into
+// which they are put; it stays valid until the next read. False when those bytes hold a character that
+// code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
+bool ReadLine(TextFile &file, std::string &spare, std::string_view &line);
 
 // The bytes written to the file so far.
 uint64_t BytesWritten(const TextFile &file);
@@ -73,6 +75,25 @@ inline void WriteText(TextFile &file, std::string_view text) {
     if (text.size() > file.pending.size() - file.pendingSize) return HandOverWith(file, text);
     std::memcpy(file.pending.data() + file.pendingSize, text.data(), text.size());
     file.pendingSize += text.size();
+}
+
+// How many bytes PutShortText copies in one piece, of which it keeps the first `size`.
+inline constexpr size_t kShortTextRoom = 8;
+
+// Whether the block has room for a short text, which PutShortText then writes.
+inline bool HasShortTextRoom(const TextFile &file) {
+    return file.pending.size() - file.pendingSize >= kShortTextRoom;
+}
+
+// Writes `first` and then text[1] to text[size - 1] (size at most kShortTextRoom; text holds
+// kShortTextRoom bytes, its first one not written) into a block that has room for them, copied in one
+// piece of a fixed size: for the short texts written one after the other by the hundred thousand (the
+// tokens, a class letter and the digits of a number).
+inline void PutShortText(TextFile &file, char first, const char (&text)[kShortTextRoom], size_t size) {
+    char *to = file.pending.data() + file.pendingSize;
+    std::memcpy(to, text, kShortTextRoom);
+    to[0] = first;
+    file.pendingSize += size;
 }
 
 // Writes text and the CR LF that ends a line of the target system.

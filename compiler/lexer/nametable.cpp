@@ -1,14 +1,18 @@
 #include "lexer/nametable.h"
 
-#include "lexer/scanner.h"
 #include "lexer/tokens.h"
 #include "report/errors.h"
 #include "report/recorder.h"
+
+#include <algorithm>
+#include <cstring>
 
 NameTable IdentTable;
 NameTable NumberTable;
 NameTable LiteralTable;
 uint8_t LookupState;
+
+static_assert(kMaxNameEntries <= kMaxTokenNumber, "every entry's number is written as a token");
 
 void InitNameTable(NameTable &table, char classLetter) {
     table.HasEntries = false;
@@ -16,26 +20,28 @@ void InitNameTable(NameTable &table, char classLetter) {
     table.FoundNumber = 0;
     table.ClassLetter = classLetter;
     table.Entries.clear();
-    table.Numbers.clear();
+    std::fill(std::begin(table.Slots), std::end(table.Slots), NameSlot{0, 0});
 }
 
-static char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// The first eight and the last eight bytes and the length: long numbers and literals that differ only
+// between them share a key.
+uint64_t SharedTextKey(std::string_view text) {
+    const size_t size = text.size();
+    uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + size - 8, 8);
+    return (head ^ ((tail * 0xC2B2AE3D27D4EB4Full) >> 7) ^ (uint64_t{size} * 0x9E3779B97F4A7C15ull)) |
+           kSharedKey;
 }
 
-// Identifiers are the same when they differ only in the case of ASCII letters, so they are found by
-// their upper-case form; numbers and literals by their text as it stands.
-static std::string SearchKey(const std::string &text, bool ignoreCase) {
-    std::string key = text;
-    if (ignoreCase)
-        for (char &c : key) c = UpperAscii(c);
-    return key;
+bool EntryHasText(const NameTable &table, uint16_t n, std::string_view text) {
+    return table.Entries[n - 1]->Text == text;
 }
 
-void AddEntry(NameTable &table) {
+void AddEntry(NameTable &table, uint64_t key, std::string_view text) {
     // A hundredth entry could not be read back from the token file.
     if (table.Count > kMaxNameEntries) ReportError(kErrorNameTableFull);
-    NameEntry *entry = new NameEntry{Lexeme, nullptr};
+    NameEntry *entry = new NameEntry{std::string(text), nullptr};
     if (!table.HasEntries) {
         table.First = entry;
         table.HasEntries = true;
@@ -44,26 +50,12 @@ void AddEntry(NameTable &table) {
     }
     table.Last = entry;
     table.Entries.push_back(entry);
-    // An entry's text is new to its table, so the key is free; emplace keeps the first number anyway.
-    table.Numbers.emplace(SearchKey(Lexeme, &table == &IdentTable), table.Entries.size());
-    if (RecorderOn) NoteNameEntry(table.ClassLetter, table.Count, Lexeme);
+    // An entry's text is new to its table, so the first free place from its home is taken.
+    size_t slot = HomeSlot(key);
+    while (table.Slots[slot].number != 0) slot = (slot + 1) % kNameSlots;
+    table.Slots[slot] = {key, static_cast<uint16_t>(table.Entries.size())};
+    if (RecorderOn) NoteNameEntry(table.ClassLetter, table.Count, text);
     WriteNumberedToken(table.ClassLetter, table.Count);
-}
-
-void SearchEntry(NameTable &table, uint8_t kind) {
-    LookupState = kind;
-    // The key is made in one string kept from search to search: the scanner searches at nearly every
-    // lexeme.
-    static std::string key;
-    key = Lexeme;
-    if (kind == NewIdent)
-        for (char &c : key) c = UpperAscii(c);
-    auto found = table.Numbers.find(key);
-    if (found != table.Numbers.end()) {
-        LookupState = Found;
-        table.FoundNumber = found->second;
-    }
-    if (kind == NewIdent && LookupState != Found && !DeclarationMode) ReportError(kErrorUnknownIdentifier);
 }
 
 void FetchEntry(const NameTable &table, int n, std::string &destination) {
@@ -79,5 +71,5 @@ void FreeNameTable(NameTable &table) {
     }
     table.First = table.Last = nullptr;
     table.Entries.clear();
-    table.Numbers.clear();
+    std::fill(std::begin(table.Slots), std::end(table.Slots), NameSlot{0, 0});
 }

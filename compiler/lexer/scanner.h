@@ -6,10 +6,12 @@
 #include "platform/textfile.h"
 
 extern TextFile SourceFile;
+// Room for a source line that cannot be scanned where it stands in the file's block (one that is read
+// in two blocks, or turned from UTF-8 into code page 866).
 extern std::string SourceLine;
+// The text of the lexeme whose token is being written; kept only while the recorder runs, which shows
+// each token beside it.
 extern std::string Lexeme;
-// True until the token of the first BEGIN has been written: names are declared by appearing before it.
-extern bool DeclarationMode;
 
 // The column, from 1, at which the lexeme being scanned begins; 0 before the first lexeme of the line.
 extern size_t LexemeColumn;

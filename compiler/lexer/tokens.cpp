@@ -6,6 +6,7 @@
 #include "report/outputfiles.h"
 #include "report/recorder.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -30,38 +31,47 @@ static uint32_t TokensRead;
 
 static TextFile TokenFile;
 
+TextFile TokenWriter;
+
 void CreateTokenFile() {
-    if (!CreateForWriting(TokenFile, kTokenFileName)) ReportError(kErrorFileOpen);
+    if (!CreateForWriting(TokenWriter, kTokenFileName)) ReportError(kErrorFileOpen);
     TokenFileOpen = true;
 }
 
 void FinishTokenFile() {
-    CloseFile(TokenFile);
+    CloseFile(TokenWriter);
 }
 
 // The file stays open for the whole lexical phase; it is flushed on every way out of the process, so it
 // always holds exactly the tokens written so far.
 void WriteToken(std::string_view text) {
     if (!TokenFileOpen) CreateTokenFile();
-    WriteText(TokenFile, text);
+    WriteText(TokenWriter, text);
     if (RecorderOn) NoteTokenWritten(text, Lexeme, SourceLineNo);
 }
 
-// Built in place: the lexical phase writes a token for nearly every lexeme.
-void WriteNumberedToken(char classLetter, unsigned n) {
+// Made once: one copy from this table costs less than putting the digits together.
+const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts = [] {
+    std::array<TokenText, kMaxTokenNumber + 1> texts{};
+    for (unsigned n = 0; n <= kMaxTokenNumber; ++n) {
+        TokenText &t = texts[n];
+        t.size = n < 10 ? 2 : 3;
+        t.text[t.size - 1] = static_cast<char>('0' + n % 10);
+        if (n >= 10) t.text[1] = static_cast<char>('0' + n / 10);
+    }
+    return texts;
+}();
+
+void WriteNumberedTokenText(char classLetter, unsigned n) {
     char text[16] = {classLetter};
     char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
     WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
-void WriteKeywordToken() {
-    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
-        DeclarationMode = false;
-    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
-}
-
-void WriteSeparatorToken() {
-    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
+void WriteLineMark() {
+    static const char kNothingMore[kShortTextRoom] = {};
+    if (!RecorderOn && HasShortTextRoom(TokenWriter)) return PutShortText(TokenWriter, '#', kNothingMore, 1);
+    WriteToken("#");
 }
 
 // The syntax phase's place in the token file's received block, and the block's end.

@@ -2,9 +2,13 @@
 // syntax phase: a class letter (S keyword, R separator, I identifier, H number, L literal) and a decimal
 // number per token, and the line mark "#" after every source line, all on one line.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/textfile.h"
+#include "report/recorder.h"
 
 inline constexpr int kKeywordCount = 51;
 inline constexpr int kSeparatorCount = 16;
@@ -104,6 +108,8 @@ struct MatchRecord {
 extern MatchRecord KeywordMatch;
 extern MatchRecord SeparatorMatch;
 extern bool TokenFileOpen;
+// True until the token of the first BEGIN has been written: names are declared by appearing before it.
+extern bool DeclarationMode;
 
 // The current token, decoded once as it is read into one word, so that the statements, which ask about
 // it several times each, compare one number: the class letter in bits 8 to 15 (0 when the last read
@@ -128,10 +134,46 @@ void CreateTokenFile();
 // Flushes and closes the token file at the end of the lexical phase.
 void FinishTokenFile();
 void WriteToken(std::string_view text);
-// Writes the token of class `classLetter` with the number n.
-void WriteNumberedToken(char classLetter, unsigned n);
-void WriteKeywordToken();
-void WriteSeparatorToken();
+// The largest number a token carries: a name table's last entry.
+inline constexpr unsigned kMaxTokenNumber = 99;
+
+// The token file while the lexical phase writes it.
+extern TextFile TokenWriter;
+
+// The digits of a number a token carries, after the place of its class letter: "?1" to "?99".
+struct TokenText {
+    char text[kShortTextRoom];
+    uint8_t size; // with the class letter
+};
+extern const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts;
+
+// Writes the token of class `classLetter` with any number n, the general way.
+void WriteNumberedTokenText(char classLetter, unsigned n);
+
+// Writes the token of class `classLetter` with the number n. The lexical phase writes a token for nearly
+// every lexeme: the common case (a number of the table, room in the block of the open file, no recorder)
+// is tested at once and its text copied from the table where the scanner stands; every other case takes
+// the general way. (Before the file is created its block has no room.)
+inline void WriteNumberedToken(char classLetter, unsigned n) {
+    if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]]
+        return PutShortText(TokenWriter, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
+    WriteNumberedTokenText(classLetter, n);
+}
+
+// Writes the mark "#" that ends a source line's tokens.
+void WriteLineMark();
+
+// Writes the token of the keyword in KeywordMatch; BEGIN ends the declarations.
+inline void WriteKeywordToken() {
+    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
+        DeclarationMode = false;
+    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
+}
+
+// Writes the token of the separator in SeparatorMatch.
+inline void WriteSeparatorToken() {
+    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
+}
 
 // Opens the token file for reading; false when it cannot be opened.
 bool OpenTokenFile();

@@ -46,10 +46,33 @@ const Case kCases[] = {
      "S1I1R12S24S25R9H1H2H1#"},
     {"LiteralsAreComparedExactly", "PROGRAM p; BEGIN END. 'abc' 'ABC' 'abc'", std::nullopt, 0,
      "S1I1R12S24S25R9L1L2L1#"},
+    {"LongLiteralsDifferingOnlyInTheMiddle",
+     "PROGRAM p; BEGIN END. 'abcdefgh1ijklmnop' 'abcdefgh2ijklmnop' 'abcdefgh1ijklmnop'", std::nullopt, 0,
+     "S1I1R12S24S25R9L1L2L1#"},
+    {"LiteralsOfSevenAndEightBytes", "PROGRAM p; BEGIN END. 'abcde' 'abcdef' 'abcde' 'abcdef'", std::nullopt,
+     0, "S1I1R12S24S25R9L1L2L1L2#"},
+    {"LongNumbersAreComparedAsWritten", "PROGRAM p; BEGIN END. 12345678 12345679 012345678 12345678",
+     std::nullopt, 0, "S1I1R12S24S25R9H1H2H3H1#"},
     {"TwoApostrophesEndOneLiteralAndBeginTheNext", "PROGRAM p; BEGIN END. 'it''s'", std::nullopt, 0,
      "S1I1R12S24S25R9L1L2#"},
     {"IdentifiersIgnoreLetterCase", "PROGRAM p; VAR Total : INTEGER; BEGIN TOTAL", std::nullopt, -1,
      "S1I1R12S6I2R13S9R12S24I2#"},
+    {"EightLetterIdentifiersIgnoreLetterCase",
+     "PROGRAM p; VAR abcdefgh, abcdefgi : INTEGER; BEGIN ABCDEFGI aBcDeFgH", std::nullopt, -1,
+     "S1I1R12S6I2R8I3R13S9R12S24I3I2#"},
+    {"WordsThatOnlyBeginOrEndLikeKeywordsAreIdentifiers",
+     "PROGRAM p; VAR begi, ends, writelns, xend, procedur : CHAR; BEGIN END.", std::nullopt, 0,
+     "S1I1R12S6I2R8I3R8I4R8I5R8I6R13S7R12S24S25R9#"},
+    // Every reserved word short enough to be read, in any case of letters (PROCEDURE, keyword 22, is
+    // too long for a word).
+    {"EveryReservedWordHasItsNumber",
+     "PROGRAM p; BEGIN END.\n"
+     "program Uses LABEL const TYPE var CHAR byte INTEGER word REAL longint SHORTINT length DEL ins\n"
+     "COPY set ARRAY string BOOLEAN Function BEGIN end FOR to DOWNTO do IF then ELSE case OF while\n"
+     "REPEAT until WITH write WRITELN read READLN inc DEC ord CHR succ PRED div PRESS clear\n",
+     std::nullopt, 0,
+     "S1I1R12S24S25R9#S1S2S3S4S5S6S7S8S9S10S11S12S13S14S15S16#S17S18S19S20S21S23S24S25S26S27S28S29S30S31S32"
+     "S33S34S35#S36S37S38S39S40S41S42S43S44S45S46S47S48S49S50S51#"},
     {"EmptyCommentAndSlashAtLineEnd", "PROGRAM p; /**/ BEGIN END. /\n", std::nullopt, 0,
      "S1I1R12S24S25R9R5#"},
     {"CommentsDoNotNestAndCommentCloseIsTwoSeparators", "PROGRAM p; /* a /* b */ BEGIN END. */", std::nullopt,

@@ -39,6 +39,35 @@ std::string LongLiteralProgram(int letters) {
     return "PROGRAM p;\n" + line + "'\n); END.\n";
 }
 
+// The source is read in blocks of 64 KiB. EdgeProgram is a program whose line `line` ends at byte `end`
+// of the file, where its line end `lineEnd` begins, with blank lines before it (those of EdgeFill);
+// `after` follows its line end.
+const size_t kBlock = 65536;
+
+std::string EdgeFill(size_t bytes, const std::string &lineEnd) {
+    const size_t lines = (bytes + 99) / 100;
+    std::string fill;
+    for (size_t n = 0; n < lines; ++n)
+        fill += std::string(bytes / lines + (n < bytes % lines ? 1 : 0) - lineEnd.size(), ' ') + lineEnd;
+    return fill;
+}
+
+size_t EdgeFillBytes(size_t end, const std::string &line, const std::string &lineEnd) {
+    return end - std::string("PROGRAM p;").size() - lineEnd.size() - line.size();
+}
+
+std::string EdgeProgram(size_t end, const std::string &line, const std::string &lineEnd,
+                        const std::string &after = "") {
+    return "PROGRAM p;" + lineEnd + EdgeFill(EdgeFillBytes(end, line, lineEnd), lineEnd) + line + lineEnd +
+           after;
+}
+
+// The token file of such a program: the header's tokens, a mark for each blank line, then `rest`.
+std::string EdgeTokens(size_t end, const std::string &line, const std::string &lineEnd,
+                       const std::string &rest) {
+    return "S1I1R12#" + std::string((EdgeFillBytes(end, line, lineEnd) + 99) / 100, '#') + rest;
+}
+
 const Case kCases[] = {
     // Line ends
     {"LfLineEnds", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN a := 1; END.\n", "", Success(), 0, kTokensOfSmall},
@@ -48,6 +77,11 @@ const Case kCases[] = {
     {"LfThenCrAreTwoLineEnds", "PROGRAM p;\n\rBEGIN END.\n", "", Success(true), 0, "S1I1R12##S24S25R9#"},
     {"LastLineWithoutLineEnd", "PROGRAM p;\nBEGIN END.", "", Success(true), 0, "S1I1R12#S24S25R9#"},
     {"CtrlZEndsAnLfFile", "PROGRAM p;\nBEGIN END.\n\x1axyz\n", "", Success(true), 0, "S1I1R12#S24S25R9#"},
+    {"CtrlZEndsTheFileWithinALine", "PROGRAM p;\nBEGIN END.\x1a xyz\n", "", Success(true), 0,
+     "S1I1R12#S24S25R9#"},
+    {"TabsBetweenAllLexemes",
+     "PROGRAM p;\tVAR\t\ta\t:\tINTEGER;\t\t\t\t\t\t\t\t\t\tBEGIN\t\t\t\ta\t:=\t1;\tEND.\n", "", Success(), 0,
+     "S1I1R12S6I2R13S9R12S24I2R13R3H1R12S25R9#"},
     {"LexicalErrorLineInAnLfFile", "PROGRAM p;\nVAR a : INTEGER;\n\nBEGIN a := b; END.\n", "",
      LexicalFailure("Ошибка 15 ! Неизвестный идентификатор ! 4"), 1, "S1I1R12#S6I2R13S9R12##S24I2R13R3"},
     {"SyntaxErrorLineInAnLfFile", "PROGRAM p;\n\n/* c */\nVAR a : 7;\n", "",
@@ -56,6 +90,27 @@ const Case kCases[] = {
      LexicalFailure(std::string(kError9) + "1"), 1, "S1I1R12S24S39R10"},
     {"LoneCrInALiteralIsError9", "PROGRAM p;\nBEGIN WRITE('a\rb'); END.\n", "",
      LexicalFailure(std::string(kError9) + "2"), 1, "S1I1R12#S24S39R10"},
+
+    // Line ends and lexemes where one block of the file ends and the next begins
+    {"CrLfSplitByTheBlockEdge", EdgeProgram(kBlock - 1, "BEGIN END.", "\r\n"), "", Success(true), 0,
+     EdgeTokens(kBlock - 1, "BEGIN END.", "\r\n", "S24S25R9#")},
+    {"CrLfJustBeforeTheBlockEdge", EdgeProgram(kBlock - 2, "BEGIN END.", "\r\n"), "", Success(true), 0,
+     EdgeTokens(kBlock - 2, "BEGIN END.", "\r\n", "S24S25R9#")},
+    {"LoneCrAtTheBlockEdge", EdgeProgram(kBlock - 1, "BEGIN", "\r", "END.\r"), "", Success(true), 0,
+     EdgeTokens(kBlock - 1, "BEGIN", "\r", "S24#S25R9#")},
+    {"LfAtTheBlockEdge", EdgeProgram(kBlock - 1, "BEGIN END.", "\n"), "", Success(true), 0,
+     EdgeTokens(kBlock - 1, "BEGIN END.", "\n", "S24S25R9#")},
+    {"WordSplitByTheBlockEdge", EdgeProgram(kBlock + 2, "BEGIN END.", "\r\n"), "", Success(true), 0,
+     EdgeTokens(kBlock + 2, "BEGIN END.", "\r\n", "S24S25R9#")},
+    {"LiteralSplitByTheBlockEdge", EdgeProgram(kBlock + 12, "BEGIN WRITE('abcdefghij'); END.", "\r\n"), "",
+     Success(true), 0,
+     EdgeTokens(kBlock + 12, "BEGIN WRITE('abcdefghij'); END.", "\r\n", "S24S39R10L1R11R12S25R9#")},
+
+    // The line limit in code page 866 text
+    {"LineOf255BytesIsReadWhole", "PROGRAM p; BEGIN" + std::string(235, ' ') + "END.\r\n", "", Success(true),
+     0, "S1I1R12S24S25R9#"},
+    {"ByteAfterThe255thIsNotRead", "PROGRAM p; BEGIN" + std::string(236, ' ') + "END.\r\n", "",
+     SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 2", true), 1, "S1I1R12S24S25#"},
 
     // UTF-8 text
     {"Utf8CyrillicOutsideLiteralsIsError12", "PROGRAM п;\n", "", LexicalFailure(std::string(kError12) + "1"),
@@ -72,6 +127,9 @@ const Case kCases[] = {
      LexicalFailure(std::string(kError12) + "1"), 1, ""},
     {"TextAfterCtrlZDoesNotCountForTheGuess", "PROGRAM p; BEGIN WRITE('€'); END.\n\x1a\xFF", "",
      LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    {"CtrlZAmongBlanksEndsTheGuess",
+     "PROGRAM p; BEGIN WRITE('€'); END.\n" + std::string(16, ' ') + "\x1a" + std::string(16, ' ') + "\xFF",
+     "", LexicalFailure(std::string(kError12) + "1"), 1, ""},
     {"ByteOrderMarkAloneIsAnEmptySource", kBom, "", SyntaxFailure("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
      ""},
     {"LineLimitCountsCp866BytesOfUtf8", LongLiteralProgram(241), "", Success(true), 0,
