@@ -4,6 +4,9 @@
 
 #include "operands.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace asm86 {
 
 using namespace std::string_view_literals;
@@ -78,27 +81,31 @@ struct MnemonicName {
     constexpr MnemonicName(std::string_view n, Mnemonic m) : name(PackWord(n)), mnemonic(m) {}
 };
 
+// Sorted by name, for a binary search.
 constexpr MnemonicName kMnemonicNames[] = {
-    {"mov", Mnemonic::kMov},        {"add", Mnemonic::kAdd},   {"sub", Mnemonic::kSub},
-    {"cmp", Mnemonic::kCmp},        {"and", Mnemonic::kAnd},   {"or", Mnemonic::kOr},
-    {"xor", Mnemonic::kXor},        {"push", Mnemonic::kPush}, {"pop", Mnemonic::kPop},
-    {"inc", Mnemonic::kInc},        {"dec", Mnemonic::kDec},   {"neg", Mnemonic::kNeg},
-    {"mul", Mnemonic::kMul},        {"div", Mnemonic::kDiv},   {"lea", Mnemonic::kLea},
-    {"int", Mnemonic::kInt},        {"call", Mnemonic::kCall}, {"ret", Mnemonic::kRet},
-    {"jmp", Mnemonic::kJmp},        {"je", Mnemonic::kJe},     {"jne", Mnemonic::kJne},
-    {"jnz", Mnemonic::kJne},        {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
-    {"jl", Mnemonic::kJl},          {"jle", Mnemonic::kJle},   {"loop", Mnemonic::kLoop},
-    {"movsb", Mnemonic::kRepMovsb}, {"std", Mnemonic::kStd},   {"cld", Mnemonic::kCld},
+    {"add", Mnemonic::kAdd},   {"and", Mnemonic::kAnd},   {"call", Mnemonic::kCall},
+    {"cld", Mnemonic::kCld},   {"cmp", Mnemonic::kCmp},   {"dec", Mnemonic::kDec},
+    {"div", Mnemonic::kDiv},   {"inc", Mnemonic::kInc},   {"int", Mnemonic::kInt},
+    {"je", Mnemonic::kJe},     {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
+    {"jl", Mnemonic::kJl},     {"jle", Mnemonic::kJle},   {"jmp", Mnemonic::kJmp},
+    {"jne", Mnemonic::kJne},   {"jnz", Mnemonic::kJne},   {"lea", Mnemonic::kLea},
+    {"loop", Mnemonic::kLoop}, {"mov", Mnemonic::kMov},   {"movsb", Mnemonic::kRepMovsb},
+    {"mul", Mnemonic::kMul},   {"neg", Mnemonic::kNeg},   {"or", Mnemonic::kOr},
+    {"pop", Mnemonic::kPop},   {"push", Mnemonic::kPush}, {"ret", Mnemonic::kRet},
+    {"std", Mnemonic::kStd},   {"sub", Mnemonic::kSub},   {"xor", Mnemonic::kXor},
 };
+static_assert(std::is_sorted(std::begin(kMnemonicNames), std::end(kMnemonicNames),
+                             [](const MnemonicName &a, const MnemonicName &b) { return a.name < b.name; }));
 
 } // namespace
 
-Mnemonic MnemonicOf(const std::string &lower) {
+Mnemonic MnemonicOf(std::string_view lower) {
     if (lower.empty() || lower.size() > 8) return Mnemonic::kRet;
     const uint64_t name = PackWord(lower);
-    for (const MnemonicName &n : kMnemonicNames)
-        if (name == n.name) return n.mnemonic;
-    return Mnemonic::kRet;
+    const MnemonicName *n =
+        std::lower_bound(std::begin(kMnemonicNames), std::end(kMnemonicNames), name,
+                         [](const MnemonicName &entry, uint64_t key) { return entry.name < key; });
+    return n != std::end(kMnemonicNames) && n->name == name ? n->mnemonic : Mnemonic::kRet;
 }
 
 namespace {

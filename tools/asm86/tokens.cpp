@@ -37,7 +37,7 @@ const char *const kSreg[] = {"es", "cs", "ss", "ds"};
 namespace {
 
 // Registers have two letters: a word of another length is none.
-int FindIn(const char *const *table, int n, const std::string &lower) {
+int FindIn(const char *const *table, int n, std::string_view lower) {
     if (lower.size() != 2) return -1;
     for (int i = 0; i < n; ++i)
         if (lower[0] == table[i][0] && lower[1] == table[i][1]) return i;
@@ -46,20 +46,20 @@ int FindIn(const char *const *table, int n, const std::string &lower) {
 
 } // namespace
 
-int Reg8Number(const std::string &l) {
+int Reg8Number(std::string_view l) {
     return FindIn(kReg8, 8, l);
 }
-int Reg16Number(const std::string &l) {
+int Reg16Number(std::string_view l) {
     return FindIn(kReg16, 8, l);
 }
-int SregNumber(const std::string &l) {
+int SregNumber(std::string_view l) {
     return FindIn(kSreg, 4, l);
 }
 
 constexpr WordSet<19> kReg386({"cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7", "eax", "ebp",
                                "ebx", "ecx", "edi", "edx", "esi", "esp", "fs", "gs"});
 
-bool IsRegister(const std::string &l) {
+bool IsRegister(std::string_view l) {
     return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
@@ -108,15 +108,6 @@ std::string StringChars(const Token &t) {
 }
 
 namespace {
-
-// For each byte: whether it may stand in a name, as one lookup (the lines' names are most of their bytes).
-struct NameChars {
-    bool in[256] = {};
-    constexpr NameChars() {
-        for (int c = 0; c < 256; ++c) in[c] = IsNameChar(static_cast<unsigned char>(c));
-    }
-};
-constexpr NameChars kNameChars;
 
 // A name from line[i]: letters, digits, '$', '@' and '_'; returns an error or "".
 std::string ReadName(std::string_view line, size_t &i, Token &t) {

@@ -44,13 +44,14 @@ bool Translator::CheckNewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a register and cannot be a name");
         return false;
     }
-    if (kReg386.Count(t.lower)) {
+    const uint64_t key = WordKey(t.lower);
+    if (kReg386.CountKey(key)) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
         return false;
     }
     // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
-    if (kDialectMnemonics.Count(t.lower) || kDialectKeywords.Count(t.lower) ||
-        kOtherReserved.Count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
+    if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) || kOtherReserved.CountKey(key) ||
+        (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return false;
     }
@@ -335,68 +336,120 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
     return 0;
 }
 
+void SizeCache::Place(Entry &e) {
+    size_t k = e.hash & mask_;
+    while (slots_[k] != 0) k = (k + 1) & mask_;
+    slots_[k] = static_cast<uint32_t>(&e - entries_.data() + 1);
+    e.slot = static_cast<uint32_t>(k);
+}
+
+void SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
+    if (pool_.size() + text.size() > UINT32_MAX) return; // too many texts to keep: sized again instead
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        const size_t size = slots_.empty() ? 1024 : 2 * slots_.size();
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        for (Entry &e : entries_) Place(e);
+    }
+    entries_.push_back(
+        {static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(text.size()), hash, bytes, 0});
+    pool_.append(text);
+    Place(entries_.back());
+}
+
+void SizeCache::Clear() {
+    for (const Entry &e : entries_) slots_[e.slot] = 0;
+    entries_.clear();
+    pool_.clear();
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// The word from text[i] in lower case into `out` (room for `room` bytes); its end, or npos when it is
+// longer than the room.
+size_t LowerWord(std::string_view text, size_t i, char *out, size_t room, size_t &length) {
+    size_t j = i;
+    while (j < text.size() && kNameChars.in[static_cast<unsigned char>(text[j])]) ++j;
+    length = j - i;
+    if (length > room) return std::string_view::npos;
+    for (size_t k = 0; k < length; ++k) {
+        const char c = text[i + k];
+        out[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return j;
+}
+
+size_t SkipBlanks(std::string_view text, size_t i) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return i;
+}
+
+} // namespace
+
 // A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
 // near code label of the open segment, or not yet defined: its bytes do not depend on which label it
-// names, and `jump` is the line without the label (the mnemonic in lower case, and "short").
-bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const {
-    if (text.size() > kMaxLineLength) return false;
-    auto blanks = [&](size_t i) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f' || text[i] == '\v'))
-            ++i;
-        return i;
-    };
-    auto word = [&](size_t i) {
-        while (i < text.size() && IsNameChar(static_cast<unsigned char>(text[i]))) ++i;
-        return i;
-    };
-    size_t start = blanks(0), end = word(start);
-    jump = Lower(std::string(text.substr(start, end - start)));
-    const Mnemonic m = MnemonicOf(jump);
-    if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf)
-        return false;
-    start = blanks(end);
-    if (start == end) return false; // a blank after the mnemonic
-    end = word(start);
-    std::string name = Lower(std::string(text.substr(start, end - start)));
+// names. Returns its entry in jumps_ (by the mnemonic and "short"), or -1 for any other line. Read
+// without a token or a string made, as most lines the compiler writes that are not seen before are jumps.
+int Translator::JumpToNearLabel(std::string_view text) const {
+    if (text.size() > kMaxLineLength) return -1;
+    char word[kMaxNameLength];
+    size_t length = 0;
+    size_t start = SkipBlanks(text, 0), end = LowerWord(text, start, word, 8, length);
+    if (end == std::string_view::npos) return -1;
+    const Mnemonic m = MnemonicOf(std::string_view(word, length));
+    if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf) return -1;
+    int key = 2 * (static_cast<int>(m) - static_cast<int>(Mnemonic::kCall));
+    start = SkipBlanks(text, end);
+    if (start == end) return -1; // a blank after the mnemonic
+    end = LowerWord(text, start, word, kMaxNameLength, length);
+    if (end == std::string_view::npos) return -1;
+    std::string_view name(word, length);
     if (name == "short"sv && m != Mnemonic::kCall) {
-        jump += " short";
-        start = blanks(end);
-        if (start == end) return false;
-        end = word(start);
-        name = Lower(std::string(text.substr(start, end - start)));
+        ++key;
+        start = SkipBlanks(text, end);
+        if (start == end) return -1;
+        end = LowerWord(text, start, word, kMaxNameLength, length);
+        if (end == std::string_view::npos) return -1;
+        name = std::string_view(word, length);
     }
-    const size_t after = blanks(end);
-    if (name.empty() || name.size() > kMaxNameLength || !IsNameStart(static_cast<unsigned char>(name[0])) ||
+    const size_t after = SkipBlanks(text, end);
+    if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0])) ||
         (after < text.size() && text[after] != ';'))
-        return false;
+        return -1;
     auto it = syms_.find(name);
-    if (it == syms_.end())
-        return !IsRegister(name) && !kReg386.Count(name) && !kDialectMnemonics.Count(name) &&
-               !kDialectKeywords.Count(name) && !kOtherReserved.Count(name) && name != "$"sv &&
-               !(IsLetter(name[0]) && IsAssemblerReservedWord(name));
+    if (it == syms_.end()) { // a label ahead, unless the name cannot be one
+        const uint64_t word = WordKey(name);
+        const bool reserved = IsRegister(name) || kReg386.CountKey(word) ||
+                              kDialectMnemonics.CountKey(word) || kDialectKeywords.CountKey(word) ||
+                              kOtherReserved.CountKey(word) || name == "$"sv ||
+                              (IsLetter(name[0]) && IsAssemblerReservedWord(name));
+        return reserved ? -1 : key;
+    }
     const NameInfo &n = it->second;
-    return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment;
+    return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment
+               ? key
+               : -1;
 }
 
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
 // SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
-// to a near label by its text without the label.
+// to a near label by its mnemonic alone.
 uint32_t Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
     if (sawEnd_) return 0;
-    std::string jump;
+    int jump = -1;
     const int segment = open_.segment;
+    const uint32_t hash = LineIndex::Hash(text);
     if (segment >= 0) {
-        const uint32_t *known = nullptr;
-        if (auto seen = sized_.find(text); seen != sized_.end())
-            known = &seen->second;
-        else if (!JumpToNearLabel(text, jump))
-            jump.clear();
-        else if (auto same = jumps_.find(jump); same != jumps_.end())
-            known = &same->second;
-        if (known) {
-            segmentAt_[segment] += *known;
-            return *known;
+        int64_t known = sized_.Find(text, hash);
+        if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
+        if (known >= 0) {
+            segmentAt_[segment] += known;
+            return static_cast<uint32_t>(known);
         }
     }
     const size_t errors = errorCount_;
@@ -412,10 +465,13 @@ uint32_t Translator::SizeLine(std::string_view text) {
     const Stmt &st = stmts_.back();
     const uint32_t size = SizeStatement(st);
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
-        sized_.clear();
-        jumps_.clear();
+        sized_.Clear();
+        jumps_.fill(0);
     } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
-        (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
+        if (jump < 0)
+            sized_.Add(text, hash, size);
+        else
+            jumps_[jump] = size;
     }
     return size;
 }

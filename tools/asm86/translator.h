@@ -110,6 +110,42 @@ class LineIndex {
     size_t mask_ = 0;
 };
 
+// The bytes of the lines sized so far, by their text: open addressing in a table of a power of two slots
+// over one pool of the texts, so that a lookup neither allocates nor walks a chain of nodes, and emptying
+// it (at each line that changes the state an instruction is read in) touches only the slots in use.
+class SizeCache {
+  public:
+    // The bytes of the line of this text, or -1.
+    int64_t Find(std::string_view text, uint32_t hash) const {
+        if (slots_.empty()) return -1;
+        for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
+            const uint32_t e = slots_[k];
+            if (e == 0) return -1;
+            const Entry &l = entries_[e - 1];
+            if (l.hash == hash && l.size == text.size() &&
+                SameBytes(pool_.data() + l.at, text.data(), text.size()))
+                return l.bytes;
+        }
+    }
+    // Adds the line, which is not there yet.
+    void Add(std::string_view text, uint32_t hash, uint32_t bytes);
+    void Clear();
+
+  private:
+    struct Entry {
+        uint32_t at;   // its text in pool_
+        uint32_t size; // of its text
+        uint32_t hash;
+        uint32_t bytes;
+        uint32_t slot; // where it lies in slots_
+    };
+    void Place(Entry &e);
+    std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into entries_
+    std::vector<Entry> entries_;
+    std::string pool_; // the texts, one after another
+    size_t mask_ = 0;
+};
+
 // An instruction text checked in one state (segment, ASSUME, far return): the instruction it gave, and the
 // entry of the same text before it.
 struct CheckedState {
@@ -256,12 +292,14 @@ class Translator {
     NameInfo ahead_;                 // the code label that a name not yet defined stands for
     std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
     std::vector<int64_t> segmentAt_; // each segment's bytes so far
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> sized_; // line -> its bytes
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> jumps_; // jump -> its bytes
-    bool JumpToNearLabel(std::string_view text, std::string &jump) const;
+    SizeCache sized_;                // line -> its bytes
+    // The bytes of a jump to a near label by its mnemonic and "short" (JumpToNearLabel), 0 where unknown.
+    std::array<uint32_t, 2 * (static_cast<int>(Mnemonic::kLoop) - static_cast<int>(Mnemonic::kCall) + 1)>
+        jumps_{};
+    int JumpToNearLabel(std::string_view text) const;
 };
 
 // The mnemonic of a word of the dialect (lower case); ret for any other.
-Mnemonic MnemonicOf(const std::string &lower);
+Mnemonic MnemonicOf(std::string_view lower);
 
 } // namespace asm86
