@@ -143,7 +143,7 @@ bool Translator::NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &
         Error(lineNo, "a label cannot stand before " + second->text);
         return true;
     }
-    const std::string &w = second->lower;
+    const TokenText w = second->lower;
     std::vector<Token> args(t.begin() + 2, t.end());
     bool ok = w == "segment"sv ? NamedSegment(lineNo, st, first, args)
               : w == "ends"sv  ? NamedEnds(lineNo, st, first, args)
@@ -172,10 +172,11 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
             return false;
         }
     }
-    if (!CheckNewName(lineNo, first)) return false;
+    NameInfo *name = NewName(lineNo, first);
+    if (!name) return false;
     int idx = static_cast<int>(out_.program.segments.size());
-    Define(lineNo, first, SymKind::kSegment, idx, 0, false);
-    out_.program.segments.push_back({first.text, lineNo, stack});
+    Define(*name, lineNo, first, SymKind::kSegment, idx, 0, false);
+    out_.program.segments.push_back({std::string(first.text), lineNo, stack});
     segSymbolLine_.push_back(lineNo);
     segDataSize_.push_back(0);
     segHasCode_.push_back(false);
@@ -232,8 +233,9 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
                           "' (procedures cannot nest)");
         return false;
     }
-    if (!CheckNewName(lineNo, first)) return false;
-    const int symbol = Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
+    NameInfo *name = NewName(lineNo, first);
+    if (!name) return false;
+    const int symbol = Define(*name, lineNo, first, SymKind::kProc, open_.segment, 0, far);
     open_.procKey = first.lower;
     st.kind = StKind::kProcBegin;
     TextFor(st).nameSymbol = symbol;
@@ -271,8 +273,9 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     size_t p = 0;
     DataItems items = NewDataItems();
     if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
-    if (!CheckNewName(lineNo, first)) return false;
-    TextFor(st).nameSymbol = Define(lineNo, first, SymKind::kData, open_.segment, size, false);
+    NameInfo *name = NewName(lineNo, first);
+    if (!name) return false;
+    TextFor(st).nameSymbol = Define(*name, lineNo, first, SymKind::kData, open_.segment, size, false);
     KeepData(lineNo, st, items, size);
     return true;
 }
@@ -356,7 +359,7 @@ void Translator::EndLine(int lineNo, Stmt &st, const std::vector<Token> &a) {
 // has been taken or refused).
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
                            const std::vector<Token> &t) {
-    const std::string &w = first.lower;
+    const TokenText w = first.lower;
     if (w != "db"sv && w != "dw"sv && w != "segment"sv && w != "ends"sv && w != "proc"sv && w != "endp"sv &&
         w != "page"sv && w != "assume"sv && w != "end"sv && w != "title"sv)
         return false;

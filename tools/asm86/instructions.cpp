@@ -142,7 +142,7 @@ Operand ImmOperand(int64_t value, int size) {
 
 } // namespace
 
-bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
+bool Translator::Need(int line, TokenText m, size_t have, size_t n) {
     if (have == n) return true;
     Error(line, m + (n == 0 ? " takes no operands" : n == 1 ? " takes one operand" : " takes two operands"));
     return false;
@@ -190,7 +190,7 @@ bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
     return Mem(line, o, 0, out);
 }
 
-bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string &what) {
+bool Translator::CodeTarget(int line, const ParsedOperand &o, TokenText what) {
     if (o.kind != OpKind::kCode) {
         if (o.kind == OpKind::kMem && o.sym)
             Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
@@ -211,8 +211,7 @@ bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string 
 }
 
 // mov and the arithmetic and logic instructions: register or memory with register, memory or value.
-bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                             Instruction &in) {
+bool Translator::CheckMovAlu(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 2)) return false;
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
@@ -310,8 +309,7 @@ bool Translator::CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instr
     return Mem(line, d, size, in.op[0]);
 }
 
-bool Translator::CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                              Instruction &in) {
+bool Translator::CheckPushPop(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (o.kind == OpKind::kImm || o.kind == OpKind::kSegRef) {
@@ -334,8 +332,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
     return RegOrMem(line, o, in.op[0]);
 }
 
-bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                            Instruction &in) {
+bool Translator::CheckUnary(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!IsReg(o) && o.kind != OpKind::kMem) {
@@ -350,8 +347,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
 }
 
 // lea, int, ret and the instructions without operands.
-bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                             Instruction &in) {
+bool Translator::CheckOthers(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (in.mnemonic == Mnemonic::kLea) {
         if (!Need(line, m, ops.size(), 2)) return false;
         if (ops[0].kind != OpKind::kReg16) {
@@ -382,7 +378,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     return true;
 }
 
-bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in) {
+bool Translator::CheckJump(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!CodeTarget(line, o, m)) return false;
@@ -438,7 +434,7 @@ void Translator::EmitInstr(const Stmt &st) {
 bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
     const int line = st.line;
     Tokenize(text.source, checkTokens_);
-    const std::string &m = checkTokens_.toks[text.operandsAt - 1].lower;
+    TokenText m = checkTokens_.toks[text.operandsAt - 1].lower;
     auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt));
     std::vector<ParsedOperand> ops(parts.size());
     OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);

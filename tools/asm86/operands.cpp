@@ -58,7 +58,7 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
         } else if (k.kind == Tok::kName && kReg386.Count(k.lower)) {
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
         } else if (k.kind == Tok::kName && syms_.count(k.lower)) {
-            const NameInfo &s = syms_.at(k.lower);
+            const NameInfo &s = syms_.find(k.lower)->second;
             if (s.kind != SymKind::kData)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             if (op.sym) return "two names in one address";

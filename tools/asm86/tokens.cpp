@@ -109,18 +109,19 @@ std::string StringChars(const Token &t) {
 
 namespace {
 
-// A name from line[i]: letters, digits, '$', '@' and '_'; returns an error or "".
-std::string ReadName(std::string_view line, size_t &i, Token &t) {
+// A name from line[i]: letters, digits, '$', '@' and '_'; its lower case is written to the same place of
+// `lowered`. Returns an error or "".
+std::string ReadName(std::string_view line, size_t &i, Token &t, char *lowered) {
     size_t j = i, n = line.size();
     while (j < n && kNameChars.in[static_cast<unsigned char>(line[j])]) ++j;
     if (j - i > kMaxNameLength) return "name longer than " + std::to_string(kMaxNameLength) + " characters";
     t.kind = Tok::kName;
     t.text = line.substr(i, j - i);
-    t.lower.resize(j - i);
-    for (size_t k = 0; k < j - i; ++k) {
-        const char ch = line[i + k];
-        t.lower[k] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    for (size_t k = i; k < j; ++k) {
+        const char ch = line[k];
+        lowered[k] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
     }
+    t.lower = std::string_view(lowered + i, j - i);
     i = j;
     return "";
 }
@@ -209,6 +210,7 @@ void Tokenize(std::string_view line, LineTokens &r) {
     r.toks.clear();
     r.error.clear();
     r.toks.reserve(8);
+    if (r.lowered.size() < line.size()) r.lowered.resize(line.size());
     size_t i = 0, n = line.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(line[i]);
@@ -219,7 +221,7 @@ void Tokenize(std::string_view line, LineTokens &r) {
         if (c == ';') break;
         Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
         if (IsNameStart(c)) {
-            r.error = ReadName(line, i, t);
+            r.error = ReadName(line, i, t, r.lowered.data());
         } else if (IsDigit(c)) {
             r.error = ReadNumber(line, i, t);
         } else if (c == '\'') {
@@ -227,7 +229,7 @@ void Tokenize(std::string_view line, LineTokens &r) {
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::kPunct;
             t.punct = static_cast<char>(c);
-            t.text.assign(1, static_cast<char>(c));
+            t.text = line.substr(i, 1);
             ++i;
         } else {
             r.error = UnexpectedByte(c);

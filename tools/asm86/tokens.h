@@ -158,20 +158,39 @@ const size_t kMaxStringLength = 255;
 
 enum class Tok { kName, kNumber, kString, kPunct };
 
+// A token's characters: a view of its line, or of that line in lower case, so that splitting a line
+// copies none of its text. It joins a message as a string does.
+struct TokenText : std::string_view {
+    constexpr TokenText() = default;
+    constexpr TokenText(std::string_view v) : std::string_view(v) {}
+};
+inline std::string operator+(std::string a, TokenText b) {
+    return a.append(b);
+}
+inline std::string operator+(const char *a, TokenText b) {
+    return std::string(a).append(b);
+}
+inline std::string operator+(TokenText a, const char *b) {
+    return std::string(a).append(b);
+}
+
 struct Token {
     Tok kind = Tok::kPunct;
     char punct = 0;
-    std::string text;  // as written
-    std::string lower; // names: lower case
+    TokenText text;  // as written
+    TokenText lower; // names: lower case
     uint64_t value = 0;
 };
 std::string StringChars(const Token &t);
 
 using Tokens = std::span<const Token>; // some tokens of a line
 
+// The tokens of a line view the line, which must outlive them, and `lowered`, the line in lower case
+// (a vector, whose bytes stay where they are when the tokens are moved).
 struct LineTokens {
     std::vector<Token> toks;
     std::string error; // non-empty: the line could not be split into tokens
+    std::vector<char> lowered;
 };
 
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that

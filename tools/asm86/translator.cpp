@@ -31,41 +31,42 @@ const char *KindWord(SymKind k) {
     return "";
 }
 
-bool Translator::CheckNewName(int line, const Token &t) {
+// The entry of a name that is to be defined, made empty for Define; nullptr (the error told) when the
+// token cannot be a new name. The names are looked up once, as most lines that define one are labels.
+NameInfo *Translator::NewName(int line, const Token &t) {
     if (t.kind != Tok::kName) {
         Error(line, "'" + t.text + "' cannot be a name");
-        return false;
+        return nullptr;
     }
     if (t.lower == "$"sv) {
         Error(line, "'$' alone cannot be a name");
-        return false;
+        return nullptr;
     }
     if (IsRegister(t.lower)) {
         Error(line, "'" + t.text + "' is a register and cannot be a name");
-        return false;
+        return nullptr;
     }
     const uint64_t key = WordKey(t.lower);
     if (kReg386.CountKey(key)) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
-        return false;
+        return nullptr;
     }
     // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
     if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) || kOtherReserved.CountKey(key) ||
         (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
-        return false;
+        return nullptr;
     }
-    auto it = syms_.find(t.lower);
-    if (it != syms_.end()) {
+    auto [it, fresh] = syms_.try_emplace(std::string(t.lower));
+    if (!fresh) {
         Error(line, "'" + t.text + "' is already defined (line " + std::to_string(it->second.line) + ")");
-        return false;
+        return nullptr;
     }
-    return true;
+    return &it->second;
 }
 
-// Defines the name; its index in Program::symbols (-1 for a segment).
-int Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
-    NameInfo s;
+// Defines the name in its entry made by NewName; its index in Program::symbols (-1 for a segment).
+int Translator::Define(NameInfo &s, int line, const Token &t, SymKind kind, int segment, int size, bool far) {
     s.kind = kind;
     s.name = t.text;
     s.line = line;
@@ -74,11 +75,9 @@ int Translator::Define(int line, const Token &t, SymKind kind, int segment, int 
     s.far = far;
     if (kind != SymKind::kSegment) {
         s.index = static_cast<int>(out_.program.symbols.size());
-        out_.program.symbols.push_back(Symbol{t.text, segment});
+        out_.program.symbols.push_back(Symbol{std::string(t.text), segment});
     }
-    const int index = s.index;
-    syms_.insert_or_assign(t.lower, std::move(s));
-    return index;
+    return s.index;
 }
 
 void LineIndex::Place(size_t line) {
@@ -141,8 +140,8 @@ bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, si
     if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
         if (open_.segment < 0) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
-        } else if (CheckNewName(lineNo, t[0])) {
-            TextFor(st).labelSymbol = Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
+        } else if (NameInfo *name = NewName(lineNo, t[0])) {
+            TextFor(st).labelSymbol = Define(*name, lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&

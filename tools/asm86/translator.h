@@ -199,8 +199,8 @@ class Translator {
     void PageLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
-    bool CheckNewName(int line, const Token &t);
-    int Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    NameInfo *NewName(int line, const Token &t);
+    int Define(NameInfo &s, int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
                        int depth);
     bool ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
@@ -219,17 +219,17 @@ class Translator {
     bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
     void EmitData(Stmt &st);
-    bool Need(int line, const std::string &m, size_t have, size_t n);
+    bool Need(int line, TokenText m, size_t have, size_t n);
     bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
     bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
-    bool CodeTarget(int line, const ParsedOperand &o, const std::string &what);
-    bool CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CodeTarget(int line, const ParsedOperand &o, TokenText what);
+    bool CheckMovAlu(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckPushPop(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckUnary(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckOthers(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckJump(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
     const StmtText &TextOf(const Stmt &st) const { return st.text >= 0 ? texts_[st.text] : kNoText; }
     StmtText &TextFor(Stmt &st) {
         if (st.text < 0) {
