@@ -109,26 +109,29 @@ std::string StringChars(const Token &t) {
 
 namespace {
 
+bool Fail(std::string &error, std::string message) {
+    error = std::move(message);
+    return false;
+}
+
 // A name from line[i]: letters, digits, '$', '@' and '_'; its lower case is written to the same place of
-// `lowered`. Returns an error or "".
-std::string ReadName(std::string_view line, size_t &i, Token &t, char *lowered) {
+// `lowered`. False when it cannot be read, the error told.
+bool ReadName(std::string_view line, size_t &i, Token &t, char *lowered, std::string &error) {
     size_t j = i, n = line.size();
-    while (j < n && kNameChars.in[static_cast<unsigned char>(line[j])]) ++j;
-    if (j - i > kMaxNameLength) return "name longer than " + std::to_string(kMaxNameLength) + " characters";
+    for (char ch; j < n && kNameChars.in[static_cast<unsigned char>(ch = line[j])]; ++j)
+        lowered[j] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    if (j - i > kMaxNameLength)
+        return Fail(error, "name longer than " + std::to_string(kMaxNameLength) + " characters");
     t.kind = Tok::kName;
     t.text = line.substr(i, j - i);
-    for (size_t k = i; k < j; ++k) {
-        const char ch = line[k];
-        lowered[k] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    }
     t.lower = std::string_view(lowered + i, j - i);
     i = j;
-    return "";
+    return true;
 }
 
 // A number from line[i]: the letters and digits that follow a digit, decimal or (ending in h)
 // hexadecimal; a value beyond 32 bits is kept as 2^32, too large for any operand or item.
-std::string ReadNumber(std::string_view line, size_t &i, Token &t) {
+bool ReadNumber(std::string_view line, size_t &i, Token &t, std::string &error) {
     size_t j = i, n = line.size();
     while (j < n &&
            (IsLetter(static_cast<unsigned char>(line[j])) || IsDigit(static_cast<unsigned char>(line[j]))))
@@ -151,16 +154,17 @@ std::string ReadNumber(std::string_view line, size_t &i, Token &t) {
         else if (base == 16 && x >= 'a' && x <= 'f')
             dv = x - 'a' + 10;
         else
-            return "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
+            return Fail(error,
+                        "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)");
         v = v * base + dv;
         if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
     }
     t.value = v;
-    return "";
+    return true;
 }
 
 // A quoted string from line[i] (its quote): '...' with '' standing for one quote.
-std::string ReadString(std::string_view line, size_t &i, Token &t) {
+bool ReadString(std::string_view line, size_t &i, Token &t, std::string &error) {
     size_t j = i + 1, n = line.size();
     bool closed = false;
     size_t chars = 0;
@@ -178,13 +182,13 @@ std::string ReadString(std::string_view line, size_t &i, Token &t) {
         ++chars;
         ++j;
     }
-    if (!closed) return "string without its closing quote";
+    if (!closed) return Fail(error, "string without its closing quote");
     if (chars > kMaxStringLength)
-        return "string longer than " + std::to_string(kMaxStringLength) + " characters";
+        return Fail(error, "string longer than " + std::to_string(kMaxStringLength) + " characters");
     t.kind = Tok::kString;
     t.text = line.substr(i, j - i);
     i = j;
-    return "";
+    return true;
 }
 
 std::string UnexpectedByte(unsigned char c) {
@@ -221,11 +225,11 @@ void Tokenize(std::string_view line, LineTokens &r) {
         if (c == ';') break;
         Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
         if (IsNameStart(c)) {
-            r.error = ReadName(line, i, t, r.lowered.data());
+            ReadName(line, i, t, r.lowered.data(), r.error);
         } else if (IsDigit(c)) {
-            r.error = ReadNumber(line, i, t);
+            ReadNumber(line, i, t, r.error);
         } else if (c == '\'') {
-            r.error = ReadString(line, i, t);
+            ReadString(line, i, t, r.error);
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::kPunct;
             t.punct = static_cast<char>(c);
