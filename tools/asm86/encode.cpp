@@ -494,6 +494,11 @@ Marks SizePass(const Program &program, Layout &l) {
     std::vector<uint8_t> met(instructions, 0);
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    // room for the most marks there can be: what is not used is never touched, and the lists are not
+    // copied as they grow
+    m.at.reserve(program.statements.size());
+    m.gapBefore.reserve(program.statements.size());
+    m.size.reserve(program.statements.size());
     size_t segment = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];

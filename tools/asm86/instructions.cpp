@@ -399,24 +399,23 @@ bool Translator::CheckJump(int line, TokenText m, std::vector<ParsedOperand> &op
     return true;
 }
 
-namespace {
-
-// Compared number by number: a call of the library's comparison costs more than these six.
-bool SameState(const std::array<int, 6> &a, const std::array<int, 6> &b) {
-    for (size_t k = 0; k < a.size(); ++k)
-        if (a[k] != b[k]) return false;
-    return true;
+// The number of the second pass's state (segment, ASSUME, far return), found again only after a line
+// that changed it: the instructions are told apart by one number instead of the six.
+int Translator::StateNo() {
+    if (stateNo_ < 0) {
+        const std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
+                                          p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+        stateNo_ = states_.try_emplace(state, static_cast<int>(states_.size())).first->second;
+    }
+    return stateNo_;
 }
-
-} // namespace
 
 void Translator::EmitInstr(const Stmt &st) {
     const int line = st.line;
     const int root = st.text;
-    std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
-                                p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+    const int state = StateNo();
     for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
-        if (SameState(checks_[k].state, state)) {
+        if (checks_[k].state == state) {
             Put(Statement::Kind::kInstruction, line, st.segment, checks_[k].instruction);
             return;
         }

@@ -194,6 +194,7 @@ void Translator::PutDefine(int line, int symbol) {
 
 void Translator::Pass2() {
     p2_ = Pass2State();
+    stateNo_ = -1;
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
     for (Stmt &st : stmts_) {
@@ -208,6 +209,9 @@ void Translator::Pass2() {
 // The second pass's state after a statement that opens or closes a segment or a procedure, or that
 // changes what the segment registers are assumed to hold.
 void Translator::Follow(const Stmt &st) {
+    if (st.kind == StKind::kSegBegin || st.kind == StKind::kSegEnd || st.kind == StKind::kProcBegin ||
+        st.kind == StKind::kProcEnd || st.kind == StKind::kAssume)
+        stateNo_ = -1;
     switch (st.kind) {
     case StKind::kSegBegin:
         p2_.segment = st.segment;
@@ -273,6 +277,7 @@ CheckedSource Translator::Run() {
     checks_.reserve(source_.size() / 200 + 16);
     out_.program.instructions.reserve(source_.size() / 200 + 16);
     syms_.reserve(source_.size() / 450 + 16);
+    out_.program.symbols.reserve(source_.size() / 200 + 16);
     Pass1();
     instrLines_.Clear();
     if (lineMap_) {

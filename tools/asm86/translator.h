@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,7 +150,7 @@ class SizeCache {
 // An instruction text checked in one state (segment, ASSUME, far return): the instruction it gave, and the
 // entry of the same text before it.
 struct CheckedState {
-    std::array<int, 6> state;
+    int state = -1; // its number in Translator::states_
     int instruction = -1;
     int next = -1;
 };
@@ -275,6 +276,9 @@ class Translator {
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
+    std::map<std::array<int, 6>, int> states_; // each state met in the second pass, to its number
+    int stateNo_ = -1;                         // the number of the state now, -1 while it is to be found
+    int StateNo();
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
