@@ -115,6 +115,7 @@ void Translator::Pass1() {
         const int seen = instrLines_.Find(text, hash);
         bool blank = seen >= 0 && stmts_[seen].kind == StKind::kNone;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
+            if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
             Stmt st;
             st.line = lineNo;
             st.segment = open_.segment;
