@@ -122,7 +122,6 @@ bool Translator::Title(int lineNo, std::string_view text) {
         }
         Stmt st;
         st.line = lineNo;
-        st.segment = open_.segment;
         st.kind = StKind::kTitle;
         stmts_.push_back(std::move(st));
         return true;
@@ -184,7 +183,6 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     open_.segment = idx;
     open_.segKey = first.lower;
     st.kind = StKind::kSegBegin;
-    st.segment = idx;
     return true;
 }
 
@@ -239,7 +237,7 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
     open_.procKey = first.lower;
     st.kind = StKind::kProcBegin;
     TextFor(st).nameSymbol = symbol;
-    st.farProc = far;
+    TextFor(st).farProc = far;
     return true;
 }
 
@@ -291,7 +289,7 @@ DataItems Translator::NewDataItems() const {
 
 void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
     st.kind = StKind::kData;
-    st.dataSize = static_cast<uint8_t>(size);
+    TextFor(st).dataSize = static_cast<uint8_t>(size);
     uint64_t bytes = items.count * static_cast<uint64_t>(size);
     uint64_t &segment = segDataSize_[open_.segment];
     segment += bytes;
@@ -387,15 +385,15 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
     return true;
 }
 
-void Translator::EmitData(Stmt &st) {
+void Translator::EmitData(const Stmt &st, int segment) {
     if (TextOf(st).nameSymbol >= 0) PutDefine(st.line, TextOf(st).nameSymbol);
     Program &prog = out_.program;
     const std::vector<int32_t> &values = ValuesOf(st);
     const int data = static_cast<int>(prog.data.size());
     prog.data.push_back(
-        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()), st.dataSize});
+        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()), TextOf(st).dataSize});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
-    Put(Statement::Kind::kData, st.line, st.segment, data);
+    Put(Statement::Kind::kData, st.line, segment, data);
 }
 
 void Translator::Assume(const Stmt &st) {

@@ -15,8 +15,8 @@ using namespace std::string_view_literals;
 bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos,
                                  const Token *second) {
     size_t p = pos;
-    if (t[p].lower == "rep"sv) {
-        st.rep = true;
+    const bool rep = t[p].lower == "rep"sv;
+    if (rep) {
         ++p;
         if (p >= t.size() || t[p].kind != Tok::kName) {
             Error(lineNo, "rep must be followed by movsb");
@@ -39,11 +39,11 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
             Error(lineNo, "unknown instruction or directive '" + m.text + "'");
         return false;
     }
-    if (st.rep && m.lower != "movsb"sv) {
+    if (rep && m.lower != "movsb"sv) {
         Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
         return false;
     }
-    if (!st.rep && m.lower == "movsb"sv) {
+    if (!rep && m.lower == "movsb"sv) {
         Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
         return false;
     }
@@ -410,13 +410,13 @@ int Translator::StateNo() {
     return stateNo_;
 }
 
-void Translator::EmitInstr(const Stmt &st) {
+void Translator::EmitInstr(const Stmt &st, int segment) {
     const int line = st.line;
     const int root = st.text;
     const int state = StateNo();
     for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
         if (checks_[k].state == state) {
-            Put(Statement::Kind::kInstruction, line, st.segment, checks_[k].instruction);
+            Put(Statement::Kind::kInstruction, line, segment, checks_[k].instruction);
             return;
         }
     Instruction in;
@@ -425,7 +425,7 @@ void Translator::EmitInstr(const Stmt &st) {
     out_.program.instructions.push_back(in);
     checks_.push_back({state, instruction, texts_[root].checked});
     texts_[root].checked = static_cast<int>(checks_.size() - 1);
-    Put(Statement::Kind::kInstruction, line, st.segment, instruction);
+    Put(Statement::Kind::kInstruction, line, segment, instruction);
 }
 
 // The operands of an instruction line (whose text is `text`) parsed and checked against the

@@ -118,7 +118,6 @@ void Translator::Pass1() {
             if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
             Stmt st;
             st.line = lineNo;
-            st.segment = open_.segment;
             if (!blank) {
                 st.kind = StKind::kInstr;
                 st.text = stmts_[seen].text;
@@ -160,7 +159,6 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     }
     Stmt st;
     st.line = lineNo;
-    st.segment = open_.segment;
     lineText_ = text;
 
     if (Title(lineNo, text)) return;
@@ -198,31 +196,41 @@ void Translator::Pass2() {
     stateNo_ = -1;
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
-    for (Stmt &st : stmts_) {
-        if (TextOf(st).labelSymbol >= 0) PutDefine(st.line, TextOf(st).labelSymbol);
-        Follow(st);
-        if (st.kind == StKind::kProcBegin) PutDefine(st.line, TextOf(st).nameSymbol);
-        if (st.kind == StKind::kData) EmitData(st);
-        if (st.kind == StKind::kInstr) EmitInstr(st);
+    SegmentWalk walk;
+    for (const Stmt &st : stmts_) {
+        const int segment = walk.Next(st.kind);
+        if (st.text < 0) { // a line that says nothing beyond its kind changes no state but by its kind
+            if (st.kind != StKind::kNone) Follow(st, segment);
+            continue;
+        }
+        const StmtText &text = texts_[st.text];
+        if (text.labelSymbol >= 0) PutDefine(st.line, text.labelSymbol);
+        if (st.kind == StKind::kInstr) {
+            EmitInstr(st, segment);
+            continue;
+        }
+        Follow(st, segment);
+        if (st.kind == StKind::kProcBegin) PutDefine(st.line, text.nameSymbol);
+        if (st.kind == StKind::kData) EmitData(st, segment);
     }
 }
 
 // The second pass's state after a statement that opens or closes a segment or a procedure, or that
-// changes what the segment registers are assumed to hold.
-void Translator::Follow(const Stmt &st) {
+// changes what the segment registers are assumed to hold; `segment` is the one the statement lies in.
+void Translator::Follow(const Stmt &st, int segment) {
     if (st.kind == StKind::kSegBegin || st.kind == StKind::kSegEnd || st.kind == StKind::kProcBegin ||
         st.kind == StKind::kProcEnd || st.kind == StKind::kAssume)
         stateNo_ = -1;
     switch (st.kind) {
     case StKind::kSegBegin:
-        p2_.segment = st.segment;
+        p2_.segment = segment;
         break;
     case StKind::kSegEnd:
         p2_.segment = -1;
         break;
     case StKind::kProcBegin:
         p2_.inProc = true;
-        p2_.farProc = st.farProc;
+        p2_.farProc = TextOf(st).farProc;
         break;
     case StKind::kProcEnd:
         p2_.inProc = false;
@@ -297,11 +305,15 @@ CheckedSource Translator::Run() {
         Error(lastLine, "END missing at the end of the file");
     }
     CheckFrame();
-    for (const Stmt &st : stmts_) {
-        if (st.line < 1 || !lineMap_) continue;
-        LineInfo &l = out_.lines[st.line - 1];
-        l.segment = st.segment;
-        if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
+    if (lineMap_) {
+        SegmentWalk walk;
+        for (const Stmt &st : stmts_) {
+            const int segment = walk.Next(st.kind);
+            if (st.line < 1) continue;
+            LineInfo &l = out_.lines[st.line - 1];
+            l.segment = segment;
+            if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
+        }
     }
     Pass2();
     std::stable_sort(out_.errors.begin(), out_.errors.end(),
@@ -316,15 +328,17 @@ void Translator::StartSizing() {
     out_.program.symbols.push_back(Symbol{"", -1});
 }
 
-// What the second pass does with a statement, at once; the bytes of an instruction.
+// What the second pass does with a statement, at once; the bytes of an instruction. The statement has
+// just been read, so the segment it lies in is the one open now (a SEGMENT line's own, once it is read).
 uint32_t Translator::SizeStatement(const Stmt &st) {
     symbolAt_.resize(out_.program.symbols.size(), -1);
     segmentAt_.resize(out_.program.segments.size(), 0);
-    Follow(st);
+    const int segment = open_.segment;
+    Follow(st, segment);
     switch (st.kind) {
     case StKind::kData: {
-        if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[st.segment];
-        segmentAt_[st.segment] += static_cast<int64_t>(ValuesOf(st).size() * st.dataSize);
+        if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[segment];
+        segmentAt_[segment] += static_cast<int64_t>(ValuesOf(st).size() * TextOf(st).dataSize);
         break;
     }
     case StKind::kInstr: {
@@ -332,7 +346,7 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
         Instruction in;
         uint32_t size =
             CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
-        segmentAt_[st.segment] += size;
+        segmentAt_[segment] += size;
         return size;
     }
     default:

@@ -21,7 +21,7 @@ namespace asm86 {
 // ---------------------------------------------------------------------------------------------------
 // Statements (what pass 1 finds on each line)
 
-enum class StKind : uint8_t {
+enum class StKind : uint32_t { // of the size of Stmt's words, so that its bit fields share one
     kNone,
     kTitle,
     kPage,
@@ -44,20 +44,34 @@ struct StmtText {
     uint32_t operandsAt = 0; // Instr, ASSUME: the index of the first operand among the line's tokens
     int checked = -1;        // Instr: the last of its entries in Translator::checks_, or -1
     int values = -1;         // Data: its items (-1 = '?') in Translator::values_, or -1 for none
+    uint8_t dataSize = 0;    // Data: 1 or 2
+    bool farProc = false;    // ProcBegin
 };
 inline const StmtText kNoText;
 
-// One a line: 16 bytes, since a listing has tens of thousands.
+// One a line: 8 bytes, since a listing has tens of thousands and each is a page of memory to be given
+// for every 512. The segment a line lies in is not kept: a walk in order tells it (SegmentWalk).
 struct Stmt {
-    int line = 0;
-    int segment = -1; // the segment the line lies in
-    int text = -1;    // its entry in Translator::texts_, or -1
-    StKind kind = StKind::kNone;
-    bool rep = false;     // Instr: preceded by rep
-    bool farProc = false; // ProcBegin
-    uint8_t dataSize = 0; // Data: 1 or 2
+    int32_t line = 0;
+    int32_t text : 28 = -1; // its entry in Translator::texts_, or -1
+    StKind kind : 4 = StKind::kNone;
 };
-static_assert(sizeof(Stmt) <= 16, "a Stmt is small");
+// The text field counts to 2^27 - 1, more than the lines that say something in the largest source read.
+static_assert(sizeof(Stmt) == 8, "a Stmt is small");
+
+// The segment each statement lies in, told by walking them in order: a SEGMENT line opens the next
+// segment (they are numbered as they are defined), its own line lies in it, and the lines from ENDS or
+// END on lie in none.
+struct SegmentWalk {
+    int opened = 0;
+    int open = -1;
+    int Next(StKind kind) {
+        if (kind == StKind::kSegBegin) open = opened++;
+        const int at = open;
+        if (kind == StKind::kSegEnd || kind == StKind::kEnd) open = -1;
+        return at;
+    }
+};
 
 struct ParsedOperand;
 
@@ -213,13 +227,13 @@ class Translator {
 
     // pass 2
     void Pass2();
-    void Follow(const Stmt &st);
+    void Follow(const Stmt &st, int segment);
     void Assume(const Stmt &st);
     void CheckFrame();
-    void EmitInstr(const Stmt &st);
+    void EmitInstr(const Stmt &st, int segment);
     bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
-    void EmitData(Stmt &st);
+    void EmitData(const Stmt &st, int segment);
     bool Need(int line, TokenText m, size_t have, size_t n);
     bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
     bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
@@ -234,7 +248,7 @@ class Translator {
     const StmtText &TextOf(const Stmt &st) const { return st.text >= 0 ? texts_[st.text] : kNoText; }
     StmtText &TextFor(Stmt &st) {
         if (st.text < 0) {
-            st.text = static_cast<int>(texts_.size());
+            st.text = static_cast<int32_t>(texts_.size());
             texts_.emplace_back();
         }
         return texts_[st.text];
