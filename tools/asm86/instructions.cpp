@@ -434,8 +434,11 @@ bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruct
     const int line = st.line;
     Tokenize(text.source, checkTokens_);
     TokenText m = checkTokens_.toks[text.operandsAt - 1].lower;
-    auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt));
-    std::vector<ParsedOperand> ops(parts.size());
+    // the operands' room is the translator's, used again by every line checked
+    std::vector<Tokens> &parts = checkParts_;
+    SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt), parts);
+    std::vector<ParsedOperand> &ops = checkOperands_;
+    ops.assign(parts.size(), ParsedOperand());
     OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string e = parser.Parse(parts[k], ops[k]);

@@ -205,7 +205,13 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
 
 std::vector<Tokens> SplitOperands(Tokens t) {
     std::vector<Tokens> r;
-    if (t.empty()) return r;
+    SplitOperands(t, r);
+    return r;
+}
+
+void SplitOperands(Tokens t, std::vector<Tokens> &r) {
+    r.clear();
+    if (t.empty()) return;
     int depth = 0;
     size_t start = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -218,7 +224,6 @@ std::vector<Tokens> SplitOperands(Tokens t) {
         }
     }
     r.emplace_back(t.data() + start, t.size() - start);
-    return r;
 }
 
 } // namespace asm86

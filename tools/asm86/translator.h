@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "operands.h"
 #include "program.h"
 #include "symbols.h"
 
@@ -72,8 +73,6 @@ struct SegmentWalk {
         return at;
     }
 };
-
-struct ParsedOperand;
 
 // The items of a data line as they are read: all of them, or only how many there are where they are not
 // to be kept.
@@ -285,6 +284,8 @@ class Translator {
     std::string_view lineText_;                // the line pass 1 is reading
     LineTokens lineTokens_;                    // its tokens
     LineTokens checkTokens_;                   // the tokens of the line pass 2 is checking
+    std::vector<Tokens> checkParts_;           // its operands' tokens
+    std::vector<ParsedOperand> checkOperands_; // its operands
     SymbolTable syms_;                         // its elements stay where they are
     LineIndex instrLines_;                     // instruction text -> its first statement
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
