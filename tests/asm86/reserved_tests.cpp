@@ -62,8 +62,7 @@ TEST(ReservedWords, NeighboursOfAWordOnlyWhereListed) {
 TEST(ReservedWords, NamesOfNoWord) {
     const char *const kNames[] = {"", "a1", "zz", "xyzzy", "movxyz", "__", "@@", "$", "ax_", "equ2"};
     const std::set<std::string> words = ListedWords();
-    for (const char *n : kNames)
-        EXPECT_EQ(IsAssemblerReservedWord(n), words.count(Cased(n, 0)) > 0) << n;
+    for (const char *n : kNames) EXPECT_EQ(IsAssemblerReservedWord(n), words.count(Cased(n, 0)) > 0) << n;
 }
 
 } // namespace

@@ -202,7 +202,8 @@ bool Translator::NamedEnds(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!open_.procKey.empty()) {
-        Error(lineNo, "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
+        Error(lineNo,
+              "segment ends inside procedure '" + syms_.Find(open_.procKey)->name + "' (ENDP missing)");
         open_.procKey.clear();
     }
     st.kind = StKind::kSegEnd;
@@ -227,7 +228,7 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!open_.procKey.empty()) {
-        Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_[open_.procKey].name +
+        Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_.Find(open_.procKey)->name +
                           "' (procedures cannot nest)");
         return false;
     }
@@ -252,8 +253,8 @@ bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (first.lower != open_.procKey) {
-        Error(lineNo,
-              "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name + "' is open");
+        Error(lineNo, "ENDP of '" + first.text + "' while procedure '" + syms_.Find(open_.procKey)->name +
+                          "' is open");
         return false;
     }
     st.kind = StKind::kProcEnd;
@@ -390,8 +391,8 @@ void Translator::EmitData(const Stmt &st, int segment) {
     Program &prog = out_.program;
     const std::vector<int32_t> &values = ValuesOf(st);
     const int data = static_cast<int>(prog.data.size());
-    prog.data.push_back(
-        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()), TextOf(st).dataSize});
+    prog.data.push_back({static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()),
+                         TextOf(st).dataSize});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
     Put(Statement::Kind::kData, st.line, segment, data);
 }
@@ -414,12 +415,12 @@ void Translator::Assume(const Stmt &st) {
             p2_.assume[r] = -1;
             continue;
         }
-        auto it = syms_.find(p[2].lower);
-        if (it == syms_.end() || it->second.kind != SymKind::kSegment) {
+        const NameInfo *name = syms_.Find(p[2].lower);
+        if (!name || name->kind != SymKind::kSegment) {
             Error(st.line, "'" + p[2].text + "' is not a segment");
             return;
         }
-        p2_.assume[r] = it->second.segment;
+        p2_.assume[r] = name->segment;
     }
 }
 

@@ -57,12 +57,13 @@ NameInfo *Translator::NewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
         return nullptr;
     }
-    auto [it, fresh] = syms_.try_emplace(std::string(t.lower));
+    bool fresh = false;
+    NameInfo &name = syms_.Add(t.lower, fresh);
     if (!fresh) {
-        Error(line, "'" + t.text + "' is already defined (line " + std::to_string(it->second.line) + ")");
+        Error(line, "'" + t.text + "' is already defined (line " + std::to_string(name.line) + ")");
         return nullptr;
     }
-    return &it->second;
+    return &name;
 }
 
 // Defines the name in its entry made by NewName; its index in Program::symbols (-1 for a segment).
@@ -266,14 +267,14 @@ void Translator::CheckFrame() {
         prog.stackSize = static_cast<uint32_t>(segDataSize_[stackSeg] & 0xFFFF);
     }
     if (sawEnd_ && !endLabel_.empty()) {
-        auto it = syms_.find(endLabel_);
-        if (it == syms_.end())
+        const NameInfo *start = syms_.Find(endLabel_);
+        if (!start)
             Error(endLine_, "start label '" + endLabelText_ + "' is not defined");
-        else if (it->second.kind != SymKind::kProc && it->second.kind != SymKind::kLabel)
-            Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
-                                ", not a code label");
+        else if (start->kind != SymKind::kProc && start->kind != SymKind::kLabel)
+            Error(endLine_,
+                  "start label '" + start->name + "' is " + KindWord(start->kind) + ", not a code label");
         else
-            prog.startSymbol = it->second.index;
+            prog.startSymbol = start->index;
     }
 }
 
@@ -439,8 +440,8 @@ int Translator::JumpToNearLabel(std::string_view text) const {
     if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0])) ||
         (after < text.size() && text[after] != ';'))
         return -1;
-    auto it = syms_.find(name);
-    if (it == syms_.end()) { // a label ahead, unless the name cannot be one
+    const NameInfo *found = syms_.Find(name);
+    if (!found) { // a label ahead, unless the name cannot be one
         const uint64_t word = WordKey(name);
         const bool reserved = IsRegister(name) || kReg386.CountKey(word) ||
                               kDialectMnemonics.CountKey(word) || kDialectKeywords.CountKey(word) ||
@@ -448,7 +449,7 @@ int Translator::JumpToNearLabel(std::string_view text) const {
                               (IsLetter(name[0]) && IsAssemblerReservedWord(name));
         return reserved ? -1 : key;
     }
-    const NameInfo &n = it->second;
+    const NameInfo &n = *found;
     return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment
                ? key
                : -1;
