@@ -624,7 +624,18 @@ class BytesPass {
     void Run(bool placeEach);
 
   private:
-    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at);
+    // Most instruction statements repeat one whose bytes are already in the image, and take a copy of
+    // them here; the others are encoded by EncodeAt.
+    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at) {
+        if (l_.copied[st.ref] && firstAt_[st.ref] >= 0) { // known by two numbers, the instruction not read
+            const uint32_t to = e_.paragraphs[segment] * 16 + at, size = l_.size[st.ref];
+            CopyBytes(e_.image.data() + to, e_.image.data() + firstAt_[st.ref], size);
+            e_.initializedEnd = to + size;
+            return size;
+        }
+        return EncodeAt(st, segment, at);
+    }
+    uint32_t EncodeAt(const Statement &st, size_t segment, uint32_t at);
 
     const Program &program_;
     const Layout &l_;
@@ -634,15 +645,9 @@ class BytesPass {
     std::string scratch_;
 };
 
-// The bytes of one instruction statement at `at` of its segment; its size.
-uint32_t BytesPass::Instruction(const Statement &st, size_t segment, uint32_t at) {
+// The bytes of one instruction statement at `at` of its segment, encoded; its size.
+uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     const uint32_t base = e_.paragraphs[segment] * 16;
-    if (l_.copied[st.ref] && firstAt_[st.ref] >= 0) { // known by two bytes, the instruction not read
-        const uint32_t size = l_.size[st.ref];
-        CopyBytes(e_.image.data() + base + at, e_.image.data() + firstAt_[st.ref], size);
-        e_.initializedEnd = base + at + size;
-        return size;
-    }
     if (firstAt_[st.ref] < 0) firstAt_[st.ref] = base + at;
     const asm86::Instruction &in = program_.instructions[st.ref];
     const bool variable = l_.variable[st.ref];

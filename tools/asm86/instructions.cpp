@@ -401,24 +401,17 @@ bool Translator::CheckJump(int line, TokenText m, std::vector<ParsedOperand> &op
 
 // The number of the second pass's state (segment, ASSUME, far return), found again only after a line
 // that changed it: the instructions are told apart by one number instead of the six.
-int Translator::StateNo() {
-    if (stateNo_ < 0) {
-        const std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
-                                          p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
-        stateNo_ = states_.try_emplace(state, static_cast<int>(states_.size())).first->second;
-    }
+int Translator::FindStateNo() {
+    const std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
+                                      p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+    stateNo_ = states_.try_emplace(state, static_cast<int>(states_.size())).first->second;
     return stateNo_;
 }
 
-void Translator::EmitInstr(const Stmt &st, int segment) {
+// An instruction text not yet checked in this state: checked, and its instruction put in and kept.
+void Translator::CheckAndPut(const Stmt &st, int segment, int state) {
     const int line = st.line;
     const int root = st.text;
-    const int state = StateNo();
-    for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
-        if (checks_[k].state == state) {
-            Put(Statement::Kind::kInstruction, line, segment, checks_[k].instruction);
-            return;
-        }
     Instruction in;
     if (!CheckInstruction(st, texts_[root], in)) return;
     const int instruction = static_cast<int>(out_.program.instructions.size());

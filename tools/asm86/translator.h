@@ -229,7 +229,18 @@ class Translator {
     void Follow(const Stmt &st, int segment);
     void Assume(const Stmt &st);
     void CheckFrame();
-    void EmitInstr(const Stmt &st, int segment);
+    // An instruction line put into the program: most repeat a text already checked in the state now, whose
+    // instruction is found in its chain here; the others are checked by CheckAndPut.
+    void EmitInstr(const Stmt &st, int segment) {
+        const int state = StateNo();
+        for (int k = texts_[st.text].checked; k >= 0; k = checks_[k].next)
+            if (checks_[k].state == state) {
+                Put(Statement::Kind::kInstruction, st.line, segment, checks_[k].instruction);
+                return;
+            }
+        CheckAndPut(st, segment, state);
+    }
+    void CheckAndPut(const Stmt &st, int segment, int state);
     bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
     void EmitData(const Stmt &st, int segment);
@@ -293,7 +304,8 @@ class Translator {
     std::vector<CheckedState> checks_;
     std::map<std::array<int, 6>, int> states_; // each state met in the second pass, to its number
     int stateNo_ = -1;                         // the number of the state now, -1 while it is to be found
-    int StateNo();
+    int StateNo() { return stateNo_ >= 0 ? stateNo_ : FindStateNo(); }
+    int FindStateNo();
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
