@@ -97,10 +97,10 @@ void LineIndex::Reserve(size_t lines) {
     for (size_t i = 0; i < lines_.size(); ++i) Place(i);
 }
 
-void LineIndex::Add(std::string_view text, uint32_t hash, int statement) {
+void LineIndex::Add(std::string_view text, uint32_t hash, int value) {
     if (Find(text, hash) >= 0) return;
     if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
-    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, statement});
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value});
     Place(lines_.size() - 1);
 }
 
@@ -114,14 +114,14 @@ void Translator::Pass1() {
         int lineNo = ++lineCount_;
         const uint32_t hash = LineIndex::Hash(text);
         const int seen = instrLines_.Find(text, hash);
-        bool blank = seen >= 0 && stmts_[seen].kind == StKind::kNone;
+        const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
             if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
             Stmt st;
             st.line = lineNo;
             if (!blank) {
                 st.kind = StKind::kInstr;
-                st.text = stmts_[seen].text;
+                st.text = seen - 1;
                 segHasCode_[open_.segment] = true;
             }
             stmts_.push_back(std::move(st));
@@ -132,7 +132,7 @@ void Translator::Pass1() {
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
         if (last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
-            instrLines_.Add(text, hash, static_cast<int>(statements));
+            instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
     }
 }
 

@@ -86,13 +86,14 @@ struct DataItems {
     }
 };
 
-// The lines read so far, each by its text, to the statement of its first reading: open addressing in a
+// The lines read so far, each by its text, to a number its first reading left (what the line says, kept
+// here so that a repeat is read without a look at the statement of that reading): open addressing in a
 // table of a power of two slots, the hash kept beside each line so that a line is compared only with the
 // lines of its hash.
 class LineIndex {
   public:
     static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
-    // The statement of the line of this text, or -1.
+    // The number kept for the line of this text (at least 0), or -1.
     int Find(std::string_view text, uint32_t hash) const {
         if (slots_.empty()) return -1;
         for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
@@ -100,11 +101,11 @@ class LineIndex {
             if (e == 0) return -1;
             const Line &l = lines_[e - 1];
             if (l.hash == hash && l.size == text.size() && SameBytes(l.data, text.data(), text.size()))
-                return l.statement;
+                return l.value;
         }
     }
     // Adds the line unless one of its text is there.
-    void Add(std::string_view text, uint32_t hash, int statement);
+    void Add(std::string_view text, uint32_t hash, int value);
     void Reserve(size_t lines);
     void Clear() {
         slots_ = std::vector<uint32_t>();
@@ -116,7 +117,7 @@ class LineIndex {
         const char *data;
         uint32_t size;
         uint32_t hash;
-        int statement;
+        int value;
     };
     void Place(size_t line);
     std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into lines_
@@ -298,7 +299,7 @@ class Translator {
     std::vector<Tokens> checkParts_;           // its operands' tokens
     std::vector<ParsedOperand> checkOperands_; // its operands
     SymbolTable syms_;                         // its elements stay where they are
-    LineIndex instrLines_;                     // instruction text -> its first statement
+    LineIndex instrLines_; // a line's text -> 1 + the text record of an instruction line, 0 for a blank line
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
