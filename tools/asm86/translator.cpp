@@ -76,7 +76,7 @@ int Translator::Define(NameInfo &s, int line, const Token &t, SymKind kind, int 
     s.far = far;
     if (kind != SymKind::kSegment) {
         s.index = static_cast<int>(out_.program.symbols.size());
-        out_.program.symbols.push_back(Symbol{std::string(t.text), segment});
+        out_.program.symbols.push_back(Symbol{segment});
     }
     return s.index;
 }
@@ -326,7 +326,7 @@ void Translator::StartSizing() {
     // The label ahead is symbol 0, never placed.
     ahead_.kind = SymKind::kLabel;
     ahead_.index = static_cast<int>(out_.program.symbols.size());
-    out_.program.symbols.push_back(Symbol{"", -1});
+    out_.program.symbols.push_back(Symbol{-1});
 }
 
 // What the second pass does with a statement, at once; the bytes of an instruction. The statement has
