@@ -122,7 +122,6 @@ bool Translator::Title(int lineNo, std::string_view text) {
         }
         Stmt st;
         st.line = lineNo;
-        st.segment = open_.segment;
         st.kind = StKind::kTitle;
         stmts_.push_back(std::move(st));
         return true;
@@ -143,7 +142,7 @@ bool Translator::NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &
         Error(lineNo, "a label cannot stand before " + second->text);
         return true;
     }
-    const std::string &w = second->lower;
+    const TokenText w = second->lower;
     std::vector<Token> args(t.begin() + 2, t.end());
     bool ok = w == "segment"sv ? NamedSegment(lineNo, st, first, args)
               : w == "ends"sv  ? NamedEnds(lineNo, st, first, args)
@@ -172,10 +171,11 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
             return false;
         }
     }
-    if (!CheckNewName(lineNo, first)) return false;
+    NameInfo *name = NewName(lineNo, first);
+    if (!name) return false;
     int idx = static_cast<int>(out_.program.segments.size());
-    Define(lineNo, first, SymKind::kSegment, idx, 0, false);
-    out_.program.segments.push_back({first.text, lineNo, stack});
+    Define(*name, lineNo, first, SymKind::kSegment, idx, 0, false);
+    out_.program.segments.push_back({std::string(first.text), lineNo, stack});
     segSymbolLine_.push_back(lineNo);
     segDataSize_.push_back(0);
     segHasCode_.push_back(false);
@@ -183,7 +183,6 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     open_.segment = idx;
     open_.segKey = first.lower;
     st.kind = StKind::kSegBegin;
-    st.segment = idx;
     return true;
 }
 
@@ -203,7 +202,8 @@ bool Translator::NamedEnds(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!open_.procKey.empty()) {
-        Error(lineNo, "segment ends inside procedure '" + syms_[open_.procKey].name + "' (ENDP missing)");
+        Error(lineNo,
+              "segment ends inside procedure '" + syms_.Find(open_.procKey)->name + "' (ENDP missing)");
         open_.procKey.clear();
     }
     st.kind = StKind::kSegEnd;
@@ -228,16 +228,17 @@ bool Translator::NamedProc(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (!open_.procKey.empty()) {
-        Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_[open_.procKey].name +
+        Error(lineNo, "procedure '" + first.text + "' inside procedure '" + syms_.Find(open_.procKey)->name +
                           "' (procedures cannot nest)");
         return false;
     }
-    if (!CheckNewName(lineNo, first)) return false;
-    const int symbol = Define(lineNo, first, SymKind::kProc, open_.segment, 0, far);
+    NameInfo *name = NewName(lineNo, first);
+    if (!name) return false;
+    const int symbol = Define(*name, lineNo, first, SymKind::kProc, open_.segment, 0, far);
     open_.procKey = first.lower;
     st.kind = StKind::kProcBegin;
     TextFor(st).nameSymbol = symbol;
-    st.farProc = far;
+    TextFor(st).farProc = far;
     return true;
 }
 
@@ -252,8 +253,8 @@ bool Translator::NamedEndp(int lineNo, Stmt &st, const Token &first, const std::
         return false;
     }
     if (first.lower != open_.procKey) {
-        Error(lineNo,
-              "ENDP of '" + first.text + "' while procedure '" + syms_[open_.procKey].name + "' is open");
+        Error(lineNo, "ENDP of '" + first.text + "' while procedure '" + syms_.Find(open_.procKey)->name +
+                          "' is open");
         return false;
     }
     st.kind = StKind::kProcEnd;
@@ -271,8 +272,9 @@ bool Translator::NamedData(int lineNo, Stmt &st, const Token &first, const std::
     size_t p = 0;
     DataItems items = NewDataItems();
     if (!ParseDataItems(lineNo, args, p, size, items, 0, 0)) return false;
-    if (!CheckNewName(lineNo, first)) return false;
-    TextFor(st).nameSymbol = Define(lineNo, first, SymKind::kData, open_.segment, size, false);
+    NameInfo *name = NewName(lineNo, first);
+    if (!name) return false;
+    TextFor(st).nameSymbol = Define(*name, lineNo, first, SymKind::kData, open_.segment, size, false);
     KeepData(lineNo, st, items, size);
     return true;
 }
@@ -288,7 +290,7 @@ DataItems Translator::NewDataItems() const {
 
 void Translator::KeepData(int lineNo, Stmt &st, DataItems &items, int size) {
     st.kind = StKind::kData;
-    st.dataSize = static_cast<uint8_t>(size);
+    TextFor(st).dataSize = static_cast<uint8_t>(size);
     uint64_t bytes = items.count * static_cast<uint64_t>(size);
     uint64_t &segment = segDataSize_[open_.segment];
     segment += bytes;
@@ -356,7 +358,7 @@ void Translator::EndLine(int lineNo, Stmt &st, const std::vector<Token> &a) {
 // has been taken or refused).
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
                            const std::vector<Token> &t) {
-    const std::string &w = first.lower;
+    const TokenText w = first.lower;
     if (w != "db"sv && w != "dw"sv && w != "segment"sv && w != "ends"sv && w != "proc"sv && w != "endp"sv &&
         w != "page"sv && w != "assume"sv && w != "end"sv && w != "title"sv)
         return false;
@@ -384,15 +386,15 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
     return true;
 }
 
-void Translator::EmitData(Stmt &st) {
+void Translator::EmitData(const Stmt &st, int segment) {
     if (TextOf(st).nameSymbol >= 0) PutDefine(st.line, TextOf(st).nameSymbol);
     Program &prog = out_.program;
     const std::vector<int32_t> &values = ValuesOf(st);
     const int data = static_cast<int>(prog.data.size());
-    prog.data.push_back(
-        {static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()), st.dataSize});
+    prog.data.push_back({static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()),
+                         TextOf(st).dataSize});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
-    Put(Statement::Kind::kData, st.line, st.segment, data);
+    Put(Statement::Kind::kData, st.line, segment, data);
 }
 
 void Translator::Assume(const Stmt &st) {
@@ -413,12 +415,12 @@ void Translator::Assume(const Stmt &st) {
             p2_.assume[r] = -1;
             continue;
         }
-        auto it = syms_.find(p[2].lower);
-        if (it == syms_.end() || it->second.kind != SymKind::kSegment) {
+        const NameInfo *name = syms_.Find(p[2].lower);
+        if (!name || name->kind != SymKind::kSegment) {
             Error(st.line, "'" + p[2].text + "' is not a segment");
             return;
         }
-        p2_.assume[r] = it->second.segment;
+        p2_.assume[r] = name->segment;
     }
 }
 

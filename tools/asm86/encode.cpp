@@ -293,6 +293,14 @@ const Form *Choose(const Instruction &in, const Place &at) {
 
 // Whether the instruction's size can depend on where things lie: a jmp that may be short, or a
 // displacement that holds a name's offset beside a register.
+// An instruction whose bytes, when its size is fixed, are those of its first statement: they do not
+// depend on where it lies and it holds no paragraph.
+bool CopiesItsFirst(const Instruction &in) {
+    for (const Operand &o : in.op)
+        if (o.kind == OperandKind::kSegment || o.kind == OperandKind::kLabel) return false;
+    return true;
+}
+
 bool SizeMayChange(const Instruction &in) {
     if (in.mnemonic == Mnemonic::kJmp && !in.isShort) return true;
     for (const Operand &o : in.op)
@@ -458,6 +466,7 @@ struct Layout {
     std::vector<const Form *> form;     // each instruction's form as first chosen
     std::vector<uint32_t> size;         // each instruction's size where it was first met
     std::vector<uint8_t> variable;      // each instruction: whether its size may change
+    std::vector<uint8_t> copied;        // each instruction: whether its repeats copy its first bytes
 };
 
 // The size of one instruction at its place: its bytes counted, not written.
@@ -491,9 +500,15 @@ Marks SizePass(const Program &program, Layout &l) {
     l.form.assign(instructions, nullptr);
     l.size.assign(instructions, 0);
     l.variable.assign(instructions, 0);
+    l.copied.assign(instructions, 0);
     std::vector<uint8_t> met(instructions, 0);
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    // room for the most marks there can be: what is not used is never touched, and the lists are not
+    // copied as they grow
+    m.at.reserve(program.statements.size());
+    m.gapBefore.reserve(program.statements.size());
+    m.size.reserve(program.statements.size());
     size_t segment = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
@@ -521,6 +536,7 @@ Marks SizePass(const Program &program, Layout &l) {
             if (!met[st.ref]) {
                 met[st.ref] = 1;
                 l.variable[st.ref] = SizeMayChange(in);
+                l.copied[st.ref] = !l.variable[st.ref] && CopiesItsFirst(in);
                 l.size[st.ref] = SizeOf(in, Place{l.symbolAt, here}, l, l.form[st.ref]);
             }
             size = l.size[st.ref];
@@ -567,14 +583,6 @@ bool ResizePass(const Program &program, Marks &marks, Layout &l) {
     return same;
 }
 
-// An instruction whose bytes are those of its first statement: neither depends on where it lies and it
-// holds no paragraph.
-bool CopiesItsFirst(const Instruction &in) {
-    for (const Operand &o : in.op)
-        if (o.kind == OperandKind::kSegment || o.kind == OperandKind::kLabel) return false;
-    return true;
-}
-
 void PutData(const Program &program, const Statement &st, std::string &image, uint32_t at,
              uint32_t &initializedEnd) {
     const DataItemsAt &items = program.data[st.ref];
@@ -616,7 +624,18 @@ class BytesPass {
     void Run(bool placeEach);
 
   private:
-    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at);
+    // Most instruction statements repeat one whose bytes are already in the image, and take a copy of
+    // them here; the others are encoded by EncodeAt.
+    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at) {
+        if (l_.copied[st.ref] && firstAt_[st.ref] >= 0) { // known by two numbers, the instruction not read
+            const uint32_t to = e_.paragraphs[segment] * 16 + at, size = l_.size[st.ref];
+            CopyBytes(e_.image.data() + to, e_.image.data() + firstAt_[st.ref], size);
+            e_.initializedEnd = to + size;
+            return size;
+        }
+        return EncodeAt(st, segment, at);
+    }
+    uint32_t EncodeAt(const Statement &st, size_t segment, uint32_t at);
 
     const Program &program_;
     const Layout &l_;
@@ -626,18 +645,12 @@ class BytesPass {
     std::string scratch_;
 };
 
-// The bytes of one instruction statement at `at` of its segment; its size.
-uint32_t BytesPass::Instruction(const Statement &st, size_t segment, uint32_t at) {
+// The bytes of one instruction statement at `at` of its segment, encoded; its size.
+uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     const uint32_t base = e_.paragraphs[segment] * 16;
+    if (firstAt_[st.ref] < 0) firstAt_[st.ref] = base + at;
     const asm86::Instruction &in = program_.instructions[st.ref];
     const bool variable = l_.variable[st.ref];
-    if (!variable && firstAt_[st.ref] >= 0 && CopiesItsFirst(in)) {
-        const uint32_t size = l_.size[st.ref];
-        CopyBytes(e_.image.data() + base + at, e_.image.data() + firstAt_[st.ref], size);
-        e_.initializedEnd = base + at + size;
-        return size;
-    }
-    if (firstAt_[st.ref] < 0) firstAt_[st.ref] = base + at;
     Place place{l_.symbolAt, at};
     const Form *f = variable ? Choose(in, place) : l_.form[st.ref];
     scratch_.clear();

@@ -4,6 +4,9 @@
 
 #include "operands.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace asm86 {
 
 using namespace std::string_view_literals;
@@ -12,8 +15,8 @@ using namespace std::string_view_literals;
 bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos,
                                  const Token *second) {
     size_t p = pos;
-    if (t[p].lower == "rep"sv) {
-        st.rep = true;
+    const bool rep = t[p].lower == "rep"sv;
+    if (rep) {
         ++p;
         if (p >= t.size() || t[p].kind != Tok::kName) {
             Error(lineNo, "rep must be followed by movsb");
@@ -36,11 +39,11 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
             Error(lineNo, "unknown instruction or directive '" + m.text + "'");
         return false;
     }
-    if (st.rep && m.lower != "movsb"sv) {
+    if (rep && m.lower != "movsb"sv) {
         Error(lineNo, "rep must be followed by movsb, not '" + m.text + "'");
         return false;
     }
-    if (!st.rep && m.lower == "movsb"sv) {
+    if (!rep && m.lower == "movsb"sv) {
         Error(lineNo, "movsb is used only as 'rep movsb' in this dialect");
         return false;
     }
@@ -78,27 +81,31 @@ struct MnemonicName {
     constexpr MnemonicName(std::string_view n, Mnemonic m) : name(PackWord(n)), mnemonic(m) {}
 };
 
+// Sorted by name, for a binary search.
 constexpr MnemonicName kMnemonicNames[] = {
-    {"mov", Mnemonic::kMov},        {"add", Mnemonic::kAdd},   {"sub", Mnemonic::kSub},
-    {"cmp", Mnemonic::kCmp},        {"and", Mnemonic::kAnd},   {"or", Mnemonic::kOr},
-    {"xor", Mnemonic::kXor},        {"push", Mnemonic::kPush}, {"pop", Mnemonic::kPop},
-    {"inc", Mnemonic::kInc},        {"dec", Mnemonic::kDec},   {"neg", Mnemonic::kNeg},
-    {"mul", Mnemonic::kMul},        {"div", Mnemonic::kDiv},   {"lea", Mnemonic::kLea},
-    {"int", Mnemonic::kInt},        {"call", Mnemonic::kCall}, {"ret", Mnemonic::kRet},
-    {"jmp", Mnemonic::kJmp},        {"je", Mnemonic::kJe},     {"jne", Mnemonic::kJne},
-    {"jnz", Mnemonic::kJne},        {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
-    {"jl", Mnemonic::kJl},          {"jle", Mnemonic::kJle},   {"loop", Mnemonic::kLoop},
-    {"movsb", Mnemonic::kRepMovsb}, {"std", Mnemonic::kStd},   {"cld", Mnemonic::kCld},
+    {"add", Mnemonic::kAdd},   {"and", Mnemonic::kAnd},   {"call", Mnemonic::kCall},
+    {"cld", Mnemonic::kCld},   {"cmp", Mnemonic::kCmp},   {"dec", Mnemonic::kDec},
+    {"div", Mnemonic::kDiv},   {"inc", Mnemonic::kInc},   {"int", Mnemonic::kInt},
+    {"je", Mnemonic::kJe},     {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
+    {"jl", Mnemonic::kJl},     {"jle", Mnemonic::kJle},   {"jmp", Mnemonic::kJmp},
+    {"jne", Mnemonic::kJne},   {"jnz", Mnemonic::kJne},   {"lea", Mnemonic::kLea},
+    {"loop", Mnemonic::kLoop}, {"mov", Mnemonic::kMov},   {"movsb", Mnemonic::kRepMovsb},
+    {"mul", Mnemonic::kMul},   {"neg", Mnemonic::kNeg},   {"or", Mnemonic::kOr},
+    {"pop", Mnemonic::kPop},   {"push", Mnemonic::kPush}, {"ret", Mnemonic::kRet},
+    {"std", Mnemonic::kStd},   {"sub", Mnemonic::kSub},   {"xor", Mnemonic::kXor},
 };
+static_assert(std::is_sorted(std::begin(kMnemonicNames), std::end(kMnemonicNames),
+                             [](const MnemonicName &a, const MnemonicName &b) { return a.name < b.name; }));
 
 } // namespace
 
-Mnemonic MnemonicOf(const std::string &lower) {
+Mnemonic MnemonicOf(std::string_view lower) {
     if (lower.empty() || lower.size() > 8) return Mnemonic::kRet;
     const uint64_t name = PackWord(lower);
-    for (const MnemonicName &n : kMnemonicNames)
-        if (name == n.name) return n.mnemonic;
-    return Mnemonic::kRet;
+    const MnemonicName *n =
+        std::lower_bound(std::begin(kMnemonicNames), std::end(kMnemonicNames), name,
+                         [](const MnemonicName &entry, uint64_t key) { return entry.name < key; });
+    return n != std::end(kMnemonicNames) && n->name == name ? n->mnemonic : Mnemonic::kRet;
 }
 
 namespace {
@@ -135,7 +142,7 @@ Operand ImmOperand(int64_t value, int size) {
 
 } // namespace
 
-bool Translator::Need(int line, const std::string &m, size_t have, size_t n) {
+bool Translator::Need(int line, TokenText m, size_t have, size_t n) {
     if (have == n) return true;
     Error(line, m + (n == 0 ? " takes no operands" : n == 1 ? " takes one operand" : " takes two operands"));
     return false;
@@ -183,7 +190,7 @@ bool Translator::RegOrMem(int line, const ParsedOperand &o, Operand &out) {
     return Mem(line, o, 0, out);
 }
 
-bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string &what) {
+bool Translator::CodeTarget(int line, const ParsedOperand &o, TokenText what) {
     if (o.kind != OpKind::kCode) {
         if (o.kind == OpKind::kMem && o.sym)
             Error(line, what + " target '" + o.sym->name + "' is a data name, not a code label");
@@ -204,8 +211,7 @@ bool Translator::CodeTarget(int line, const ParsedOperand &o, const std::string 
 }
 
 // mov and the arithmetic and logic instructions: register or memory with register, memory or value.
-bool Translator::CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                             Instruction &in) {
+bool Translator::CheckMovAlu(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 2)) return false;
     ParsedOperand &d = ops[0];
     ParsedOperand &s = ops[1];
@@ -303,8 +309,7 @@ bool Translator::CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instr
     return Mem(line, d, size, in.op[0]);
 }
 
-bool Translator::CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                              Instruction &in) {
+bool Translator::CheckPushPop(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (o.kind == OpKind::kImm || o.kind == OpKind::kSegRef) {
@@ -327,8 +332,7 @@ bool Translator::CheckPushPop(int line, const std::string &m, std::vector<Parsed
     return RegOrMem(line, o, in.op[0]);
 }
 
-bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                            Instruction &in) {
+bool Translator::CheckUnary(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!IsReg(o) && o.kind != OpKind::kMem) {
@@ -343,8 +347,7 @@ bool Translator::CheckUnary(int line, const std::string &m, std::vector<ParsedOp
 }
 
 // lea, int, ret and the instructions without operands.
-bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops,
-                             Instruction &in) {
+bool Translator::CheckOthers(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (in.mnemonic == Mnemonic::kLea) {
         if (!Need(line, m, ops.size(), 2)) return false;
         if (ops[0].kind != OpKind::kReg16) {
@@ -375,7 +378,7 @@ bool Translator::CheckOthers(int line, const std::string &m, std::vector<ParsedO
     return true;
 }
 
-bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in) {
+bool Translator::CheckJump(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in) {
     if (!Need(line, m, ops.size(), 1)) return false;
     ParsedOperand &o = ops[0];
     if (!CodeTarget(line, o, m)) return false;
@@ -396,34 +399,26 @@ bool Translator::CheckJump(int line, const std::string &m, std::vector<ParsedOpe
     return true;
 }
 
-namespace {
-
-// Compared number by number: a call of the library's comparison costs more than these six.
-bool SameState(const std::array<int, 6> &a, const std::array<int, 6> &b) {
-    for (size_t k = 0; k < a.size(); ++k)
-        if (a[k] != b[k]) return false;
-    return true;
+// The number of the second pass's state (segment, ASSUME, far return), found again only after a line
+// that changed it: the instructions are told apart by one number instead of the six.
+int Translator::FindStateNo() {
+    const std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
+                                      p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
+    stateNo_ = states_.try_emplace(state, static_cast<int>(states_.size())).first->second;
+    return stateNo_;
 }
 
-} // namespace
-
-void Translator::EmitInstr(const Stmt &st) {
+// An instruction text not yet checked in this state: checked, and its instruction put in and kept.
+void Translator::CheckAndPut(const Stmt &st, int segment, int state) {
     const int line = st.line;
     const int root = st.text;
-    std::array<int, 6> state = {p2_.segment,   p2_.assume[0], p2_.assume[1],
-                                p2_.assume[2], p2_.assume[3], p2_.inProc && p2_.farProc};
-    for (int k = texts_[root].checked; k >= 0; k = checks_[k].next)
-        if (SameState(checks_[k].state, state)) {
-            Put(Statement::Kind::kInstruction, line, st.segment, checks_[k].instruction);
-            return;
-        }
     Instruction in;
     if (!CheckInstruction(st, texts_[root], in)) return;
     const int instruction = static_cast<int>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
     checks_.push_back({state, instruction, texts_[root].checked});
     texts_[root].checked = static_cast<int>(checks_.size() - 1);
-    Put(Statement::Kind::kInstruction, line, st.segment, instruction);
+    Put(Statement::Kind::kInstruction, line, segment, instruction);
 }
 
 // The operands of an instruction line (whose text is `text`) parsed and checked against the
@@ -431,9 +426,12 @@ void Translator::EmitInstr(const Stmt &st) {
 bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
     const int line = st.line;
     Tokenize(text.source, checkTokens_);
-    const std::string &m = checkTokens_.toks[text.operandsAt - 1].lower;
-    auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt));
-    std::vector<ParsedOperand> ops(parts.size());
+    TokenText m = checkTokens_.toks[text.operandsAt - 1].lower;
+    // the operands' room is the translator's, used again by every line checked
+    std::vector<Tokens> &parts = checkParts_;
+    SplitOperands(Tokens(checkTokens_.toks).subspan(text.operandsAt), parts);
+    std::vector<ParsedOperand> &ops = checkOperands_;
+    ops.assign(parts.size(), ParsedOperand());
     OperandParser parser(syms_, ahead_.index >= 0 ? &ahead_ : nullptr);
     for (size_t k = 0; k < parts.size(); ++k) {
         std::string e = parser.Parse(parts[k], ops[k]);

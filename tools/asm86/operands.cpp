@@ -57,8 +57,8 @@ std::string OperandParser::ParseEa(Tokens t, size_t &i, ParsedOperand &op) {
             return "'" + k.text + "' cannot address memory (only bx, bp, si, di)";
         } else if (k.kind == Tok::kName && kReg386.Count(k.lower)) {
             return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
-        } else if (k.kind == Tok::kName && syms_.count(k.lower)) {
-            const NameInfo &s = syms_.at(k.lower);
+        } else if (k.kind == Tok::kName && syms_.Find(k.lower)) {
+            const NameInfo &s = *syms_.Find(k.lower);
             if (s.kind != SymKind::kData)
                 return std::string("'") + k.text + "' is " + KindWord(s.kind) + ", not data";
             if (op.sym) return "two names in one address";
@@ -147,13 +147,13 @@ std::string ParseRegister(Tokens t, size_t i, const Token &k, ParsedOperand &op)
 std::string OperandParser::ParseName(Tokens t, size_t &i, const Token &k, ParsedOperand &op) {
     if (kReg386.Count(k.lower)) return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
     if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
-    auto it = syms_.find(k.lower);
-    if (it == syms_.end()) {
+    const NameInfo *found = syms_.Find(k.lower);
+    if (!found) {
         if (kDialectMnemonics.Count(k.lower) || kOtherReserved.Count(k.lower))
             return "'" + k.text + "' cannot stand in an operand";
         if (!ahead_) return "undefined symbol '" + k.text + "'";
     }
-    const NameInfo &s = it == syms_.end() ? *ahead_ : it->second;
+    const NameInfo &s = found ? *found : *ahead_;
     op.sym = &s;
     if (s.kind == SymKind::kData) {
         op.kind = OpKind::kMem;
@@ -205,7 +205,13 @@ std::string OperandParser::Parse(Tokens t, ParsedOperand &op) {
 
 std::vector<Tokens> SplitOperands(Tokens t) {
     std::vector<Tokens> r;
-    if (t.empty()) return r;
+    SplitOperands(t, r);
+    return r;
+}
+
+void SplitOperands(Tokens t, std::vector<Tokens> &r) {
+    r.clear();
+    if (t.empty()) return;
     int depth = 0;
     size_t start = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -218,7 +224,6 @@ std::vector<Tokens> SplitOperands(Tokens t) {
         }
     }
     r.emplace_back(t.data() + start, t.size() - start);
-    return r;
 }
 
 } // namespace asm86

@@ -51,5 +51,7 @@ class OperandParser {
 
 // Splits the operand tokens at top-level commas, into views of them.
 std::vector<Tokens> SplitOperands(Tokens t);
+// The same into `parts`, whose room is used again.
+void SplitOperands(Tokens t, std::vector<Tokens> &parts);
 
 } // namespace asm86

@@ -82,9 +82,9 @@ struct Instruction {
     Operand op[2];
 };
 
-// A name and where it lies: its offset is that of the statement that defines it.
+// Where a name lies: its offset is that of the statement that defines it. The name itself is the reading
+// stage's (its table keeps it as first written, for the messages); the encoder needs only the segment.
 struct Symbol {
-    std::string name; // as first written
     int segment = -1;
 };
 

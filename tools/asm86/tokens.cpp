@@ -37,7 +37,7 @@ const char *const kSreg[] = {"es", "cs", "ss", "ds"};
 namespace {
 
 // Registers have two letters: a word of another length is none.
-int FindIn(const char *const *table, int n, const std::string &lower) {
+int FindIn(const char *const *table, int n, std::string_view lower) {
     if (lower.size() != 2) return -1;
     for (int i = 0; i < n; ++i)
         if (lower[0] == table[i][0] && lower[1] == table[i][1]) return i;
@@ -46,20 +46,20 @@ int FindIn(const char *const *table, int n, const std::string &lower) {
 
 } // namespace
 
-int Reg8Number(const std::string &l) {
+int Reg8Number(std::string_view l) {
     return FindIn(kReg8, 8, l);
 }
-int Reg16Number(const std::string &l) {
+int Reg16Number(std::string_view l) {
     return FindIn(kReg16, 8, l);
 }
-int SregNumber(const std::string &l) {
+int SregNumber(std::string_view l) {
     return FindIn(kSreg, 4, l);
 }
 
 constexpr WordSet<19> kReg386({"cr0", "cr2", "cr3", "dr0", "dr1", "dr2", "dr3", "dr6", "dr7", "eax", "ebp",
                                "ebx", "ecx", "edi", "edx", "esi", "esp", "fs", "gs"});
 
-bool IsRegister(const std::string &l) {
+bool IsRegister(std::string_view l) {
     return Reg8Number(l) >= 0 || Reg16Number(l) >= 0 || SregNumber(l) >= 0;
 }
 
@@ -109,34 +109,29 @@ std::string StringChars(const Token &t) {
 
 namespace {
 
-// For each byte: whether it may stand in a name, as one lookup (the lines' names are most of their bytes).
-struct NameChars {
-    bool in[256] = {};
-    constexpr NameChars() {
-        for (int c = 0; c < 256; ++c) in[c] = IsNameChar(static_cast<unsigned char>(c));
-    }
-};
-constexpr NameChars kNameChars;
+bool Fail(std::string &error, std::string message) {
+    error = std::move(message);
+    return false;
+}
 
-// A name from line[i]: letters, digits, '$', '@' and '_'; returns an error or "".
-std::string ReadName(std::string_view line, size_t &i, Token &t) {
+// A name from line[i]: letters, digits, '$', '@' and '_'; its lower case is written to the same place of
+// `lowered`. False when it cannot be read, the error told.
+bool ReadName(std::string_view line, size_t &i, Token &t, char *lowered, std::string &error) {
     size_t j = i, n = line.size();
-    while (j < n && kNameChars.in[static_cast<unsigned char>(line[j])]) ++j;
-    if (j - i > kMaxNameLength) return "name longer than " + std::to_string(kMaxNameLength) + " characters";
+    for (char ch; j < n && kNameChars.in[static_cast<unsigned char>(ch = line[j])]; ++j)
+        lowered[j] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    if (j - i > kMaxNameLength)
+        return Fail(error, "name longer than " + std::to_string(kMaxNameLength) + " characters");
     t.kind = Tok::kName;
     t.text = line.substr(i, j - i);
-    t.lower.resize(j - i);
-    for (size_t k = 0; k < j - i; ++k) {
-        const char ch = line[i + k];
-        t.lower[k] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    }
+    t.lower = std::string_view(lowered + i, j - i);
     i = j;
-    return "";
+    return true;
 }
 
 // A number from line[i]: the letters and digits that follow a digit, decimal or (ending in h)
 // hexadecimal; a value beyond 32 bits is kept as 2^32, too large for any operand or item.
-std::string ReadNumber(std::string_view line, size_t &i, Token &t) {
+bool ReadNumber(std::string_view line, size_t &i, Token &t, std::string &error) {
     size_t j = i, n = line.size();
     while (j < n &&
            (IsLetter(static_cast<unsigned char>(line[j])) || IsDigit(static_cast<unsigned char>(line[j]))))
@@ -159,16 +154,17 @@ std::string ReadNumber(std::string_view line, size_t &i, Token &t) {
         else if (base == 16 && x >= 'a' && x <= 'f')
             dv = x - 'a' + 10;
         else
-            return "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)";
+            return Fail(error,
+                        "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)");
         v = v * base + dv;
         if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
     }
     t.value = v;
-    return "";
+    return true;
 }
 
 // A quoted string from line[i] (its quote): '...' with '' standing for one quote.
-std::string ReadString(std::string_view line, size_t &i, Token &t) {
+bool ReadString(std::string_view line, size_t &i, Token &t, std::string &error) {
     size_t j = i + 1, n = line.size();
     bool closed = false;
     size_t chars = 0;
@@ -186,13 +182,13 @@ std::string ReadString(std::string_view line, size_t &i, Token &t) {
         ++chars;
         ++j;
     }
-    if (!closed) return "string without its closing quote";
+    if (!closed) return Fail(error, "string without its closing quote");
     if (chars > kMaxStringLength)
-        return "string longer than " + std::to_string(kMaxStringLength) + " characters";
+        return Fail(error, "string longer than " + std::to_string(kMaxStringLength) + " characters");
     t.kind = Tok::kString;
     t.text = line.substr(i, j - i);
     i = j;
-    return "";
+    return true;
 }
 
 std::string UnexpectedByte(unsigned char c) {
@@ -218,6 +214,7 @@ void Tokenize(std::string_view line, LineTokens &r) {
     r.toks.clear();
     r.error.clear();
     r.toks.reserve(8);
+    if (r.lowered.size() < line.size()) r.lowered.resize(line.size());
     size_t i = 0, n = line.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(line[i]);
@@ -228,15 +225,15 @@ void Tokenize(std::string_view line, LineTokens &r) {
         if (c == ';') break;
         Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
         if (IsNameStart(c)) {
-            r.error = ReadName(line, i, t);
+            ReadName(line, i, t, r.lowered.data(), r.error);
         } else if (IsDigit(c)) {
-            r.error = ReadNumber(line, i, t);
+            ReadNumber(line, i, t, r.error);
         } else if (c == '\'') {
-            r.error = ReadString(line, i, t);
+            ReadString(line, i, t, r.error);
         } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
             t.kind = Tok::kPunct;
             t.punct = static_cast<char>(c);
-            t.text.assign(1, static_cast<char>(c));
+            t.text = line.substr(i, 1);
             ++i;
         } else {
             r.error = UnexpectedByte(c);

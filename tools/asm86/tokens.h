@@ -56,6 +56,15 @@ constexpr bool IsNameChar(unsigned char c) {
     return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
+// For each byte: whether it may stand in a name, as one lookup (the lines' names are most of their bytes).
+struct NameChars {
+    bool in[256] = {};
+    constexpr NameChars() {
+        for (int c = 0; c < 256; ++c) in[c] = IsNameChar(static_cast<unsigned char>(c));
+    }
+};
+inline constexpr NameChars kNameChars;
+
 // A hash of a text eight bytes at a time: the lines and names asm86 looks up are short, and the
 // library's hash of strings costs more than the rest of the lookup.
 struct TextHash {
@@ -101,16 +110,21 @@ inline bool SameBytes(const char *a, const char *b, size_t n) {
     return x == y;
 }
 
-int Reg8Number(const std::string &l);
-int Reg16Number(const std::string &l);
-int SregNumber(const std::string &l);
-bool IsRegister(const std::string &l);
+int Reg8Number(std::string_view l);
+int Reg16Number(std::string_view l);
+int SregNumber(std::string_view l);
+bool IsRegister(std::string_view l);
 
 // A word of up to eight letters as one number, its first letter highest: numbers sort as the words do.
 constexpr uint64_t PackWord(std::string_view w) {
     uint64_t v = 0;
     for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
     return v;
+}
+
+// The number of a word for a WordSet: 0, in no set, for a word that is empty or longer than eight letters.
+constexpr uint64_t WordKey(std::string_view w) {
+    return w.size() <= 8 ? PackWord(w) : 0;
 }
 
 // A fixed set of words of up to eight letters, sorted so that a lookup is a binary search over numbers:
@@ -121,8 +135,10 @@ struct WordSet {
     constexpr explicit WordSet(const std::string_view (&words)[N]) {
         for (size_t i = 0; i < N; ++i) keys[i] = words[i].size() <= 8 ? PackWord(words[i]) : 0;
     }
-    bool Count(std::string_view w) const {
-        return !w.empty() && w.size() <= 8 && std::binary_search(keys.begin(), keys.end(), PackWord(w));
+    bool Count(std::string_view w) const { return CountKey(WordKey(w)); }
+    // The same for a word already packed by WordKey: a name checked against several sets is packed once.
+    bool CountKey(uint64_t key) const {
+        return key != 0 && std::binary_search(keys.begin(), keys.end(), key);
     }
     constexpr bool Sorted() const { return std::is_sorted(keys.begin(), keys.end()) && keys[0] != 0; }
 };
@@ -142,20 +158,39 @@ const size_t kMaxStringLength = 255;
 
 enum class Tok { kName, kNumber, kString, kPunct };
 
+// A token's characters: a view of its line, or of that line in lower case, so that splitting a line
+// copies none of its text. It joins a message as a string does.
+struct TokenText : std::string_view {
+    constexpr TokenText() = default;
+    constexpr TokenText(std::string_view v) : std::string_view(v) {}
+};
+inline std::string operator+(std::string a, TokenText b) {
+    return a.append(b);
+}
+inline std::string operator+(const char *a, TokenText b) {
+    return std::string(a).append(b);
+}
+inline std::string operator+(TokenText a, const char *b) {
+    return std::string(a).append(b);
+}
+
 struct Token {
     Tok kind = Tok::kPunct;
     char punct = 0;
-    std::string text;  // as written
-    std::string lower; // names: lower case
+    TokenText text;  // as written
+    TokenText lower; // names: lower case
     uint64_t value = 0;
 };
 std::string StringChars(const Token &t);
 
 using Tokens = std::span<const Token>; // some tokens of a line
 
+// The tokens of a line view the line, which must outlive them, and `lowered`, the line in lower case
+// (a vector, whose bytes stay where they are when the tokens are moved).
 struct LineTokens {
     std::vector<Token> toks;
     std::string error; // non-empty: the line could not be split into tokens
+    std::vector<char> lowered;
 };
 
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that

@@ -31,40 +31,43 @@ const char *KindWord(SymKind k) {
     return "";
 }
 
-bool Translator::CheckNewName(int line, const Token &t) {
+// The entry of a name that is to be defined, made empty for Define; nullptr (the error told) when the
+// token cannot be a new name. The names are looked up once, as most lines that define one are labels.
+NameInfo *Translator::NewName(int line, const Token &t) {
     if (t.kind != Tok::kName) {
         Error(line, "'" + t.text + "' cannot be a name");
-        return false;
+        return nullptr;
     }
     if (t.lower == "$"sv) {
         Error(line, "'$' alone cannot be a name");
-        return false;
+        return nullptr;
     }
     if (IsRegister(t.lower)) {
         Error(line, "'" + t.text + "' is a register and cannot be a name");
-        return false;
+        return nullptr;
     }
-    if (kReg386.Count(t.lower)) {
+    const uint64_t key = WordKey(t.lower);
+    if (kReg386.CountKey(key)) {
         Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
-        return false;
+        return nullptr;
     }
     // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
-    if (kDialectMnemonics.Count(t.lower) || kDialectKeywords.Count(t.lower) ||
-        kOtherReserved.Count(t.lower) || (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
+    if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) || kOtherReserved.CountKey(key) ||
+        (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
         Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
-        return false;
+        return nullptr;
     }
-    auto it = syms_.find(t.lower);
-    if (it != syms_.end()) {
-        Error(line, "'" + t.text + "' is already defined (line " + std::to_string(it->second.line) + ")");
-        return false;
+    bool fresh = false;
+    NameInfo &name = syms_.Add(t.lower, fresh);
+    if (!fresh) {
+        Error(line, "'" + t.text + "' is already defined (line " + std::to_string(name.line) + ")");
+        return nullptr;
     }
-    return true;
+    return &name;
 }
 
-// Defines the name; its index in Program::symbols (-1 for a segment).
-int Translator::Define(int line, const Token &t, SymKind kind, int segment, int size, bool far) {
-    NameInfo s;
+// Defines the name in its entry made by NewName; its index in Program::symbols (-1 for a segment).
+int Translator::Define(NameInfo &s, int line, const Token &t, SymKind kind, int segment, int size, bool far) {
     s.kind = kind;
     s.name = t.text;
     s.line = line;
@@ -73,11 +76,9 @@ int Translator::Define(int line, const Token &t, SymKind kind, int segment, int 
     s.far = far;
     if (kind != SymKind::kSegment) {
         s.index = static_cast<int>(out_.program.symbols.size());
-        out_.program.symbols.push_back(Symbol{t.text, segment});
+        out_.program.symbols.push_back(Symbol{segment});
     }
-    const int index = s.index;
-    syms_.insert_or_assign(t.lower, std::move(s));
-    return index;
+    return s.index;
 }
 
 void LineIndex::Place(size_t line) {
@@ -96,10 +97,10 @@ void LineIndex::Reserve(size_t lines) {
     for (size_t i = 0; i < lines_.size(); ++i) Place(i);
 }
 
-void LineIndex::Add(std::string_view text, uint32_t hash, int statement) {
+void LineIndex::Add(std::string_view text, uint32_t hash, int value) {
     if (Find(text, hash) >= 0) return;
     if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
-    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, statement});
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value});
     Place(lines_.size() - 1);
 }
 
@@ -113,14 +114,14 @@ void Translator::Pass1() {
         int lineNo = ++lineCount_;
         const uint32_t hash = LineIndex::Hash(text);
         const int seen = instrLines_.Find(text, hash);
-        bool blank = seen >= 0 && stmts_[seen].kind == StKind::kNone;
+        const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
+            if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
             Stmt st;
             st.line = lineNo;
-            st.segment = open_.segment;
             if (!blank) {
                 st.kind = StKind::kInstr;
-                st.text = stmts_[seen].text;
+                st.text = seen - 1;
                 segHasCode_[open_.segment] = true;
             }
             stmts_.push_back(std::move(st));
@@ -131,7 +132,7 @@ void Translator::Pass1() {
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
         if (last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone))
-            instrLines_.Add(text, hash, static_cast<int>(statements));
+            instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
     }
 }
 
@@ -140,8 +141,8 @@ bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, si
     if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
         if (open_.segment < 0) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
-        } else if (CheckNewName(lineNo, t[0])) {
-            TextFor(st).labelSymbol = Define(lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
+        } else if (NameInfo *name = NewName(lineNo, t[0])) {
+            TextFor(st).labelSymbol = Define(*name, lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -159,7 +160,6 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     }
     Stmt st;
     st.line = lineNo;
-    st.segment = open_.segment;
     lineText_ = text;
 
     if (Title(lineNo, text)) return;
@@ -194,30 +194,44 @@ void Translator::PutDefine(int line, int symbol) {
 
 void Translator::Pass2() {
     p2_ = Pass2State();
+    stateNo_ = -1;
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
-    for (Stmt &st : stmts_) {
-        if (TextOf(st).labelSymbol >= 0) PutDefine(st.line, TextOf(st).labelSymbol);
-        Follow(st);
-        if (st.kind == StKind::kProcBegin) PutDefine(st.line, TextOf(st).nameSymbol);
-        if (st.kind == StKind::kData) EmitData(st);
-        if (st.kind == StKind::kInstr) EmitInstr(st);
+    SegmentWalk walk;
+    for (const Stmt &st : stmts_) {
+        const int segment = walk.Next(st.kind);
+        if (st.text < 0) { // a line that says nothing beyond its kind changes no state but by its kind
+            if (st.kind != StKind::kNone) Follow(st, segment);
+            continue;
+        }
+        const StmtText &text = texts_[st.text];
+        if (text.labelSymbol >= 0) PutDefine(st.line, text.labelSymbol);
+        if (st.kind == StKind::kInstr) {
+            EmitInstr(st, segment);
+            continue;
+        }
+        Follow(st, segment);
+        if (st.kind == StKind::kProcBegin) PutDefine(st.line, text.nameSymbol);
+        if (st.kind == StKind::kData) EmitData(st, segment);
     }
 }
 
 // The second pass's state after a statement that opens or closes a segment or a procedure, or that
-// changes what the segment registers are assumed to hold.
-void Translator::Follow(const Stmt &st) {
+// changes what the segment registers are assumed to hold; `segment` is the one the statement lies in.
+void Translator::Follow(const Stmt &st, int segment) {
+    if (st.kind == StKind::kSegBegin || st.kind == StKind::kSegEnd || st.kind == StKind::kProcBegin ||
+        st.kind == StKind::kProcEnd || st.kind == StKind::kAssume)
+        stateNo_ = -1;
     switch (st.kind) {
     case StKind::kSegBegin:
-        p2_.segment = st.segment;
+        p2_.segment = segment;
         break;
     case StKind::kSegEnd:
         p2_.segment = -1;
         break;
     case StKind::kProcBegin:
         p2_.inProc = true;
-        p2_.farProc = st.farProc;
+        p2_.farProc = TextOf(st).farProc;
         break;
     case StKind::kProcEnd:
         p2_.inProc = false;
@@ -253,14 +267,14 @@ void Translator::CheckFrame() {
         prog.stackSize = static_cast<uint32_t>(segDataSize_[stackSeg] & 0xFFFF);
     }
     if (sawEnd_ && !endLabel_.empty()) {
-        auto it = syms_.find(endLabel_);
-        if (it == syms_.end())
+        const NameInfo *start = syms_.Find(endLabel_);
+        if (!start)
             Error(endLine_, "start label '" + endLabelText_ + "' is not defined");
-        else if (it->second.kind != SymKind::kProc && it->second.kind != SymKind::kLabel)
-            Error(endLine_, "start label '" + it->second.name + "' is " + KindWord(it->second.kind) +
-                                ", not a code label");
+        else if (start->kind != SymKind::kProc && start->kind != SymKind::kLabel)
+            Error(endLine_,
+                  "start label '" + start->name + "' is " + KindWord(start->kind) + ", not a code label");
         else
-            prog.startSymbol = it->second.index;
+            prog.startSymbol = start->index;
     }
 }
 
@@ -273,6 +287,7 @@ CheckedSource Translator::Run() {
     checks_.reserve(source_.size() / 200 + 16);
     out_.program.instructions.reserve(source_.size() / 200 + 16);
     syms_.reserve(source_.size() / 450 + 16);
+    out_.program.symbols.reserve(source_.size() / 200 + 16);
     Pass1();
     instrLines_.Clear();
     if (lineMap_) {
@@ -291,11 +306,15 @@ CheckedSource Translator::Run() {
         Error(lastLine, "END missing at the end of the file");
     }
     CheckFrame();
-    for (const Stmt &st : stmts_) {
-        if (st.line < 1 || !lineMap_) continue;
-        LineInfo &l = out_.lines[st.line - 1];
-        l.segment = st.segment;
-        if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
+    if (lineMap_) {
+        SegmentWalk walk;
+        for (const Stmt &st : stmts_) {
+            const int segment = walk.Next(st.kind);
+            if (st.line < 1) continue;
+            LineInfo &l = out_.lines[st.line - 1];
+            l.segment = segment;
+            if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
+        }
     }
     Pass2();
     std::stable_sort(out_.errors.begin(), out_.errors.end(),
@@ -307,18 +326,20 @@ void Translator::StartSizing() {
     // The label ahead is symbol 0, never placed.
     ahead_.kind = SymKind::kLabel;
     ahead_.index = static_cast<int>(out_.program.symbols.size());
-    out_.program.symbols.push_back(Symbol{"", -1});
+    out_.program.symbols.push_back(Symbol{-1});
 }
 
-// What the second pass does with a statement, at once; the bytes of an instruction.
+// What the second pass does with a statement, at once; the bytes of an instruction. The statement has
+// just been read, so the segment it lies in is the one open now (a SEGMENT line's own, once it is read).
 uint32_t Translator::SizeStatement(const Stmt &st) {
     symbolAt_.resize(out_.program.symbols.size(), -1);
     segmentAt_.resize(out_.program.segments.size(), 0);
-    Follow(st);
+    const int segment = open_.segment;
+    Follow(st, segment);
     switch (st.kind) {
     case StKind::kData: {
-        if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[st.segment];
-        segmentAt_[st.segment] += static_cast<int64_t>(ValuesOf(st).size() * st.dataSize);
+        if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[segment];
+        segmentAt_[segment] += static_cast<int64_t>(ValuesOf(st).size() * TextOf(st).dataSize);
         break;
     }
     case StKind::kInstr: {
@@ -326,7 +347,7 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
         Instruction in;
         uint32_t size =
             CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
-        segmentAt_[st.segment] += size;
+        segmentAt_[segment] += size;
         return size;
     }
     default:
@@ -335,68 +356,120 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
     return 0;
 }
 
+void SizeCache::Place(Entry &e) {
+    size_t k = e.hash & mask_;
+    while (slots_[k] != 0) k = (k + 1) & mask_;
+    slots_[k] = static_cast<uint32_t>(&e - entries_.data() + 1);
+    e.slot = static_cast<uint32_t>(k);
+}
+
+void SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
+    if (pool_.size() + text.size() > UINT32_MAX) return; // too many texts to keep: sized again instead
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        const size_t size = slots_.empty() ? 1024 : 2 * slots_.size();
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        for (Entry &e : entries_) Place(e);
+    }
+    entries_.push_back(
+        {static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(text.size()), hash, bytes, 0});
+    pool_.append(text);
+    Place(entries_.back());
+}
+
+void SizeCache::Clear() {
+    for (const Entry &e : entries_) slots_[e.slot] = 0;
+    entries_.clear();
+    pool_.clear();
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// The word from text[i] in lower case into `out` (room for `room` bytes); its end, or npos when it is
+// longer than the room.
+size_t LowerWord(std::string_view text, size_t i, char *out, size_t room, size_t &length) {
+    size_t j = i;
+    while (j < text.size() && kNameChars.in[static_cast<unsigned char>(text[j])]) ++j;
+    length = j - i;
+    if (length > room) return std::string_view::npos;
+    for (size_t k = 0; k < length; ++k) {
+        const char c = text[i + k];
+        out[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return j;
+}
+
+size_t SkipBlanks(std::string_view text, size_t i) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return i;
+}
+
+} // namespace
+
 // A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
 // near code label of the open segment, or not yet defined: its bytes do not depend on which label it
-// names, and `jump` is the line without the label (the mnemonic in lower case, and "short").
-bool Translator::JumpToNearLabel(std::string_view text, std::string &jump) const {
-    if (text.size() > kMaxLineLength) return false;
-    auto blanks = [&](size_t i) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f' || text[i] == '\v'))
-            ++i;
-        return i;
-    };
-    auto word = [&](size_t i) {
-        while (i < text.size() && IsNameChar(static_cast<unsigned char>(text[i]))) ++i;
-        return i;
-    };
-    size_t start = blanks(0), end = word(start);
-    jump = Lower(std::string(text.substr(start, end - start)));
-    const Mnemonic m = MnemonicOf(jump);
-    if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf)
-        return false;
-    start = blanks(end);
-    if (start == end) return false; // a blank after the mnemonic
-    end = word(start);
-    std::string name = Lower(std::string(text.substr(start, end - start)));
+// names. Returns its entry in jumps_ (by the mnemonic and "short"), or -1 for any other line. Read
+// without a token or a string made, as most lines the compiler writes that are not seen before are jumps.
+int Translator::JumpToNearLabel(std::string_view text) const {
+    if (text.size() > kMaxLineLength) return -1;
+    char word[kMaxNameLength];
+    size_t length = 0;
+    size_t start = SkipBlanks(text, 0), end = LowerWord(text, start, word, 8, length);
+    if (end == std::string_view::npos) return -1;
+    const Mnemonic m = MnemonicOf(std::string_view(word, length));
+    if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf) return -1;
+    int key = 2 * (static_cast<int>(m) - static_cast<int>(Mnemonic::kCall));
+    start = SkipBlanks(text, end);
+    if (start == end) return -1; // a blank after the mnemonic
+    end = LowerWord(text, start, word, kMaxNameLength, length);
+    if (end == std::string_view::npos) return -1;
+    std::string_view name(word, length);
     if (name == "short"sv && m != Mnemonic::kCall) {
-        jump += " short";
-        start = blanks(end);
-        if (start == end) return false;
-        end = word(start);
-        name = Lower(std::string(text.substr(start, end - start)));
+        ++key;
+        start = SkipBlanks(text, end);
+        if (start == end) return -1;
+        end = LowerWord(text, start, word, kMaxNameLength, length);
+        if (end == std::string_view::npos) return -1;
+        name = std::string_view(word, length);
     }
-    const size_t after = blanks(end);
-    if (name.empty() || name.size() > kMaxNameLength || !IsNameStart(static_cast<unsigned char>(name[0])) ||
+    const size_t after = SkipBlanks(text, end);
+    if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0])) ||
         (after < text.size() && text[after] != ';'))
-        return false;
-    auto it = syms_.find(name);
-    if (it == syms_.end())
-        return !IsRegister(name) && !kReg386.Count(name) && !kDialectMnemonics.Count(name) &&
-               !kDialectKeywords.Count(name) && !kOtherReserved.Count(name) && name != "$"sv &&
-               !(IsLetter(name[0]) && IsAssemblerReservedWord(name));
-    const NameInfo &n = it->second;
-    return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment;
+        return -1;
+    const NameInfo *found = syms_.Find(name);
+    if (!found) { // a label ahead, unless the name cannot be one
+        const uint64_t word = WordKey(name);
+        const bool reserved = IsRegister(name) || kReg386.CountKey(word) ||
+                              kDialectMnemonics.CountKey(word) || kDialectKeywords.CountKey(word) ||
+                              kOtherReserved.CountKey(word) || name == "$"sv ||
+                              (IsLetter(name[0]) && IsAssemblerReservedWord(name));
+        return reserved ? -1 : key;
+    }
+    const NameInfo &n = *found;
+    return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment
+               ? key
+               : -1;
 }
 
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
 // SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
-// to a near label by its text without the label.
+// to a near label by its mnemonic alone.
 uint32_t Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
     if (sawEnd_) return 0;
-    std::string jump;
+    int jump = -1;
     const int segment = open_.segment;
+    const uint32_t hash = LineIndex::Hash(text);
     if (segment >= 0) {
-        const uint32_t *known = nullptr;
-        if (auto seen = sized_.find(text); seen != sized_.end())
-            known = &seen->second;
-        else if (!JumpToNearLabel(text, jump))
-            jump.clear();
-        else if (auto same = jumps_.find(jump); same != jumps_.end())
-            known = &same->second;
-        if (known) {
-            segmentAt_[segment] += *known;
-            return *known;
+        int64_t known = sized_.Find(text, hash);
+        if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
+        if (known >= 0) {
+            segmentAt_[segment] += known;
+            return static_cast<uint32_t>(known);
         }
     }
     const size_t errors = errorCount_;
@@ -412,10 +485,13 @@ uint32_t Translator::SizeLine(std::string_view text) {
     const Stmt &st = stmts_.back();
     const uint32_t size = SizeStatement(st);
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
-        sized_.clear();
-        jumps_.clear();
+        sized_.Clear();
+        jumps_.fill(0);
     } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
-        (jump.empty() ? sized_ : jumps_).emplace(jump.empty() ? std::string(text) : jump, size);
+        if (jump < 0)
+            sized_.Add(text, hash, size);
+        else
+            jumps_[jump] = size;
     }
     return size;
 }

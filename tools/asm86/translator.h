@@ -6,12 +6,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "operands.h"
 #include "program.h"
 #include "symbols.h"
 
@@ -20,7 +22,7 @@ namespace asm86 {
 // ---------------------------------------------------------------------------------------------------
 // Statements (what pass 1 finds on each line)
 
-enum class StKind : uint8_t {
+enum class StKind : uint32_t { // of the size of Stmt's words, so that its bit fields share one
     kNone,
     kTitle,
     kPage,
@@ -43,22 +45,34 @@ struct StmtText {
     uint32_t operandsAt = 0; // Instr, ASSUME: the index of the first operand among the line's tokens
     int checked = -1;        // Instr: the last of its entries in Translator::checks_, or -1
     int values = -1;         // Data: its items (-1 = '?') in Translator::values_, or -1 for none
+    uint8_t dataSize = 0;    // Data: 1 or 2
+    bool farProc = false;    // ProcBegin
 };
 inline const StmtText kNoText;
 
-// One a line: 16 bytes, since a listing has tens of thousands.
+// One a line: 8 bytes, since a listing has tens of thousands and each is a page of memory to be given
+// for every 512. The segment a line lies in is not kept: a walk in order tells it (SegmentWalk).
 struct Stmt {
-    int line = 0;
-    int segment = -1; // the segment the line lies in
-    int text = -1;    // its entry in Translator::texts_, or -1
-    StKind kind = StKind::kNone;
-    bool rep = false;     // Instr: preceded by rep
-    bool farProc = false; // ProcBegin
-    uint8_t dataSize = 0; // Data: 1 or 2
+    int32_t line = 0;
+    int32_t text : 28 = -1; // its entry in Translator::texts_, or -1
+    StKind kind : 4 = StKind::kNone;
 };
-static_assert(sizeof(Stmt) <= 16, "a Stmt is small");
+// The text field counts to 2^27 - 1, more than the lines that say something in the largest source read.
+static_assert(sizeof(Stmt) == 8, "a Stmt is small");
 
-struct ParsedOperand;
+// The segment each statement lies in, told by walking them in order: a SEGMENT line opens the next
+// segment (they are numbered as they are defined), its own line lies in it, and the lines from ENDS or
+// END on lie in none.
+struct SegmentWalk {
+    int opened = 0;
+    int open = -1;
+    int Next(StKind kind) {
+        if (kind == StKind::kSegBegin) open = opened++;
+        const int at = open;
+        if (kind == StKind::kSegEnd || kind == StKind::kEnd) open = -1;
+        return at;
+    }
+};
 
 // The items of a data line as they are read: all of them, or only how many there are where they are not
 // to be kept.
@@ -72,13 +86,14 @@ struct DataItems {
     }
 };
 
-// The lines read so far, each by its text, to the statement of its first reading: open addressing in a
+// The lines read so far, each by its text, to a number its first reading left (what the line says, kept
+// here so that a repeat is read without a look at the statement of that reading): open addressing in a
 // table of a power of two slots, the hash kept beside each line so that a line is compared only with the
 // lines of its hash.
 class LineIndex {
   public:
     static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
-    // The statement of the line of this text, or -1.
+    // The number kept for the line of this text (at least 0), or -1.
     int Find(std::string_view text, uint32_t hash) const {
         if (slots_.empty()) return -1;
         for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
@@ -86,11 +101,11 @@ class LineIndex {
             if (e == 0) return -1;
             const Line &l = lines_[e - 1];
             if (l.hash == hash && l.size == text.size() && SameBytes(l.data, text.data(), text.size()))
-                return l.statement;
+                return l.value;
         }
     }
     // Adds the line unless one of its text is there.
-    void Add(std::string_view text, uint32_t hash, int statement);
+    void Add(std::string_view text, uint32_t hash, int value);
     void Reserve(size_t lines);
     void Clear() {
         slots_ = std::vector<uint32_t>();
@@ -102,7 +117,7 @@ class LineIndex {
         const char *data;
         uint32_t size;
         uint32_t hash;
-        int statement;
+        int value;
     };
     void Place(size_t line);
     std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into lines_
@@ -110,10 +125,46 @@ class LineIndex {
     size_t mask_ = 0;
 };
 
+// The bytes of the lines sized so far, by their text: open addressing in a table of a power of two slots
+// over one pool of the texts, so that a lookup neither allocates nor walks a chain of nodes, and emptying
+// it (at each line that changes the state an instruction is read in) touches only the slots in use.
+class SizeCache {
+  public:
+    // The bytes of the line of this text, or -1.
+    int64_t Find(std::string_view text, uint32_t hash) const {
+        if (slots_.empty()) return -1;
+        for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
+            const uint32_t e = slots_[k];
+            if (e == 0) return -1;
+            const Entry &l = entries_[e - 1];
+            if (l.hash == hash && l.size == text.size() &&
+                SameBytes(pool_.data() + l.at, text.data(), text.size()))
+                return l.bytes;
+        }
+    }
+    // Adds the line, which is not there yet.
+    void Add(std::string_view text, uint32_t hash, uint32_t bytes);
+    void Clear();
+
+  private:
+    struct Entry {
+        uint32_t at;   // its text in pool_
+        uint32_t size; // of its text
+        uint32_t hash;
+        uint32_t bytes;
+        uint32_t slot; // where it lies in slots_
+    };
+    void Place(Entry &e);
+    std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into entries_
+    std::vector<Entry> entries_;
+    std::string pool_; // the texts, one after another
+    size_t mask_ = 0;
+};
+
 // An instruction text checked in one state (segment, ASSUME, far return): the instruction it gave, and the
 // entry of the same text before it.
 struct CheckedState {
-    std::array<int, 6> state;
+    int state = -1; // its number in Translator::states_
     int instruction = -1;
     int next = -1;
 };
@@ -163,8 +214,8 @@ class Translator {
     void PageLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
-    bool CheckNewName(int line, const Token &t);
-    int Define(int line, const Token &t, SymKind kind, int segment, int size, bool far);
+    NameInfo *NewName(int line, const Token &t);
+    int Define(NameInfo &s, int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
                        int depth);
     bool ParseDup(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
@@ -176,28 +227,39 @@ class Translator {
 
     // pass 2
     void Pass2();
-    void Follow(const Stmt &st);
+    void Follow(const Stmt &st, int segment);
     void Assume(const Stmt &st);
     void CheckFrame();
-    void EmitInstr(const Stmt &st);
+    // An instruction line put into the program: most repeat a text already checked in the state now, whose
+    // instruction is found in its chain here; the others are checked by CheckAndPut.
+    void EmitInstr(const Stmt &st, int segment) {
+        const int state = StateNo();
+        for (int k = texts_[st.text].checked; k >= 0; k = checks_[k].next)
+            if (checks_[k].state == state) {
+                Put(Statement::Kind::kInstruction, st.line, segment, checks_[k].instruction);
+                return;
+            }
+        CheckAndPut(st, segment, state);
+    }
+    void CheckAndPut(const Stmt &st, int segment, int state);
     bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
-    void EmitData(Stmt &st);
-    bool Need(int line, const std::string &m, size_t have, size_t n);
+    void EmitData(const Stmt &st, int segment);
+    bool Need(int line, TokenText m, size_t have, size_t n);
     bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
     bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
-    bool CodeTarget(int line, const ParsedOperand &o, const std::string &what);
-    bool CheckMovAlu(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CodeTarget(int line, const ParsedOperand &o, TokenText what);
+    bool CheckMovAlu(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckMovSreg(int line, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckMovAluImm(int line, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckPushPop(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckUnary(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckOthers(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
-    bool CheckJump(int line, const std::string &m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckPushPop(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckUnary(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckOthers(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
+    bool CheckJump(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
     const StmtText &TextOf(const Stmt &st) const { return st.text >= 0 ? texts_[st.text] : kNoText; }
     StmtText &TextFor(Stmt &st) {
         if (st.text < 0) {
-            st.text = static_cast<int>(texts_.size());
+            st.text = static_cast<int32_t>(texts_.size());
             texts_.emplace_back();
         }
         return texts_[st.text];
@@ -234,11 +296,17 @@ class Translator {
     std::string_view lineText_;                // the line pass 1 is reading
     LineTokens lineTokens_;                    // its tokens
     LineTokens checkTokens_;                   // the tokens of the line pass 2 is checking
+    std::vector<Tokens> checkParts_;           // its operands' tokens
+    std::vector<ParsedOperand> checkOperands_; // its operands
     SymbolTable syms_;                         // its elements stay where they are
-    LineIndex instrLines_;                     // instruction text -> its first statement
+    LineIndex instrLines_; // a line's text -> 1 + the text record of an instruction line, 0 for a blank line
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
+    std::map<std::array<int, 6>, int> states_; // each state met in the second pass, to its number
+    int stateNo_ = -1;                         // the number of the state now, -1 while it is to be found
+    int StateNo() { return stateNo_ >= 0 ? stateNo_ : FindStateNo(); }
+    int FindStateNo();
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
     uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
@@ -256,12 +324,14 @@ class Translator {
     NameInfo ahead_;                 // the code label that a name not yet defined stands for
     std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
     std::vector<int64_t> segmentAt_; // each segment's bytes so far
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> sized_; // line -> its bytes
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> jumps_; // jump -> its bytes
-    bool JumpToNearLabel(std::string_view text, std::string &jump) const;
+    SizeCache sized_;                // line -> its bytes
+    // The bytes of a jump to a near label by its mnemonic and "short" (JumpToNearLabel), 0 where unknown.
+    std::array<uint32_t, 2 * (static_cast<int>(Mnemonic::kLoop) - static_cast<int>(Mnemonic::kCall) + 1)>
+        jumps_{};
+    int JumpToNearLabel(std::string_view text) const;
 };
 
 // The mnemonic of a word of the dialect (lower case); ret for any other.
-Mnemonic MnemonicOf(const std::string &lower);
+Mnemonic MnemonicOf(std::string_view lower);
 
 } // namespace asm86

@@ -1,0 +1,111 @@
+// The line sizer against the assembler: the sizer keeps the sizes of lines it has read by their text and
+// those of jumps by their mnemonic, and must forget them where the state they were read in changes. Each
+// case is a run of code lines in one frame, with the bytes each line counts; the whole text is then
+// assembled, and each line's bytes there must be the same (save a near jmp the assembler makes short).
+#include "tools/asm86/asm86.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CodeLine {
+    std::string text;
+    uint32_t bytes;
+    bool mayShrink = false; // a jmp to a label ahead: counted near, assembled short where it can be
+};
+
+struct SizerCase {
+    const char *name;
+    std::vector<CodeLine> code;
+};
+
+const char *const kHead[] = {"\tSTSG    SEGMENT PARA STACK",
+                             "\t\tdw        128        dup(?)",
+                             "\tSTSG    ENDS",
+                             "\tDATASG  SEGMENT",
+                             "\t\tx\tdw\t0",
+                             "\tDATASG  ENDS",
+                             "\tCODESG  SEGMENT",
+                             "\tMAIN    PROC      FAR",
+                             "\t\tASSUME    CS:CODESG,DS:DATASG,SS:STSG"};
+const char *const kTail[] = {"\t\tRET", "\tMAIN    ENDP", "\tCODESG  ENDS", "\t\tEND  MAIN"};
+
+// The same additions, with values that take a byte and values that take a word, twice: the second time
+// every line is one the sizer has seen, among more lines than its table first has room for.
+std::vector<CodeLine> ManyAdditions() {
+    std::vector<CodeLine> code;
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 1200; ++k) {
+            const int v = round == 0 ? k : 1199 - k;
+            code.push_back({"\t\tadd      bx," + std::to_string(v), v < 128 ? 3u : 4u});
+        }
+    return code;
+}
+
+const SizerCase kCases[] = {
+    {"ALineReadAgainAfterAssumeTakesItsNewOverride",
+     {{"\t\tmov      ax,x", 3},
+      {"\t\tASSUME    DS:NOTHING,ES:DATASG", 0},
+      {"\t\tmov      ax,x", 4},
+      {"\t\tmov      ax,x", 4},
+      {"\t\tASSUME    DS:DATASG", 0},
+      {"\t\tmov      ax,x", 3}}},
+    {"JumpsAreToldApartByMnemonicAndShort",
+     {{"back:", 0},
+      {"\t\tjmp      short back", 2},
+      {"\t\tjmp      back", 3, true},
+      {"\t\tje       back", 2},
+      {"\t\tloop     back", 2},
+      {"\t\tcall     back", 3},
+      {"\t\tjmp      ahead", 3, true},
+      {"\t\tjmp      short ahead", 2},
+      {"\t\tje       ahead", 2},
+      {"\t\tcall     ahead", 3},
+      {"ahead:", 0}}},
+    {"ManyLinesReadAgainKeepTheirOwnSizes", ManyAdditions()},
+};
+
+void PrintTo(const SizerCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class LineSizerCase : public ::testing::TestWithParam<SizerCase> {};
+
+TEST_P(LineSizerCase, CountsWhatTheAssemblerWrites) {
+    const SizerCase &c = GetParam();
+    std::vector<std::string> lines(std::begin(kHead), std::end(kHead));
+    const size_t first = lines.size();
+    for (const CodeLine &l : c.code) lines.push_back(l.text);
+    lines.insert(lines.end(), std::begin(kTail), std::end(kTail));
+
+    asm86::LineSizer sizer;
+    std::vector<uint32_t> counted;
+    std::string text;
+    for (const std::string &line : lines) {
+        counted.push_back(sizer.Add(line));
+        text += line + "\r\n";
+    }
+    const asm86::Assembly assembly = asm86::Assemble(text);
+    ASSERT_TRUE(assembly.Ok()) << asm86::FormatDiagnostic(c.name, assembly.errors.front());
+    for (size_t k = 0; k < c.code.size(); ++k) {
+        const CodeLine &l = c.code[k];
+        EXPECT_EQ(counted[first + k], l.bytes) << "line " << first + k + 1 << ": " << l.text;
+        const asm86::LineInfo &info = assembly.lines[first + k];
+        const size_t assembled = info.emits ? info.bytes.size() : 0;
+        if (l.mayShrink)
+            EXPECT_LE(assembled, l.bytes) << l.text;
+        else
+            EXPECT_EQ(assembled, l.bytes) << "line " << first + k + 1 << ": " << l.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineSizer, LineSizerCase, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SizerCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+} // namespace
