@@ -110,7 +110,7 @@ void LineIndex::Add(std::string_view text, uint32_t hash, int value) {
 void Translator::Pass1() {
     LineReader reader(source_);
     std::string_view text;
-    while (!sawEnd_ && reader.Next(text)) { // like MASM: nothing after END is read
+    while (!sawEnd_ && reader.Next(text)) { // as with any assembler of this kind, nothing after END is read
         int lineNo = ++lineCount_;
         const uint32_t hash = LineIndex::Hash(text);
         const int seen = instrLines_.Find(text, hash);
