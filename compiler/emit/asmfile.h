@@ -36,9 +36,7 @@ class LabelText {
     LabelText(std::string_view stem, unsigned number) {
         if (ListingOn()) Make(stem, number);
     }
-    operator std::string_view() const {
-        return std::string_view(text_, size_);
-    }
+    operator std::string_view() const { return std::string_view(text_, size_); }
 
   private:
     void Make(std::string_view stem, unsigned number);
