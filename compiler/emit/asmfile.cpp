@@ -7,6 +7,8 @@
 #include "report/recorder.h"
 #include "tools/asm86/asm86.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +37,12 @@ static void Written(std::string_view line) {
     if (RecorderOn) NoteEmitted(line);
     CodeSize->Add(line);
     ListingStopped = !CodeFitsSegment();
+}
+
+void LabelText::Make(std::string_view stem, unsigned number) {
+    const size_t stemSize = std::min(stem.size(), sizeof text_ - 10);
+    std::copy_n(stem.data(), stemSize, text_);
+    size_ = static_cast<uint8_t>(std::to_chars(text_ + stemSize, text_ + sizeof text_, number).ptr - text_);
 }
 
 void EmitLine(std::string_view line) {

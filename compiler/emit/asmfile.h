@@ -27,6 +27,23 @@ inline bool ListingOn() {
     return !ListingStopped;
 }
 
+// The text of a numbered label ("@Dela5") or of a number alone for a line of the listing, put together
+// in place without the heap, and only while the listing runs: a statement makes its label texts before
+// its lines, and once the listing has stopped none of them is written (the text is empty then).
+class LabelText {
+  public:
+    explicit LabelText(unsigned number) : LabelText("", number) {}
+    LabelText(std::string_view stem, unsigned number) {
+        if (ListingOn()) Make(stem, number);
+    }
+    operator std::string_view() const { return std::string_view(text_, size_); }
+
+  private:
+    void Make(std::string_view stem, unsigned number);
+    char text_[24];
+    uint8_t size_ = 0;
+};
+
 // Writes one line of the listing: its bytes as they stand, then CR LF. Most lines of a long program
 // come after the listing has stopped, so the writers make that test here, before their call.
 void EmitLine(std::string_view line);

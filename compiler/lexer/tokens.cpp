@@ -27,8 +27,6 @@ bool TokenFileOpen;
 uint32_t TokenWord;
 uint32_t CurrentTokenNo;
 
-static uint32_t TokensRead;
-
 static TextFile TokenFile;
 
 TextFile TokenWriter;
@@ -74,14 +72,23 @@ void WriteLineMark() {
     WriteToken("#");
 }
 
-// The syntax phase's place in the token file's received block, and the block's end.
-static const char *TokenCursor;
-static const char *TokenBlockEnd;
+const unsigned char *TokenCursor;
+const unsigned char *TokenInPlaceEnd;
 
-// Takes the file's place in its block as the cursor's.
+// The count of tokens read while there is no current token, when CurrentTokenNo stands at 0.
+static uint32_t TokensRead;
+
+static const unsigned char *BlockStart() {
+    return reinterpret_cast<const unsigned char *>(TokenFile.received.data());
+}
+
+// Takes the file's place in its block as the cursor's. Tokens are decoded in place up to two bytes
+// before the block's end, and not at all while the compile is recorded (every read is noted) or while
+// there is no current token (the count of tokens read is kept aside then).
 static void TakeBlockPlace() {
-    TokenCursor = TokenFile.received.data() + TokenFile.receivedPos;
-    TokenBlockEnd = TokenFile.received.data() + TokenFile.receivedSize;
+    TokenCursor = BlockStart() + TokenFile.receivedPos;
+    const bool inPlace = !RecorderOn && CurrentTokenNo != 0 && TokenFile.receivedSize >= 3;
+    TokenInPlaceEnd = BlockStart() + (inPlace ? TokenFile.receivedSize - 2 : 0);
 }
 
 bool OpenTokenFile() {
@@ -93,17 +100,6 @@ bool OpenTokenFile() {
 void CloseTokenFile() {
     CloseFile(TokenFile);
 }
-
-// The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
-// every other byte.
-struct LetterWords {
-    uint32_t word[256] = {};
-    constexpr LetterWords() {
-        for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
-            word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
-    }
-};
-static constexpr LetterWords kLetterWords;
 
 // The word of a token whose letter has the word `letter` and whose digits are d1 and d2 (d2 > 9: one
 // digit; d1 > 9: none).
@@ -140,11 +136,12 @@ std::string_view CurrentTokenText() {
 }
 
 static void SetToken(uint32_t word) {
-    CurrentTokenNo = ++TokensRead;
+    CurrentTokenNo = (CurrentTokenNo != 0 ? CurrentTokenNo : TokensRead) + 1;
     TokenWord = word;
 }
 
 static void SetNoToken() {
+    if (CurrentTokenNo != 0) TokensRead = CurrentTokenNo;
     CurrentTokenNo = 0;
     TokenWord = 0;
 }
@@ -158,7 +155,7 @@ static void ReadBytesOfToken() {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (c < 0 || kLetterWords.word[c] == 0) return SetNoToken();
+    if (c < 0 || kTokenLetterWords.word[c] == 0) return SetNoToken();
     const unsigned d1 = DigitOf(ReadChar(TokenFile));
     if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);
@@ -167,45 +164,24 @@ static void ReadBytesOfToken() {
     SetToken(WordOf(static_cast<unsigned char>(c), d1, d2));
 }
 
-// The same from the cursor's place: the file is given that place first and the cursor takes the file's
-// place after.
-static void ReadTokenByBytes() {
-    TokenFile.receivedPos = static_cast<size_t>(TokenCursor - TokenFile.received.data());
+// The token read byte by byte, and noted when the compile is recorded: the file is given the cursor's
+// place first and the cursor takes the file's place after.
+static void ReadRecordedToken() {
+    TokenFile.receivedPos = static_cast<size_t>(TokenCursor - BlockStart());
     ReadBytesOfToken();
     TakeBlockPlace();
-}
-
-// The token read byte by byte, and noted when the compile is recorded. Kept out of NextToken, whose
-// common case then stays short.
-[[gnu::noinline]] static void ReadRecordedToken() {
-    ReadTokenByBytes();
     if (RecorderOn && !NoCurrentToken()) NoteTokenRead(CurrentTokenText(), static_cast<int>(TokenLineNo));
 }
 
-// The syntax phase reads every token of the file, a million for a long program, so the common case
-// decodes the token from the received block in place, where the block holds the token and the byte
-// after it; only near the block's end, and while the compile is recorded, is it read byte by byte.
-void NextToken() {
-    const char *p = TokenCursor;
-    for (;;) {
-        if (TokenBlockEnd - p < 3 || RecorderOn) [[unlikely]] {
-            TokenCursor = p;
-            return ReadRecordedToken();
-        }
-        if (*p != '#') break;
+// A line mark comes once a source line; the token after it is most often decoded in place all the same.
+void NextTokenAside() {
+    const unsigned char *p = TokenCursor;
+    while (p < TokenInPlaceEnd && *p == '#') {
         ++TokenLineNo;
         ++p;
     }
-    const uint32_t letter = kLetterWords.word[static_cast<unsigned char>(p[0])];
-    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
-    const unsigned d2 = static_cast<unsigned char>(p[2]) - unsigned{'0'};
-    if (letter == 0 || d1 > 9) [[unlikely]] {
-        TokenCursor = p;
-        return ReadRecordedToken();
-    }
-    CurrentTokenNo = ++TokensRead;
-    TokenWord = WordOfLetter(letter, d1, d2);
-    TokenCursor = p + (d2 > 9 ? 2 : 3);
+    TokenCursor = p;
+    if (!TakeTokenInPlace()) ReadRecordedToken();
 }
 
 int StripTokenClass() {

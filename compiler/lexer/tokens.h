@@ -178,7 +178,50 @@ inline void WriteSeparatorToken() {
 // Opens the token file for reading; false when it cannot be opened.
 bool OpenTokenFile();
 void CloseTokenFile();
-void NextToken();
+
+// The syntax phase's place in the token file's received block, and the place up to which a token may be
+// decoded there: before it the block holds a whole token and the byte after it. It is the block's start
+// (no token is decoded in place) while the compile is recorded and while there is no current token.
+extern const unsigned char *TokenCursor;
+extern const unsigned char *TokenInPlaceEnd;
+
+// The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
+// every other byte.
+struct TokenLetterWords {
+    uint32_t word[256] = {};
+    constexpr TokenLetterWords() {
+        for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
+            word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
+    }
+};
+inline constexpr TokenLetterWords kTokenLetterWords;
+
+// Takes the token at the cursor as the current one where it is the common token, a class letter and one
+// or two digits without a leading zero with the block holding the byte after it; false, leaving all as
+// it was, for any other.
+inline bool TakeTokenInPlace() {
+    const unsigned char *p = TokenCursor;
+    if (p >= TokenInPlaceEnd) return false;
+    const uint32_t letter = kTokenLetterWords.word[p[0]];
+    const unsigned d1 = p[1] - unsigned{'0'};
+    const unsigned d2 = p[2] - unsigned{'0'};
+    if (letter == 0 || d1 - 1 > 8) return false;
+    ++CurrentTokenNo;
+    const bool twoDigits = d2 <= 9;
+    TokenWord = letter | (twoDigits ? d1 * 10 + d2 : d1);
+    TokenCursor = p + (twoDigits ? 3 : 2);
+    return true;
+}
+
+// Every other read: line marks, the block's end, a token written otherwise, a recorded compile.
+void NextTokenAside();
+
+// The syntax phase reads every token of the file, a million for a long program, so the common token is
+// decoded here at the place of the call, in a few instructions.
+inline void NextToken() {
+    if (!TakeTokenInPlace()) [[unlikely]]
+        NextTokenAside();
+}
 
 // The current token as the token file writes it ("S24"), or its digits once StripTokenClass has taken
 // the letter off; empty when there is none.

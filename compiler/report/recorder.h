@@ -2,7 +2,8 @@
 // explorer page's replay): every token the lexical phase writes and every entry it adds to a name table,
 // every token the syntax phase reads, every procedure of the syntax phase entered and left, every line
 // of the listing as it is written, and the error that ends the compile. A compile that does not ask
-// pays one test of RecorderOn at each of these points and writes nothing more.
+// pays one test of RecorderOn at each of these points (none at a token read back, which is sent aside
+// while the compile is recorded) and writes nothing more.
 #pragma once
 #include <cstddef>
 #include <cstdint>

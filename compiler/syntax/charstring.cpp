@@ -305,8 +305,8 @@ static void MoveCharIntoElement(const Source &source) {
 static void MoveLiteralIntoElement(const Source &source) {
     EmitText(kLiteralMoveStart);
     EmitLines(kSaveCx);
-    Emit({kLiteralAddress, std::to_string(source.number)});
-    Emit({kNextItemIntoBx, std::to_string(source.number + 1)});
+    Emit({kLiteralAddress, LabelText(source.number)});
+    Emit({kNextItemIntoBx, LabelText(source.number + 1)});
     EmitLines(kLiteralLengthInBx);
     EmitLines(kCopyAndClose);
     EmitLines(kUncountRestoreCx);
@@ -361,8 +361,8 @@ static void MoveCharIntoVariable(const Source &source, const std::string &t) {
 static void MoveLiteralIntoVariable(const Source &source, const std::string &t) {
     EmitText(kLiteralMoveStart);
     EmitLines(kSaveCx);
-    Emit({kLiteralAddress, std::to_string(source.number)});
-    Emit({kNextItemIntoDi, std::to_string(source.number + 1)});
+    Emit({kLiteralAddress, LabelText(source.number)});
+    Emit({kNextItemIntoDi, LabelText(source.number + 1)});
     EmitLines(kLiteralLengthInDi);
     Emit({kTargetAddress, t});
     EmitLines(kLengthByteThenText);

@@ -119,9 +119,9 @@ static bool IsNumeric(VarType type) {
 static void EmitSignExtension(int k, bool withNote) {
     if (!ListingOn()) return;
     EmitText(kTestSign);
-    Emit({kJumpPositive, kLabelStems[kSignStem], std::to_string(k), (withNote ? kPositiveNote : "")});
+    Emit({kJumpPositive, LabelText(kLabelStems[kSignStem], k), (withNote ? kPositiveNote : "")});
     EmitText(kFillSign);
-    Emit({kLabelStems[kSignStem], std::to_string(k), ": "});
+    Emit({LabelText(kLabelStems[kSignStem], k), ": "});
 }
 
 static void CompileTerm();
@@ -162,7 +162,7 @@ static void CompileDivision() {
     EmitText(kCountPush);
     CompileOperand();
     for (const char *line : kDivisionSwap) EmitText(line);
-    std::string k = std::to_string(++DivisionLabelCounter);
+    const LabelText k(++DivisionLabelCounter);
     Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
     EmitText(kDivisionError);
     EmitText(kJumpErrorExit);

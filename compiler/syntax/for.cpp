@@ -46,8 +46,8 @@ static void ExpectAssignmentPart(SeparatorNumber part) {
 // FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
 void CompileFor() {
     const ProcedureScope scope("CompileFor");
-    const std::string head = std::to_string(ForLabelCounter + 1);
-    const std::string exit = std::to_string(ForLabelCounter + 2);
+    const LabelText head(ForLabelCounter + 1);
+    const LabelText exit(ForLabelCounter + 2);
     ForLabelCounter += 2;
     Emit({";----------- for begin ", head, " ---------------"});
 

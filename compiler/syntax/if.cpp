@@ -64,7 +64,7 @@ static void ReadRelation(int &first, int &second) {
     }
 }
 
-static void EmitRelationJump(int first, int second, const std::string &thenLabel) {
+static void EmitRelationJump(int first, int second, std::string_view thenLabel) {
     for (const RelationJump &j : kRelationJumps) {
         if (j.first == first && j.second == second) {
             Emit({Cp866(j.head), thenLabel, Cp866(j.tail)});
@@ -99,9 +99,9 @@ void CompileIf() {
     const ProcedureScope scope("CompileIf");
     IfLabelCounter += 4;
     // Each label number is written several times: its text is made once.
-    const std::string falseText = std::to_string(IfLabelCounter + 1);
-    const std::string endText = std::to_string(IfLabelCounter + 2);
-    const std::string thenText = std::to_string(IfLabelCounter + 3);
+    const LabelText falseText(IfLabelCounter + 1);
+    const LabelText endText(IfLabelCounter + 2);
+    const LabelText thenText(IfLabelCounter + 3);
     TargetType = VarType::kNone;
     NextToken();
     Emit({";--------------- if ", falseText, "----------------"});

@@ -73,8 +73,8 @@ static const char *const kReadTail[] = {
     ";------------- конец ввода ------------",
 };
 
-static std::string Label(LabelStem stem, int number) {
-    return kLabelStems[stem] + std::to_string(number);
+static LabelText Label(LabelStem stem, int number) {
+    return LabelText(kLabelStems[stem], number);
 }
 
 // The error exit with AX = 1, taken when the check before it fails.
@@ -103,7 +103,7 @@ static void EmitInputLoop(int c) {
     EmitText("\t\tint\t21h\t\t;передача управления в BIOS");
     EmitText("\t\tcmp\tal,0dh\t\t;сравнивание с Enter");
     Emit({"\t\tje\tshort\t", Label(kInputSkipStem, c)});
-    Emit({"\t\tcmp\tbx,", std::to_string(kReadLineRoom), Cp866("          ;есть место для символа ?")});
+    Emit({"\t\tcmp\tbx,", LabelText(kReadLineRoom), Cp866("          ;есть место для символа ?")});
     Emit({"\t\tjl\t", Label(kInputSkipStem, c + 2)});
     EmitWrongInput();
     Emit({Label(kInputSkipStem, c + 2), ":"});

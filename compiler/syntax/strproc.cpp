@@ -77,7 +77,7 @@ static void EndStatement() {
 }
 
 // The way out of a failed run-time check, and the label at which the program goes on when it passed.
-static void EmitErrorExit(const std::string &label) {
+static void EmitErrorExit(std::string_view label) {
     if (!ListingOn()) return;
     Emit("\t\tmov     ax,1");
     Emit("\t\tjmp     endo");
@@ -93,10 +93,10 @@ void CompileDel() {
     const ProcedureScope scope("CompileDel");
     RoutineFlags.Del = true;
     DelLabelCounter += 4;
-    const std::string la = "@Dela" + std::to_string(DelLabelCounter + 1);
-    const std::string lb = "@Dela" + std::to_string(DelLabelCounter + 2);
-    const std::string lc = "@Dela" + std::to_string(DelLabelCounter + 3);
-    const std::string ld = "@Dela" + std::to_string(DelLabelCounter + 4);
+    const LabelText la("@Dela", DelLabelCounter + 1);
+    const LabelText lb("@Dela", DelLabelCounter + 2);
+    const LabelText lc("@Dela", DelLabelCounter + 3);
+    const LabelText ld("@Dela", DelLabelCounter + 4);
     NextToken();
     if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int s = ReadStringArgument();
@@ -151,10 +151,10 @@ void CompileCopy() {
     const ProcedureScope scope("CompileCopy");
     RoutineFlags.Copy = true;
     CopyLabelCounter += 4;
-    const std::string la = "@Copya" + std::to_string(CopyLabelCounter + 1);
-    const std::string lb = "@Copya" + std::to_string(CopyLabelCounter + 2);
-    const std::string lc = "@Copya" + std::to_string(CopyLabelCounter + 3);
-    const std::string ld = "@Copya" + std::to_string(CopyLabelCounter + 4);
+    const LabelText la("@Copya", CopyLabelCounter + 1);
+    const LabelText lb("@Copya", CopyLabelCounter + 2);
+    const LabelText lc("@Copya", CopyLabelCounter + 3);
+    const LabelText ld("@Copya", CopyLabelCounter + 4);
     NextToken();
     if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int d = ReadStringArgument();
@@ -217,9 +217,9 @@ void CompileIns() {
     const ProcedureScope scope("CompileIns");
     RoutineFlags.Ins = true;
     InsLabelCounter += 4;
-    const std::string la = "@Insa" + std::to_string(InsLabelCounter + 1);
-    const std::string lb = "@Insa" + std::to_string(InsLabelCounter + 2);
-    const std::string lc = "@Insa" + std::to_string(InsLabelCounter + 3);
+    const LabelText la("@Insa", InsLabelCounter + 1);
+    const LabelText lb("@Insa", InsLabelCounter + 2);
+    const LabelText lc("@Insa", InsLabelCounter + 3);
     NextToken();
     if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     int s = ReadStringArgument();

@@ -126,7 +126,7 @@ static bool IsItemStart(char tokenClass) {
 static void CompileLiteralItem() {
     const ProcedureScope scope("CompileLiteralItem");
     EmitText(kPrintFunction);
-    Emit({kLiteralAddress, std::to_string(TokenNumber())});
+    Emit({kLiteralAddress, LabelText(TokenNumber())});
     EmitText(kCallDos);
     Emit("");
     NextToken();
@@ -135,9 +135,9 @@ static void CompileLiteralItem() {
 static void EmitDigits(int k) {
     if (!ListingOn()) return;
     EmitText(kTen);
-    Emit({kLabelStems[kDigitStem], std::to_string(k), ":"});
+    Emit({LabelText(kLabelStems[kDigitStem], k), ":"});
     EmitLines(kDigit);
-    Emit({kJumpMoreDigits, kLabelStems[kDigitStem], std::to_string(k)});
+    Emit({kJumpMoreDigits, LabelText(kLabelStems[kDigitStem], k)});
     Emit("");
 }
 
@@ -152,15 +152,15 @@ static void CompileNumericItem(const NumberForm &form) {
     if (!ListingOn()) return;
     EmitText(form.saveSign);
     EmitText(form.testValue);
-    Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 2), kPositiveNote});
+    Emit({kJumpPositive, LabelText(kLabelStems[kDigitStem], k + 2), kPositiveNote});
     EmitText(form.makePositive);
-    Emit({kLabelStems[kDigitStem], std::to_string(k + 2), ":"});
+    Emit({LabelText(kLabelStems[kDigitStem], k + 2), ":"});
     EmitDigits(k);
     EmitText(form.testSign);
-    Emit({kJumpPositive, kLabelStems[kDigitStem], std::to_string(k + 1)});
+    Emit({kJumpPositive, LabelText(kLabelStems[kDigitStem], k + 1)});
     EmitText(form.negate);
     EmitLines(kPutMinus);
-    Emit({kLabelStems[kDigitStem], std::to_string(k + 1), ":"});
+    Emit({LabelText(kLabelStems[kDigitStem], k + 1), ":"});
     EmitText(kFirstCharacter);
     EmitLines(kPrintBlock);
 }
