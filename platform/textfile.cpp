@@ -12,7 +12,7 @@
 #include <vector>
 
 static const int kCtrlZ = 26;
-static const size_t kMaxLine = 255;
+static const size_t kMaxLine = kMaxLineSize;
 
 bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
     // A name with a NUL byte in it names no file; cut at the NUL it would name another one.
@@ -221,8 +221,9 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
     return readable;
 }
 
-// A code page 866 line read in more than one block, or one whose CR ends its block: it is put together
-// in `spare` (passing such a CR reads the next block, which takes the place of the one the line is in).
+// A code page 866 line read in more than one block, one whose CR ends its block, or one cut at its
+// 255th byte: it is put together in `spare` (passing such a CR reads the next block, which takes the place of
+// the one the line is in).
 [[gnu::noinline]] static bool ReadSplitLine(TextFile &file, std::string &spare, std::string_view &line) {
     spare.clear();
     while (Peek(file) != EOF) {
@@ -251,13 +252,13 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
     if (file.form == TextForm::Utf8) return ReadUtf8LineInto(file, spare, line);
     // The common case: the line and its end (CR LF, CR, LF or a Ctrl-Z, which is left unread) lie in
-    // the block with a byte to spare, and the line is shown where it stands.
+    // the block with a byte to spare, and the line, not longer than is kept, is shown where it stands.
     const char *begin = file.received.data() + file.receivedPos;
     const char *end = file.received.data() + file.receivedSize;
     const char *stop = LineStop(begin, end);
-    if (end - stop >= 2) {
-        const size_t size = static_cast<size_t>(stop - begin);
-        line = std::string_view(begin, std::min(size, kMaxLine));
+    const size_t size = static_cast<size_t>(stop - begin);
+    if (end - stop >= 2 && size <= kMaxLine) {
+        line = std::string_view(begin, size);
         const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
         file.receivedPos += size + endSize;
         return true;
@@ -300,6 +301,10 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     if (gWriting.empty()) std::atexit(HandOverAtExit);
     if (std::find(gWriting.begin(), gWriting.end(), &file) == gWriting.end()) gWriting.push_back(&file);
     return true;
+}
+
+void MakeRoom(TextFile &file) {
+    HandOver(file);
 }
 
 void HandOverWith(TextFile &file, std::string_view text) {

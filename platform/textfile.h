@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The most bytes of a line that are kept.
+inline constexpr size_t kMaxLineSize = 255;
+
 // How the text of a file is written.
 enum class TextForm { Cp866, Utf8 };
 
@@ -43,9 +46,11 @@ TextForm GuessTextForm(TextFile &file);
 void ReadTextAs(TextFile &file, TextForm form);
 
 // Reads the next line as code page 866; only its first 255 bytes are kept. `line` shows them where they
-// stand in the file's block when the line lies whole in it as code page 866, otherwise in `spare`, into
-// which they are put; it stays valid until the next read. False when those bytes hold a character that
-// code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
+// stand in the file's block when the line lies whole in it as code page 866 and is not cut, otherwise in
+// `spare`, into which they are put; it stays valid until the next read. The byte after the line's last
+// one can be read too and is a CR, an LF, a Ctrl-Z or a NUL, so that who scans the line may stop at it. False
+// when those bytes hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a
+// UTF-8 text).
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line);
 
 // The bytes written to the file so far.
@@ -60,6 +65,8 @@ void CloseFile(TextFile &file);
 
 // Reads the next block from the stream; false at the end of the file.
 bool ReceiveBlock(TextFile &file);
+// Hands the block over to the stream, leaving the whole block as room.
+void MakeRoom(TextFile &file);
 // Hands the block over to the stream and takes text that did not fit in it.
 void HandOverWith(TextFile &file, std::string_view text);
 

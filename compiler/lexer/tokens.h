@@ -163,16 +163,26 @@ inline void WriteNumberedToken(char classLetter, unsigned n) {
 // Writes the mark "#" that ends a source line's tokens.
 void WriteLineMark();
 
-// Writes the token of the keyword in KeywordMatch; BEGIN ends the declarations.
-inline void WriteKeywordToken() {
-    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
-        DeclarationMode = false;
-    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
+// The most a source line writes: a token of at most three bytes for each of its characters, the line
+// mark, and the spare bytes of the last fixed-size copy.
+inline constexpr size_t kLineTokenRoom = kMaxLineSize * 3 + 1 + kShortTextRoom;
+
+// Makes room in the token file's block for the tokens of a whole line, which PutTokenInRoom then writes
+// without a test of its own: the lexical phase writes a token for nearly every lexeme. (Before the file
+// is created there is no block; the file is created first.)
+inline void MakeLineTokenRoom() {
+    if (TokenWriter.pending.size() - TokenWriter.pendingSize < kLineTokenRoom) MakeRoom(TokenWriter);
 }
 
-// Writes the token of the separator in SeparatorMatch.
-inline void WriteSeparatorToken() {
-    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
+// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) into the room
+// made for its line, while no recorder runs; the count of the file's bytes follows each token, so that
+// the file holds every token written before an error.
+inline void PutTokenInRoom(char classLetter, unsigned n) {
+    PutShortText(TokenWriter, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
+}
+// Writes the line mark the same way.
+inline void PutTokenInRoom(char lineMark) {
+    TokenWriter.pending[TokenWriter.pendingSize++] = lineMark;
 }
 
 // Opens the token file for reading; false when it cannot be opened.
