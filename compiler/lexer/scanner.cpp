@@ -68,8 +68,9 @@ const CharInfo &Info(char c) {
 }
 
 // The reserved words of at most kMaxWordLength letters by their keys (the upper-case letters packed,
-// the first in the lowest byte), in an open-addressing index of twice as many places as there are
-// words; a longer word is refused before it is looked up.
+// the first in the lowest byte), each in a place of its own of an index of 128 places: the multiplier
+// of the hash was chosen so that no two of them share a place, and a word is then looked up in one
+// place alone. (A longer word is refused before it is looked up.)
 struct KeywordSlot {
     uint64_t key;
     uint8_t number;
@@ -78,7 +79,7 @@ struct KeywordSlot {
 const size_t kKeywordSlots = 128;
 
 size_t KeywordHome(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 57);
+    return static_cast<size_t>((key * 0xED68FA8A367A5723ull) >> 57);
 }
 
 const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
@@ -89,19 +90,15 @@ const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
         uint64_t key = 0;
         for (size_t i = 0; i < word.size(); ++i)
             key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-        size_t slot = KeywordHome(key);
-        while (index[slot].number != 0) slot = (slot + 1) % kKeywordSlots;
-        index[slot] = {key, static_cast<uint8_t>(k)};
+        index[KeywordHome(key)] = {key, static_cast<uint8_t>(k)};
     }
     return index;
 }();
 
 // The number of the reserved word with `key`; 0 for none.
 uint8_t KeywordWithKey(uint64_t key) {
-    for (size_t slot = KeywordHome(key);; slot = (slot + 1) % kKeywordSlots) {
-        const KeywordSlot &s = kKeywordIndex[slot];
-        if (s.number == 0 || s.key == key) return s.number;
-    }
+    const KeywordSlot &s = kKeywordIndex[KeywordHome(key)];
+    return s.key == key ? s.number : 0;
 }
 
 // A token as the scanner finds it: its class letter and number, and where its lexeme's last character
@@ -112,33 +109,46 @@ struct ScannedToken {
     uint8_t number;
 };
 
-// The number of the entry of `table` with `key` and `text`, entered as entry Count when it is new.
-uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode) {
-    const uint16_t number = table.HasEntries ? FindEntry(table, key, text) : 0;
-    if (number != 0) {
-        LookupState = Found;
-        table.FoundNumber = number;
-        return static_cast<uint8_t>(number);
-    }
+// Enters `text` with `key` as the next entry of `table`; returns its number.
+[[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
+                                         LookupCode newCode) {
     LookupState = newCode;
     ++table.Count;
     AddEntry(table, key, text);
     return static_cast<uint8_t>(table.Count);
 }
 
+// The number of the entry of `table` with `key` and `text`, entered when it is new. (A table without
+// entries has a free index, in which nothing is found.)
+uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode) {
+    const uint16_t number = FindEntry(table, key, text);
+    if (number == 0) [[unlikely]]
+        return NewEntryNumber(table, key, text, newCode);
+    LookupState = Found;
+    table.FoundNumber = number;
+    return static_cast<uint8_t>(number);
+}
+
 // An identifier is declared by appearing before the first BEGIN; after it, it must be known. (The
-// first identifier of all is entered wherever it stands.)
-uint8_t IdentNumber(uint64_t key, std::string_view text) {
-    const uint16_t number = IdentTable.HasEntries ? FindEntry(IdentTable, key, text) : 0;
+// first identifier of all is entered wherever it stands.) `number` is what the search found; the
+// declarations and a new name are the rare cases, kept out of the common one.
+[[gnu::noinline]] uint8_t DeclaredIdentNumber(uint64_t key, std::string_view text, uint16_t number) {
     if (number == 0) {
-        LookupState = NewIdent;
-        if (IdentTable.HasEntries && !DeclarationMode) ReportError(kErrorUnknownIdentifier);
-        ++IdentTable.Count;
-        AddEntry(IdentTable, key, text);
-        return static_cast<uint8_t>(IdentTable.Count);
+        if (IdentTable.HasEntries && !DeclarationMode) {
+            LookupState = NewIdent;
+            ReportError(kErrorUnknownIdentifier);
+        }
+        return NewEntryNumber(IdentTable, key, text, NewIdent);
     }
     LookupState = Found;
-    if (DeclarationMode) ReportError(kErrorDuplicateIdentifier);
+    ReportError(kErrorDuplicateIdentifier);
+}
+
+uint8_t IdentNumber(uint64_t key, std::string_view text) {
+    const uint16_t number = FindEntryByKey(IdentTable, key);
+    if (number == 0 || DeclarationMode) [[unlikely]]
+        return DeclaredIdentNumber(key, text, number);
+    LookupState = Found;
     IdentTable.FoundNumber = number;
     return static_cast<uint8_t>(number);
 }
@@ -239,53 +249,69 @@ void WriteNotedToken(const ScannedToken &token, const char *first, const char *l
     NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
 }
 
-// The lexemes of one line, each at its place (LexemeColumn and the spans count from 1). Written once
-// for the two ways of writing the tokens: the plain one, into room the caller has made for the whole
-// line's tokens, and the one that notes each token's lexeme and columns.
+// The lexemes of one line, each at its place (the columns of LexemeColumn and the spans count from 1).
+// Written once for the two ways of writing the tokens and the line mark after them: the plain one, into
+// room made for the whole line's tokens, and the one that notes each token's lexeme and columns.
+// LexemeColumn, and the count of the token file's bytes that the room's tokens raise, are brought up to
+// date where scanning a lexeme can fail, which a separator's cannot, and at the line's end: the file
+// then holds every token written before an error.
 template <bool kNoting>
 void ScanLine(std::string_view text) {
+    LineTokenRoom room{};
+    if constexpr (!kNoting) room = MakeLineTokenRoom();
     const char *const line = text.data();
     const char *const end = line + text.size();
-    const char *p = line;
-    while (p != end) {
+    const char *lexeme = nullptr;
+    for (const char *p = line; p != end;) {
         const CharInfo &info = Info(*p);
         if (info.kind == kBlankChar) {
             ++p;
             if (IsBlank(*p)) p = PastBlanks(p, end);
             continue;
         }
-        LexemeColumn = static_cast<size_t>(p - line) + 1;
+        lexeme = p;
         ScannedToken token;
-        switch (info.kind) {
-        case kSeparatorChar:
+        // Nearly every other lexeme is a separator of one character.
+        if (info.kind == kSeparatorChar) {
             token = SeparatorAt(p, info.separator);
-            break;
-        case kSlashChar:
-            // The byte after the line is none of "*".
-            if (p[1] == '*') {
-                p = PastComment(p, end);
-                continue;
+        } else {
+            LexemeColumn = static_cast<size_t>(p - line) + 1;
+            if constexpr (!kNoting) KeepTokensInRoom(room);
+            switch (info.kind) {
+            case kSlashChar:
+                // The byte after the line is none of "*".
+                if (p[1] == '*') {
+                    p = PastComment(p, end);
+                    continue;
+                }
+                token = SeparatorAt(p, info.separator);
+                break;
+            case kLetterChar:
+                token = ScanWord(p);
+                break;
+            case kDigitChar:
+                token = ScanNumber(p);
+                break;
+            case kQuoteChar:
+                token = ScanLiteral(p, end);
+                break;
+            default:
+                LookupState = NoSeparator;
+                ReportError(kErrorInvalidCharacter);
             }
-            token = SeparatorAt(p, info.separator);
-            break;
-        case kLetterChar:
-            token = ScanWord(p);
-            break;
-        case kDigitChar:
-            token = ScanNumber(p);
-            break;
-        case kQuoteChar:
-            token = ScanLiteral(p, end);
-            break;
-        default:
-            LookupState = NoSeparator;
-            ReportError(kErrorInvalidCharacter);
         }
         if constexpr (kNoting)
             WriteNotedToken(token, p, line);
         else
-            PutTokenInRoom(token.classLetter, token.number);
+            PutTokenInRoom(room, token.classLetter, token.number);
         p = token.last + 1;
+    }
+    if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
+    if constexpr (kNoting) {
+        WriteLineMark();
+    } else {
+        PutLineMarkInRoom(room);
+        KeepTokensInRoom(room);
     }
 }
 
@@ -300,14 +326,10 @@ void RunLexicalPhase() {
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
         std::string_view line;
         if (!ReadLine(SourceFile, SourceLine, line)) ReportError(kErrorInvalidCharacter);
-        if (noting) {
+        if (noting)
             ScanLine<true>(line);
-            WriteLineMark();
-        } else {
-            MakeLineTokenRoom();
+        else
             ScanLine<false>(line);
-            PutTokenInRoom('#');
-        }
     }
     FinishTokenFile();
 }

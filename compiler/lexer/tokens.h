@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -140,8 +141,9 @@ inline constexpr unsigned kMaxTokenNumber = 99;
 // The token file while the lexical phase writes it.
 extern TextFile TokenWriter;
 
-// The digits of a number a token carries, after the place of its class letter: "?1" to "?99".
-struct TokenText {
+// The digits of a number a token carries, after the place of its class letter: "?1" to "?99". (Sixteen
+// bytes a place, found by a shift.)
+struct alignas(16) TokenText {
     char text[kShortTextRoom];
     uint8_t size; // with the class letter
 };
@@ -167,22 +169,37 @@ void WriteLineMark();
 // mark, and the spare bytes of the last fixed-size copy.
 inline constexpr size_t kLineTokenRoom = kMaxLineSize * 3 + 1 + kShortTextRoom;
 
-// Makes room in the token file's block for the tokens of a whole line, which PutTokenInRoom then writes
-// without a test of its own: the lexical phase writes a token for nearly every lexeme. (Before the file
-// is created there is no block; the file is created first.)
-inline void MakeLineTokenRoom() {
+// The room made in the token file's block for the tokens of a whole line, which are then written
+// without a test of room each: the lexical phase writes a token for nearly every lexeme. `next` is where
+// the next token goes.
+struct LineTokenRoom {
+    char *block;
+    char *next;
+};
+
+// Makes the room for a line's tokens. (Before the file is created there is no block; the file is
+// created first.)
+inline LineTokenRoom MakeLineTokenRoom() {
     if (TokenWriter.pending.size() - TokenWriter.pendingSize < kLineTokenRoom) MakeRoom(TokenWriter);
+    char *block = TokenWriter.pending.data();
+    return {block, block + TokenWriter.pendingSize};
 }
 
-// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) into the room
-// made for its line, while no recorder runs; the count of the file's bytes follows each token, so that
-// the file holds every token written before an error.
-inline void PutTokenInRoom(char classLetter, unsigned n) {
-    PutShortText(TokenWriter, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
+// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) into the room,
+// while no recorder runs.
+inline void PutTokenInRoom(LineTokenRoom &room, char classLetter, unsigned n) {
+    std::memcpy(room.next, kTokenTexts[n].text, kShortTextRoom);
+    room.next[0] = classLetter;
+    room.next += kTokenTexts[n].size;
 }
 // Writes the line mark the same way.
-inline void PutTokenInRoom(char lineMark) {
-    TokenWriter.pending[TokenWriter.pendingSize++] = lineMark;
+inline void PutLineMarkInRoom(LineTokenRoom &room) {
+    *room.next++ = '#';
+}
+// Counts the tokens written into the room among the file's bytes: those are the bytes that reach the
+// file, however the process ends.
+inline void KeepTokensInRoom(const LineTokenRoom &room) {
+    TokenWriter.pendingSize = static_cast<size_t>(room.next - room.block);
 }
 
 // Opens the token file for reading; false when it cannot be opened.
