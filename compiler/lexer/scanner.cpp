@@ -194,8 +194,16 @@ ScannedToken ScanNumber(const char *first) {
     } while (shift < 64 && IsDigit(*p));
     while (IsDigit(*p)) ++p;
     const std::string_view text(first, static_cast<size_t>(p - first));
-    key = text.size() >= 8 ? SharedTextKey(text) : key | uint64_t{text.size()} << 56;
-    return {p - 1, kNumberClass, EntryNumber(NumberTable, key, text, NewNumber)};
+    if (text.size() >= 8) [[unlikely]]
+        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)};
+    // A short number is the same as another when its key is.
+    key |= uint64_t{text.size()} << 56;
+    const uint16_t number = FindEntryByKey(NumberTable, key);
+    if (number == 0) [[unlikely]]
+        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text, NewNumber)};
+    LookupState = Found;
+    NumberTable.FoundNumber = number;
+    return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
 }
 
 // A literal closes on its own line; its text holds both apostrophes.
