@@ -312,7 +312,9 @@ void ScanLine(std::string_view text) {
             WriteNotedToken(token, p, line);
         else
             PutTokenInRoom(room, token.classLetter, token.number);
+        // Most lexemes are followed by one blank, passed here at once (the byte after the line is none).
         p = token.last + 1;
+        p += *p == ' ';
     }
     if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
     if constexpr (kNoting) {

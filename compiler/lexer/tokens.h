@@ -141,13 +141,22 @@ inline constexpr unsigned kMaxTokenNumber = 99;
 // The token file while the lexical phase writes it.
 extern TextFile TokenWriter;
 
-// The digits of a number a token carries, after the place of its class letter: "?1" to "?99". (Sixteen
-// bytes a place, found by a shift.)
-struct alignas(16) TokenText {
-    char text[kShortTextRoom];
-    uint8_t size; // with the class letter
+// The digits of a number a token carries, after the place of its class letter: "?1" to "?99", four
+// bytes a place, copied as one piece: the letter's place, the one or two digits, and in the last byte
+// the token's size with the letter.
+inline constexpr size_t kTokenTextRoom = 4;
+struct TokenText {
+    char text[kTokenTextRoom];
 };
 extern const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts;
+
+// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) at `to`, which has
+// room for kTokenTextRoom bytes; returns its size.
+inline size_t PutTokenText(char *to, char classLetter, unsigned n) {
+    std::memcpy(to, kTokenTexts[n].text, kTokenTextRoom);
+    to[0] = classLetter;
+    return static_cast<unsigned char>(kTokenTexts[n].text[kTokenTextRoom - 1]);
+}
 
 // Writes the token of class `classLetter` with any number n, the general way.
 void WriteNumberedTokenText(char classLetter, unsigned n);
@@ -157,8 +166,11 @@ void WriteNumberedTokenText(char classLetter, unsigned n);
 // is tested at once and its text copied from the table where the scanner stands; every other case takes
 // the general way. (Before the file is created its block has no room.)
 inline void WriteNumberedToken(char classLetter, unsigned n) {
-    if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]]
-        return PutShortText(TokenWriter, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
+    if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]] {
+        char *to = TokenWriter.pending.data() + TokenWriter.pendingSize;
+        TokenWriter.pendingSize += PutTokenText(to, classLetter, n);
+        return;
+    }
     WriteNumberedTokenText(classLetter, n);
 }
 
@@ -167,7 +179,7 @@ void WriteLineMark();
 
 // The most a source line writes: a token of at most three bytes for each of its characters, the line
 // mark, and the spare bytes of the last fixed-size copy.
-inline constexpr size_t kLineTokenRoom = kMaxLineSize * 3 + 1 + kShortTextRoom;
+inline constexpr size_t kLineTokenRoom = kMaxLineSize * 3 + 1 + kTokenTextRoom;
 
 // The room made in the token file's block for the tokens of a whole line, which are then written
 // without a test of room each: the lexical phase writes a token for nearly every lexeme. `next` is where
@@ -188,9 +200,7 @@ inline LineTokenRoom MakeLineTokenRoom() {
 // Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) into the room,
 // while no recorder runs.
 inline void PutTokenInRoom(LineTokenRoom &room, char classLetter, unsigned n) {
-    std::memcpy(room.next, kTokenTexts[n].text, kShortTextRoom);
-    room.next[0] = classLetter;
-    room.next += kTokenTexts[n].size;
+    room.next += PutTokenText(room.next, classLetter, n);
 }
 // Writes the line mark the same way.
 inline void PutLineMarkInRoom(LineTokenRoom &room) {
