@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-static const int kCtrlZ = 26;
+static const int kCtrlZ = 26; // '\x1A', as AtEnd has it
 static const size_t kMaxLine = kMaxLineSize;
 
 bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
@@ -51,11 +51,6 @@ bool ReceiveBlock(TextFile &file) {
 static int Peek(TextFile &file) {
     if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return EOF;
     return static_cast<unsigned char>(file.received[file.receivedPos]);
-}
-
-bool AtEnd(TextFile &file) {
-    int c = Peek(file);
-    return c == EOF || c == kCtrlZ;
 }
 
 static const char kByteOrderMark[] = "\xEF\xBB\xBF";

@@ -33,9 +33,6 @@ bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset = 0
 // Creates a file or empties an existing one; false when that fails.
 bool CreateForWriting(TextFile &file, const std::string &name);
 
-// True at the physical end of the file or at a Ctrl-Z.
-bool AtEnd(TextFile &file);
-
 // The form of a file's text, told by the text itself: UTF-8 when it begins with the UTF-8 byte order
 // mark, or when it is valid UTF-8 up to its end (or its Ctrl-Z) and holds a character beyond ASCII; code
 // page 866 otherwise. Reads the file through; reading goes on from the beginning.
@@ -74,6 +71,13 @@ void HandOverWith(TextFile &file, std::string_view text);
 inline int ReadChar(TextFile &file) {
     if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return -1;
     return static_cast<unsigned char>(file.received[file.receivedPos++]);
+}
+
+// True at the physical end of the file or at a Ctrl-Z. Asked before each line is read: the common case,
+// a byte in the block, is written out here.
+inline bool AtEnd(TextFile &file) {
+    if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return true;
+    return file.received[file.receivedPos] == '\x1A';
 }
 
 // Writes text; a failure ends the process as an input/output failure. What is written reaches the file
