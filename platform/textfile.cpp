@@ -94,8 +94,9 @@ static bool IsLineStop(char c) {
 
 // The first CR, LF or Ctrl-Z from p on, or end. Words without a control character are passed whole;
 // where the processor keeps the lowest byte of a word first, the word's first control character is
-// found from its mark, otherwise byte by byte.
-static const char *LineStop(const char *p, const char *end) {
+// found from its mark, otherwise byte by byte. Written into each caller: ReadLine asks for it once a
+// line.
+[[gnu::always_inline]] static inline const char *LineStop(const char *p, const char *end) {
     for (;;) {
         uint64_t marks = 0;
         while (end - p >= 8 && (marks = ControlBytes(Word(p))) == 0) p += 8;
