@@ -98,8 +98,8 @@ inline bool HasShortTextRoom(const TextFile &file) {
 
 // Writes `first` and then text[1] to text[size - 1] (size at most kShortTextRoom; text holds
 // kShortTextRoom bytes, its first one not written) into a block that has room for them, copied in one
-// piece of a fixed size: for the short texts written one after the other by the hundred thousand (the
-// tokens, a class letter and the digits of a number).
+// piece of a fixed size: for short texts written one after the other by the hundred thousand (such as
+// the line marks of a token file).
 inline void PutShortText(TextFile &file, char first, const char (&text)[kShortTextRoom], size_t size) {
     char *to = file.pending.data() + file.pendingSize;
     std::memcpy(to, text, kShortTextRoom);

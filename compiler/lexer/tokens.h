@@ -161,10 +161,11 @@ inline size_t PutTokenText(char *to, char classLetter, unsigned n) {
 // Writes the token of class `classLetter` with any number n, the general way.
 void WriteNumberedTokenText(char classLetter, unsigned n);
 
-// Writes the token of class `classLetter` with the number n. The lexical phase writes a token for nearly
-// every lexeme: the common case (a number of the table, room in the block of the open file, no recorder)
-// is tested at once and its text copied from the table where the scanner stands; every other case takes
-// the general way. (Before the file is created its block has no room.)
+// Writes the token of class `classLetter` with the number n, where each token is noted (its span, the
+// recorder); the plain scanner writes into room made for a line (PutTokenInRoom below). The common case
+// (a number of the table, room in the block of the open file, no recorder) is tested at once and its
+// text copied from the table; every other case takes the general way. (Before the file is created its
+// block has no room.)
 inline void WriteNumberedToken(char classLetter, unsigned n) {
     if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]] {
         char *to = TokenWriter.pending.data() + TokenWriter.pendingSize;
