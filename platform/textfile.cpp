@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-static const int kCtrlZ = 26;
-static const size_t kMaxLine = 255;
+static const int kCtrlZ = 26; // '\x1A', as AtEnd has it
+static const size_t kMaxLine = kMaxLineSize;
 
 bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
     // A name with a NUL byte in it names no file; cut at the NUL it would name another one.
@@ -51,11 +51,6 @@ bool ReceiveBlock(TextFile &file) {
 static int Peek(TextFile &file) {
     if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return EOF;
     return static_cast<unsigned char>(file.received[file.receivedPos]);
-}
-
-bool AtEnd(TextFile &file) {
-    int c = Peek(file);
-    return c == EOF || c == kCtrlZ;
 }
 
 static const char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -99,8 +94,9 @@ static bool IsLineStop(char c) {
 
 // The first CR, LF or Ctrl-Z from p on, or end. Words without a control character are passed whole;
 // where the processor keeps the lowest byte of a word first, the word's first control character is
-// found from its mark, otherwise byte by byte.
-static const char *LineStop(const char *p, const char *end) {
+// found from its mark, otherwise byte by byte. Written into each caller: ReadLine asks for it once a
+// line.
+[[gnu::always_inline]] static inline const char *LineStop(const char *p, const char *end) {
     for (;;) {
         uint64_t marks = 0;
         while (end - p >= 8 && (marks = ControlBytes(Word(p))) == 0) p += 8;
@@ -221,8 +217,9 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
     return readable;
 }
 
-// A code page 866 line read in more than one block, or one whose CR ends its block: it is put together
-// in `spare` (passing such a CR reads the next block, which takes the place of the one the line is in).
+// A code page 866 line read in more than one block, one whose CR ends its block, or one cut at its
+// 255th byte: it is put together in `spare` (passing such a CR reads the next block, which takes the place of
+// the one the line is in).
 [[gnu::noinline]] static bool ReadSplitLine(TextFile &file, std::string &spare, std::string_view &line) {
     spare.clear();
     while (Peek(file) != EOF) {
@@ -251,13 +248,13 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
     if (file.form == TextForm::Utf8) return ReadUtf8LineInto(file, spare, line);
     // The common case: the line and its end (CR LF, CR, LF or a Ctrl-Z, which is left unread) lie in
-    // the block with a byte to spare, and the line is shown where it stands.
+    // the block with a byte to spare, and the line, not longer than is kept, is shown where it stands.
     const char *begin = file.received.data() + file.receivedPos;
     const char *end = file.received.data() + file.receivedSize;
     const char *stop = LineStop(begin, end);
-    if (end - stop >= 2) {
-        const size_t size = static_cast<size_t>(stop - begin);
-        line = std::string_view(begin, std::min(size, kMaxLine));
+    const size_t size = static_cast<size_t>(stop - begin);
+    if (end - stop >= 2 && size <= kMaxLine) {
+        line = std::string_view(begin, size);
         const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
         file.receivedPos += size + endSize;
         return true;
@@ -300,6 +297,10 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     if (gWriting.empty()) std::atexit(HandOverAtExit);
     if (std::find(gWriting.begin(), gWriting.end(), &file) == gWriting.end()) gWriting.push_back(&file);
     return true;
+}
+
+void MakeRoom(TextFile &file) {
+    HandOver(file);
 }
 
 void HandOverWith(TextFile &file, std::string_view text) {

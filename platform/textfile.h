@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The most bytes of a line that are kept.
+inline constexpr size_t kMaxLineSize = 255;
+
 // How the text of a file is written.
 enum class TextForm { Cp866, Utf8 };
 
@@ -30,9 +33,6 @@ bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset = 0
 // Creates a file or empties an existing one; false when that fails.
 bool CreateForWriting(TextFile &file, const std::string &name);
 
-// True at the physical end of the file or at a Ctrl-Z.
-bool AtEnd(TextFile &file);
-
 // The form of a file's text, told by the text itself: UTF-8 when it begins with the UTF-8 byte order
 // mark, or when it is valid UTF-8 up to its end (or its Ctrl-Z) and holds a character beyond ASCII; code
 // page 866 otherwise. Reads the file through; reading goes on from the beginning.
@@ -43,9 +43,11 @@ TextForm GuessTextForm(TextFile &file);
 void ReadTextAs(TextFile &file, TextForm form);
 
 // Reads the next line as code page 866; only its first 255 bytes are kept. `line` shows them where they
-// stand in the file's block when the line lies whole in it as code page 866, otherwise in `spare`, into
-// which they are put; it stays valid until the next read. False when those bytes hold a character that
-// code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
+// stand in the file's block when the line lies whole in it as code page 866 and is not cut, otherwise in
+// `spare`, into which they are put; it stays valid until the next read. The byte after the line's last
+// one can be read too and is a CR, an LF, a Ctrl-Z or a NUL, so that who scans the line may stop at it. False
+// when those bytes hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a
+// UTF-8 text).
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line);
 
 // The bytes written to the file so far.
@@ -60,6 +62,8 @@ void CloseFile(TextFile &file);
 
 // Reads the next block from the stream; false at the end of the file.
 bool ReceiveBlock(TextFile &file);
+// Hands the block over to the stream, leaving the whole block as room.
+void MakeRoom(TextFile &file);
 // Hands the block over to the stream and takes text that did not fit in it.
 void HandOverWith(TextFile &file, std::string_view text);
 
@@ -67,6 +71,13 @@ void HandOverWith(TextFile &file, std::string_view text);
 inline int ReadChar(TextFile &file) {
     if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return -1;
     return static_cast<unsigned char>(file.received[file.receivedPos++]);
+}
+
+// True at the physical end of the file or at a Ctrl-Z. Asked before each line is read: the common case,
+// a byte in the block, is written out here.
+inline bool AtEnd(TextFile &file) {
+    if (file.receivedPos == file.receivedSize && !ReceiveBlock(file)) return true;
+    return file.received[file.receivedPos] == '\x1A';
 }
 
 // Writes text; a failure ends the process as an input/output failure. What is written reaches the file
@@ -87,8 +98,8 @@ inline bool HasShortTextRoom(const TextFile &file) {
 
 // Writes `first` and then text[1] to text[size - 1] (size at most kShortTextRoom; text holds
 // kShortTextRoom bytes, its first one not written) into a block that has room for them, copied in one
-// piece of a fixed size: for the short texts written one after the other by the hundred thousand (the
-// tokens, a class letter and the digits of a number).
+// piece of a fixed size: for short texts written one after the other by the hundred thousand (such as
+// the line marks of a token file).
 inline void PutShortText(TextFile &file, char first, const char (&text)[kShortTextRoom], size_t size) {
     char *to = file.pending.data() + file.pendingSize;
     std::memcpy(to, text, kShortTextRoom);

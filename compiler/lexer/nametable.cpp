@@ -55,7 +55,6 @@ void AddEntry(NameTable &table, uint64_t key, std::string_view text) {
     while (table.Slots[slot].number != 0) slot = (slot + 1) % kNameSlots;
     table.Slots[slot] = {key, static_cast<uint16_t>(table.Entries.size())};
     if (RecorderOn) NoteNameEntry(table.ClassLetter, table.Count, text);
-    WriteNumberedToken(table.ClassLetter, table.Count);
 }
 
 void FetchEntry(const NameTable &table, int n, std::string &destination) {

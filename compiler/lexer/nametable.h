@@ -83,8 +83,16 @@ inline uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view
         if (s.key == key && (key < kSharedKey || EntryHasText(table, s.number, text))) return s.number;
     }
 }
-// Appends `text` with `key` as entry Count (raised by the caller) and writes its token; error 41 past the
-// 99th entry.
+// The same for a key below kSharedKey, which is the whole of what makes the entry the same: an
+// identifier's, whose bytes are letters and digits.
+inline uint16_t FindEntryByKey(const NameTable &table, uint64_t key) {
+    for (size_t slot = HomeSlot(key);; slot = (slot + 1) % kNameSlots) {
+        const NameSlot &s = table.Slots[slot];
+        if (s.number == 0 || s.key == key) return s.number;
+    }
+}
+// Appends `text` with `key` as entry Count (raised by the caller), whose token the caller writes; error
+// 41 past the 99th entry.
 void AddEntry(NameTable &table, uint64_t key, std::string_view text);
 // Copies the text of entry n into destination; without such an entry destination keeps its value.
 void FetchEntry(const NameTable &table, int n, std::string &destination);

@@ -7,6 +7,7 @@
 #include "report/recorder.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 TextFile SourceFile;
@@ -66,14 +67,10 @@ const CharInfo &Info(char c) {
     return kChars[static_cast<unsigned char>(c)];
 }
 
-// The characters of line from first up to end.
-std::string_view Piece(std::string_view line, size_t first, size_t end) {
-    return std::string_view(line.data() + first, end - first);
-}
-
 // The reserved words of at most kMaxWordLength letters by their keys (the upper-case letters packed,
-// the first in the lowest byte), in an open-addressing index of twice as many places as there are
-// words; a longer word is refused before it is looked up.
+// the first in the lowest byte), each in a place of its own of an index of 128 places: the multiplier
+// of the hash was chosen so that no two of them share a place, and a word is then looked up in one
+// place alone. (A longer word is refused before it is looked up.)
 struct KeywordSlot {
     uint64_t key;
     uint8_t number;
@@ -82,7 +79,7 @@ struct KeywordSlot {
 const size_t kKeywordSlots = 128;
 
 size_t KeywordHome(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 57);
+    return static_cast<size_t>((key * 0xED68FA8A367A5723ull) >> 57);
 }
 
 const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
@@ -93,143 +90,155 @@ const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
         uint64_t key = 0;
         for (size_t i = 0; i < word.size(); ++i)
             key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-        size_t slot = KeywordHome(key);
-        while (index[slot].number != 0) slot = (slot + 1) % kKeywordSlots;
-        index[slot] = {key, static_cast<uint8_t>(k)};
+        index[KeywordHome(key)] = {key, static_cast<uint8_t>(k)};
     }
     return index;
 }();
 
 // The number of the reserved word with `key`; 0 for none.
 uint8_t KeywordWithKey(uint64_t key) {
-    for (size_t slot = KeywordHome(key);; slot = (slot + 1) % kKeywordSlots) {
-        const KeywordSlot &s = kKeywordIndex[slot];
-        if (s.number == 0 || s.key == key) return s.number;
-    }
+    const KeywordSlot &s = kKeywordIndex[KeywordHome(key)];
+    return s.key == key ? s.number : 0;
 }
 
-void KeepLexeme(std::string_view text) {
-    Lexeme = std::string(text);
+// A token as the scanner finds it: its class letter and number, and where its lexeme's last character
+// stands. The scanner finds it first and then writes it, the plain way or noting its columns.
+struct ScannedToken {
+    const char *last;
+    char classLetter;
+    uint8_t number;
+};
+
+// Enters `text` with `key` as the next entry of `table`; returns its number.
+[[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
+                                         LookupCode newCode) {
+    LookupState = newCode;
+    ++table.Count;
+    AddEntry(table, key, text);
+    return static_cast<uint8_t>(table.Count);
 }
 
-// The recorder shows each token beside its lexeme; only then is the lexeme's text kept.
-inline void HoldLexeme(std::string_view text) {
-    if (RecorderOn) KeepLexeme(text);
-}
-
-// Writes the token of the number or literal `text`, entering it when it is new.
-void ScanEntry(NameTable &table, std::string_view text) {
-    HoldLexeme(text);
-    const uint64_t key = TextKey(text);
-    const uint16_t number = table.HasEntries ? FindEntry(table, key, text) : 0;
-    if (number == 0) {
-        LookupState = table.ClassLetter == kNumberClass ? NewNumber : NewLiteral;
-        ++table.Count;
-        AddEntry(table, key, text);
-    } else {
-        LookupState = Found;
-        table.FoundNumber = number;
-        WriteNumberedToken(table.ClassLetter, number);
-    }
+// The number of the entry of `table` with `key` and `text`, entered when it is new. (A table without
+// entries has a free index, in which nothing is found.)
+uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode) {
+    const uint16_t number = FindEntry(table, key, text);
+    if (number == 0) [[unlikely]]
+        return NewEntryNumber(table, key, text, newCode);
+    LookupState = Found;
+    table.FoundNumber = number;
+    return static_cast<uint8_t>(number);
 }
 
 // An identifier is declared by appearing before the first BEGIN; after it, it must be known. (The
-// first identifier of all is entered wherever it stands.)
-void ScanIdent(uint64_t key, std::string_view text) {
-    HoldLexeme(text);
-    const uint16_t number = IdentTable.HasEntries ? FindEntry(IdentTable, key, text) : 0;
+// first identifier of all is entered wherever it stands.) `number` is what the search found; the
+// declarations and a new name are the rare cases, kept out of the common one.
+[[gnu::noinline]] uint8_t DeclaredIdentNumber(uint64_t key, std::string_view text, uint16_t number) {
     if (number == 0) {
-        LookupState = NewIdent;
-        if (IdentTable.HasEntries && !DeclarationMode) ReportError(kErrorUnknownIdentifier);
-        ++IdentTable.Count;
-        AddEntry(IdentTable, key, text);
-    } else {
-        LookupState = Found;
-        if (DeclarationMode) ReportError(kErrorDuplicateIdentifier);
-        IdentTable.FoundNumber = number;
-        WriteNumberedToken(IdentTable.ClassLetter, number);
+        if (IdentTable.HasEntries && !DeclarationMode) {
+            LookupState = NewIdent;
+            ReportError(kErrorUnknownIdentifier);
+        }
+        return NewEntryNumber(IdentTable, key, text, NewIdent);
     }
+    LookupState = Found;
+    ReportError(kErrorDuplicateIdentifier);
 }
 
-// The word at line[first], a keyword or an identifier, its key made as its end is sought. Returns the
-// place of its last character.
-size_t ScanWord(std::string_view line, size_t first) {
+uint8_t IdentNumber(uint64_t key, std::string_view text) {
+    const uint16_t number = FindEntryByKey(IdentTable, key);
+    if (number == 0 || DeclarationMode) [[unlikely]]
+        return DeclaredIdentNumber(key, text, number);
+    LookupState = Found;
+    IdentTable.FoundNumber = number;
+    return static_cast<uint8_t>(number);
+}
+
+// The word at `first`, a keyword or an identifier, its key made as its end is sought. A line is
+// followed by a byte that goes on no word and is no digit, so the word's end needs no test of the
+// line's end.
+ScannedToken ScanWord(const char *first) {
     uint64_t key = 0;
     unsigned marks = 0;
-    size_t end = first;
-    do {
-        if (end - first == kMaxWordLength) ReportError(kErrorNameTooLong);
-        const CharInfo &info = Info(line[end]);
+    const char *p = first;
+    for (unsigned shift = 0;; shift += 8, ++p) {
+        const CharInfo &info = Info(*p);
+        if ((info.marks & kInWord) == 0) break;
+        if (shift == 8 * kMaxWordLength) ReportError(kErrorNameTooLong);
         marks |= info.marks;
-        key |= uint64_t{info.upper} << (8 * (end - first));
-        ++end;
-    } while (end < line.size() && (Info(line[end]).marks & kInWord));
-    const std::string_view text = Piece(line, first, end);
+        key |= uint64_t{info.upper} << shift;
+    }
     const uint8_t keyword = (marks & kDigit) != 0 ? 0 : KeywordWithKey(key);
     if (keyword != 0) {
-        HoldLexeme(text);
         LookupState = Keyword;
         KeywordMatch.Number = keyword;
-        WriteKeywordToken();
-    } else {
-        ScanIdent(key, text);
+        if (keyword == kKeyBegin) DeclarationMode = false;
+        return {p - 1, kKeywordClass, keyword};
     }
-    return end - 1;
+    const std::string_view text(first, static_cast<size_t>(p - first));
+    return {p - 1, kIdentClass, IdentNumber(key, text)};
 }
 
-size_t ScanNumber(std::string_view line, size_t first) {
-    size_t end = first + 1;
-    while (end < line.size() && (Info(line[end]).marks & kDigit)) ++end;
-    ScanEntry(NumberTable, Piece(line, first, end));
-    return end - 1;
+bool IsDigit(char c) {
+    return (Info(c).marks & kDigit) != 0;
+}
+
+// The number at `first`; its key (TextKey's) is made from its first eight digits as they are passed.
+ScannedToken ScanNumber(const char *first) {
+    uint64_t key = 0;
+    const char *p = first;
+    unsigned shift = 0;
+    do {
+        key |= uint64_t{static_cast<unsigned char>(*p)} << shift;
+        shift += 8;
+        ++p;
+    } while (shift < 64 && IsDigit(*p));
+    while (IsDigit(*p)) ++p;
+    const std::string_view text(first, static_cast<size_t>(p - first));
+    if (text.size() >= 8) [[unlikely]]
+        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)};
+    // A short number is the same as another when its key is.
+    key |= uint64_t{text.size()} << 56;
+    const uint16_t number = FindEntryByKey(NumberTable, key);
+    if (number == 0) [[unlikely]]
+        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text, NewNumber)};
+    LookupState = Found;
+    NumberTable.FoundNumber = number;
+    return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
 }
 
 // A literal closes on its own line; its text holds both apostrophes.
-size_t ScanLiteral(std::string_view line, size_t first) {
-    const size_t close = line.find('\'', first + 1);
+ScannedToken ScanLiteral(const char *first, const char *end) {
+    const std::string_view rest(first + 1, static_cast<size_t>(end - first - 1));
+    const size_t close = rest.find('\'');
     if (close == std::string_view::npos) ReportError(kErrorUnclosedLiteral);
-    ScanEntry(LiteralTable, Piece(line, first, close + 1));
-    return close;
+    const std::string_view text(first, close + 2);
+    return {first + close + 1, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)};
 }
 
-size_t ScanSeparator(std::string_view line, size_t first) {
-    const uint8_t separator = Info(line[first]).separator;
-    HoldLexeme(Piece(line, first, first + 1));
+ScannedToken SeparatorAt(const char *first, uint8_t separator) {
     LookupState = Found;
     SeparatorMatch.Number = separator;
-    WriteSeparatorToken();
-    return first;
+    return {first, kSeparatorClass, separator};
 }
 
-// Whether a comment "/* ... */" begins at the slash line[first].
-bool AtComment(std::string_view line, size_t first) {
-    return first + 1 < line.size() && line[first + 1] == '*';
-}
-
-// A comment closes on its own line; returns the place of its closing "/".
-size_t PastComment(std::string_view line, size_t first) {
-    const size_t close = line.find("*/", first + 2);
+// A comment "/* ... */" (its slash at `first`) closes on its own line; returns the place after it.
+const char *PastComment(const char *first, const char *end) {
+    const std::string_view rest(first + 2, static_cast<size_t>(end - first - 2));
+    const size_t close = rest.find("*/");
     if (close == std::string_view::npos) ReportError(kErrorUnclosedComment);
-    return close + 1;
+    return first + 2 + close + 2;
 }
 
-// Scans the lexeme that begins with line[first], of kind `kind`; returns the place of its last
-// character.
-size_t ScanLexeme(CharKind kind, std::string_view line, size_t first) {
-    switch (kind) {
-    case kLetterChar:
-        return ScanWord(line, first);
-    case kDigitChar:
-        return ScanNumber(line, first);
-    case kQuoteChar:
-        return ScanLiteral(line, first);
-    case kSeparatorChar:
-    case kSlashChar:
-        return ScanSeparator(line, first);
-    default:
-        LookupState = NoSeparator;
-        ReportError(kErrorInvalidCharacter);
-    }
+bool IsBlank(char c) {
+    return Info(c).kind == kBlankChar;
+}
+
+// The blanks from p on: an indentation is passed eight at a time.
+const char *PastBlanks(const char *p, const char *end) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    for (uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), w == kEightBlanks);) p += 8;
+    while (p != end && IsBlank(*p)) ++p;
+    return p;
 }
 
 // Where the token just written stands on its line, for those who follow the tokens to their lexemes.
@@ -241,26 +250,78 @@ void NoteColumns(size_t first, size_t last) {
     }
 }
 
-// The lexemes of one line, each at its place (counted from 0 here, from 1 in LexemeColumn and the
-// spans).
-void ScanLine(std::string_view line) {
-    const bool noteColumns = TokenSpansOn || RecorderOn;
-    for (size_t pos = 0; pos < line.size(); ++pos) {
-        const CharKind kind = Info(line[pos]).kind;
-        if (kind == kBlankChar) continue;
-        LexemeColumn = pos + 1;
-        size_t last = pos;
-        // Nearly every other lexeme is a separator of one character.
-        if (kind == kSeparatorChar) {
-            ScanSeparator(line, pos);
-        } else if (kind == kSlashChar && AtComment(line, pos)) {
-            pos = PastComment(line, pos);
+// Writes the token the general way, with its lexeme for the recorder and its columns.
+void WriteNotedToken(const ScannedToken &token, const char *first, const char *line) {
+    if (RecorderOn) Lexeme.assign(first, token.last + 1);
+    WriteNumberedToken(token.classLetter, token.number);
+    NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
+}
+
+// The lexemes of one line, each at its place (the columns of LexemeColumn and the spans count from 1).
+// Written once for the two ways of writing the tokens and the line mark after them: the plain one, into
+// room made for the whole line's tokens, and the one that notes each token's lexeme and columns.
+// LexemeColumn, and the count of the token file's bytes that the room's tokens raise, are brought up to
+// date where scanning a lexeme can fail, which a separator's cannot, and at the line's end: the file
+// then holds every token written before an error.
+template <bool kNoting>
+void ScanLine(std::string_view text) {
+    LineTokenRoom room{};
+    if constexpr (!kNoting) room = MakeLineTokenRoom();
+    const char *const line = text.data();
+    const char *const end = line + text.size();
+    const char *lexeme = nullptr;
+    for (const char *p = line; p != end;) {
+        const CharInfo &info = Info(*p);
+        if (info.kind == kBlankChar) {
+            ++p;
+            if (IsBlank(*p)) p = PastBlanks(p, end);
             continue;
-        } else {
-            last = ScanLexeme(kind, line, pos);
         }
-        if (noteColumns) NoteColumns(pos + 1, last + 1);
-        pos = last;
+        lexeme = p;
+        ScannedToken token;
+        // Nearly every other lexeme is a separator of one character.
+        if (info.kind == kSeparatorChar) {
+            token = SeparatorAt(p, info.separator);
+        } else {
+            LexemeColumn = static_cast<size_t>(p - line) + 1;
+            if constexpr (!kNoting) KeepTokensInRoom(room);
+            switch (info.kind) {
+            case kSlashChar:
+                // The byte after the line is none of "*".
+                if (p[1] == '*') {
+                    p = PastComment(p, end);
+                    continue;
+                }
+                token = SeparatorAt(p, info.separator);
+                break;
+            case kLetterChar:
+                token = ScanWord(p);
+                break;
+            case kDigitChar:
+                token = ScanNumber(p);
+                break;
+            case kQuoteChar:
+                token = ScanLiteral(p, end);
+                break;
+            default:
+                LookupState = NoSeparator;
+                ReportError(kErrorInvalidCharacter);
+            }
+        }
+        if constexpr (kNoting)
+            WriteNotedToken(token, p, line);
+        else
+            PutTokenInRoom(room, token.classLetter, token.number);
+        // Most lexemes are followed by one blank, passed here at once (the byte after the line is none).
+        p = token.last + 1;
+        p += *p == ' ';
+    }
+    if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
+    if constexpr (kNoting) {
+        WriteLineMark();
+    } else {
+        PutLineMarkInRoom(room);
+        KeepTokensInRoom(room);
     }
 }
 
@@ -268,14 +329,17 @@ void ScanLine(std::string_view line) {
 
 void RunLexicalPhase() {
     CreateTokenFile();
+    const bool noting = TokenSpansOn || RecorderOn;
     while (!AtEnd(SourceFile)) {
         ++SourceLineNo;
         LexemeColumn = 0;
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
         std::string_view line;
         if (!ReadLine(SourceFile, SourceLine, line)) ReportError(kErrorInvalidCharacter);
-        ScanLine(line);
-        WriteLineMark();
+        if (noting)
+            ScanLine<true>(line);
+        else
+            ScanLine<false>(line);
     }
     FinishTokenFile();
 }

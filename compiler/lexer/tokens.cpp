@@ -53,9 +53,10 @@ const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts = [] {
     std::array<TokenText, kMaxTokenNumber + 1> texts{};
     for (unsigned n = 0; n <= kMaxTokenNumber; ++n) {
         TokenText &t = texts[n];
-        t.size = n < 10 ? 2 : 3;
-        t.text[t.size - 1] = static_cast<char>('0' + n % 10);
+        const size_t size = n < 10 ? 2 : 3;
+        t.text[size - 1] = static_cast<char>('0' + n % 10);
         if (n >= 10) t.text[1] = static_cast<char>('0' + n / 10);
+        t.text[kTokenTextRoom - 1] = static_cast<char>(size);
     }
     return texts;
 }();

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -140,39 +141,76 @@ inline constexpr unsigned kMaxTokenNumber = 99;
 // The token file while the lexical phase writes it.
 extern TextFile TokenWriter;
 
-// The digits of a number a token carries, after the place of its class letter: "?1" to "?99".
+// The digits of a number a token carries, after the place of its class letter: "?1" to "?99", four
+// bytes a place, copied as one piece: the letter's place, the one or two digits, and in the last byte
+// the token's size with the letter.
+inline constexpr size_t kTokenTextRoom = 4;
 struct TokenText {
-    char text[kShortTextRoom];
-    uint8_t size; // with the class letter
+    char text[kTokenTextRoom];
 };
 extern const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts;
+
+// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) at `to`, which has
+// room for kTokenTextRoom bytes; returns its size.
+inline size_t PutTokenText(char *to, char classLetter, unsigned n) {
+    std::memcpy(to, kTokenTexts[n].text, kTokenTextRoom);
+    to[0] = classLetter;
+    return static_cast<unsigned char>(kTokenTexts[n].text[kTokenTextRoom - 1]);
+}
 
 // Writes the token of class `classLetter` with any number n, the general way.
 void WriteNumberedTokenText(char classLetter, unsigned n);
 
-// Writes the token of class `classLetter` with the number n. The lexical phase writes a token for nearly
-// every lexeme: the common case (a number of the table, room in the block of the open file, no recorder)
-// is tested at once and its text copied from the table where the scanner stands; every other case takes
-// the general way. (Before the file is created its block has no room.)
+// Writes the token of class `classLetter` with the number n, where each token is noted (its span, the
+// recorder); the plain scanner writes into room made for a line (PutTokenInRoom below). The common case
+// (a number of the table, room in the block of the open file, no recorder) is tested at once and its
+// text copied from the table; every other case takes the general way. (Before the file is created its
+// block has no room.)
 inline void WriteNumberedToken(char classLetter, unsigned n) {
-    if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]]
-        return PutShortText(TokenWriter, classLetter, kTokenTexts[n].text, kTokenTexts[n].size);
+    if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]] {
+        char *to = TokenWriter.pending.data() + TokenWriter.pendingSize;
+        TokenWriter.pendingSize += PutTokenText(to, classLetter, n);
+        return;
+    }
     WriteNumberedTokenText(classLetter, n);
 }
 
 // Writes the mark "#" that ends a source line's tokens.
 void WriteLineMark();
 
-// Writes the token of the keyword in KeywordMatch; BEGIN ends the declarations.
-inline void WriteKeywordToken() {
-    if (KeywordMatch.ClassLetter == kKeywordClass && KeywordMatch.Number == kKeyBegin)
-        DeclarationMode = false;
-    WriteNumberedToken(KeywordMatch.ClassLetter, KeywordMatch.Number);
+// The most a source line writes: a token of at most three bytes for each of its characters, the line
+// mark, and the spare bytes of the last fixed-size copy.
+inline constexpr size_t kLineTokenRoom = kMaxLineSize * 3 + 1 + kTokenTextRoom;
+
+// The room made in the token file's block for the tokens of a whole line, which are then written
+// without a test of room each: the lexical phase writes a token for nearly every lexeme. `next` is where
+// the next token goes.
+struct LineTokenRoom {
+    char *block;
+    char *next;
+};
+
+// Makes the room for a line's tokens. (Before the file is created there is no block; the file is
+// created first.)
+inline LineTokenRoom MakeLineTokenRoom() {
+    if (TokenWriter.pending.size() - TokenWriter.pendingSize < kLineTokenRoom) MakeRoom(TokenWriter);
+    char *block = TokenWriter.pending.data();
+    return {block, block + TokenWriter.pendingSize};
 }
 
-// Writes the token of the separator in SeparatorMatch.
-inline void WriteSeparatorToken() {
-    WriteNumberedToken(SeparatorMatch.ClassLetter, SeparatorMatch.Number);
+// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) into the room,
+// while no recorder runs.
+inline void PutTokenInRoom(LineTokenRoom &room, char classLetter, unsigned n) {
+    room.next += PutTokenText(room.next, classLetter, n);
+}
+// Writes the line mark the same way.
+inline void PutLineMarkInRoom(LineTokenRoom &room) {
+    *room.next++ = '#';
+}
+// Counts the tokens written into the room among the file's bytes: those are the bytes that reach the
+// file, however the process ends.
+inline void KeepTokensInRoom(const LineTokenRoom &room) {
+    TokenWriter.pendingSize = static_cast<size_t>(room.next - room.block);
 }
 
 // Opens the token file for reading; false when it cannot be opened.

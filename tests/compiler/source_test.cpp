@@ -111,6 +111,8 @@ const Case kCases[] = {
      0, "S1I1R12S24S25R9#"},
     {"ByteAfterThe255thIsNotRead", "PROGRAM p; BEGIN" + std::string(236, ' ') + "END.\r\n", "",
      SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 2", true), 1, "S1I1R12S24S25#"},
+    {"WordCutByTheLimitEndsThere", "PROGRAM p; BEGIN" + std::string(236, ' ') + "ENDX.\r\n", "",
+     SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 2", true), 1, "S1I1R12S24S25#"},
 
     // UTF-8 text
     {"Utf8CyrillicOutsideLiteralsIsError12", "PROGRAM п;\n", "", LexicalFailure(std::string(kError12) + "1"),
