@@ -110,9 +110,7 @@ struct ScannedToken {
 };
 
 // Enters `text` with `key` as the next entry of `table`; returns its number.
-[[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
-                                         LookupCode newCode) {
-    LookupState = newCode;
+[[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text) {
     ++table.Count;
     AddEntry(table, key, text);
     return static_cast<uint8_t>(table.Count);
@@ -120,12 +118,10 @@ struct ScannedToken {
 
 // The number of the entry of `table` with `key` and `text`, entered when it is new. (A table without
 // entries has a free index, in which nothing is found.)
-uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode) {
+uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text) {
     const uint16_t number = FindEntry(table, key, text);
     if (number == 0) [[unlikely]]
-        return NewEntryNumber(table, key, text, newCode);
-    LookupState = Found;
-    table.FoundNumber = number;
+        return NewEntryNumber(table, key, text);
     return static_cast<uint8_t>(number);
 }
 
@@ -134,13 +130,9 @@ uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, Looku
 // declarations and a new name are the rare cases, kept out of the common one.
 [[gnu::noinline]] uint8_t DeclaredIdentNumber(uint64_t key, std::string_view text, uint16_t number) {
     if (number == 0) {
-        if (IdentTable.HasEntries && !DeclarationMode) {
-            LookupState = NewIdent;
-            ReportError(kErrorUnknownIdentifier);
-        }
-        return NewEntryNumber(IdentTable, key, text, NewIdent);
+        if (IdentTable.HasEntries && !DeclarationMode) ReportError(kErrorUnknownIdentifier);
+        return NewEntryNumber(IdentTable, key, text);
     }
-    LookupState = Found;
     ReportError(kErrorDuplicateIdentifier);
 }
 
@@ -148,8 +140,6 @@ uint8_t IdentNumber(uint64_t key, std::string_view text) {
     const uint16_t number = FindEntryByKey(IdentTable, key);
     if (number == 0 || DeclarationMode) [[unlikely]]
         return DeclaredIdentNumber(key, text, number);
-    LookupState = Found;
-    IdentTable.FoundNumber = number;
     return static_cast<uint8_t>(number);
 }
 
@@ -169,8 +159,6 @@ ScannedToken ScanWord(const char *first) {
     }
     const uint8_t keyword = (marks & kDigit) != 0 ? 0 : KeywordWithKey(key);
     if (keyword != 0) {
-        LookupState = Keyword;
-        KeywordMatch.Number = keyword;
         if (keyword == kKeyBegin) DeclarationMode = false;
         return {p - 1, kKeywordClass, keyword};
     }
@@ -195,14 +183,12 @@ ScannedToken ScanNumber(const char *first) {
     while (IsDigit(*p)) ++p;
     const std::string_view text(first, static_cast<size_t>(p - first));
     if (text.size() >= 8) [[unlikely]]
-        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)};
+        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text)};
     // A short number is the same as another when its key is.
     key |= uint64_t{text.size()} << 56;
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
-        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text, NewNumber)};
-    LookupState = Found;
-    NumberTable.FoundNumber = number;
+        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text)};
     return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
 }
 
@@ -212,12 +198,10 @@ ScannedToken ScanLiteral(const char *first, const char *end) {
     const size_t close = rest.find('\'');
     if (close == std::string_view::npos) ReportError(kErrorUnclosedLiteral);
     const std::string_view text(first, close + 2);
-    return {first + close + 1, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)};
+    return {first + close + 1, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text)};
 }
 
 ScannedToken SeparatorAt(const char *first, uint8_t separator) {
-    LookupState = Found;
-    SeparatorMatch.Number = separator;
     return {first, kSeparatorClass, separator};
 }
 
@@ -304,7 +288,6 @@ void ScanLine(std::string_view text) {
                 token = ScanLiteral(p, end);
                 break;
             default:
-                LookupState = NoSeparator;
                 ReportError(kErrorInvalidCharacter);
             }
         }
