@@ -262,6 +262,23 @@ bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
     return ReadSplitLine(file, spare, line);
 }
 
+void PassLineInBlock(TextFile &file, const char *stop) {
+    char *const first = file.received.data() + file.receivedPos;
+    first[kMaxLine] = file.cutByte;
+    const size_t size = static_cast<size_t>(stop - first);
+    if (size < kMaxLine) {
+        // The end lies in the block with a byte to spare: a CR's LF, if any, is in it.
+        const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
+        file.receivedPos += size + endSize;
+        return;
+    }
+    // What the cut left of the line, in this block or the next ones, is read and dropped.
+    file.receivedPos += kMaxLine;
+    std::string rest;
+    std::string_view dropped;
+    ReadLine(file, rest, dropped);
+}
+
 // Output files are written in large blocks: a listing runs to megabytes of short lines.
 static const size_t kWriteBuffer = 1 << 16;
 

@@ -24,6 +24,7 @@ struct TextFile {
     size_t receivedSize = 0; // how much of it was read
     uint64_t handedOver = 0; // bytes handed to the stream so far
     uint64_t receivedAt = 0; // the offset in the file of the block read
+    char cutByte = 0;        // the byte of the block that LineInBlock put a line end in place of
     TextForm form = TextForm::Cp866;
 };
 
@@ -49,6 +50,24 @@ void ReadTextAs(TextFile &file, TextForm form);
 // when those bytes hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a
 // UTF-8 text).
 bool ReadLine(TextFile &file, std::string &spare, std::string_view &line);
+
+// The next line of a code page 866 text scanned where it stands in the block, its end sought by the
+// scanner itself as it passes the bytes (one pass over them instead of two): when the block holds at
+// least kLineInBlockRoom bytes from the line's first on, that first byte's place, with an LF put in place
+// of the byte kMaxLineSize bytes on, so that whoever scans the line, cut there, stops at the first CR,
+// LF or Ctrl-Z; otherwise nullptr, and the line is read with ReadLine. Bytes may be read as words of
+// eight up to the LF put in and a little beyond it. PassLineInBlock then passes the line and its end,
+// given where the scanning stopped, and puts the byte back.
+inline constexpr size_t kLineInBlockRoom = kMaxLineSize + 16;
+inline char *LineInBlock(TextFile &file) {
+    if (file.form != TextForm::Cp866 || file.receivedSize - file.receivedPos < kLineInBlockRoom)
+        return nullptr;
+    char *const first = file.received.data() + file.receivedPos;
+    file.cutByte = first[kMaxLineSize];
+    first[kMaxLineSize] = '\n';
+    return first;
+}
+void PassLineInBlock(TextFile &file, const char *stop);
 
 // The bytes written to the file so far.
 uint64_t BytesWritten(const TextFile &file);

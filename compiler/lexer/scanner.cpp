@@ -21,9 +21,10 @@ namespace {
 const size_t kMaxWordLength = 8;
 
 // What a character can begin; the scanner looks each character of the line up once.
-// A slash is a separator that may begin a comment.
+// A slash is a separator that may begin a comment; a CR, an LF or a Ctrl-Z ends the line.
 enum CharKind : uint8_t {
     kBlankChar,
+    kLineEndChar,
     kLetterChar,
     kDigitChar,
     kQuoteChar,
@@ -52,7 +53,8 @@ const std::array<CharInfo, 256> kChars = [] {
     for (int c = 'a'; c <= 'z'; ++c)
         chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), kInWord};
     for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), kInWord | kDigit};
-    for (char c : {' ', '\t', '\r'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
+    for (char c : {' ', '\t'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
+    for (char c : {'\r', '\n', '\x1A'}) chars[static_cast<unsigned char>(c)].kind = kLineEndChar;
     chars['\''].kind = kQuoteChar;
     for (int k = kSeparatorCount; k >= 1; --k) {
         CharInfo &info = chars[static_cast<unsigned char>(SeparatorTable[k - 1])];
@@ -192,13 +194,17 @@ ScannedToken ScanNumber(const char *first) {
     return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
 }
 
+bool IsLineEnd(char c) {
+    return Info(c).kind == kLineEndChar;
+}
+
 // A literal closes on its own line; its text holds both apostrophes.
-ScannedToken ScanLiteral(const char *first, const char *end) {
-    const std::string_view rest(first + 1, static_cast<size_t>(end - first - 1));
-    const size_t close = rest.find('\'');
-    if (close == std::string_view::npos) ReportError(kErrorUnclosedLiteral);
-    const std::string_view text(first, close + 2);
-    return {first + close + 1, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text)};
+ScannedToken ScanLiteral(const char *first) {
+    const char *close = first + 1;
+    for (; *close != '\''; ++close)
+        if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
+    const std::string_view text(first, static_cast<size_t>(close - first) + 1);
+    return {close, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text)};
 }
 
 ScannedToken SeparatorAt(const char *first, uint8_t separator) {
@@ -206,22 +212,23 @@ ScannedToken SeparatorAt(const char *first, uint8_t separator) {
 }
 
 // A comment "/* ... */" (its slash at `first`) closes on its own line; returns the place after it.
-const char *PastComment(const char *first, const char *end) {
-    const std::string_view rest(first + 2, static_cast<size_t>(end - first - 2));
-    const size_t close = rest.find("*/");
-    if (close == std::string_view::npos) ReportError(kErrorUnclosedComment);
-    return first + 2 + close + 2;
+const char *PastComment(const char *first) {
+    const char *close = first + 2;
+    for (; close[0] != '*' || close[1] != '/'; ++close)
+        if (IsLineEnd(*close)) ReportError(kErrorUnclosedComment);
+    return close + 2;
 }
 
 bool IsBlank(char c) {
     return Info(c).kind == kBlankChar;
 }
 
-// The blanks from p on: an indentation is passed eight at a time.
-const char *PastBlanks(const char *p, const char *end) {
+// The blanks from p on: an indentation is passed eight at a time (the line's end is no blank, and the
+// eight bytes from any place of the line can be read).
+const char *PastBlanks(const char *p) {
     constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-    for (uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), w == kEightBlanks);) p += 8;
-    while (p != end && IsBlank(*p)) ++p;
+    for (uint64_t w; std::memcpy(&w, p, 8), w == kEightBlanks;) p += 8;
+    while (IsBlank(*p)) ++p;
     return p;
 }
 
@@ -241,39 +248,42 @@ void WriteNotedToken(const ScannedToken &token, const char *first, const char *l
     NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
 }
 
-// The lexemes of one line, each at its place (the columns of LexemeColumn and the spans count from 1).
+// The lexemes of the line at `line`, each at its place (the columns of LexemeColumn and the spans count
+// from 1), up to the line's end, a CR, an LF or a Ctrl-Z, where the scanning stops: its place is
+// returned. The line's end is found as its lexemes are, in the one pass over its bytes.
 // Written once for the two ways of writing the tokens and the line mark after them: the plain one, into
 // room made for the whole line's tokens, and the one that notes each token's lexeme and columns.
 // LexemeColumn, and the count of the token file's bytes that the room's tokens raise, are brought up to
 // date where scanning a lexeme can fail, which a separator's cannot, and at the line's end: the file
 // then holds every token written before an error.
 template <bool kNoting>
-void ScanLine(std::string_view text) {
+const char *ScanLine(const char *const line) {
     LineTokenRoom room{};
     if constexpr (!kNoting) room = MakeLineTokenRoom();
-    const char *const line = text.data();
-    const char *const end = line + text.size();
     const char *lexeme = nullptr;
-    for (const char *p = line; p != end;) {
+    const char *p = line;
+    for (;;) {
         const CharInfo &info = Info(*p);
         if (info.kind == kBlankChar) {
             ++p;
-            if (IsBlank(*p)) p = PastBlanks(p, end);
+            if (IsBlank(*p)) p = PastBlanks(p);
             continue;
         }
-        lexeme = p;
         ScannedToken token;
         // Nearly every other lexeme is a separator of one character.
         if (info.kind == kSeparatorChar) {
+            lexeme = p;
             token = SeparatorAt(p, info.separator);
         } else {
+            if (info.kind == kLineEndChar) break;
+            lexeme = p;
             LexemeColumn = static_cast<size_t>(p - line) + 1;
             if constexpr (!kNoting) KeepTokensInRoom(room);
             switch (info.kind) {
             case kSlashChar:
-                // The byte after the line is none of "*".
+                // The line's end is none of "*".
                 if (p[1] == '*') {
-                    p = PastComment(p, end);
+                    p = PastComment(p);
                     continue;
                 }
                 token = SeparatorAt(p, info.separator);
@@ -285,7 +295,7 @@ void ScanLine(std::string_view text) {
                 token = ScanNumber(p);
                 break;
             case kQuoteChar:
-                token = ScanLiteral(p, end);
+                token = ScanLiteral(p);
                 break;
             default:
                 ReportError(kErrorInvalidCharacter);
@@ -295,7 +305,7 @@ void ScanLine(std::string_view text) {
             WriteNotedToken(token, p, line);
         else
             PutTokenInRoom(room, token.classLetter, token.number);
-        // Most lexemes are followed by one blank, passed here at once (the byte after the line is none).
+        // Most lexemes are followed by one blank, passed here at once (the line's end is none).
         p = token.last + 1;
         p += *p == ' ';
     }
@@ -306,6 +316,22 @@ void ScanLine(std::string_view text) {
         PutLineMarkInRoom(room);
         KeepTokensInRoom(room);
     }
+    return p;
+}
+
+const char *ScanAnyLine(const char *line, bool noting) {
+    return noting ? ScanLine<true>(line) : ScanLine<false>(line);
+}
+
+// A line read apart (one in UTF-8, or at a block's end), followed by its end and by room enough for
+// the scanner to read eight bytes from any place of it.
+std::string ReadApartLine;
+
+void ScanLineReadApart(std::string_view text, bool noting) {
+    ReadApartLine.assign(text);
+    ReadApartLine.push_back('\n');
+    ReadApartLine.append(8, '\0');
+    ScanAnyLine(ReadApartLine.data(), noting);
 }
 
 } // namespace
@@ -316,13 +342,14 @@ void RunLexicalPhase() {
     while (!AtEnd(SourceFile)) {
         ++SourceLineNo;
         LexemeColumn = 0;
+        if (const char *line = LineInBlock(SourceFile)) {
+            PassLineInBlock(SourceFile, ScanAnyLine(line, noting));
+            continue;
+        }
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
         std::string_view line;
         if (!ReadLine(SourceFile, SourceLine, line)) ReportError(kErrorInvalidCharacter);
-        if (noting)
-            ScanLine<true>(line);
-        else
-            ScanLine<false>(line);
+        ScanLineReadApart(line, noting);
     }
     FinishTokenFile();
 }
