@@ -68,6 +68,9 @@ std::string EdgeTokens(size_t end, const std::string &line, const std::string &l
     return "S1I1R12#" + std::string((EdgeFillBytes(end, line, lineEnd) + 99) / 100, '#') + rest;
 }
 
+// A line longer than is kept, whose bytes beyond the 255th would be error 12 if they were read.
+const std::string kLongBeginEnd = "BEGIN END." + std::string(300, ' ') + "@@@@";
+
 const Case kCases[] = {
     // Line ends
     {"LfLineEnds", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN a := 1; END.\n", "", Success(), 0, kTokensOfSmall},
@@ -113,6 +116,17 @@ const Case kCases[] = {
      SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 2", true), 1, "S1I1R12S24S25#"},
     {"WordCutByTheLimitEndsThere", "PROGRAM p; BEGIN" + std::string(236, ' ') + "ENDX.\r\n", "",
      SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 2", true), 1, "S1I1R12S24S25#"},
+    // The same with text after the line, and a line whose cut-off rest passes the block edge
+    {"LineOf255BytesBeforeMoreLines",
+     "PROGRAM p; BEGIN" + std::string(235, ' ') + "END.\r\n" + std::string(300, ' ') + "\r\n", "",
+     Success(true), 0, "S1I1R12S24S25R9##"},
+    {"WordCutByTheLimitBeforeMoreLines",
+     "PROGRAM p; BEGIN" + std::string(236, ' ') + "ENDX.\r\n" + std::string(300, ' ') + "\r\n", "",
+     SyntaxFailure("Ошибка 4  ! Отсутствует разделитель ! 3", true), 1, "S1I1R12S24S25##"},
+    {"CutRestPassesTheBlockEdge", EdgeProgram(kBlock + 30, kLongBeginEnd, "\r\n"), "", Success(true), 0,
+     EdgeTokens(kBlock + 30, kLongBeginEnd, "\r\n", "S24S25R9#")},
+    {"CutRestEndsWithCrLfSplitByTheBlockEdge", EdgeProgram(kBlock - 1, kLongBeginEnd, "\r\n"), "",
+     Success(true), 0, EdgeTokens(kBlock - 1, kLongBeginEnd, "\r\n", "S24S25R9#")},
 
     // UTF-8 text
     {"Utf8CyrillicOutsideLiteralsIsError12", "PROGRAM п;\n", "", LexicalFailure(std::string(kError12) + "1"),
