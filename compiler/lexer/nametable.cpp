@@ -17,6 +17,7 @@ static_assert(kMaxNameEntries <= kMaxTokenNumber, "every entry's number is writt
 void InitNameTable(NameTable &table, char classLetter) {
     table.HasEntries = false;
     table.Count = 0;
+    table.FoundNumber = 0;
     table.ClassLetter = classLetter;
     table.Entries.clear();
     std::fill(std::begin(table.Slots), std::end(table.Slots), NameSlot{0, 0});

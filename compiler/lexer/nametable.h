@@ -25,6 +25,7 @@ struct NameTable {
     bool HasEntries;
     uint16_t Count;
     char ClassLetter;
+    uint16_t FoundNumber;
     NameEntry *First;
     NameEntry *Last;
     // The same entries found without walking the list: by number (Entries[n - 1]), and by key through

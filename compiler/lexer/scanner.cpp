@@ -112,7 +112,9 @@ struct ScannedToken {
 };
 
 // Enters `text` with `key` as the next entry of `table`; returns its number.
-[[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text) {
+[[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
+                                         LookupCode newCode) {
+    LookupState = newCode;
     ++table.Count;
     AddEntry(table, key, text);
     return static_cast<uint8_t>(table.Count);
@@ -120,10 +122,12 @@ struct ScannedToken {
 
 // The number of the entry of `table` with `key` and `text`, entered when it is new. (A table without
 // entries has a free index, in which nothing is found.)
-uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text) {
+uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode) {
     const uint16_t number = FindEntry(table, key, text);
     if (number == 0) [[unlikely]]
-        return NewEntryNumber(table, key, text);
+        return NewEntryNumber(table, key, text, newCode);
+    LookupState = Found;
+    table.FoundNumber = number;
     return static_cast<uint8_t>(number);
 }
 
@@ -132,9 +136,13 @@ uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text) {
 // declarations and a new name are the rare cases, kept out of the common one.
 [[gnu::noinline]] uint8_t DeclaredIdentNumber(uint64_t key, std::string_view text, uint16_t number) {
     if (number == 0) {
-        if (IdentTable.HasEntries && !DeclarationMode) ReportError(kErrorUnknownIdentifier);
-        return NewEntryNumber(IdentTable, key, text);
+        if (IdentTable.HasEntries && !DeclarationMode) {
+            LookupState = NewIdent;
+            ReportError(kErrorUnknownIdentifier);
+        }
+        return NewEntryNumber(IdentTable, key, text, NewIdent);
     }
+    LookupState = Found;
     ReportError(kErrorDuplicateIdentifier);
 }
 
@@ -142,6 +150,8 @@ uint8_t IdentNumber(uint64_t key, std::string_view text) {
     const uint16_t number = FindEntryByKey(IdentTable, key);
     if (number == 0 || DeclarationMode) [[unlikely]]
         return DeclaredIdentNumber(key, text, number);
+    LookupState = Found;
+    IdentTable.FoundNumber = number;
     return static_cast<uint8_t>(number);
 }
 
@@ -161,6 +171,8 @@ ScannedToken ScanWord(const char *first) {
     }
     const uint8_t keyword = (marks & kDigit) != 0 ? 0 : KeywordWithKey(key);
     if (keyword != 0) {
+        LookupState = Keyword;
+        KeywordMatch.Number = keyword;
         if (keyword == kKeyBegin) DeclarationMode = false;
         return {p - 1, kKeywordClass, keyword};
     }
@@ -185,12 +197,14 @@ ScannedToken ScanNumber(const char *first) {
     while (IsDigit(*p)) ++p;
     const std::string_view text(first, static_cast<size_t>(p - first));
     if (text.size() >= 8) [[unlikely]]
-        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text)};
+        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)};
     // A short number is the same as another when its key is.
     key |= uint64_t{text.size()} << 56;
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
-        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text)};
+        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text, NewNumber)};
+    LookupState = Found;
+    NumberTable.FoundNumber = number;
     return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
 }
 
@@ -204,10 +218,12 @@ ScannedToken ScanLiteral(const char *first) {
     for (; *close != '\''; ++close)
         if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
     const std::string_view text(first, static_cast<size_t>(close - first) + 1);
-    return {close, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text)};
+    return {close, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)};
 }
 
 ScannedToken SeparatorAt(const char *first, uint8_t separator) {
+    LookupState = Found;
+    SeparatorMatch.Number = separator;
     return {first, kSeparatorClass, separator};
 }
 
@@ -298,6 +314,7 @@ const char *ScanLine(const char *const line) {
                 token = ScanLiteral(p);
                 break;
             default:
+                LookupState = NoSeparator;
                 ReportError(kErrorInvalidCharacter);
             }
         }
