@@ -280,9 +280,11 @@ void Translator::CheckFrame() {
 
 CheckedSource Translator::Run() {
     open_ = OpenState();
-    // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
+    // the compiler's lines are some 26 bytes long, one in six is new, one in ten is a new instruction line
+    // (the table of those is made for them at once: its slots are written to when it is made) and one in
+    // eighteen has a label
     stmts_.reserve(source_.size() / 16 + 1);
-    instrLines_.Reserve(source_.size() / 150 + 16);
+    instrLines_.Reserve(source_.size() / 250 + 16);
     texts_.reserve(source_.size() / 100 + 16);
     checks_.reserve(source_.size() / 200 + 16);
     out_.program.instructions.reserve(source_.size() / 200 + 16);
