@@ -16,6 +16,9 @@ struct CodeLine {
     std::string text;
     uint32_t bytes;
     bool mayShrink = false; // a jmp to a label ahead: counted near, assembled short where it can be
+    // The assembler refuses the line. Its bytes count as the longest instruction's, or as nothing where
+    // only a label is refused and the rest of the line says nothing.
+    bool refused = false;
 };
 
 struct SizerCase {
@@ -67,6 +70,47 @@ const SizerCase kCases[] = {
       {"\t\tcall     ahead", 3},
       {"ahead:", 0}}},
     {"ManyLinesReadAgainKeepTheirOwnSizes", ManyAdditions()},
+    // Labels alone on their lines and jumps to them, the lines the compiler writes new each time, in the
+    // forms that are read without tokens and in those that must be read in full.
+    {"LabelsAloneInEveryWritingAreDefined",
+     {{"@Dela5:", 0},
+      {"  Lab_1:   ", 0},
+      {"\tLAB2:\t; a comment", 0},
+      {"x$y: ;", 0},
+      {"_u:", 0},
+      {"l3 :", 0},
+      {"\t\tjmp      @DELA5", 3, true},
+      {"\t\tje       lab_1", 2},
+      {"\t\tcall     LAB_1", 3},
+      {"\t\tjmp      short lab2", 2},
+      {"\t\tloop\tX$Y ; back", 2},
+      {"\t\tjne      _U", 2},
+      {"\t\tjmp      L3", 3, true}}},
+    {"LabelsThatCannotBeNewNamesAreRefused",
+     {{"lab:", 0},
+      {"LAB:", 0, false, true},
+      {"mov:", 0, false, true},
+      {"AX:", 7, false, true},
+      {"eax:", 0, false, true},
+      {"$:", 0, false, true},
+      {"title:", 0, false, true},
+      {"x:", 0, false, true},
+      {"Codesg:", 0, false, true},
+      {"main:", 0, false, true},
+      {"lab2::", 7, false, true},
+      {"\t\tjmp      lab", 3, true},
+      {"\t\tjmp      eax", 7, false, true},
+      {"\t\tjmp      x", 7, false, true},
+      {"\t\tcall     codesg", 7, false, true}}},
+    {"LinesThatSayMoreThanALabelAreReadInFull",
+     {{"l1: mov ax,x", 3},
+      {"l2:\tret", 1},
+      {"\t\tjmp      l1", 3, true},
+      {"\t\tcall     main", 7, false, true},
+      {"\t\tjmp      MAIN", 7, false, true},
+      {"\t\tjmp      x", 7, false, true},
+      {"\t\tje       ahead ax", 7, false, true},
+      {"ahead:", 0}}},
 };
 
 void PrintTo(const SizerCase &c, std::ostream *os) {
@@ -90,10 +134,19 @@ TEST_P(LineSizerCase, CountsWhatTheAssemblerWrites) {
         text += line + "\r\n";
     }
     const asm86::Assembly assembly = asm86::Assemble(text);
+    std::vector<int> refused, errors;
+    for (size_t k = 0; k < c.code.size(); ++k)
+        if (c.code[k].refused) refused.push_back(static_cast<int>(first + k + 1));
+    for (const asm86::Diagnostic &d : assembly.errors) errors.push_back(d.line);
+    for (size_t k = 0; k < c.code.size(); ++k)
+        EXPECT_EQ(counted[first + k], c.code[k].bytes) << "line " << first + k + 1 << ": " << c.code[k].text;
+    if (!refused.empty()) {
+        EXPECT_EQ(errors, refused) << asm86::FormatDiagnostic(c.name, assembly.errors.front());
+        return;
+    }
     ASSERT_TRUE(assembly.Ok()) << asm86::FormatDiagnostic(c.name, assembly.errors.front());
     for (size_t k = 0; k < c.code.size(); ++k) {
         const CodeLine &l = c.code[k];
-        EXPECT_EQ(counted[first + k], l.bytes) << "line " << first + k + 1 << ": " << l.text;
         const asm86::LineInfo &info = assembly.lines[first + k];
         const size_t assembled = info.emits ? info.bytes.size() : 0;
         if (l.mayShrink)

@@ -93,6 +93,9 @@ constexpr WordSet<144> kOtherReserved{
      "word",  "xchg",   "xlat",   "xlatb"}};
 static_assert(kReg386.Sorted() && kDialectMnemonics.Sorted() && kDialectKeywords.Sorted() &&
               kOtherReserved.Sorted());
+// a name of '$', '@' or '_' is looked up in none of them (CannotBeName)
+static_assert(kReg386.LettersFirst() && kDialectMnemonics.LettersFirst() && kDialectKeywords.LettersFirst() &&
+              kOtherReserved.LettersFirst());
 
 // ---------------------------------------------------------------------------------------------------
 // Tokens

@@ -141,6 +141,8 @@ struct WordSet {
         return key != 0 && std::binary_search(keys.begin(), keys.end(), key);
     }
     constexpr bool Sorted() const { return std::is_sorted(keys.begin(), keys.end()) && keys[0] != 0; }
+    // Every word begins with a lower case letter (the first letter is the key's highest byte).
+    constexpr bool LettersFirst() const { return keys[0] >> 56 >= 'a' && keys[N - 1] >> 56 <= 'z'; }
 };
 
 // The words of the 386 registers, the mnemonics of the dialect, its directives and operators, and the

@@ -280,9 +280,11 @@ void Translator::CheckFrame() {
 
 CheckedSource Translator::Run() {
     open_ = OpenState();
-    // the compiler's lines are some 26 bytes long, one in six is new and one in eighteen has a label
+    // the compiler's lines are some 26 bytes long, one in six is new, one in ten is a new instruction line
+    // (the table of those is made for them at once: its slots are written to when it is made) and one in
+    // eighteen has a label
     stmts_.reserve(source_.size() / 16 + 1);
-    instrLines_.Reserve(source_.size() / 150 + 16);
+    instrLines_.Reserve(source_.size() / 250 + 16);
     texts_.reserve(source_.size() / 100 + 16);
     checks_.reserve(source_.size() / 200 + 16);
     out_.program.instructions.reserve(source_.size() / 200 + 16);
@@ -408,6 +410,17 @@ size_t SkipBlanks(std::string_view text, size_t i) {
     return i;
 }
 
+// Whether a name (lower case, not empty) is refused as a new name: '$' alone, a register or a reserved
+// word. Every register and reserved word begins with a letter, so a name of '$', '@' or '_' (the
+// compiler's labels) is looked up no further.
+bool CannotBeName(std::string_view name) {
+    if (!IsLetter(static_cast<unsigned char>(name[0]))) return name == "$"sv;
+    const uint64_t word = WordKey(name);
+    return IsRegister(name) || kReg386.CountKey(word) || kDialectMnemonics.CountKey(word) ||
+           kDialectKeywords.CountKey(word) || kOtherReserved.CountKey(word) || name == "$"sv ||
+           (IsLetter(name[0]) && IsAssemblerReservedWord(name));
+}
+
 } // namespace
 
 // A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
@@ -418,7 +431,12 @@ int Translator::JumpToNearLabel(std::string_view text) const {
     if (text.size() > kMaxLineLength) return -1;
     char word[kMaxNameLength];
     size_t length = 0;
-    size_t start = SkipBlanks(text, 0), end = LowerWord(text, start, word, 8, length);
+    size_t start = SkipBlanks(text, 0);
+    // every jump, call and loop begins with one of these letters: most other lines stop here
+    if (start == text.size() ||
+        ((text[start] | 0x20) != 'j' && (text[start] | 0x20) != 'c' && (text[start] | 0x20) != 'l'))
+        return -1;
+    size_t end = LowerWord(text, start, word, 8, length);
     if (end == std::string_view::npos) return -1;
     const Mnemonic m = MnemonicOf(std::string_view(word, length));
     if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf) return -1;
@@ -441,18 +459,40 @@ int Translator::JumpToNearLabel(std::string_view text) const {
         (after < text.size() && text[after] != ';'))
         return -1;
     const NameInfo *found = syms_.Find(name);
-    if (!found) { // a label ahead, unless the name cannot be one
-        const uint64_t word = WordKey(name);
-        const bool reserved = IsRegister(name) || kReg386.CountKey(word) ||
-                              kDialectMnemonics.CountKey(word) || kDialectKeywords.CountKey(word) ||
-                              kOtherReserved.CountKey(word) || name == "$"sv ||
-                              (IsLetter(name[0]) && IsAssemblerReservedWord(name));
-        return reserved ? -1 : key;
-    }
+    if (!found) return CannotBeName(name) ? -1 : key; // a label ahead, unless the name cannot be one
     const NameInfo &n = *found;
     return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment
                ? key
                : -1;
+}
+
+// A line "[blanks] name: [blanks] [;comment]" inside a segment that defines a new code label, which
+// is all it does: the name defined as the full reading of the line defines it. False, with nothing
+// done, for any other line (a name that is defined already or cannot be one is left to that reading
+// and its message). Read without a token made, as the compiler writes a new label on one line in
+// eighteen.
+bool Translator::NewLabelLine(int lineNo, std::string_view text) {
+    if (text.size() > kMaxLineLength) return false;
+    char word[kMaxNameLength];
+    size_t length = 0;
+    const size_t start = SkipBlanks(text, 0);
+    if (start == text.size() || !IsNameStart(static_cast<unsigned char>(text[start]))) return false;
+    const size_t end = LowerWord(text, start, word, kMaxNameLength, length);
+    if (end == std::string_view::npos || end == text.size() || text[end] != ':') return false;
+    const size_t after = SkipBlanks(text, end + 1);
+    if (after < text.size() && text[after] != ';') return false;
+    const std::string_view name(word, length);
+    if (CannotBeName(name)) return false;
+    bool fresh = false;
+    NameInfo &entry = syms_.Add(name, fresh); // a name defined already is found and left as it is
+    if (!fresh) return false;
+    Token label;
+    label.kind = Tok::kName;
+    label.text = text.substr(start, length);
+    label.lower = name;
+    Define(entry, lineNo, label, SymKind::kLabel, open_.segment, 0, false);
+    symbolAt_.resize(out_.program.symbols.size(), -1);
+    return true;
 }
 
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
@@ -471,6 +511,7 @@ uint32_t Translator::SizeLine(std::string_view text) {
             segmentAt_[segment] += known;
             return static_cast<uint32_t>(known);
         }
+        if (jump < 0 && NewLabelLine(lineNo, text)) return 0;
     }
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read

@@ -329,6 +329,7 @@ class Translator {
     std::array<uint32_t, 2 * (static_cast<int>(Mnemonic::kLoop) - static_cast<int>(Mnemonic::kCall) + 1)>
         jumps_{};
     int JumpToNearLabel(std::string_view text) const;
+    bool NewLabelLine(int lineNo, std::string_view text);
 };
 
 // The mnemonic of a word of the dialect (lower case); ret for any other.
