@@ -8,8 +8,10 @@
 #include "syntax/assign.h"
 #include "syntax/expression.h"
 
+#include <charconv>
 #include <span>
 #include <string>
+#include <string_view>
 
 static const char kAssignmentEndLine[] = ";------  конец присваивания -------";
 
@@ -128,13 +130,21 @@ static const char *const kLengthByteThenText[] = {
 enum class SourceKind { Literal, CharVariable, CharElement, WholeString, CharOfString, None };
 
 // The item on the right of ":=": its kind, whether it is an array element, and its name in the listing
-// (for a literal the number of its data item).
+// (for a literal the number of its data item). The name is a view: a variable's name stays in the
+// variable table for the whole compile, a literal's number in the table below.
 struct Source {
     SourceKind kind;
     bool element;
-    std::string name;
+    std::string_view name;
     int number;
 };
+
+// The digits of a literal's number (a token's number, 0 to 255), each in a slot of its own.
+static std::string_view LiteralNumberText(int m) {
+    static char texts[256][4];
+    char *text = texts[m & 0xFF];
+    return std::string_view(text, static_cast<size_t>(std::to_chars(text, text + 4, m & 0xFF).ptr - text));
+}
 
 // ":" "=" -- both tokens must be separators
 static void CompileAssignSign() {
@@ -151,7 +161,7 @@ static void CompileAssignSign() {
 static Source CompileSource() {
     const ProcedureScope scope("CompileSource");
     int m = TokenNumber();
-    if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, std::to_string(m), m};
+    if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, LiteralNumberText(m), m};
     if (m == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(m);
     bool element = v.Type == VarType::kArray;

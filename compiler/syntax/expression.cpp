@@ -126,34 +126,44 @@ static void EmitSignExtension(int k, bool withNote) {
 
 static void CompileTerm();
 
+// "+" term: the sum so far waits on the stack. The operators are compiled apart from CompileExpression
+// and CompileTerm, which then keep nothing across their calls: most expressions are one operand alone.
+[[gnu::noinline]] static void CompileAddition() {
+    NextToken();
+    EmitText(kPushSum);
+    EmitText(kCountPush);
+    CompileTerm();
+    EmitText(kPopBx);
+    EmitText(kCountPop);
+    EmitText(kAddBx);
+}
+
+// "-" term
+[[gnu::noinline]] static void CompileSubtraction() {
+    NextToken();
+    EmitText(kPushAx);
+    EmitText(kCountPush);
+    CompileTerm();
+    EmitText(kPopBx);
+    EmitText(kCountPop);
+    EmitText(kSubtractAx);
+    EmitText(kMoveBxToAx);
+}
+
 // expression = term { ("+" | "-") term }
 void CompileExpression() {
     const ProcedureScope scope("CompileExpression");
     CompileTerm();
     while (AtSeparator(kSepPlus) || AtSeparator(kSepMinus)) {
-        if (AtSeparator(kSepPlus)) {
-            NextToken();
-            EmitText(kPushSum);
-            EmitText(kCountPush);
-            CompileTerm();
-            EmitText(kPopBx);
-            EmitText(kCountPop);
-            EmitText(kAddBx);
-        } else {
-            NextToken();
-            EmitText(kPushAx);
-            EmitText(kCountPush);
-            CompileTerm();
-            EmitText(kPopBx);
-            EmitText(kCountPop);
-            EmitText(kSubtractAx);
-            EmitText(kMoveBxToAx);
-        }
+        if (AtSeparator(kSepPlus))
+            CompileAddition();
+        else
+            CompileSubtraction();
     }
 }
 
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
-static void CompileDivision() {
+[[gnu::noinline]] static void CompileDivision() {
     const ProcedureScope scope("CompileDivision");
     NextToken();
     bool remainder = AtSeparator(kSepSlash);
@@ -171,22 +181,26 @@ static void CompileDivision() {
     if (remainder) EmitText(kTakeRemainder);
 }
 
+// "*" operand
+[[gnu::noinline]] static void CompileMultiplication() {
+    NextToken();
+    EmitText(kPushAx);
+    EmitText(kCountPush);
+    CompileOperand();
+    EmitText(kPopBx);
+    EmitText(kCountPop);
+    EmitText(kMultiply);
+}
+
 // term = operand { ("*" | "/" | "//") operand }
 static void CompileTerm() {
     const ProcedureScope scope("CompileTerm");
     CompileOperand();
     while (AtSeparator(kSepTimes) || AtSeparator(kSepSlash)) {
-        if (AtSeparator(kSepTimes)) {
-            NextToken();
-            EmitText(kPushAx);
-            EmitText(kCountPush);
-            CompileOperand();
-            EmitText(kPopBx);
-            EmitText(kCountPop);
-            EmitText(kMultiply);
-        } else {
+        if (AtSeparator(kSepTimes))
+            CompileMultiplication();
+        else
             CompileDivision();
-        }
     }
 }
 

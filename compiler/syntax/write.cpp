@@ -232,7 +232,8 @@ static void CompileVariableItem() {
 void CompileWrite() {
     const ProcedureScope scope("CompileWrite");
     EmitText(kWriteStart);
-    bool newLine = CurrentTokenText() == "40";
+    // WRITELN's keyword number, with its class letter taken off, reads as the token "40".
+    bool newLine = TokenWord == TokenWordOf('4', 0);
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     EmitLines(kSaveCx);
