@@ -217,49 +217,23 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
     return readable;
 }
 
-// A code page 866 line read in more than one block, one whose CR ends its block, or one cut at its
-// 255th byte: it is put together in `spare` (passing such a CR reads the next block, which takes the place of
-// the one the line is in).
-[[gnu::noinline]] static bool ReadSplitLine(TextFile &file, std::string &spare, std::string_view &line) {
-    spare.clear();
+// A code page 866 line is put together piece by piece from the blocks it lies in (passing a CR that ends
+// its block reads the next block, which takes the place of the one the line is in).
+bool ReadLine(TextFile &file, std::string &line) {
+    if (file.form == TextForm::Utf8) return ReadUtf8Line(file, line);
+    line.clear();
     while (Peek(file) != EOF) {
         const char *begin = file.received.data() + file.receivedPos;
         const char *end = file.received.data() + file.receivedSize;
         const char *stop = LineStop(begin, end);
         const size_t size = static_cast<size_t>(stop - begin);
-        spare.append(begin, std::min(size, kMaxLine - spare.size()));
+        line.append(begin, std::min(size, kMaxLine - line.size()));
         file.receivedPos += size;
         if (stop == end) continue;
         PassLineEnd(file, static_cast<unsigned char>(*stop));
         break;
     }
-    line = spare;
     return true;
-}
-
-// A UTF-8 line, turned into code page 866 in `spare`. Out of line, so that ReadLine's common case needs
-// no frame of its own.
-[[gnu::noinline]] static bool ReadUtf8LineInto(TextFile &file, std::string &spare, std::string_view &line) {
-    const bool readable = ReadUtf8Line(file, spare);
-    line = spare;
-    return readable;
-}
-
-bool ReadLine(TextFile &file, std::string &spare, std::string_view &line) {
-    if (file.form == TextForm::Utf8) return ReadUtf8LineInto(file, spare, line);
-    // The common case: the line and its end (CR LF, CR, LF or a Ctrl-Z, which is left unread) lie in
-    // the block with a byte to spare, and the line, not longer than is kept, is shown where it stands.
-    const char *begin = file.received.data() + file.receivedPos;
-    const char *end = file.received.data() + file.receivedSize;
-    const char *stop = LineStop(begin, end);
-    const size_t size = static_cast<size_t>(stop - begin);
-    if (end - stop >= 2 && size <= kMaxLine) {
-        line = std::string_view(begin, size);
-        const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
-        file.receivedPos += size + endSize;
-        return true;
-    }
-    return ReadSplitLine(file, spare, line);
 }
 
 void PassLineInBlock(TextFile &file, const char *stop) {
@@ -275,8 +249,7 @@ void PassLineInBlock(TextFile &file, const char *stop) {
     // What the cut left of the line, in this block or the next ones, is read and dropped.
     file.receivedPos += kMaxLine;
     std::string rest;
-    std::string_view dropped;
-    ReadLine(file, rest, dropped);
+    ReadLine(file, rest);
 }
 
 // Output files are written in large blocks: a listing runs to megabytes of short lines.

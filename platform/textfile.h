@@ -43,13 +43,9 @@ TextForm GuessTextForm(TextFile &file);
 // over.
 void ReadTextAs(TextFile &file, TextForm form);
 
-// Reads the next line as code page 866; only its first 255 bytes are kept. `line` shows them where they
-// stand in the file's block when the line lies whole in it as code page 866 and is not cut, otherwise in
-// `spare`, into which they are put; it stays valid until the next read. The byte after the line's last
-// one can be read too and is a CR, an LF, a Ctrl-Z or a NUL, so that who scans the line may stop at it. False
-// when those bytes hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a
-// UTF-8 text).
-bool ReadLine(TextFile &file, std::string &spare, std::string_view &line);
+// Reads the next line into `line` as code page 866; only its first 255 bytes are kept. False when those
+// hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
+bool ReadLine(TextFile &file, std::string &line);
 
 // The next line of a code page 866 text scanned where it stands in the block, its end sought by the
 // scanner itself as it passes the bytes (one pass over them instead of two): when the block holds at

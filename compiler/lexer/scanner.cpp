@@ -340,15 +340,12 @@ const char *ScanAnyLine(const char *line, bool noting) {
     return noting ? ScanLine<true>(line) : ScanLine<false>(line);
 }
 
-// A line read apart (one in UTF-8, or at a block's end), followed by its end and by room enough for
+// A line read apart (one in UTF-8, or at a block's end) is followed by its end and by room enough for
 // the scanner to read eight bytes from any place of it.
-std::string ReadApartLine;
-
-void ScanLineReadApart(std::string_view text, bool noting) {
-    ReadApartLine.assign(text);
-    ReadApartLine.push_back('\n');
-    ReadApartLine.append(8, '\0');
-    ScanAnyLine(ReadApartLine.data(), noting);
+void ScanLineReadApart(std::string &line, bool noting) {
+    line.push_back('\n');
+    line.append(8, '\0');
+    ScanAnyLine(line.data(), noting);
 }
 
 } // namespace
@@ -364,9 +361,8 @@ void RunLexicalPhase() {
             continue;
         }
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
-        std::string_view line;
-        if (!ReadLine(SourceFile, SourceLine, line)) ReportError(kErrorInvalidCharacter);
-        ScanLineReadApart(line, noting);
+        if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
+        ScanLineReadApart(SourceLine, noting);
     }
     FinishTokenFile();
 }
