@@ -36,23 +36,22 @@ enum CharKind : uint8_t {
 // The marks of a character that goes on a word, and of a digit.
 const uint8_t kInWord = 1, kDigit = 2;
 
-// By character: its kind, its separator number (0 for none), its form in a word's key (ASCII letters
-// in upper case, as identifiers and keywords are the same in either case), and its marks. Four bytes, so
-// that a character's place in the table is found by a shift.
+// By character: its kind, its separator number (0 for none) and its marks, and a separator's token as
+// the file writes it. Eight bytes, so that a character's place in the table is found by a shift.
 struct CharInfo {
     CharKind kind;
     uint8_t separator;
-    uint8_t upper;
     uint8_t marks;
+    uint32_t token;
 };
+static_assert(sizeof(CharInfo) == 8);
 
 const std::array<CharInfo, 256> kChars = [] {
     std::array<CharInfo, 256> chars{};
-    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c), 0};
-    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c), kInWord};
-    for (int c = 'a'; c <= 'z'; ++c)
-        chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), kInWord};
-    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), kInWord | kDigit};
+    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, 0, {}};
+    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, kInWord, {}};
+    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, kInWord, {}};
+    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, kInWord | kDigit, {}};
     for (char c : {' ', '\t'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
     for (char c : {'\r', '\n', '\x1A'}) chars[static_cast<unsigned char>(c)].kind = kLineEndChar;
     chars['\''].kind = kQuoteChar;
@@ -60,6 +59,7 @@ const std::array<CharInfo, 256> kChars = [] {
         CharInfo &info = chars[static_cast<unsigned char>(SeparatorTable[k - 1])];
         info.kind = kSeparatorChar;
         info.separator = static_cast<uint8_t>(k);
+        info.token = TokenTextWord(kSeparatorClass, static_cast<unsigned>(k));
     }
     chars['/'].kind = kSlashChar;
     return chars;
@@ -103,12 +103,23 @@ uint8_t KeywordWithKey(uint64_t key) {
     return s.key == key ? s.number : 0;
 }
 
-// A token as the scanner finds it: its class letter and number, and where its lexeme's last character
-// stands. The scanner finds it first and then writes it, the plain way or noting its columns.
+// The tokens of a class by number, each as the file writes it.
+struct ClassTokenTexts {
+    uint32_t of[kMaxTokenNumber + 1];
+    constexpr explicit ClassTokenTexts(char classLetter) : of{} {
+        for (unsigned n = 0; n <= kMaxTokenNumber; ++n) of[n] = TokenTextWord(classLetter, n);
+    }
+};
+constexpr ClassTokenTexts kKeywordTokens(kKeywordClass);
+constexpr ClassTokenTexts kIdentTokens(kIdentClass);
+constexpr ClassTokenTexts kNumberTokens(kNumberClass);
+constexpr ClassTokenTexts kLiteralTokens(kLiteralClass);
+
+// A token as the scanner finds it: its text, and where its lexeme's last character stands. The scanner
+// finds it first and then writes it, the plain way or noting its columns.
 struct ScannedToken {
     const char *last;
-    char classLetter;
-    uint8_t number;
+    uint32_t text;
 };
 
 // Enters `text` with `key` as the next entry of `table`; returns its number.
@@ -155,57 +166,55 @@ uint8_t IdentNumber(uint64_t key, std::string_view text) {
     return static_cast<uint8_t>(number);
 }
 
-// The word at `first`, a keyword or an identifier, its key made as its end is sought. A line is
-// followed by a byte that goes on no word and is no digit, so the word's end needs no test of the
-// line's end.
-ScannedToken ScanWord(const char *first) {
-    uint64_t key = 0;
-    unsigned marks = 0;
-    const char *p = first;
-    for (unsigned shift = 0;; shift += 8, ++p) {
-        const CharInfo &info = Info(*p);
-        if ((info.marks & kInWord) == 0) break;
-        if (shift == 8 * kMaxWordLength) ReportError(kErrorNameTooLong);
-        marks |= info.marks;
-        key |= uint64_t{info.upper} << shift;
-    }
-    const uint8_t keyword = (marks & kDigit) != 0 ? 0 : KeywordWithKey(key);
+bool GoesOnWord(char c) {
+    return (Info(c).marks & kInWord) != 0;
+}
+
+// The word at `first`, a keyword or an identifier. A line is followed by a byte that goes on no word,
+// so the word's end needs no test of the line's end; and eight bytes can be read from any place of the
+// line, so the key is made from the word's bytes loaded as one: the bytes past the word cut off, the
+// lower-case letters (the word bytes with 0x40) turned upper by taking off their 0x20. A word with a
+// digit matches no keyword's key, and needs no test of its own.
+[[gnu::always_inline]] inline ScannedToken ScanWord(const char *first) {
+    const char *p = first + 1;
+    while (GoesOnWord(*p)) ++p;
+    const size_t size = static_cast<size_t>(p - first);
+    if (size > kMaxWordLength) ReportError(kErrorNameTooLong);
+    uint64_t key;
+    std::memcpy(&key, first, 8);
+    key &= ~uint64_t{0} >> (64 - 8 * size);
+    key &= ~((key & 0x4040404040404040ull) >> 1);
+    const uint8_t keyword = KeywordWithKey(key);
     if (keyword != 0) {
         LookupState = Keyword;
         KeywordMatch.Number = keyword;
         if (keyword == kKeyBegin) DeclarationMode = false;
-        return {p - 1, kKeywordClass, keyword};
+        return {p - 1, kKeywordTokens.of[keyword]};
     }
-    const std::string_view text(first, static_cast<size_t>(p - first));
-    return {p - 1, kIdentClass, IdentNumber(key, text)};
+    return {p - 1, kIdentTokens.of[IdentNumber(key, std::string_view(first, size))]};
 }
 
 bool IsDigit(char c) {
     return (Info(c).marks & kDigit) != 0;
 }
 
-// The number at `first`; its key (TextKey's) is made from its first eight digits as they are passed.
-ScannedToken ScanNumber(const char *first) {
-    uint64_t key = 0;
-    const char *p = first;
-    unsigned shift = 0;
-    do {
-        key |= uint64_t{static_cast<unsigned char>(*p)} << shift;
-        shift += 8;
-        ++p;
-    } while (shift < 64 && IsDigit(*p));
+// The number at `first`; a short one's key is its digits loaded as one word, the bytes past it cut off.
+[[gnu::always_inline]] inline ScannedToken ScanNumber(const char *first) {
+    const char *p = first + 1;
     while (IsDigit(*p)) ++p;
     const std::string_view text(first, static_cast<size_t>(p - first));
     if (text.size() >= 8) [[unlikely]]
-        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)};
+        return {p - 1, kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)]};
     // A short number is the same as another when its key is.
-    key |= uint64_t{text.size()} << 56;
+    uint64_t key;
+    std::memcpy(&key, first, 8);
+    key = (key & ~(~uint64_t{0} << (8 * text.size()))) | uint64_t{text.size()} << 56;
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
-        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text, NewNumber)};
+        return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber)]};
     LookupState = Found;
     NumberTable.FoundNumber = number;
-    return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
+    return {p - 1, kNumberTokens.of[number]};
 }
 
 bool IsLineEnd(char c) {
@@ -218,13 +227,13 @@ ScannedToken ScanLiteral(const char *first) {
     for (; *close != '\''; ++close)
         if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
     const std::string_view text(first, static_cast<size_t>(close - first) + 1);
-    return {close, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)};
+    return {close, kLiteralTokens.of[EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)]};
 }
 
-ScannedToken SeparatorAt(const char *first, uint8_t separator) {
+ScannedToken SeparatorAt(const char *first, const CharInfo &info) {
     LookupState = Found;
-    SeparatorMatch.Number = separator;
-    return {first, kSeparatorClass, separator};
+    SeparatorMatch.Number = info.separator;
+    return {first, info.token};
 }
 
 // A comment "/* ... */" (its slash at `first`) closes on its own line; returns the place after it.
@@ -260,7 +269,7 @@ void NoteColumns(size_t first, size_t last) {
 // Writes the token the general way, with its lexeme for the recorder and its columns.
 void WriteNotedToken(const ScannedToken &token, const char *first, const char *line) {
     if (RecorderOn) Lexeme.assign(first, token.last + 1);
-    WriteNumberedToken(token.classLetter, token.number);
+    WriteTokenText(token.text);
     NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
 }
 
@@ -289,7 +298,7 @@ const char *ScanLine(const char *const line) {
         // Nearly every other lexeme is a separator of one character.
         if (info.kind == kSeparatorChar) {
             lexeme = p;
-            token = SeparatorAt(p, info.separator);
+            token = SeparatorAt(p, info);
         } else {
             if (info.kind == kLineEndChar) break;
             lexeme = p;
@@ -302,7 +311,7 @@ const char *ScanLine(const char *const line) {
                     p = PastComment(p);
                     continue;
                 }
-                token = SeparatorAt(p, info.separator);
+                token = SeparatorAt(p, info);
                 break;
             case kLetterChar:
                 token = ScanWord(p);
@@ -321,7 +330,7 @@ const char *ScanLine(const char *const line) {
         if constexpr (kNoting)
             WriteNotedToken(token, p, line);
         else
-            PutTokenInRoom(room, token.classLetter, token.number);
+            PutTokenInRoom(room, token.text);
         // Most lexemes are followed by one blank, passed here at once (the line's end is none).
         p = token.last + 1;
         p += *p == ' ';
