@@ -236,16 +236,7 @@ bool ReadLine(TextFile &file, std::string &line) {
     return true;
 }
 
-void PassLineInBlock(TextFile &file, const char *stop) {
-    char *const first = file.received.data() + file.receivedPos;
-    first[kMaxLine] = file.cutByte;
-    const size_t size = static_cast<size_t>(stop - first);
-    if (size < kMaxLine) {
-        // The end lies in the block with a byte to spare: a CR's LF, if any, is in it.
-        const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
-        file.receivedPos += size + endSize;
-        return;
-    }
+void PassLongLineRest(TextFile &file) {
     // What the cut left of the line, in this block or the next ones, is read and dropped.
     file.receivedPos += kMaxLine;
     std::string rest;

@@ -282,7 +282,7 @@ void WriteNotedToken(const ScannedToken &token, const char *first, const char *l
 // date where scanning a lexeme can fail, which a separator's cannot, and at the line's end: the file
 // then holds every token written before an error.
 template <bool kNoting>
-const char *ScanLine(const char *const line) {
+[[gnu::always_inline]] inline const char *ScanLine(const char *const line) {
     LineTokenRoom room{};
     if constexpr (!kNoting) room = MakeLineTokenRoom();
     const char *lexeme = nullptr;
@@ -357,18 +357,33 @@ void ScanLineReadApart(std::string &line, bool noting) {
     ScanAnyLine(line.data(), noting);
 }
 
+// Each line begins with no lexeme scanned.
+template <bool kNoting>
+const char *ScanLineInBlock(const char *line) {
+    ++SourceLineNo;
+    LexemeColumn = 0;
+    return ScanLine<kNoting>(line);
+}
+
+// The lines that lie whole in the source's block, in one loop for the block, without a call a line
+// on the plain way.
+void ScanLinesOfBlock(bool noting) {
+    if (noting)
+        ScanLinesInBlock(SourceFile, ScanLineInBlock<true>);
+    else
+        ScanLinesInBlock(SourceFile, [](const char *line) { return ScanLineInBlock<false>(line); });
+}
+
 } // namespace
 
 void RunLexicalPhase() {
     CreateTokenFile();
     const bool noting = TokenSpansOn || RecorderOn;
-    while (!AtEnd(SourceFile)) {
+    for (;;) {
+        ScanLinesOfBlock(noting);
+        if (AtEnd(SourceFile)) break;
         ++SourceLineNo;
         LexemeColumn = 0;
-        if (const char *line = LineInBlock(SourceFile)) {
-            PassLineInBlock(SourceFile, ScanAnyLine(line, noting));
-            continue;
-        }
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
         if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
         ScanLineReadApart(SourceLine, noting);
