@@ -25,6 +25,13 @@ struct TextFile {
     uint64_t handedOver = 0; // bytes handed to the stream so far
     uint64_t receivedAt = 0; // the offset in the file of the block read
     TextForm form = TextForm::Cp866;
+    // A text whose form is told by the text itself is read as code page 866 until its first byte beyond
+    // ASCII: up to there both forms read the same. The form is told from that byte on when a line may
+    // hold it (ReadTextTellingForm).
+    bool formTold = true;        // false until then
+    bool beyondAsciiMet = false; // whether a block read so far holds a byte beyond ASCII, at beyondAsciiAt
+    uint64_t beyondAsciiAt = 0;
+    size_t plainEnd = 0; // the end of the block's bytes that are read as code page 866 in place
 };
 
 // Opens an existing regular file for reading, at byte `offset`; false when it cannot be opened.
@@ -33,14 +40,15 @@ bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset = 0
 // Creates a file or empties an existing one; false when that fails.
 bool CreateForWriting(TextFile &file, const std::string &name);
 
-// The form of a file's text, told by the text itself: UTF-8 when it begins with the UTF-8 byte order
-// mark, or when it is valid UTF-8 up to its end (or its Ctrl-Z) and holds a character beyond ASCII; code
-// page 866 otherwise. Reads the file through; reading goes on from the beginning.
-TextForm GuessTextForm(TextFile &file);
-
 // Reads the file's text in `form` from its beginning on; the byte order mark of a UTF-8 text is passed
 // over.
 void ReadTextAs(TextFile &file, TextForm form);
+
+// Reads the file's text from its beginning on in the form the text itself tells: UTF-8 when it begins
+// with the UTF-8 byte order mark (which is passed over), or when it is valid UTF-8 up to its end (or its
+// Ctrl-Z) and holds a character beyond ASCII; code page 866 otherwise. The text is looked at from its
+// first byte beyond ASCII on, and only once the lines read reach it.
+void ReadTextTellingForm(TextFile &file);
 
 // Reads the next line into `line` as code page 866; only its first 255 bytes are kept. False when those
 // hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
@@ -48,7 +56,8 @@ bool ReadLine(TextFile &file, std::string &line);
 
 // The lines of a code page 866 text scanned where they stand in the block, their ends sought by the
 // scanner itself as it passes the bytes (one pass over them instead of two), one after the other in one
-// loop: while the block holds at least kLineInBlockRoom bytes from a line's first on, scanLine(first) is
+// loop: while the block holds at least kLineInBlockRoom bytes from a line's first on that are read as
+// code page 866 where they stand (up to plainEnd), scanLine(first) is
 // called with an LF put in place of the byte kMaxLineSize bytes on, so that whoever scans the line, cut
 // there, stops at the first CR, LF or Ctrl-Z; it returns where it stopped, and the line and its end are
 // passed and the byte put back. Bytes may be read as words of eight up to the LF put in and a little
@@ -58,11 +67,10 @@ inline constexpr size_t kLineInBlockRoom = kMaxLineSize + 16;
 void PassLongLineRest(TextFile &file);
 template <typename ScanLine>
 inline void ScanLinesInBlock(TextFile &file, ScanLine scanLine) {
-    if (file.form != TextForm::Cp866) return;
     char *const block = file.received.data();
-    const size_t end = file.receivedSize;
+    const size_t end = file.plainEnd;
     size_t pos = file.receivedPos;
-    while (end - pos >= kLineInBlockRoom && block[pos] != '\x1A') {
+    while (pos + kLineInBlockRoom <= end && block[pos] != '\x1A') {
         char *const first = block + pos;
         const char cut = first[kMaxLineSize];
         first[kMaxLineSize] = '\n';
