@@ -7,6 +7,7 @@
 #include "report/recorder.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -166,6 +167,26 @@ uint8_t IdentNumber(uint64_t key, std::string_view text) {
     return static_cast<uint8_t>(number);
 }
 
+// The eight bytes from p as one word, the first in its lowest byte, as a key packs them.
+uint64_t LoadEight(const char *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i, w >>= 8) reversed = reversed << 8 | (w & 0xFF);
+        w = reversed;
+    }
+    return w;
+}
+
+// The mask of the first n bytes of such a word, by n (0 to 8): one load where a shift by a count would
+// take several instructions.
+const std::array<uint64_t, 9> kFirstBytes = [] {
+    std::array<uint64_t, 9> masks{};
+    for (size_t n = 1; n <= 8; ++n) masks[n] = ~uint64_t{0} >> (64 - 8 * n);
+    return masks;
+}();
+
 bool GoesOnWord(char c) {
     return (Info(c).marks & kInWord) != 0;
 }
@@ -180,9 +201,7 @@ bool GoesOnWord(char c) {
     while (GoesOnWord(*p)) ++p;
     const size_t size = static_cast<size_t>(p - first);
     if (size > kMaxWordLength) ReportError(kErrorNameTooLong);
-    uint64_t key;
-    std::memcpy(&key, first, 8);
-    key &= ~uint64_t{0} >> (64 - 8 * size);
+    uint64_t key = LoadEight(first) & kFirstBytes[size];
     key &= ~((key & 0x4040404040404040ull) >> 1);
     const uint8_t keyword = KeywordWithKey(key);
     if (keyword != 0) {
@@ -206,9 +225,7 @@ bool IsDigit(char c) {
     if (text.size() >= 8) [[unlikely]]
         return {p - 1, kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)]};
     // A short number is the same as another when its key is.
-    uint64_t key;
-    std::memcpy(&key, first, 8);
-    key = (key & ~(~uint64_t{0} << (8 * text.size()))) | uint64_t{text.size()} << 56;
+    const uint64_t key = (LoadEight(first) & kFirstBytes[text.size()]) | uint64_t{text.size()} << 56;
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
         return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber)]};
@@ -248,11 +265,14 @@ bool IsBlank(char c) {
     return Info(c).kind == kBlankChar;
 }
 
-// The blanks from p on: an indentation is passed eight at a time (the line's end is no blank, and the
-// eight bytes from any place of the line can be read).
+// The blanks from p on: an indentation is passed eight bytes at a time, its end found from the first
+// byte of a word of eight that is no space (the line's end is no blank, and the eight bytes from any
+// place of the line can be read); a tab is passed one by one.
 const char *PastBlanks(const char *p) {
     constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-    for (uint64_t w; std::memcpy(&w, p, 8), w == kEightBlanks;) p += 8;
+    uint64_t w;
+    while ((w = LoadEight(p) ^ kEightBlanks) == 0) p += 8;
+    p += std::countr_zero(w) / 8;
     while (IsBlank(*p)) ++p;
     return p;
 }
