@@ -187,6 +187,12 @@ const std::array<uint64_t, 9> kFirstBytes = [] {
     return masks;
 }();
 
+// The key of a number or a literal of fewer than eight bytes at `first` (TextKey's), from its bytes
+// loaded as one word.
+uint64_t ShortTextKey(const char *first, size_t size) {
+    return (LoadEight(first) & kFirstBytes[size]) | uint64_t{size} << 56;
+}
+
 bool GoesOnWord(char c) {
     return (Info(c).marks & kInWord) != 0;
 }
@@ -225,7 +231,7 @@ bool IsDigit(char c) {
     if (text.size() >= 8) [[unlikely]]
         return {p - 1, kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)]};
     // A short number is the same as another when its key is.
-    const uint64_t key = (LoadEight(first) & kFirstBytes[text.size()]) | uint64_t{text.size()} << 56;
+    const uint64_t key = ShortTextKey(first, text.size());
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
         return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber)]};
@@ -238,13 +244,34 @@ bool IsLineEnd(char c) {
     return Info(c).kind == kLineEndChar;
 }
 
-// A literal closes on its own line; its text holds both apostrophes.
+// The apostrophes and the control characters (a line's end among them) of the eight bytes of w, as the
+// high bits of their bytes: exact from the lowest such byte on, as a byte above one of them may be
+// marked too.
+uint64_t QuotesAndControls(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t q = w ^ (uint64_t{'\''} * kOnes);
+    return (((q - kOnes) & ~q) | ((w - 0x20 * kOnes) & ~w)) & kHigh;
+}
+
+// A literal closes on its own line; its text holds both apostrophes. Its bytes are passed eight at a
+// time up to the first apostrophe or control character (the line's end, after which eight bytes can be
+// read, is one); a tab is passed on.
 ScannedToken ScanLiteral(const char *first) {
     const char *close = first + 1;
-    for (; *close != '\''; ++close)
+    for (;;) {
+        const uint64_t stops = QuotesAndControls(LoadEight(close));
+        if (stops == 0) {
+            close += 8;
+            continue;
+        }
+        close += std::countr_zero(stops) / 8;
+        if (*close == '\'') break;
         if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
+        ++close;
+    }
     const std::string_view text(first, static_cast<size_t>(close - first) + 1);
-    return {close, kLiteralTokens.of[EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)]};
+    const uint64_t key = text.size() >= 8 ? SharedTextKey(text) : ShortTextKey(first, text.size());
+    return {close, kLiteralTokens.of[EntryNumber(LiteralTable, key, text, NewLiteral)]};
 }
 
 ScannedToken SeparatorAt(const char *first, const CharInfo &info) {
@@ -353,7 +380,7 @@ template <bool kNoting>
             PutTokenInRoom(room, token.text);
         // Most lexemes are followed by one blank, passed here at once (the line's end is none).
         p = token.last + 1;
-        p += *p == ' ';
+        if (*p == ' ') ++p;
     }
     if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
     if constexpr (kNoting) {
