@@ -57,11 +57,11 @@ bool ReadLine(TextFile &file, std::string &line);
 // The lines of a code page 866 text scanned where they stand in the block, their ends sought by the
 // scanner itself as it passes the bytes (one pass over them instead of two), one after the other in one
 // loop: while the block holds at least kLineInBlockRoom bytes from a line's first on that are read as
-// code page 866 where they stand (up to plainEnd), scanLine(first) is
-// called with an LF put in place of the byte kMaxLineSize bytes on, so that whoever scans the line, cut
-// there, stops at the first CR, LF or Ctrl-Z; it returns where it stopped, and the line and its end are
-// passed and the byte put back. Bytes may be read as words of eight up to the LF put in and a little
-// beyond it. The loop ends before a Ctrl-Z and before a line that is to be read with ReadLine.
+// code page 866 where they stand (up to plainEnd), scanLine(first) is called with an LF put in place of
+// the byte kMaxLineSize bytes on, so that whoever scans the line, cut there, stops at the first CR, LF
+// or Ctrl-Z; it returns where it stopped, and the line and its end are passed and the byte put back.
+// Bytes may be read as words of eight up to the LF put in and a little beyond it. The loop ends before
+// a Ctrl-Z and before a line that is to be read with ReadLine.
 inline constexpr size_t kLineInBlockRoom = kMaxLineSize + 16;
 // Passes what the cut left of a line of kMaxLineSize bytes or more, its first at the file's place.
 void PassLongLineRest(TextFile &file);
