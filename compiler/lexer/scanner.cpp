@@ -320,6 +320,14 @@ void WriteNotedToken(const ScannedToken &token, const char *first, const char *l
     NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
 }
 
+// Brings LexemeColumn, and on the plain way the count of the token file's bytes, up to date at the
+// lexeme at p, whose scanning may fail.
+template <bool kNoting>
+void AtLexemeThatMayFail(const char *p, const char *line, const LineTokenRoom &room) {
+    LexemeColumn = static_cast<size_t>(p - line) + 1;
+    if constexpr (!kNoting) KeepTokensInRoom(room);
+}
+
 // The lexemes of the line at `line`, each at its place (the columns of LexemeColumn and the spans count
 // from 1), up to the line's end, a CR, an LF or a Ctrl-Z, where the scanning stops: its place is
 // returned. The line's end is found as its lexemes are, in the one pass over its bytes.
@@ -336,21 +344,24 @@ template <bool kNoting>
     const char *p = line;
     for (;;) {
         const CharInfo &info = Info(*p);
-        if (info.kind == kBlankChar) {
-            ++p;
-            if (IsBlank(*p)) p = PastBlanks(p);
-            continue;
-        }
         ScannedToken token;
-        // Nearly every other lexeme is a separator of one character.
+        // Nearly every other lexeme is a separator of one character, and most of the rest are words; a
+        // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning.
         if (info.kind == kSeparatorChar) {
             lexeme = p;
             token = SeparatorAt(p, info);
+        } else if (info.kind == kLetterChar) {
+            lexeme = p;
+            AtLexemeThatMayFail<kNoting>(p, line, room);
+            token = ScanWord(p);
+        } else if (info.kind == kBlankChar) {
+            ++p;
+            if (IsBlank(*p)) p = PastBlanks(p);
+            continue;
         } else {
             if (info.kind == kLineEndChar) break;
             lexeme = p;
-            LexemeColumn = static_cast<size_t>(p - line) + 1;
-            if constexpr (!kNoting) KeepTokensInRoom(room);
+            AtLexemeThatMayFail<kNoting>(p, line, room);
             switch (info.kind) {
             case kSlashChar:
                 // The line's end is none of "*".
@@ -359,9 +370,6 @@ template <bool kNoting>
                     continue;
                 }
                 token = SeparatorAt(p, info);
-                break;
-            case kLetterChar:
-                token = ScanWord(p);
                 break;
             case kDigitChar:
                 token = ScanNumber(p);
