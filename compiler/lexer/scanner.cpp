@@ -341,7 +341,8 @@ template <bool kNoting>
     LineTokenRoom room{};
     if constexpr (!kNoting) room = MakeLineTokenRoom();
     const char *lexeme = nullptr;
-    const char *p = line;
+    // Most lines begin with an indentation.
+    const char *p = PastBlanks(line);
     for (;;) {
         const CharInfo &info = Info(*p);
         ScannedToken token;
