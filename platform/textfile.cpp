@@ -31,11 +31,15 @@ bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset) {
     file.receivedPos = file.receivedSize = 0;
     file.receivedAt = offset;
     file.form = TextForm::Cp866;
+    file.formTold = true;
+    file.plainEnd = 0;
     return true;
 }
 
 // Files are read in blocks of this size as well.
 static const size_t kReadBuffer = 1 << 16;
+
+static size_t PlainEnd(TextFile &file);
 
 bool ReceiveBlock(TextFile &file) {
     if (file.received.size() != kReadBuffer) file.received.assign(kReadBuffer, '\0');
@@ -44,6 +48,7 @@ bool ReceiveBlock(TextFile &file) {
     if (got == 0 && std::ferror(file.handle)) FailIo("reading " + file.name);
     file.receivedPos = 0;
     file.receivedSize = got;
+    file.plainEnd = PlainEnd(file);
     return got != 0;
 }
 
@@ -86,6 +91,37 @@ static const char *PastPlainText(const char *p, const char *end) {
     while (end - p >= 16 && (GuessStops(Word(p)) | GuessStops(Word(p + 8))) == 0) p += 16;
     while (end - p >= 8 && GuessStops(Word(p)) == 0) p += 8;
     return p;
+}
+
+// Whether the bytes from p up to end hold one beyond ASCII: their words are put together first, as
+// nearly every block holds none.
+static bool HoldsBeyondAscii(const char *p, const char *end) {
+    uint64_t all = 0;
+    for (; end - p >= 32; p += 32) all |= Word(p) | Word(p + 8) | Word(p + 16) | Word(p + 24);
+    for (; end - p >= 8; p += 8) all |= Word(p);
+    for (; p != end; ++p) all |= static_cast<unsigned char>(*p);
+    return (all & kHigh) != 0;
+}
+
+// The end of the bytes of the block just read that are read as code page 866 where they stand. While
+// the form is still to be told, those are the bytes before the first one beyond ASCII, which is noted;
+// a Ctrl-Z before it ends the text, and the text then is code page 866.
+static size_t PlainEnd(TextFile &file) {
+    if (file.form == TextForm::Utf8) return 0;
+    if (file.formTold) return file.receivedSize;
+    if (file.beyondAsciiMet) return 0;
+    const char *const block = file.received.data();
+    const char *const end = block + file.receivedSize;
+    if (!HoldsBeyondAscii(block, end)) return file.receivedSize;
+    const char *p = PastPlainText(block, end);
+    while (*p != kCtrlZ && static_cast<unsigned char>(*p) < 0x80) ++p;
+    if (*p == kCtrlZ) {
+        file.formTold = true;
+        return file.receivedSize;
+    }
+    file.beyondAsciiMet = true;
+    file.beyondAsciiAt = file.receivedAt + static_cast<uint64_t>(p - block);
+    return static_cast<size_t>(p - block);
 }
 
 static bool IsLineStop(char c) {
@@ -132,9 +168,21 @@ static bool AtByteOrderMark(TextFile &file) {
            std::memcmp(file.received.data(), kByteOrderMark, 3) == 0;
 }
 
-TextForm GuessTextForm(TextFile &file) {
-    Rewind(file);
-    if (AtByteOrderMark(file)) return TextForm::Utf8;
+// Goes to byte `offset` of the file; the block read is kept when it holds the place.
+static void SeekTo(TextFile &file, uint64_t offset) {
+    if (offset >= file.receivedAt && offset - file.receivedAt <= file.receivedSize) {
+        file.receivedPos = static_cast<size_t>(offset - file.receivedAt);
+        return;
+    }
+    if (fseeko(file.handle, static_cast<off_t>(offset), SEEK_SET) != 0) FailIo("reading " + file.name);
+    file.receivedAt = offset;
+    file.receivedPos = file.receivedSize = 0;
+}
+
+// The form the text tells from the file's place on, where no byte before it is beyond ASCII or a
+// Ctrl-Z: it is valid UTF-8 up to its end or its Ctrl-Z, and holds a character beyond ASCII. Reads the
+// file through.
+static TextForm FormOfRest(TextFile &file) {
     Utf8Decoder decoder;
     bool valid = true, beyondAscii = false, ended = false;
     while (valid && !ended && Peek(file) != EOF) {
@@ -158,14 +206,39 @@ TextForm GuessTextForm(TextFile &file) {
         file.receivedPos = file.receivedSize;
     }
     valid = valid && decoder.need == 0;
-    Rewind(file);
     return valid && beyondAscii ? TextForm::Utf8 : TextForm::Cp866;
+}
+
+// Tells the form of a text from its first byte beyond ASCII on, which has been met; reading goes on
+// from the file's place (past the byte order mark at the beginning of a UTF-8 text).
+static void TellForm(TextFile &file) {
+    const uint64_t place = file.receivedAt + file.receivedPos;
+    file.formTold = true;
+    SeekTo(file, file.beyondAsciiAt);
+    const bool atMark = file.beyondAsciiAt == 0 && AtByteOrderMark(file);
+    file.form = atMark ? TextForm::Utf8 : FormOfRest(file);
+    SeekTo(file, place);
+    if (place == 0 && file.form == TextForm::Utf8 && AtByteOrderMark(file)) file.receivedPos = 3;
+    file.plainEnd = PlainEnd(file);
 }
 
 void ReadTextAs(TextFile &file, TextForm form) {
     Rewind(file);
     file.form = form;
+    file.formTold = true;
+    file.plainEnd = PlainEnd(file);
     if (form == TextForm::Utf8 && AtByteOrderMark(file)) file.receivedPos = 3;
+}
+
+void ReadTextTellingForm(TextFile &file) {
+    Rewind(file);
+    file.form = TextForm::Cp866;
+    file.formTold = false;
+    file.beyondAsciiMet = false;
+    // The block at hand, if any, is looked at as a block read is.
+    file.plainEnd = PlainEnd(file);
+    // A byte order mark, which is passed over before the first line, is told at once.
+    if (AtByteOrderMark(file)) TellForm(file);
 }
 
 // Passes over the end of a line: CR LF, CR or LF. A Ctrl-Z is left unread, so that the file stays at
@@ -220,7 +293,9 @@ static bool ReadUtf8Line(TextFile &file, std::string &line) {
 // A code page 866 line is put together piece by piece from the blocks it lies in (passing a CR that ends
 // its block reads the next block, which takes the place of the one the line is in).
 bool ReadLine(TextFile &file, std::string &line) {
+    if (!file.formTold && file.beyondAsciiMet) TellForm(file);
     if (file.form == TextForm::Utf8) return ReadUtf8Line(file, line);
+    const uint64_t lineAt = file.receivedAt + file.receivedPos;
     line.clear();
     while (Peek(file) != EOF) {
         const char *begin = file.received.data() + file.receivedPos;
@@ -233,19 +308,17 @@ bool ReadLine(TextFile &file, std::string &line) {
         PassLineEnd(file, static_cast<unsigned char>(*stop));
         break;
     }
+    // A line that reached the first byte beyond ASCII of a text whose form is still to be told, and kept
+    // it, is read again once the form is told.
+    if (!file.formTold && file.beyondAsciiMet && HoldsBeyondAscii(line.data(), line.data() + line.size())) {
+        SeekTo(file, lineAt);
+        TellForm(file);
+        return ReadLine(file, line);
+    }
     return true;
 }
 
-void PassLineInBlock(TextFile &file, const char *stop) {
-    char *const first = file.received.data() + file.receivedPos;
-    first[kMaxLine] = file.cutByte;
-    const size_t size = static_cast<size_t>(stop - first);
-    if (size < kMaxLine) {
-        // The end lies in the block with a byte to spare: a CR's LF, if any, is in it.
-        const size_t endSize = *stop == kCtrlZ ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1;
-        file.receivedPos += size + endSize;
-        return;
-    }
+void PassLongLineRest(TextFile &file) {
     // What the cut left of the line, in this block or the next ones, is read and dropped.
     file.receivedPos += kMaxLine;
     std::string rest;

@@ -24,8 +24,14 @@ struct TextFile {
     size_t receivedSize = 0; // how much of it was read
     uint64_t handedOver = 0; // bytes handed to the stream so far
     uint64_t receivedAt = 0; // the offset in the file of the block read
-    char cutByte = 0;        // the byte of the block that LineInBlock put a line end in place of
     TextForm form = TextForm::Cp866;
+    // A text whose form is told by the text itself is read as code page 866 until its first byte beyond
+    // ASCII: up to there both forms read the same. The form is told from that byte on when a line may
+    // hold it (ReadTextTellingForm).
+    bool formTold = true;        // false until then
+    bool beyondAsciiMet = false; // whether a block read so far holds a byte beyond ASCII, at beyondAsciiAt
+    uint64_t beyondAsciiAt = 0;
+    size_t plainEnd = 0; // the end of the block's bytes that are read as code page 866 in place
 };
 
 // Opens an existing regular file for reading, at byte `offset`; false when it cannot be opened.
@@ -34,36 +40,52 @@ bool OpenForReading(TextFile &file, const std::string &name, uint64_t offset = 0
 // Creates a file or empties an existing one; false when that fails.
 bool CreateForWriting(TextFile &file, const std::string &name);
 
-// The form of a file's text, told by the text itself: UTF-8 when it begins with the UTF-8 byte order
-// mark, or when it is valid UTF-8 up to its end (or its Ctrl-Z) and holds a character beyond ASCII; code
-// page 866 otherwise. Reads the file through; reading goes on from the beginning.
-TextForm GuessTextForm(TextFile &file);
-
 // Reads the file's text in `form` from its beginning on; the byte order mark of a UTF-8 text is passed
 // over.
 void ReadTextAs(TextFile &file, TextForm form);
+
+// Reads the file's text from its beginning on in the form the text itself tells: UTF-8 when it begins
+// with the UTF-8 byte order mark (which is passed over), or when it is valid UTF-8 up to its end (or its
+// Ctrl-Z) and holds a character beyond ASCII; code page 866 otherwise. The text is looked at from its
+// first byte beyond ASCII on, and only once the lines read reach it.
+void ReadTextTellingForm(TextFile &file);
 
 // Reads the next line into `line` as code page 866; only its first 255 bytes are kept. False when those
 // hold a character that code page 866 has no byte for, or bytes that are no UTF-8 (in a UTF-8 text).
 bool ReadLine(TextFile &file, std::string &line);
 
-// The next line of a code page 866 text scanned where it stands in the block, its end sought by the
-// scanner itself as it passes the bytes (one pass over them instead of two): when the block holds at
-// least kLineInBlockRoom bytes from the line's first on, that first byte's place, with an LF put in place
-// of the byte kMaxLineSize bytes on, so that whoever scans the line, cut there, stops at the first CR,
-// LF or Ctrl-Z; otherwise nullptr, and the line is read with ReadLine. Bytes may be read as words of
-// eight up to the LF put in and a little beyond it. PassLineInBlock then passes the line and its end,
-// given where the scanning stopped, and puts the byte back.
+// The lines of a code page 866 text scanned where they stand in the block, their ends sought by the
+// scanner itself as it passes the bytes (one pass over them instead of two), one after the other in one
+// loop: while the block holds at least kLineInBlockRoom bytes from a line's first on that are read as
+// code page 866 where they stand (up to plainEnd), scanLine(first) is called with an LF put in place of
+// the byte kMaxLineSize bytes on, so that whoever scans the line, cut there, stops at the first CR, LF
+// or Ctrl-Z; it returns where it stopped, and the line and its end are passed and the byte put back.
+// Bytes may be read as words of eight up to the LF put in and a little beyond it. The loop ends before
+// a Ctrl-Z and before a line that is to be read with ReadLine.
 inline constexpr size_t kLineInBlockRoom = kMaxLineSize + 16;
-inline char *LineInBlock(TextFile &file) {
-    if (file.form != TextForm::Cp866 || file.receivedSize - file.receivedPos < kLineInBlockRoom)
-        return nullptr;
-    char *const first = file.received.data() + file.receivedPos;
-    file.cutByte = first[kMaxLineSize];
-    first[kMaxLineSize] = '\n';
-    return first;
+// Passes what the cut left of a line of kMaxLineSize bytes or more, its first at the file's place.
+void PassLongLineRest(TextFile &file);
+template <typename ScanLine>
+inline void ScanLinesInBlock(TextFile &file, ScanLine scanLine) {
+    char *const block = file.received.data();
+    const size_t end = file.plainEnd;
+    size_t pos = file.receivedPos;
+    while (pos + kLineInBlockRoom <= end && block[pos] != '\x1A') {
+        char *const first = block + pos;
+        const char cut = first[kMaxLineSize];
+        first[kMaxLineSize] = '\n';
+        const char *const stop = scanLine(first);
+        first[kMaxLineSize] = cut;
+        const size_t size = static_cast<size_t>(stop - first);
+        if (size >= kMaxLineSize) [[unlikely]] {
+            file.receivedPos = pos;
+            return PassLongLineRest(file);
+        }
+        // The end lies in the block with a byte to spare: a CR's LF, if any, is in it. A Ctrl-Z stays.
+        pos += size + (*stop == '\x1A' ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1);
+    }
+    file.receivedPos = pos;
 }
-void PassLineInBlock(TextFile &file, const char *stop);
 
 // The bytes written to the file so far.
 uint64_t BytesWritten(const TextFile &file);

@@ -57,7 +57,10 @@ void CompileProgram(DialogueMode mode, const std::string &sourceName) {
     }
     SourceLine = name;
     if (!OpenForReading(SourceFile, name)) ReportError(kErrorFileOpen);
-    ReadTextAs(SourceFile, forcedForm ? *forcedForm : GuessTextForm(SourceFile));
+    if (forcedForm)
+        ReadTextAs(SourceFile, *forcedForm);
+    else
+        ReadTextTellingForm(SourceFile);
     Say(kLexicalPhase);
     RunLexicalPhase();
     Say(kDone);

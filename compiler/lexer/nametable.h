@@ -84,11 +84,13 @@ inline uint16_t FindEntry(const NameTable &table, uint64_t key, std::string_view
     }
 }
 // The same for a key below kSharedKey, which is the whole of what makes the entry the same: an
-// identifier's, whose bytes are letters and digits.
+// identifier's, whose bytes are letters and digits, or a short number's. Such a key is never 0, the key
+// of a free place, so the key is compared first: a search nearly always finds its entry at once.
 inline uint16_t FindEntryByKey(const NameTable &table, uint64_t key) {
     for (size_t slot = HomeSlot(key);; slot = (slot + 1) % kNameSlots) {
         const NameSlot &s = table.Slots[slot];
-        if (s.number == 0 || s.key == key) return s.number;
+        if (s.key == key) return s.number;
+        if (s.number == 0) return 0;
     }
 }
 // Appends `text` with `key` as entry Count (raised by the caller), whose token the caller writes; error

@@ -7,6 +7,7 @@
 #include "report/recorder.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -36,23 +37,22 @@ enum CharKind : uint8_t {
 // The marks of a character that goes on a word, and of a digit.
 const uint8_t kInWord = 1, kDigit = 2;
 
-// By character: its kind, its separator number (0 for none), its form in a word's key (ASCII letters
-// in upper case, as identifiers and keywords are the same in either case), and its marks. Four bytes, so
-// that a character's place in the table is found by a shift.
+// By character: its kind, its separator number (0 for none) and its marks, and a separator's token as
+// the file writes it. Eight bytes, so that a character's place in the table is found by a shift.
 struct CharInfo {
     CharKind kind;
     uint8_t separator;
-    uint8_t upper;
     uint8_t marks;
+    uint32_t token;
 };
+static_assert(sizeof(CharInfo) == 8);
 
 const std::array<CharInfo, 256> kChars = [] {
     std::array<CharInfo, 256> chars{};
-    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, static_cast<uint8_t>(c), 0};
-    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c), kInWord};
-    for (int c = 'a'; c <= 'z'; ++c)
-        chars[c] = {kLetterChar, 0, static_cast<uint8_t>(c - 'a' + 'A'), kInWord};
-    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, static_cast<uint8_t>(c), kInWord | kDigit};
+    for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, 0, {}};
+    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, kInWord, {}};
+    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, kInWord, {}};
+    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, kInWord | kDigit, {}};
     for (char c : {' ', '\t'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
     for (char c : {'\r', '\n', '\x1A'}) chars[static_cast<unsigned char>(c)].kind = kLineEndChar;
     chars['\''].kind = kQuoteChar;
@@ -60,6 +60,7 @@ const std::array<CharInfo, 256> kChars = [] {
         CharInfo &info = chars[static_cast<unsigned char>(SeparatorTable[k - 1])];
         info.kind = kSeparatorChar;
         info.separator = static_cast<uint8_t>(k);
+        info.token = TokenTextWord(kSeparatorClass, static_cast<unsigned>(k));
     }
     chars['/'].kind = kSlashChar;
     return chars;
@@ -103,12 +104,23 @@ uint8_t KeywordWithKey(uint64_t key) {
     return s.key == key ? s.number : 0;
 }
 
-// A token as the scanner finds it: its class letter and number, and where its lexeme's last character
-// stands. The scanner finds it first and then writes it, the plain way or noting its columns.
+// The tokens of a class by number, each as the file writes it.
+struct ClassTokenTexts {
+    uint32_t of[kMaxTokenNumber + 1];
+    constexpr explicit ClassTokenTexts(char classLetter) : of{} {
+        for (unsigned n = 0; n <= kMaxTokenNumber; ++n) of[n] = TokenTextWord(classLetter, n);
+    }
+};
+constexpr ClassTokenTexts kKeywordTokens(kKeywordClass);
+constexpr ClassTokenTexts kIdentTokens(kIdentClass);
+constexpr ClassTokenTexts kNumberTokens(kNumberClass);
+constexpr ClassTokenTexts kLiteralTokens(kLiteralClass);
+
+// A token as the scanner finds it: its text, and where its lexeme's last character stands. The scanner
+// finds it first and then writes it, the plain way or noting its columns.
 struct ScannedToken {
     const char *last;
-    char classLetter;
-    uint8_t number;
+    uint32_t text;
 };
 
 // Enters `text` with `key` as the next entry of `table`; returns its number.
@@ -155,76 +167,117 @@ uint8_t IdentNumber(uint64_t key, std::string_view text) {
     return static_cast<uint8_t>(number);
 }
 
-// The word at `first`, a keyword or an identifier, its key made as its end is sought. A line is
-// followed by a byte that goes on no word and is no digit, so the word's end needs no test of the
-// line's end.
-ScannedToken ScanWord(const char *first) {
-    uint64_t key = 0;
-    unsigned marks = 0;
-    const char *p = first;
-    for (unsigned shift = 0;; shift += 8, ++p) {
-        const CharInfo &info = Info(*p);
-        if ((info.marks & kInWord) == 0) break;
-        if (shift == 8 * kMaxWordLength) ReportError(kErrorNameTooLong);
-        marks |= info.marks;
-        key |= uint64_t{info.upper} << shift;
+// The eight bytes from p as one word, the first in its lowest byte, as a key packs them.
+uint64_t LoadEight(const char *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i, w >>= 8) reversed = reversed << 8 | (w & 0xFF);
+        w = reversed;
     }
-    const uint8_t keyword = (marks & kDigit) != 0 ? 0 : KeywordWithKey(key);
+    return w;
+}
+
+// The mask of the first n bytes of such a word, by n (0 to 8): one load where a shift by a count would
+// take several instructions.
+const std::array<uint64_t, 9> kFirstBytes = [] {
+    std::array<uint64_t, 9> masks{};
+    for (size_t n = 1; n <= 8; ++n) masks[n] = ~uint64_t{0} >> (64 - 8 * n);
+    return masks;
+}();
+
+// The key of a number or a literal of fewer than eight bytes at `first` (TextKey's), from its bytes
+// loaded as one word.
+uint64_t ShortTextKey(const char *first, size_t size) {
+    return (LoadEight(first) & kFirstBytes[size]) | uint64_t{size} << 56;
+}
+
+bool GoesOnWord(char c) {
+    return (Info(c).marks & kInWord) != 0;
+}
+
+// The word at `first`, a keyword or an identifier. A line is followed by a byte that goes on no word,
+// so the word's end needs no test of the line's end; and eight bytes can be read from any place of the
+// line, so the key is made from the word's bytes loaded as one: the bytes past the word cut off, the
+// lower-case letters (the word bytes with 0x40) turned upper by taking off their 0x20. A word with a
+// digit matches no keyword's key, and needs no test of its own.
+[[gnu::always_inline]] inline ScannedToken ScanWord(const char *first) {
+    const char *p = first + 1;
+    while (GoesOnWord(*p)) ++p;
+    const size_t size = static_cast<size_t>(p - first);
+    if (size > kMaxWordLength) ReportError(kErrorNameTooLong);
+    uint64_t key = LoadEight(first) & kFirstBytes[size];
+    key &= ~((key & 0x4040404040404040ull) >> 1);
+    const uint8_t keyword = KeywordWithKey(key);
     if (keyword != 0) {
         LookupState = Keyword;
         KeywordMatch.Number = keyword;
         if (keyword == kKeyBegin) DeclarationMode = false;
-        return {p - 1, kKeywordClass, keyword};
+        return {p - 1, kKeywordTokens.of[keyword]};
     }
-    const std::string_view text(first, static_cast<size_t>(p - first));
-    return {p - 1, kIdentClass, IdentNumber(key, text)};
+    return {p - 1, kIdentTokens.of[IdentNumber(key, std::string_view(first, size))]};
 }
 
 bool IsDigit(char c) {
     return (Info(c).marks & kDigit) != 0;
 }
 
-// The number at `first`; its key (TextKey's) is made from its first eight digits as they are passed.
-ScannedToken ScanNumber(const char *first) {
-    uint64_t key = 0;
-    const char *p = first;
-    unsigned shift = 0;
-    do {
-        key |= uint64_t{static_cast<unsigned char>(*p)} << shift;
-        shift += 8;
-        ++p;
-    } while (shift < 64 && IsDigit(*p));
+// The number at `first`; a short one's key is its digits loaded as one word, the bytes past it cut off.
+[[gnu::always_inline]] inline ScannedToken ScanNumber(const char *first) {
+    const char *p = first + 1;
     while (IsDigit(*p)) ++p;
     const std::string_view text(first, static_cast<size_t>(p - first));
     if (text.size() >= 8) [[unlikely]]
-        return {p - 1, kNumberClass, EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)};
+        return {p - 1, kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)]};
     // A short number is the same as another when its key is.
-    key |= uint64_t{text.size()} << 56;
+    const uint64_t key = ShortTextKey(first, text.size());
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
-        return {p - 1, kNumberClass, NewEntryNumber(NumberTable, key, text, NewNumber)};
+        return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber)]};
     LookupState = Found;
     NumberTable.FoundNumber = number;
-    return {p - 1, kNumberClass, static_cast<uint8_t>(number)};
+    return {p - 1, kNumberTokens.of[number]};
 }
 
 bool IsLineEnd(char c) {
     return Info(c).kind == kLineEndChar;
 }
 
-// A literal closes on its own line; its text holds both apostrophes.
-ScannedToken ScanLiteral(const char *first) {
-    const char *close = first + 1;
-    for (; *close != '\''; ++close)
-        if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
-    const std::string_view text(first, static_cast<size_t>(close - first) + 1);
-    return {close, kLiteralClass, EntryNumber(LiteralTable, TextKey(text), text, NewLiteral)};
+// The apostrophes and the control characters (a line's end among them) of the eight bytes of w, as the
+// high bits of their bytes: exact from the lowest such byte on, as a byte above one of them may be
+// marked too.
+uint64_t QuotesAndControls(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t q = w ^ (uint64_t{'\''} * kOnes);
+    return (((q - kOnes) & ~q) | ((w - 0x20 * kOnes) & ~w)) & kHigh;
 }
 
-ScannedToken SeparatorAt(const char *first, uint8_t separator) {
+// A literal closes on its own line; its text holds both apostrophes. Its bytes are passed eight at a
+// time up to the first apostrophe or control character (the line's end, after which eight bytes can be
+// read, is one); a tab is passed on.
+ScannedToken ScanLiteral(const char *first) {
+    const char *close = first + 1;
+    for (;;) {
+        const uint64_t stops = QuotesAndControls(LoadEight(close));
+        if (stops == 0) {
+            close += 8;
+            continue;
+        }
+        close += std::countr_zero(stops) / 8;
+        if (*close == '\'') break;
+        if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
+        ++close;
+    }
+    const std::string_view text(first, static_cast<size_t>(close - first) + 1);
+    const uint64_t key = text.size() >= 8 ? SharedTextKey(text) : ShortTextKey(first, text.size());
+    return {close, kLiteralTokens.of[EntryNumber(LiteralTable, key, text, NewLiteral)]};
+}
+
+ScannedToken SeparatorAt(const char *first, const CharInfo &info) {
     LookupState = Found;
-    SeparatorMatch.Number = separator;
-    return {first, kSeparatorClass, separator};
+    SeparatorMatch.Number = info.separator;
+    return {first, info.token};
 }
 
 // A comment "/* ... */" (its slash at `first`) closes on its own line; returns the place after it.
@@ -239,11 +292,14 @@ bool IsBlank(char c) {
     return Info(c).kind == kBlankChar;
 }
 
-// The blanks from p on: an indentation is passed eight at a time (the line's end is no blank, and the
-// eight bytes from any place of the line can be read).
+// The blanks from p on: an indentation is passed eight bytes at a time, its end found from the first
+// byte of a word of eight that is no space (the line's end is no blank, and the eight bytes from any
+// place of the line can be read); a tab is passed one by one.
 const char *PastBlanks(const char *p) {
     constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-    for (uint64_t w; std::memcpy(&w, p, 8), w == kEightBlanks;) p += 8;
+    uint64_t w;
+    while ((w = LoadEight(p) ^ kEightBlanks) == 0) p += 8;
+    p += std::countr_zero(w) / 8;
     while (IsBlank(*p)) ++p;
     return p;
 }
@@ -260,8 +316,16 @@ void NoteColumns(size_t first, size_t last) {
 // Writes the token the general way, with its lexeme for the recorder and its columns.
 void WriteNotedToken(const ScannedToken &token, const char *first, const char *line) {
     if (RecorderOn) Lexeme.assign(first, token.last + 1);
-    WriteNumberedToken(token.classLetter, token.number);
+    WriteTokenText(token.text);
     NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
+}
+
+// Brings LexemeColumn, and on the plain way the count of the token file's bytes, up to date at the
+// lexeme at p, whose scanning may fail.
+template <bool kNoting>
+void AtLexemeThatMayFail(const char *p, const char *line, const LineTokenRoom &room) {
+    LexemeColumn = static_cast<size_t>(p - line) + 1;
+    if constexpr (!kNoting) KeepTokensInRoom(room);
 }
 
 // The lexemes of the line at `line`, each at its place (the columns of LexemeColumn and the spans count
@@ -273,28 +337,32 @@ void WriteNotedToken(const ScannedToken &token, const char *first, const char *l
 // date where scanning a lexeme can fail, which a separator's cannot, and at the line's end: the file
 // then holds every token written before an error.
 template <bool kNoting>
-const char *ScanLine(const char *const line) {
+[[gnu::always_inline]] inline const char *ScanLine(const char *const line) {
     LineTokenRoom room{};
     if constexpr (!kNoting) room = MakeLineTokenRoom();
     const char *lexeme = nullptr;
-    const char *p = line;
+    // Most lines begin with an indentation.
+    const char *p = PastBlanks(line);
     for (;;) {
         const CharInfo &info = Info(*p);
-        if (info.kind == kBlankChar) {
+        ScannedToken token;
+        // Nearly every other lexeme is a separator of one character, and most of the rest are words; a
+        // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning.
+        if (info.kind == kSeparatorChar) {
+            lexeme = p;
+            token = SeparatorAt(p, info);
+        } else if (info.kind == kLetterChar) {
+            lexeme = p;
+            AtLexemeThatMayFail<kNoting>(p, line, room);
+            token = ScanWord(p);
+        } else if (info.kind == kBlankChar) {
             ++p;
             if (IsBlank(*p)) p = PastBlanks(p);
             continue;
-        }
-        ScannedToken token;
-        // Nearly every other lexeme is a separator of one character.
-        if (info.kind == kSeparatorChar) {
-            lexeme = p;
-            token = SeparatorAt(p, info.separator);
         } else {
             if (info.kind == kLineEndChar) break;
             lexeme = p;
-            LexemeColumn = static_cast<size_t>(p - line) + 1;
-            if constexpr (!kNoting) KeepTokensInRoom(room);
+            AtLexemeThatMayFail<kNoting>(p, line, room);
             switch (info.kind) {
             case kSlashChar:
                 // The line's end is none of "*".
@@ -302,10 +370,7 @@ const char *ScanLine(const char *const line) {
                     p = PastComment(p);
                     continue;
                 }
-                token = SeparatorAt(p, info.separator);
-                break;
-            case kLetterChar:
-                token = ScanWord(p);
+                token = SeparatorAt(p, info);
                 break;
             case kDigitChar:
                 token = ScanNumber(p);
@@ -321,10 +386,10 @@ const char *ScanLine(const char *const line) {
         if constexpr (kNoting)
             WriteNotedToken(token, p, line);
         else
-            PutTokenInRoom(room, token.classLetter, token.number);
+            PutTokenInRoom(room, token.text);
         // Most lexemes are followed by one blank, passed here at once (the line's end is none).
         p = token.last + 1;
-        p += *p == ' ';
+        if (*p == ' ') ++p;
     }
     if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
     if constexpr (kNoting) {
@@ -348,18 +413,33 @@ void ScanLineReadApart(std::string &line, bool noting) {
     ScanAnyLine(line.data(), noting);
 }
 
+// Each line begins with no lexeme scanned.
+template <bool kNoting>
+const char *ScanLineInBlock(const char *line) {
+    ++SourceLineNo;
+    LexemeColumn = 0;
+    return ScanLine<kNoting>(line);
+}
+
+// The lines that lie whole in the source's block, in one loop for the block, without a call a line
+// on the plain way.
+void ScanLinesOfBlock(bool noting) {
+    if (noting)
+        ScanLinesInBlock(SourceFile, ScanLineInBlock<true>);
+    else
+        ScanLinesInBlock(SourceFile, [](const char *line) { return ScanLineInBlock<false>(line); });
+}
+
 } // namespace
 
 void RunLexicalPhase() {
     CreateTokenFile();
     const bool noting = TokenSpansOn || RecorderOn;
-    while (!AtEnd(SourceFile)) {
+    for (;;) {
+        ScanLinesOfBlock(noting);
+        if (AtEnd(SourceFile)) break;
         ++SourceLineNo;
         LexemeColumn = 0;
-        if (const char *line = LineInBlock(SourceFile)) {
-            PassLineInBlock(SourceFile, ScanAnyLine(line, noting));
-            continue;
-        }
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
         if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
         ScanLineReadApart(SourceLine, noting);

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 
 const char *const KeywordTable[kKeywordCount] = {
     "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
@@ -46,25 +45,6 @@ void WriteToken(std::string_view text) {
     if (!TokenFileOpen) CreateTokenFile();
     WriteText(TokenWriter, text);
     if (RecorderOn) NoteTokenWritten(text, Lexeme, SourceLineNo);
-}
-
-// Made once: one copy from this table costs less than putting the digits together.
-const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts = [] {
-    std::array<TokenText, kMaxTokenNumber + 1> texts{};
-    for (unsigned n = 0; n <= kMaxTokenNumber; ++n) {
-        TokenText &t = texts[n];
-        const size_t size = n < 10 ? 2 : 3;
-        t.text[size - 1] = static_cast<char>('0' + n % 10);
-        if (n >= 10) t.text[1] = static_cast<char>('0' + n / 10);
-        t.text[kTokenTextRoom - 1] = static_cast<char>(size);
-    }
-    return texts;
-}();
-
-void WriteNumberedTokenText(char classLetter, unsigned n) {
-    char text[16] = {classLetter};
-    char *end = std::to_chars(text + 1, text + sizeof text, n).ptr;
-    WriteToken(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 void WriteLineMark() {

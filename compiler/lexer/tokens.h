@@ -3,6 +3,7 @@
 // number per token, and the line mark "#" after every source line, all on one line.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -141,38 +142,39 @@ inline constexpr unsigned kMaxTokenNumber = 99;
 // The token file while the lexical phase writes it.
 extern TextFile TokenWriter;
 
-// The digits of a number a token carries, after the place of its class letter: "?1" to "?99", four
-// bytes a place, copied as one piece: the letter's place, the one or two digits, and in the last byte
-// the token's size with the letter.
+// A token as the file writes it, "S24" or "I7", in four bytes copied as one piece: the class letter,
+// the one or two digits of its number (at most kMaxTokenNumber), and in the last byte the token's size.
+// The scanner passes it on as the word of those four bytes as they lie in memory.
 inline constexpr size_t kTokenTextRoom = 4;
 struct TokenText {
     char text[kTokenTextRoom];
 };
-extern const std::array<TokenText, kMaxTokenNumber + 1> kTokenTexts;
-
-// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) at `to`, which has
-// room for kTokenTextRoom bytes; returns its size.
-inline size_t PutTokenText(char *to, char classLetter, unsigned n) {
-    std::memcpy(to, kTokenTexts[n].text, kTokenTextRoom);
-    to[0] = classLetter;
-    return static_cast<unsigned char>(kTokenTexts[n].text[kTokenTextRoom - 1]);
+inline constexpr uint32_t TokenTextWord(char classLetter, unsigned n) {
+    TokenText t{{classLetter}};
+    const size_t size = n < 10 ? 2 : 3;
+    t.text[size - 1] = static_cast<char>('0' + n % 10);
+    if (n >= 10) t.text[1] = static_cast<char>('0' + n / 10);
+    t.text[kTokenTextRoom - 1] = static_cast<char>(size);
+    return std::bit_cast<uint32_t>(t);
+}
+// The size of the token whose text has the word `word`: its last byte.
+inline size_t TokenTextSize(uint32_t word) {
+    return std::endian::native == std::endian::little ? word >> 24 : word & 0xFF;
 }
 
-// Writes the token of class `classLetter` with any number n, the general way.
-void WriteNumberedTokenText(char classLetter, unsigned n);
-
-// Writes the token of class `classLetter` with the number n, where each token is noted (its span, the
-// recorder); the plain scanner writes into room made for a line (PutTokenInRoom below). The common case
-// (a number of the table, room in the block of the open file, no recorder) is tested at once and its
-// text copied from the table; every other case takes the general way. (Before the file is created its
-// block has no room.)
-inline void WriteNumberedToken(char classLetter, unsigned n) {
-    if (n <= kMaxTokenNumber && !RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]] {
-        char *to = TokenWriter.pending.data() + TokenWriter.pendingSize;
-        TokenWriter.pendingSize += PutTokenText(to, classLetter, n);
+// Writes the token with the text word `word` where each token is noted (its span, the recorder); the
+// plain scanner writes into room made for a line (PutTokenInRoom below). The common case (room in the
+// block of the open file, no recorder) is tested at once and the text copied whole; the other cases take
+// the general way. (Before the file is created its block has no room.)
+inline void WriteTokenText(uint32_t word) {
+    if (!RecorderOn && HasShortTextRoom(TokenWriter)) [[likely]] {
+        std::memcpy(TokenWriter.pending.data() + TokenWriter.pendingSize, &word, kTokenTextRoom);
+        TokenWriter.pendingSize += TokenTextSize(word);
         return;
     }
-    WriteNumberedTokenText(classLetter, n);
+    char text[kTokenTextRoom];
+    std::memcpy(text, &word, kTokenTextRoom);
+    WriteToken(std::string_view(text, TokenTextSize(word)));
 }
 
 // Writes the mark "#" that ends a source line's tokens.
@@ -198,10 +200,10 @@ inline LineTokenRoom MakeLineTokenRoom() {
     return {block, block + TokenWriter.pendingSize};
 }
 
-// Writes the token of class `classLetter` with the number n (at most kMaxTokenNumber) into the room,
-// while no recorder runs.
-inline void PutTokenInRoom(LineTokenRoom &room, char classLetter, unsigned n) {
-    room.next += PutTokenText(room.next, classLetter, n);
+// Writes a token into the room, while no recorder runs.
+inline void PutTokenInRoom(LineTokenRoom &room, uint32_t word) {
+    std::memcpy(room.next, &word, kTokenTextRoom);
+    room.next += TokenTextSize(word);
 }
 // Writes the line mark the same way.
 inline void PutLineMarkInRoom(LineTokenRoom &room) {

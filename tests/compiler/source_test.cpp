@@ -68,6 +68,19 @@ std::string EdgeTokens(size_t end, const std::string &line, const std::string &l
     return "S1I1R12#" + std::string((EdgeFillBytes(end, line, lineEnd) + 99) / 100, '#') + rest;
 }
 
+// The number of the line that EdgeProgram places at `end`.
+std::string EdgeLineNo(size_t end, const std::string &line, const std::string &lineEnd) {
+    return std::to_string((EdgeFillBytes(end, line, lineEnd) + 99) / 100 + 2);
+}
+
+// A line whose first byte beyond ASCII, an invalid one, lies beyond the 255th byte: no line keeps it, but
+// it makes the whole text code page 866.
+const std::string kBadByteInACutRest = "BEGIN /* a */" + std::string(300, ' ') + "\xFF";
+
+// A line that holds its literal whole only when its letters take one byte each, as UTF-8 read: the
+// second line of LongLiteralProgram(241).
+const std::string kLongCyrillicLiteral = LongLiteralProgram(241).substr(11, 13 + 241 * 2 + 1);
+
 // A line longer than is kept, whose bytes beyond the 255th would be error 12 if they were read.
 const std::string kLongBeginEnd = "BEGIN END." + std::string(300, ' ') + "@@@@";
 
@@ -146,6 +159,23 @@ const Case kCases[] = {
     {"CtrlZAmongBlanksEndsTheGuess",
      "PROGRAM p; BEGIN WRITE('€'); END.\n" + std::string(16, ' ') + "\x1a" + std::string(16, ' ') + "\xFF",
      "", LexicalFailure(std::string(kError12) + "1"), 1, ""},
+    // The form is told where the first byte beyond ASCII is met, in a later block of the file, on a line
+    // that the block's edge splits, or in a line's cut rest
+    {"EuroFirstMetInALaterBlockIsError12", EdgeProgram(kBlock + 5000, "BEGIN WRITE('€'); END.", "\n"), "",
+     LexicalFailure(kError12 + EdgeLineNo(kBlock + 5000, "BEGIN WRITE('€'); END.", "\n")), 1,
+     EdgeTokens(kBlock + 5000, "BEGIN WRITE('€'); END.", "\n", "")},
+    {"EuroFirstMetAfterTheBlockEdgeOnItsLineIsError12",
+     EdgeProgram(kBlock + 13, "BEGIN WRITE('abc€'); END.", "\n"), "",
+     LexicalFailure(kError12 + EdgeLineNo(kBlock + 13, "BEGIN WRITE('abc€'); END.", "\n")), 1,
+     EdgeTokens(kBlock + 13, "BEGIN WRITE('abc€'); END.", "\n", "")},
+    {"CyrillicFirstMetInALaterBlockIsUtf8",
+     EdgeProgram(kBlock + 5000, kLongCyrillicLiteral, "\n", "); END.\n"), "", Success(true), 0,
+     EdgeTokens(kBlock + 5000, kLongCyrillicLiteral, "\n", "S24S39R10L1#R11R12S25R9#")},
+    {"BadByteInACutRestMakesTheTextCp866", "PROGRAM p;\n" + kBadByteInACutRest + "\nWRITE('€'); END.\n", "",
+     Success(true), 0, "S1I1R12#S24#S39R10L1R11R12S25R9#"},
+    {"BadByteInACutRestAfterTheBlockEdgeMakesTheTextCp866",
+     EdgeProgram(kBlock + 50, kBadByteInACutRest, "\n", "WRITE('€'); END.\n"), "", Success(true), 0,
+     EdgeTokens(kBlock + 50, kBadByteInACutRest, "\n", "S24#S39R10L1R11R12S25R9#")},
     {"ByteOrderMarkAloneIsAnEmptySource", kBom, "", SyntaxFailure("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
      ""},
     {"LineLimitCountsCp866BytesOfUtf8", LongLiteralProgram(241), "", Success(true), 0,
