@@ -97,23 +97,43 @@ void LineIndex::Reserve(size_t lines) {
     for (size_t i = 0; i < lines_.size(); ++i) Place(i);
 }
 
-void LineIndex::Add(std::string_view text, uint32_t hash, int value) {
-    if (Find(text, hash) >= 0) return;
+int LineIndex::Add(std::string_view text, uint32_t hash, int value) {
+    if (const int entry = Find(text, hash); entry >= 0) return entry;
     if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
-    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value});
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value, -1});
     Place(lines_.size() - 1);
+    return static_cast<int>(lines_.size() - 1);
 }
 
 // The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
 // different ones), so an instruction line without a label is read once: a line of the same text inside
 // a segment is the same statement. So is a line of the same text as an empty or comment line.
+//
+// It writes them in runs that come again with a few lines changed (a number, a label), so each known line
+// keeps the known line that followed it, and the line that the last such run has at this place is tried
+// first, by its bytes where they stand: most often it is the line, found without looking for its end or
+// reckoning its hash. A new line takes the place of the run's line; a line that is not kept (a label,
+// a directive) is passed over, and the known lines on either side of it follow each other.
 void Translator::Pass1() {
     LineReader reader(source_);
     std::string_view text;
-    while (!sawEnd_ && reader.Next(text)) { // as with any assembler of this kind, nothing after END is read
+    int entry = -1;    // the last known line read, in instrLines_, or -1
+    int run = -1;      // the line of the last run at the place of that line
+    while (!sawEnd_) { // as with any assembler of this kind, nothing after END is read
+        const int guess = instrLines_.After(run);
+        int found = guess;
+        uint32_t hash = 0;
+        if (guess < 0 || !reader.NextIs(instrLines_.Text(guess), text)) {
+            if (!reader.Next(text)) break;
+            hash = LineIndex::Hash(text);
+            found = instrLines_.Find(text, hash);
+        }
+        if (found >= 0) {
+            instrLines_.Follow(entry, found);
+            entry = run = found;
+        }
         int lineNo = ++lineCount_;
-        const uint32_t hash = LineIndex::Hash(text);
-        const int seen = instrLines_.Find(text, hash);
+        const int seen = found >= 0 ? instrLines_.Value(found) : -1;
         const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
             if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
@@ -130,9 +150,13 @@ void Translator::Pass1() {
         size_t statements = stmts_.size(), errors = errorCount_;
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
-            (last->kind == StKind::kInstr || last->kind == StKind::kNone))
-            instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
+        if (found < 0 && last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
+            (last->kind == StKind::kInstr || last->kind == StKind::kNone)) {
+            const int added = instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
+            instrLines_.Follow(entry, added);
+            entry = added;
+            run = guess >= 0 ? guess : added;
+        }
     }
 }
 
