@@ -458,15 +458,22 @@ void Writer::Write(const Instruction &in, const Form &f) {
 // The passes
 
 // What the passes keep is by instruction (Program::instructions), not by statement: the repeats of an
-// instruction share its form and, where it cannot change, its size.
+// instruction share its form and, where it cannot change, its size. All that a pass looks up for an
+// instruction statement lies in one record, as the passes meet tens of thousands of them.
+struct InstructionLayout {
+    const Form *form = nullptr; // its form as first chosen
+    uint32_t size = 0;          // its size where it was first met
+    int32_t firstAt = -1;       // the bytes pass: where in the image its first bytes lie, or -1
+    bool met = false;           // the first pass has sized it
+    bool variable = false;      // its size may change
+    bool copied = false;        // its repeats copy its first bytes
+};
+
 struct Layout {
     std::vector<int64_t> symbolAt;
     std::vector<int64_t> segmentSize;
     std::vector<uint32_t> noParagraphs; // while sizing, every segment's paragraph counts as 0
-    std::vector<const Form *> form;     // each instruction's form as first chosen
-    std::vector<uint32_t> size;         // each instruction's size where it was first met
-    std::vector<uint8_t> variable;      // each instruction: whether its size may change
-    std::vector<uint8_t> copied;        // each instruction: whether its repeats copy its first bytes
+    std::vector<InstructionLayout> instructions;
 };
 
 // The size of one instruction at its place: its bytes counted, not written.
@@ -478,6 +485,19 @@ uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const F
     return w.size;
 }
 
+// The same for an instruction whose size may change: a jmp that is not short takes its short form (2
+// bytes) where its label lies within reach, else its near one (3), as its forms give; most of these
+// instructions are such jumps, sized here without a walk of the forms.
+uint32_t ResizedSize(const Instruction &in, const Place &at, const Layout &l) {
+    if (!at.widest && in.mnemonic == Mnemonic::kJmp && !in.isShort && in.op[0].kind == OperandKind::kLabel &&
+        in.op[1].kind == OperandKind::kNone) {
+        const int64_t d = ShortDistance(in, at);
+        return d >= -128 && d <= 127 ? 2 : 3;
+    }
+    const Form *f = nullptr;
+    return SizeOf(in, at, l, f);
+}
+
 uint32_t DataBytes(const Program &program, const Statement &st) {
     return program.data[st.ref].count * program.data[st.ref].size;
 }
@@ -485,71 +505,62 @@ uint32_t DataBytes(const Program &program, const Statement &st) {
 // The statements a later pass must visit: the names' definitions, the instructions whose size may change
 // and the changes of segment. Between two of them (in the same segment) lie statements of fixed size,
 // counted once as a gap.
+struct Mark {
+    uint32_t at = 0;       // the statement
+    uint32_t size = 0;     // an instruction's size in the last pass
+    int64_t gapBefore = 0; // the fixed bytes since the one before it in its segment
+};
 struct Marks {
-    std::vector<uint32_t> at;       // the statements, in the order of the source
-    std::vector<int64_t> gapBefore; // for each: the fixed bytes since the one before it in its segment
-    std::vector<uint32_t> size;     // for each instruction: its size in the last pass
-    std::vector<int64_t> tail;      // for each segment: the fixed bytes after its last one
+    std::vector<Mark> at;      // in the order of the source
+    std::vector<int64_t> tail; // for each segment: the fixed bytes after its last one
 };
 
 // The first sizing pass: every statement sized (an instruction where it is first met; its repeats take
 // that size and form), and the statements that later passes visit are marked.
 Marks SizePass(const Program &program, Layout &l) {
     Marks m;
-    const size_t instructions = program.instructions.size();
-    l.form.assign(instructions, nullptr);
-    l.size.assign(instructions, 0);
-    l.variable.assign(instructions, 0);
-    l.copied.assign(instructions, 0);
-    std::vector<uint8_t> met(instructions, 0);
+    l.instructions.assign(program.instructions.size(), InstructionLayout());
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     std::vector<int64_t> fixed(l.segmentSize.size(), 0);
-    // room for the most marks there can be: what is not used is never touched, and the lists are not
-    // copied as they grow
+    // room for the most marks there can be: what is not used is never touched, and the list is not
+    // copied as it grows
     m.at.reserve(program.statements.size());
-    m.gapBefore.reserve(program.statements.size());
-    m.size.reserve(program.statements.size());
     size_t segment = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
         if (st.kind == Statement::Kind::kSegment) {
             segment = st.ref;
-            m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(0);
-            m.size.push_back(0);
+            m.at.push_back({static_cast<uint32_t>(i), 0, 0});
             continue;
         }
         int64_t &here = l.segmentSize[segment];
         if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
-            m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[segment]);
-            m.size.push_back(0);
+            m.at.push_back({static_cast<uint32_t>(i), 0, fixed[segment]});
             fixed[segment] = 0;
             continue;
         }
-        uint32_t size = 0;
         if (st.kind == Statement::Kind::kData) {
-            size = DataBytes(program, st);
-        } else {
-            const Instruction &in = program.instructions[st.ref];
-            if (!met[st.ref]) {
-                met[st.ref] = 1;
-                l.variable[st.ref] = SizeMayChange(in);
-                l.copied[st.ref] = !l.variable[st.ref] && CopiesItsFirst(in);
-                l.size[st.ref] = SizeOf(in, Place{l.symbolAt, here}, l, l.form[st.ref]);
-            }
-            size = l.size[st.ref];
+            const uint32_t size = DataBytes(program, st);
+            fixed[segment] += size;
+            here += size;
+            continue;
         }
-        if (st.kind == Statement::Kind::kInstruction && l.variable[st.ref]) {
-            m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[segment]);
-            m.size.push_back(size);
+        InstructionLayout &il = l.instructions[st.ref];
+        if (!il.met) {
+            const Instruction &in = program.instructions[st.ref];
+            il.met = true;
+            il.variable = SizeMayChange(in);
+            il.copied = !il.variable && CopiesItsFirst(in);
+            il.size = SizeOf(in, Place{l.symbolAt, here}, l, il.form);
+        }
+        if (il.variable) {
+            m.at.push_back({static_cast<uint32_t>(i), il.size, fixed[segment]});
             fixed[segment] = 0;
         } else {
-            fixed[segment] += size;
+            fixed[segment] += il.size;
         }
-        here += size;
+        here += il.size;
     }
     m.tail = std::move(fixed);
     return m;
@@ -560,23 +571,22 @@ Marks SizePass(const Program &program, Layout &l) {
 bool ResizePass(const Program &program, Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    const Form *form = nullptr;
     size_t segment = 0;
-    for (size_t j = 0, n = marks.at.size(); j < n; ++j) {
-        const Statement &st = program.statements[marks.at[j]];
+    for (Mark &mark : marks.at) {
+        const Statement &st = program.statements[mark.at];
         if (st.kind == Statement::Kind::kSegment) {
             segment = st.ref;
             continue;
         }
         int64_t &here = l.segmentSize[segment];
-        here += marks.gapBefore[j];
+        here += mark.gapBefore;
         if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
             continue;
         }
-        uint32_t size = SizeOf(program.instructions[st.ref], Place{l.symbolAt, here}, l, form);
-        if (size != marks.size[j]) same = false;
-        marks.size[j] = size;
+        uint32_t size = ResizedSize(program.instructions[st.ref], Place{l.symbolAt, here}, l);
+        if (size != mark.size) same = false;
+        mark.size = size;
         here += size;
     }
     for (size_t s = 0; s < marks.tail.size(); ++s) l.segmentSize[s] += marks.tail[s];
@@ -618,41 +628,39 @@ void CopyBytes(char *to, const char *from, uint32_t size) {
 // The bytes pass: every statement at the offsets the sizes gave, in the order of the source.
 class BytesPass {
   public:
-    BytesPass(const Program &program, const Layout &l, Encoded &e)
-        : program_(program), l_(l), e_(e), here_(program.segments.size(), 0),
-          firstAt_(program.instructions.size(), -1) {}
+    BytesPass(const Program &program, Layout &l, Encoded &e)
+        : program_(program), l_(l), e_(e), here_(program.segments.size(), 0) {}
     void Run(bool placeEach);
 
   private:
     // Most instruction statements repeat one whose bytes are already in the image, and take a copy of
-    // them here; the others are encoded by EncodeAt.
-    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at) {
-        if (l_.copied[st.ref] && firstAt_[st.ref] >= 0) { // known by two numbers, the instruction not read
-            const uint32_t to = e_.paragraphs[segment] * 16 + at, size = l_.size[st.ref];
-            CopyBytes(e_.image.data() + to, e_.image.data() + firstAt_[st.ref], size);
-            e_.initializedEnd = to + size;
-            return size;
+    // them here; the others are encoded by EncodeAt. `to` is where the statement lies in the image.
+    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at, uint32_t to) {
+        const InstructionLayout &il = l_.instructions[st.ref];
+        if (il.copied && il.firstAt >= 0) { // known by its record, the instruction not read
+            CopyBytes(e_.image.data() + to, e_.image.data() + il.firstAt, il.size);
+            e_.initializedEnd = to + il.size;
+            return il.size;
         }
         return EncodeAt(st, segment, at);
     }
     uint32_t EncodeAt(const Statement &st, size_t segment, uint32_t at);
 
     const Program &program_;
-    const Layout &l_;
+    Layout &l_;
     Encoded &e_;
-    std::vector<int64_t> here_;    // each segment's bytes so far
-    std::vector<int64_t> firstAt_; // each instruction: where in the image its first bytes lie, or -1
+    std::vector<int64_t> here_; // each segment's bytes so far, but the open one's
     std::string scratch_;
 };
 
 // The bytes of one instruction statement at `at` of its segment, encoded; its size.
 uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     const uint32_t base = e_.paragraphs[segment] * 16;
-    if (firstAt_[st.ref] < 0) firstAt_[st.ref] = base + at;
+    InstructionLayout &il = l_.instructions[st.ref];
+    if (il.firstAt < 0) il.firstAt = static_cast<int32_t>(base + at);
     const asm86::Instruction &in = program_.instructions[st.ref];
-    const bool variable = l_.variable[st.ref];
     Place place{l_.symbolAt, at};
-    const Form *f = variable ? Choose(in, place) : l_.form[st.ref];
+    const Form *f = il.variable ? Choose(in, place) : il.form;
     scratch_.clear();
     Writer w(scratch_, place, e_.paragraphs);
     if (f) w.Write(in, *f);
@@ -664,24 +672,33 @@ uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     return static_cast<uint32_t>(scratch_.size());
 }
 
+// The offset in the open segment and where that segment starts in the image are kept at hand, and put
+// aside where the segment changes.
 void BytesPass::Run(bool placeEach) {
     if (placeEach) {
         e_.statementAt.assign(program_.statements.size(), 0);
         e_.statementSize.assign(program_.statements.size(), 0);
     }
     size_t segment = 0;
+    int64_t here = 0;
+    uint32_t base = e_.paragraphs.empty() ? 0 : e_.paragraphs[0] * 16;
     for (size_t i = 0; i < program_.statements.size(); ++i) {
         const Statement &st = program_.statements[i];
-        if (st.kind == Statement::Kind::kSegment) segment = st.ref;
-        const uint32_t at = static_cast<uint32_t>(here_[segment]);
-        uint32_t size = 0;
-        if (st.kind == Statement::Kind::kData) {
-            PutData(program_, st, e_.image, e_.paragraphs[segment] * 16 + at, e_.initializedEnd);
-            size = DataBytes(program_, st);
-        } else if (st.kind == Statement::Kind::kInstruction) {
-            size = Instruction(st, segment, at);
+        if (st.kind == Statement::Kind::kSegment) {
+            here_[segment] = here;
+            segment = st.ref;
+            here = here_[segment];
+            base = e_.paragraphs[segment] * 16;
         }
-        here_[segment] += size;
+        const uint32_t at = static_cast<uint32_t>(here);
+        uint32_t size = 0;
+        if (st.kind == Statement::Kind::kInstruction) {
+            size = Instruction(st, segment, at, base + at);
+        } else if (st.kind == Statement::Kind::kData) {
+            PutData(program_, st, e_.image, base + at, e_.initializedEnd);
+            size = DataBytes(program_, st);
+        }
+        here += size;
         if (placeEach) {
             e_.statementAt[i] = at;
             e_.statementSize[i] = size;
