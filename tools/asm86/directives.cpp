@@ -133,8 +133,8 @@ namespace {
 
 // Whether a word (lower case) is a directive that follows a name, or one that stands first: told by the
 // word as one number, as most lines that ask are instructions.
-bool IsNamedDirective(std::string_view w) {
-    switch (WordKey(w)) {
+bool IsNamedDirective(uint64_t word) {
+    switch (word) {
     case PackWord("segment"):
     case PackWord("ends"):
     case PackWord("proc"):
@@ -147,15 +147,15 @@ bool IsNamedDirective(std::string_view w) {
     }
 }
 
-bool IsDirective(std::string_view w) {
-    switch (WordKey(w)) {
+bool IsDirective(uint64_t word) {
+    switch (word) {
     case PackWord("page"):
     case PackWord("assume"):
     case PackWord("end"):
     case PackWord("title"):
         return true;
     default:
-        return IsNamedDirective(w);
+        return IsNamedDirective(word);
     }
 }
 
@@ -166,7 +166,7 @@ bool IsDirective(std::string_view w) {
 bool Translator::NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos) {
     const Token &first = t[pos];
     const Token *second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
-    if (!second || second->kind != Tok::kName || !IsNamedDirective(second->lower)) return false;
+    if (!second || second->kind != Tok::kName || !IsNamedDirective(WordKey(second->lower))) return false;
     if (pos != 0) {
         Error(lineNo, "a label cannot stand before " + second->text);
         return true;
@@ -388,7 +388,7 @@ void Translator::EndLine(int lineNo, Stmt &st, const std::vector<Token> &a) {
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
                            const std::vector<Token> &t) {
     const TokenText w = first.lower;
-    if (!IsDirective(w)) return false;
+    if (!IsDirective(WordKey(w))) return false;
     std::vector<Token> args(t.begin() + static_cast<std::ptrdiff_t>(pos) + 1, t.end());
     if (w == "db"sv || w == "dw"sv) {
         DataLine(lineNo, st, args, w == "db"sv ? 1 : 2);

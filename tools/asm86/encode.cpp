@@ -516,53 +516,59 @@ struct Marks {
 };
 
 // The first sizing pass: every statement sized (an instruction where it is first met; its repeats take
-// that size and form), and the statements that later passes visit are marked.
+// that size and form), and the statements that later passes visit are marked. The open segment's offset
+// and fixed bytes are kept at hand, and put aside where the segment changes.
 Marks SizePass(const Program &program, Layout &l) {
     Marks m;
     l.instructions.assign(program.instructions.size(), InstructionLayout());
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    std::vector<int64_t> fixed(l.segmentSize.size(), 0);
+    std::vector<int64_t> fixedBy(l.segmentSize.size(), 0);
     // room for the most marks there can be: what is not used is never touched, and the list is not
     // copied as it grows
     m.at.reserve(program.statements.size());
     size_t segment = 0;
+    int64_t here = 0, fixed = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
-        if (st.kind == Statement::Kind::kSegment) {
+        const auto at = static_cast<uint32_t>(i);
+        if (st.kind == Statement::Kind::kInstruction) {
+            InstructionLayout &il = l.instructions[st.ref];
+            if (!il.met) {
+                const Instruction &in = program.instructions[st.ref];
+                il.met = true;
+                il.variable = SizeMayChange(in);
+                il.copied = !il.variable && CopiesItsFirst(in);
+                il.size = SizeOf(in, Place{l.symbolAt, here}, l, il.form);
+            }
+            if (il.variable) {
+                m.at.push_back({at, il.size, fixed});
+                fixed = 0;
+            } else {
+                fixed += il.size;
+            }
+            here += il.size;
+        } else if (st.kind == Statement::Kind::kSegment) {
+            l.segmentSize[segment] = here;
+            fixedBy[segment] = fixed;
             segment = st.ref;
-            m.at.push_back({static_cast<uint32_t>(i), 0, 0});
-            continue;
-        }
-        int64_t &here = l.segmentSize[segment];
-        if (st.kind == Statement::Kind::kDefine) {
+            here = l.segmentSize[segment];
+            fixed = fixedBy[segment];
+            m.at.push_back({at, 0, 0});
+        } else if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
-            m.at.push_back({static_cast<uint32_t>(i), 0, fixed[segment]});
-            fixed[segment] = 0;
-            continue;
-        }
-        if (st.kind == Statement::Kind::kData) {
-            const uint32_t size = DataBytes(program, st);
-            fixed[segment] += size;
-            here += size;
-            continue;
-        }
-        InstructionLayout &il = l.instructions[st.ref];
-        if (!il.met) {
-            const Instruction &in = program.instructions[st.ref];
-            il.met = true;
-            il.variable = SizeMayChange(in);
-            il.copied = !il.variable && CopiesItsFirst(in);
-            il.size = SizeOf(in, Place{l.symbolAt, here}, l, il.form);
-        }
-        if (il.variable) {
-            m.at.push_back({static_cast<uint32_t>(i), il.size, fixed[segment]});
-            fixed[segment] = 0;
+            m.at.push_back({at, 0, fixed});
+            fixed = 0;
         } else {
-            fixed[segment] += il.size;
+            const uint32_t size = DataBytes(program, st);
+            fixed += size;
+            here += size;
         }
-        here += il.size;
     }
-    m.tail = std::move(fixed);
+    if (!l.segmentSize.empty()) {
+        l.segmentSize[segment] = here;
+        fixedBy[segment] = fixed;
+    }
+    m.tail = std::move(fixedBy);
     return m;
 }
 
@@ -572,23 +578,26 @@ bool ResizePass(const Program &program, Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
     size_t segment = 0;
+    int64_t here = 0;
     for (Mark &mark : marks.at) {
         const Statement &st = program.statements[mark.at];
         if (st.kind == Statement::Kind::kSegment) {
+            l.segmentSize[segment] = here;
             segment = st.ref;
+            here = l.segmentSize[segment];
             continue;
         }
-        int64_t &here = l.segmentSize[segment];
         here += mark.gapBefore;
         if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
             continue;
         }
-        uint32_t size = ResizedSize(program.instructions[st.ref], Place{l.symbolAt, here}, l);
+        const uint32_t size = ResizedSize(program.instructions[st.ref], Place{l.symbolAt, here}, l);
         if (size != mark.size) same = false;
         mark.size = size;
         here += size;
     }
+    if (!l.segmentSize.empty()) l.segmentSize[segment] = here;
     for (size_t s = 0; s < marks.tail.size(); ++s) l.segmentSize[s] += marks.tail[s];
     return same;
 }
@@ -633,17 +642,6 @@ class BytesPass {
     void Run(bool placeEach);
 
   private:
-    // Most instruction statements repeat one whose bytes are already in the image, and take a copy of
-    // them here; the others are encoded by EncodeAt. `to` is where the statement lies in the image.
-    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at, uint32_t to) {
-        const InstructionLayout &il = l_.instructions[st.ref];
-        if (il.copied && il.firstAt >= 0) { // known by its record, the instruction not read
-            CopyBytes(e_.image.data() + to, e_.image.data() + il.firstAt, il.size);
-            e_.initializedEnd = to + il.size;
-            return il.size;
-        }
-        return EncodeAt(st, segment, at);
-    }
     uint32_t EncodeAt(const Statement &st, size_t segment, uint32_t at);
 
     const Program &program_;
@@ -672,18 +670,25 @@ uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     return static_cast<uint32_t>(scratch_.size());
 }
 
-// The offset in the open segment and where that segment starts in the image are kept at hand, and put
-// aside where the segment changes.
+// Most instruction statements repeat one whose bytes are already in the image, and take a copy of them;
+// the others are encoded by EncodeAt. The offset in the open segment, where that segment starts in the
+// image, the end of the bytes written and the places of the lists are kept at hand, as the copies are
+// written byte by byte and a byte's store may change any of them as far as the compiler knows.
 void BytesPass::Run(bool placeEach) {
     if (placeEach) {
         e_.statementAt.assign(program_.statements.size(), 0);
         e_.statementSize.assign(program_.statements.size(), 0);
     }
+    const Statement *const statements = program_.statements.data();
+    const size_t count = program_.statements.size();
+    const InstructionLayout *const layout = l_.instructions.data();
+    char *const image = e_.image.data();
     size_t segment = 0;
     int64_t here = 0;
     uint32_t base = e_.paragraphs.empty() ? 0 : e_.paragraphs[0] * 16;
-    for (size_t i = 0; i < program_.statements.size(); ++i) {
-        const Statement &st = program_.statements[i];
+    uint32_t end = e_.initializedEnd;
+    for (size_t i = 0; i < count; ++i) {
+        const Statement st = statements[i];
         if (st.kind == Statement::Kind::kSegment) {
             here_[segment] = here;
             segment = st.ref;
@@ -693,10 +698,21 @@ void BytesPass::Run(bool placeEach) {
         const uint32_t at = static_cast<uint32_t>(here);
         uint32_t size = 0;
         if (st.kind == Statement::Kind::kInstruction) {
-            size = Instruction(st, segment, at, base + at);
+            const InstructionLayout il = layout[st.ref];
+            if (il.copied && il.firstAt >= 0) { // known by its record, the instruction not read
+                CopyBytes(image + base + at, image + il.firstAt, il.size);
+                size = il.size;
+                end = base + at + size;
+            } else {
+                e_.initializedEnd = end;
+                size = EncodeAt(st, segment, at);
+                end = e_.initializedEnd;
+            }
         } else if (st.kind == Statement::Kind::kData) {
+            e_.initializedEnd = end;
             PutData(program_, st, e_.image, base + at, e_.initializedEnd);
             size = DataBytes(program_, st);
+            end = e_.initializedEnd;
         }
         here += size;
         if (placeEach) {
@@ -704,6 +720,7 @@ void BytesPass::Run(bool placeEach) {
             e_.statementSize[i] = size;
         }
     }
+    e_.initializedEnd = end;
 }
 
 } // namespace
@@ -747,6 +764,7 @@ Encoded Encode(const Program &program, bool placeEach) {
     if (e.errors.empty() && size_t{paragraph} * 16 > kImageLimit)
         e.errors.push_back({0, "the program is larger than 1 MiB"});
     if (!e.errors.empty()) return e;
+    e.image.reserve(size_t{paragraph} * 16 + kMzHeaderRoom);
     e.image.assign(size_t{paragraph} * 16, '\0');
     BytesPass(program, l, e).Run(placeEach);
     e.symbolAt = std::move(l.symbolAt);

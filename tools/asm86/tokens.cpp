@@ -246,8 +246,9 @@ void Tokenize(std::string_view line, LineTokens &r) {
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         const Starts starts = kBytes.starts[c];
-        if (starts == Starts::kBlank) {
-            ++i;
+        if (starts == Starts::kBlank) { // blanks come in runs: the compiler aligns its operands with them
+            while (++i < n && kBytes.starts[static_cast<unsigned char>(line[i])] == Starts::kBlank) {
+            }
             continue;
         }
         if (starts == Starts::kComment) break;

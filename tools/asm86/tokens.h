@@ -135,7 +135,8 @@ bool IsRegister(std::string_view l);
 // A word of up to eight letters as one number, its first letter highest: numbers sort as the words do.
 constexpr uint64_t PackWord(std::string_view w) {
     uint64_t v = 0;
-    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    for (size_t i = 0; i < w.size() && i < 8; ++i)
+        v |= uint64_t{static_cast<unsigned char>(w[i])} << (56 - 8 * i);
     return v;
 }
 

@@ -46,16 +46,19 @@ NameInfo *Translator::NewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a register and cannot be a name");
         return nullptr;
     }
-    const uint64_t key = WordKey(t.lower);
-    if (kReg386.CountKey(key)) {
-        Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
-        return nullptr;
-    }
-    // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
-    if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) || kOtherReserved.CountKey(key) ||
-        (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
-        Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
-        return nullptr;
+    // every register and reserved word begins with a letter: a name of '$', '@' or '_' (most of the
+    // compiler's labels) is looked up no further
+    if (IsLetter(t.lower[0])) {
+        const uint64_t key = WordKey(t.lower);
+        if (kReg386.CountKey(key)) {
+            Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
+            return nullptr;
+        }
+        if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) ||
+            kOtherReserved.CountKey(key) || IsAssemblerReservedWord(t.lower)) {
+            Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
+            return nullptr;
+        }
     }
     bool fresh = false;
     NameInfo &name = syms_.Add(t.lower, fresh);
