@@ -189,9 +189,10 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     st.line = lineNo;
     lineText_ = text;
 
-    if (Title(lineNo, text)) return;
-
+    // TITLE takes the rest of its line whatever its bytes, which may not split into tokens: a line that
+    // can be one begins with the token "title" all the same, and only such a line is looked at as one
     Tokenize(text, lineTokens_);
+    if (!lineTokens_.toks.empty() && IsWord(lineTokens_.toks[0], "title"sv) && Title(lineNo, text)) return;
     if (!lineTokens_.error.empty()) {
         Error(lineNo, lineTokens_.error);
         return;
