@@ -207,7 +207,7 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     out_.program.segments.push_back({std::string(first.text), lineNo, stack});
     segSymbolLine_.push_back(lineNo);
     segDataSize_.push_back(0);
-    segHasCode_.push_back(false);
+    segHasCode_.push_back(0);
     segStack_.push_back(stack);
     open_.segment = idx;
     open_.segKey = first.lower;

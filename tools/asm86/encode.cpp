@@ -1,6 +1,7 @@
 // asm86: the 8086 encodings of the dialect's instruction forms, and the layout of the segments.
 #include "encode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -312,11 +313,16 @@ bool IsRmKind(K k) {
     return k == K::kRm8 || k == K::kRm16 || k == K::kM8 || k == K::kM16 || k == K::kM;
 }
 
-// The bytes of one instruction, appended to `out`; relocations and errors are told to the writer.
+// The room a writer writes into: more than any form's bytes, which are at most two prefixes, the opcode,
+// ModR/M, a displacement and two values of two bytes each.
+constexpr uint32_t kWriterRoom = 16;
+
+// The bytes of one instruction, written to `out` (kWriterRoom bytes); relocations and errors are told to
+// the writer.
 class Writer {
   public:
-    Writer(std::string &out, const Place &at, const std::vector<uint32_t> &paragraphs)
-        : out_(&out), at_(at), paragraphs_(paragraphs) {}
+    Writer(char *out, const Place &at, const std::vector<uint32_t> &paragraphs)
+        : out_(out), at_(at), paragraphs_(paragraphs) {}
     // A writer that only counts the bytes.
     Writer(const Place &at, const std::vector<uint32_t> &paragraphs)
         : out_(nullptr), at_(at), paragraphs_(paragraphs) {}
@@ -330,7 +336,7 @@ class Writer {
 
   private:
     void Byte(uint32_t b) {
-        if (out_) *out_ += static_cast<char>(b & 0xFF);
+        if (out_ && size < kWriterRoom) out_[size] = static_cast<char>(b & 0xFF);
         ++size;
     }
     void Word(uint32_t w) {
@@ -345,7 +351,7 @@ class Writer {
     void ModRM(uint32_t reg, const Operand &rm);
     void Immediate(K k, const Operand &o, const Instruction &in, uint32_t start);
 
-    std::string *out_;
+    char *out_;
     const Place &at_;
     const std::vector<uint32_t> &paragraphs_;
 };
@@ -648,7 +654,6 @@ class BytesPass {
     Layout &l_;
     Encoded &e_;
     std::vector<int64_t> here_; // each segment's bytes so far, but the open one's
-    std::string scratch_;
 };
 
 // The bytes of one instruction statement at `at` of its segment, encoded; its size.
@@ -659,15 +664,19 @@ uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     const asm86::Instruction &in = program_.instructions[st.ref];
     Place place{l_.symbolAt, at};
     const Form *f = il.variable ? Choose(in, place) : il.form;
-    scratch_.clear();
-    Writer w(scratch_, place, e_.paragraphs);
+    char bytes[kWriterRoom];
+    Writer w(bytes, place, e_.paragraphs);
     if (f) w.Write(in, *f);
     if (!f) w.error = "no 8086 form of this instruction";
     if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
-    e_.image.replace(base + at, scratch_.size(), scratch_);
+    const uint32_t to = base + at, size = std::min(w.size, kWriterRoom);
+    if (to + size <= e_.image.size())
+        std::memcpy(e_.image.data() + to, bytes, size);
+    else
+        e_.image.replace(to, size, bytes, size);
     for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
-    if (!scratch_.empty()) e_.initializedEnd = base + at + static_cast<uint32_t>(scratch_.size());
-    return static_cast<uint32_t>(scratch_.size());
+    if (size != 0) e_.initializedEnd = to + size;
+    return size;
 }
 
 // Most instruction statements repeat one whose bytes are already in the image, and take a copy of them;

@@ -54,7 +54,7 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
         Error(lineNo, "instruction outside a segment");
         return false;
     }
-    segHasCode_[open_.segment] = true;
+    segHasCode_[open_.segment] = 1;
     st.kind = StKind::kInstr;
     // Only the line is kept for the second pass, not its tokens: it reads them again, once for each
     // state the line is checked in, and the tokens of thousands of lines need not be held meanwhile.

@@ -101,7 +101,6 @@ void LineIndex::Reserve(size_t lines) {
 }
 
 int LineIndex::Add(std::string_view text, uint32_t hash, int value) {
-    if (const int entry = Find(text, hash); entry >= 0) return entry;
     if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
     lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value, -1});
     Place(lines_.size() - 1);
@@ -145,7 +144,7 @@ void Translator::Pass1() {
             if (!blank) {
                 st.kind = StKind::kInstr;
                 st.text = seen - 1;
-                segHasCode_[open_.segment] = true;
+                segHasCode_[open_.segment] = 1;
             }
             stmts_.push_back(std::move(st));
             continue;

@@ -116,7 +116,7 @@ class LineIndex {
     void Follow(int entry, int next) {
         if (entry >= 0) lines_[entry].after = next;
     }
-    // Adds the line unless one of its text is there; its entry.
+    // Adds the line, which is not there (Find has said so); its entry.
     int Add(std::string_view text, uint32_t hash, int value);
     void Reserve(size_t lines);
     void Clear() {
@@ -322,9 +322,9 @@ class Translator {
     int FindStateNo();
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
-    uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
-    bool tooLarge_ = false; // they passed the largest load image
-    std::vector<bool> segHasCode_;
+    uint64_t keptData_ = 0;           // the data bytes of all segments that fit in 64 KiB
+    bool tooLarge_ = false;           // they passed the largest load image
+    std::vector<uint8_t> segHasCode_; // bytes, not bits: set at every instruction line
     std::vector<bool> segStack_;
     std::string endLabel_, endLabelText_;
     int endLine_ = 0;
