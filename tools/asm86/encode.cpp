@@ -482,10 +482,19 @@ struct Layout {
     std::vector<InstructionLayout> instructions;
 };
 
-// The size of one instruction at its place: its bytes counted, not written.
+// Whether a form and an instruction are a jump, call or loop to a code label: an opcode and a distance of
+// one byte or two (WriteJump), nothing else.
+bool IsJumpToLabel(const Form &f, const Instruction &in) {
+    return f.enc == Enc::kPlain && f.prefix == 0 && f.b == K::kNone && in.op[0].kind == OperandKind::kLabel &&
+           in.op[1].kind == OperandKind::kNone && (f.a == K::kRel16 || f.a == K::kRel8 || f.a == K::kRel8If);
+}
+
+// The size of one instruction at its place: its bytes counted, not written (those of a jump to a label
+// known from its form).
 uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const Form *&f) {
     f = Choose(in, at);
     if (!f) return 0;
+    if (IsJumpToLabel(*f, in)) return f->a == K::kRel16 ? 3 : 2;
     Writer w(at, l.noParagraphs);
     w.Write(in, *f);
     return w.size;
@@ -656,6 +665,28 @@ class BytesPass {
     std::vector<int64_t> here_; // each segment's bytes so far, but the open one's
 };
 
+// A jump, call or loop to a code label, most of the instructions encoded at their place: its opcode and
+// distance, as Writer::Write writes them for such a form, without the writer's walk of the operands.
+// False, with nothing written, for any other instruction.
+bool WriteJump(const Instruction &in, const Form &f, const Place &at, char *out, uint32_t &size,
+               const char *&error) {
+    if (!IsJumpToLabel(f, in)) return false;
+    if (f.a == K::kRel16) {
+        const auto w = static_cast<uint32_t>(SymbolAt(at, in.op[0].symbol) - (at.here + 3));
+        out[0] = static_cast<char>(f.opcode);
+        out[1] = static_cast<char>(w & 0xFF);
+        out[2] = static_cast<char>((w >> 8) & 0xFF);
+        size = 3;
+        return true;
+    }
+    const int64_t d = ShortDistance(in, at);
+    if (d < -128 || d > 127) error = kOutOfReach;
+    out[0] = static_cast<char>(f.opcode);
+    out[1] = static_cast<char>(static_cast<uint32_t>(d) & 0xFF);
+    size = 2;
+    return true;
+}
+
 // The bytes of one instruction statement at `at` of its segment, encoded; its size.
 uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     const uint32_t base = e_.paragraphs[segment] * 16;
@@ -665,16 +696,23 @@ uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     Place place{l_.symbolAt, at};
     const Form *f = il.variable ? Choose(in, place) : il.form;
     char bytes[kWriterRoom];
-    Writer w(bytes, place, e_.paragraphs);
-    if (f) w.Write(in, *f);
-    if (!f) w.error = "no 8086 form of this instruction";
-    if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
-    const uint32_t to = base + at, size = std::min(w.size, kWriterRoom);
+    uint32_t size = 0;
+    const char *jumpError = nullptr;
+    if (f && WriteJump(in, *f, place, bytes, size, jumpError)) {
+        if (jumpError && e_.errors.size() < 200) e_.errors.push_back({st.line, jumpError});
+    } else {
+        Writer w(bytes, place, e_.paragraphs);
+        if (f) w.Write(in, *f);
+        if (!f) w.error = "no 8086 form of this instruction";
+        if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
+        size = std::min(w.size, kWriterRoom);
+        for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
+    }
+    const uint32_t to = base + at;
     if (to + size <= e_.image.size())
         std::memcpy(e_.image.data() + to, bytes, size);
     else
         e_.image.replace(to, size, bytes, size);
-    for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
     if (size != 0) e_.initializedEnd = to + size;
     return size;
 }
