@@ -630,23 +630,35 @@ void PutData(const Program &program, const Statement &st, std::string &image, ui
     }
 }
 
-// The bytes of an instruction copied: a few, so in fixed steps rather than through a call.
+// The bytes of an instruction copied: a few, so in one or two fixed moves chosen by their count rather than
+// through a call (the two may overlap in `to`; `from` lies before it and does not).
 void CopyBytes(char *to, const char *from, uint32_t size) {
-    if (size > kLongestInstruction) {
-        std::memcpy(to, from, size);
-        return;
-    }
-    if (size & 4) {
-        std::memcpy(to, from, 4);
-        to += 4;
-        from += 4;
-    }
-    if (size & 2) {
+    switch (size) {
+    case 0:
+        break;
+    case 1:
+        *to = *from;
+        break;
+    case 2:
         std::memcpy(to, from, 2);
-        to += 2;
-        from += 2;
+        break;
+    case 3:
+        std::memcpy(to, from, 2);
+        std::memcpy(to + 1, from + 1, 2);
+        break;
+    case 4:
+        std::memcpy(to, from, 4);
+        break;
+    case 5:
+    case 6:
+    case 7:
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+        break;
+    default:
+        std::memcpy(to, from, size);
+        break;
     }
-    if (size & 1) *to = *from;
 }
 
 // The bytes pass: every statement at the offsets the sizes gave, in the order of the source.
@@ -745,10 +757,10 @@ void BytesPass::Run(bool placeEach) {
         const uint32_t at = static_cast<uint32_t>(here);
         uint32_t size = 0;
         if (st.kind == Statement::Kind::kInstruction) {
-            const InstructionLayout il = layout[st.ref];
+            const InstructionLayout &il = layout[st.ref];
             if (il.copied && il.firstAt >= 0) { // known by its record, the instruction not read
-                CopyBytes(image + base + at, image + il.firstAt, il.size);
                 size = il.size;
+                CopyBytes(image + base + at, image + il.firstAt, size);
                 end = base + at + size;
             } else {
                 e_.initializedEnd = end;
