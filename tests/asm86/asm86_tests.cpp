@@ -456,6 +456,8 @@ const StructureCase kStructureCases[] = {
     {{"\t\tmov ax,bx"}, 1, "outside a segment"},
     {{"\t\tx db 1"}, 1, "outside a segment"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS"}, 3, "END missing"},
+    // the text ends at a line that a blank line followed before: no line is read past the end
+    {{";", "", ";"}, 3, "END missing"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)"}, 2, "not closed"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tT  ENDS", "\tS  ENDS", "\t\tEND S"}, 3, "ENDS of 'T'"},
     {{"\tS  SEGMENT PARA STACK", "\tT  SEGMENT", "\tT  ENDS", "\tS  ENDS"}, 2, "cannot nest"},

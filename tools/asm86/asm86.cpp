@@ -89,7 +89,7 @@ Assembly Assemble(std::string_view source, bool lineMap) {
     int startSegment = p.symbols[p.startSymbol].segment;
     m.cs = e.paragraphs[startSegment];
     m.ip = static_cast<uint32_t>(e.symbolAt[p.startSymbol]);
-    a.executable = WriteMz(e, m);
+    a.executable = WriteMz(std::move(e), m);
     return a;
 }
 

@@ -129,15 +129,44 @@ bool Translator::Title(int lineNo, std::string_view text) {
     return false;
 }
 
+namespace {
+
+// Whether a word (lower case) is a directive that follows a name, or one that stands first: told by the
+// word as one number, as most lines that ask are instructions.
+bool IsNamedDirective(uint64_t word) {
+    switch (word) {
+    case PackWord("segment"):
+    case PackWord("ends"):
+    case PackWord("proc"):
+    case PackWord("endp"):
+    case PackWord("db"):
+    case PackWord("dw"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsDirective(uint64_t word) {
+    switch (word) {
+    case PackWord("page"):
+    case PackWord("assume"):
+    case PackWord("end"):
+    case PackWord("title"):
+        return true;
+    default:
+        return IsNamedDirective(word);
+    }
+}
+
+} // namespace
+
 // name SEGMENT / ENDS / PROC / ENDP / db / dw, its name at t[pos]; true when the line is one of them
 // (and has been taken or refused).
 bool Translator::NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos) {
     const Token &first = t[pos];
     const Token *second = pos + 1 < t.size() ? &t[pos + 1] : nullptr;
-    if (!second || second->kind != Tok::kName ||
-        (second->lower != "segment"sv && second->lower != "ends"sv && second->lower != "proc"sv &&
-         second->lower != "endp"sv && second->lower != "db"sv && second->lower != "dw"sv))
-        return false;
+    if (!second || second->kind != Tok::kName || !IsNamedDirective(WordKey(second->lower))) return false;
     if (pos != 0) {
         Error(lineNo, "a label cannot stand before " + second->text);
         return true;
@@ -178,7 +207,7 @@ bool Translator::NamedSegment(int lineNo, Stmt &st, const Token &first, const st
     out_.program.segments.push_back({std::string(first.text), lineNo, stack});
     segSymbolLine_.push_back(lineNo);
     segDataSize_.push_back(0);
-    segHasCode_.push_back(false);
+    segHasCode_.push_back(0);
     segStack_.push_back(stack);
     open_.segment = idx;
     open_.segKey = first.lower;
@@ -359,9 +388,7 @@ void Translator::EndLine(int lineNo, Stmt &st, const std::vector<Token> &a) {
 bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
                            const std::vector<Token> &t) {
     const TokenText w = first.lower;
-    if (w != "db"sv && w != "dw"sv && w != "segment"sv && w != "ends"sv && w != "proc"sv && w != "endp"sv &&
-        w != "page"sv && w != "assume"sv && w != "end"sv && w != "title"sv)
-        return false;
+    if (!IsDirective(WordKey(w))) return false;
     std::vector<Token> args(t.begin() + static_cast<std::ptrdiff_t>(pos) + 1, t.end());
     if (w == "db"sv || w == "dw"sv) {
         DataLine(lineNo, st, args, w == "db"sv ? 1 : 2);

@@ -1,6 +1,7 @@
 // asm86: the 8086 encodings of the dialect's instruction forms, and the layout of the segments.
 #include "encode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -312,11 +313,16 @@ bool IsRmKind(K k) {
     return k == K::kRm8 || k == K::kRm16 || k == K::kM8 || k == K::kM16 || k == K::kM;
 }
 
-// The bytes of one instruction, appended to `out`; relocations and errors are told to the writer.
+// The room a writer writes into: more than any form's bytes, which are at most two prefixes, the opcode,
+// ModR/M, a displacement and two values of two bytes each.
+constexpr uint32_t kWriterRoom = 16;
+
+// The bytes of one instruction, written to `out` (kWriterRoom bytes); relocations and errors are told to
+// the writer.
 class Writer {
   public:
-    Writer(std::string &out, const Place &at, const std::vector<uint32_t> &paragraphs)
-        : out_(&out), at_(at), paragraphs_(paragraphs) {}
+    Writer(char *out, const Place &at, const std::vector<uint32_t> &paragraphs)
+        : out_(out), at_(at), paragraphs_(paragraphs) {}
     // A writer that only counts the bytes.
     Writer(const Place &at, const std::vector<uint32_t> &paragraphs)
         : out_(nullptr), at_(at), paragraphs_(paragraphs) {}
@@ -330,7 +336,7 @@ class Writer {
 
   private:
     void Byte(uint32_t b) {
-        if (out_) *out_ += static_cast<char>(b & 0xFF);
+        if (out_ && size < kWriterRoom) out_[size] = static_cast<char>(b & 0xFF);
         ++size;
     }
     void Word(uint32_t w) {
@@ -345,7 +351,7 @@ class Writer {
     void ModRM(uint32_t reg, const Operand &rm);
     void Immediate(K k, const Operand &o, const Instruction &in, uint32_t start);
 
-    std::string *out_;
+    char *out_;
     const Place &at_;
     const std::vector<uint32_t> &paragraphs_;
 };
@@ -458,24 +464,53 @@ void Writer::Write(const Instruction &in, const Form &f) {
 // The passes
 
 // What the passes keep is by instruction (Program::instructions), not by statement: the repeats of an
-// instruction share its form and, where it cannot change, its size.
+// instruction share its form and, where it cannot change, its size. All that a pass looks up for an
+// instruction statement lies in one record, as the passes meet tens of thousands of them.
+struct InstructionLayout {
+    const Form *form = nullptr; // its form as first chosen
+    uint32_t size = 0;          // its size where it was first met
+    int32_t firstAt = -1;       // the bytes pass: where in the image its first bytes lie, or -1
+    bool met = false;           // the first pass has sized it
+    bool variable = false;      // its size may change
+    bool copied = false;        // its repeats copy its first bytes
+};
+
 struct Layout {
     std::vector<int64_t> symbolAt;
     std::vector<int64_t> segmentSize;
     std::vector<uint32_t> noParagraphs; // while sizing, every segment's paragraph counts as 0
-    std::vector<const Form *> form;     // each instruction's form as first chosen
-    std::vector<uint32_t> size;         // each instruction's size where it was first met
-    std::vector<uint8_t> variable;      // each instruction: whether its size may change
-    std::vector<uint8_t> copied;        // each instruction: whether its repeats copy its first bytes
+    std::vector<InstructionLayout> instructions;
 };
 
-// The size of one instruction at its place: its bytes counted, not written.
+// Whether a form and an instruction are a jump, call or loop to a code label: an opcode and a distance of
+// one byte or two (WriteJump), nothing else.
+bool IsJumpToLabel(const Form &f, const Instruction &in) {
+    return f.enc == Enc::kPlain && f.prefix == 0 && f.b == K::kNone && in.op[0].kind == OperandKind::kLabel &&
+           in.op[1].kind == OperandKind::kNone && (f.a == K::kRel16 || f.a == K::kRel8 || f.a == K::kRel8If);
+}
+
+// The size of one instruction at its place: its bytes counted, not written (those of a jump to a label
+// known from its form).
 uint32_t SizeOf(const Instruction &in, const Place &at, const Layout &l, const Form *&f) {
     f = Choose(in, at);
     if (!f) return 0;
+    if (IsJumpToLabel(*f, in)) return f->a == K::kRel16 ? 3 : 2;
     Writer w(at, l.noParagraphs);
     w.Write(in, *f);
     return w.size;
+}
+
+// The same for an instruction whose size may change: a jmp that is not short takes its short form (2
+// bytes) where its label lies within reach, else its near one (3), as its forms give; most of these
+// instructions are such jumps, sized here without a walk of the forms.
+uint32_t ResizedSize(const Instruction &in, const Place &at, const Layout &l) {
+    if (!at.widest && in.mnemonic == Mnemonic::kJmp && !in.isShort && in.op[0].kind == OperandKind::kLabel &&
+        in.op[1].kind == OperandKind::kNone) {
+        const int64_t d = ShortDistance(in, at);
+        return d >= -128 && d <= 127 ? 2 : 3;
+    }
+    const Form *f = nullptr;
+    return SizeOf(in, at, l, f);
 }
 
 uint32_t DataBytes(const Program &program, const Statement &st) {
@@ -485,73 +520,70 @@ uint32_t DataBytes(const Program &program, const Statement &st) {
 // The statements a later pass must visit: the names' definitions, the instructions whose size may change
 // and the changes of segment. Between two of them (in the same segment) lie statements of fixed size,
 // counted once as a gap.
+struct Mark {
+    uint32_t at = 0;       // the statement
+    uint32_t size = 0;     // an instruction's size in the last pass
+    int64_t gapBefore = 0; // the fixed bytes since the one before it in its segment
+};
 struct Marks {
-    std::vector<uint32_t> at;       // the statements, in the order of the source
-    std::vector<int64_t> gapBefore; // for each: the fixed bytes since the one before it in its segment
-    std::vector<uint32_t> size;     // for each instruction: its size in the last pass
-    std::vector<int64_t> tail;      // for each segment: the fixed bytes after its last one
+    std::vector<Mark> at;      // in the order of the source
+    std::vector<int64_t> tail; // for each segment: the fixed bytes after its last one
 };
 
 // The first sizing pass: every statement sized (an instruction where it is first met; its repeats take
-// that size and form), and the statements that later passes visit are marked.
+// that size and form), and the statements that later passes visit are marked. The open segment's offset
+// and fixed bytes are kept at hand, and put aside where the segment changes.
 Marks SizePass(const Program &program, Layout &l) {
     Marks m;
-    const size_t instructions = program.instructions.size();
-    l.form.assign(instructions, nullptr);
-    l.size.assign(instructions, 0);
-    l.variable.assign(instructions, 0);
-    l.copied.assign(instructions, 0);
-    std::vector<uint8_t> met(instructions, 0);
+    l.instructions.assign(program.instructions.size(), InstructionLayout());
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    std::vector<int64_t> fixed(l.segmentSize.size(), 0);
-    // room for the most marks there can be: what is not used is never touched, and the lists are not
-    // copied as they grow
+    std::vector<int64_t> fixedBy(l.segmentSize.size(), 0);
+    // room for the most marks there can be: what is not used is never touched, and the list is not
+    // copied as it grows
     m.at.reserve(program.statements.size());
-    m.gapBefore.reserve(program.statements.size());
-    m.size.reserve(program.statements.size());
     size_t segment = 0;
+    int64_t here = 0, fixed = 0;
     for (size_t i = 0, n = program.statements.size(); i < n; ++i) {
         const Statement &st = program.statements[i];
-        if (st.kind == Statement::Kind::kSegment) {
-            segment = st.ref;
-            m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(0);
-            m.size.push_back(0);
-            continue;
-        }
-        int64_t &here = l.segmentSize[segment];
-        if (st.kind == Statement::Kind::kDefine) {
-            l.symbolAt[st.ref] = here;
-            m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[segment]);
-            m.size.push_back(0);
-            fixed[segment] = 0;
-            continue;
-        }
-        uint32_t size = 0;
-        if (st.kind == Statement::Kind::kData) {
-            size = DataBytes(program, st);
-        } else {
-            const Instruction &in = program.instructions[st.ref];
-            if (!met[st.ref]) {
-                met[st.ref] = 1;
-                l.variable[st.ref] = SizeMayChange(in);
-                l.copied[st.ref] = !l.variable[st.ref] && CopiesItsFirst(in);
-                l.size[st.ref] = SizeOf(in, Place{l.symbolAt, here}, l, l.form[st.ref]);
+        const auto at = static_cast<uint32_t>(i);
+        if (st.kind == Statement::Kind::kInstruction) {
+            InstructionLayout &il = l.instructions[st.ref];
+            if (!il.met) {
+                const Instruction &in = program.instructions[st.ref];
+                il.met = true;
+                il.variable = SizeMayChange(in);
+                il.copied = !il.variable && CopiesItsFirst(in);
+                il.size = SizeOf(in, Place{l.symbolAt, here}, l, il.form);
             }
-            size = l.size[st.ref];
-        }
-        if (st.kind == Statement::Kind::kInstruction && l.variable[st.ref]) {
-            m.at.push_back(static_cast<uint32_t>(i));
-            m.gapBefore.push_back(fixed[segment]);
-            m.size.push_back(size);
-            fixed[segment] = 0;
+            if (il.variable) {
+                m.at.push_back({at, il.size, fixed});
+                fixed = 0;
+            } else {
+                fixed += il.size;
+            }
+            here += il.size;
+        } else if (st.kind == Statement::Kind::kSegment) {
+            l.segmentSize[segment] = here;
+            fixedBy[segment] = fixed;
+            segment = st.ref;
+            here = l.segmentSize[segment];
+            fixed = fixedBy[segment];
+            m.at.push_back({at, 0, 0});
+        } else if (st.kind == Statement::Kind::kDefine) {
+            l.symbolAt[st.ref] = here;
+            m.at.push_back({at, 0, fixed});
+            fixed = 0;
         } else {
-            fixed[segment] += size;
+            const uint32_t size = DataBytes(program, st);
+            fixed += size;
+            here += size;
         }
-        here += size;
     }
-    m.tail = std::move(fixed);
+    if (!l.segmentSize.empty()) {
+        l.segmentSize[segment] = here;
+        fixedBy[segment] = fixed;
+    }
+    m.tail = std::move(fixedBy);
     return m;
 }
 
@@ -560,25 +592,27 @@ Marks SizePass(const Program &program, Layout &l) {
 bool ResizePass(const Program &program, Marks &marks, Layout &l) {
     bool same = true;
     std::fill(l.segmentSize.begin(), l.segmentSize.end(), 0);
-    const Form *form = nullptr;
     size_t segment = 0;
-    for (size_t j = 0, n = marks.at.size(); j < n; ++j) {
-        const Statement &st = program.statements[marks.at[j]];
+    int64_t here = 0;
+    for (Mark &mark : marks.at) {
+        const Statement &st = program.statements[mark.at];
         if (st.kind == Statement::Kind::kSegment) {
+            l.segmentSize[segment] = here;
             segment = st.ref;
+            here = l.segmentSize[segment];
             continue;
         }
-        int64_t &here = l.segmentSize[segment];
-        here += marks.gapBefore[j];
+        here += mark.gapBefore;
         if (st.kind == Statement::Kind::kDefine) {
             l.symbolAt[st.ref] = here;
             continue;
         }
-        uint32_t size = SizeOf(program.instructions[st.ref], Place{l.symbolAt, here}, l, form);
-        if (size != marks.size[j]) same = false;
-        marks.size[j] = size;
+        const uint32_t size = ResizedSize(program.instructions[st.ref], Place{l.symbolAt, here}, l);
+        if (size != mark.size) same = false;
+        mark.size = size;
         here += size;
     }
+    if (!l.segmentSize.empty()) l.segmentSize[segment] = here;
     for (size_t s = 0; s < marks.tail.size(); ++s) l.segmentSize[s] += marks.tail[s];
     return same;
 }
@@ -596,97 +630,156 @@ void PutData(const Program &program, const Statement &st, std::string &image, ui
     }
 }
 
-// The bytes of an instruction copied: a few, so in fixed steps rather than through a call.
+// The bytes of an instruction copied: a few, so in one or two fixed moves chosen by their count rather than
+// through a call (the two may overlap in `to`; `from` lies before it and does not).
 void CopyBytes(char *to, const char *from, uint32_t size) {
-    if (size > kLongestInstruction) {
-        std::memcpy(to, from, size);
-        return;
-    }
-    if (size & 4) {
-        std::memcpy(to, from, 4);
-        to += 4;
-        from += 4;
-    }
-    if (size & 2) {
+    switch (size) {
+    case 0:
+        break;
+    case 1:
+        *to = *from;
+        break;
+    case 2:
         std::memcpy(to, from, 2);
-        to += 2;
-        from += 2;
+        break;
+    case 3:
+        std::memcpy(to, from, 2);
+        std::memcpy(to + 1, from + 1, 2);
+        break;
+    case 4:
+        std::memcpy(to, from, 4);
+        break;
+    case 5:
+    case 6:
+    case 7:
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+        break;
+    default:
+        std::memcpy(to, from, size);
+        break;
     }
-    if (size & 1) *to = *from;
 }
 
 // The bytes pass: every statement at the offsets the sizes gave, in the order of the source.
 class BytesPass {
   public:
-    BytesPass(const Program &program, const Layout &l, Encoded &e)
-        : program_(program), l_(l), e_(e), here_(program.segments.size(), 0),
-          firstAt_(program.instructions.size(), -1) {}
+    BytesPass(const Program &program, Layout &l, Encoded &e)
+        : program_(program), l_(l), e_(e), here_(program.segments.size(), 0) {}
     void Run(bool placeEach);
 
   private:
-    // Most instruction statements repeat one whose bytes are already in the image, and take a copy of
-    // them here; the others are encoded by EncodeAt.
-    uint32_t Instruction(const Statement &st, size_t segment, uint32_t at) {
-        if (l_.copied[st.ref] && firstAt_[st.ref] >= 0) { // known by two numbers, the instruction not read
-            const uint32_t to = e_.paragraphs[segment] * 16 + at, size = l_.size[st.ref];
-            CopyBytes(e_.image.data() + to, e_.image.data() + firstAt_[st.ref], size);
-            e_.initializedEnd = to + size;
-            return size;
-        }
-        return EncodeAt(st, segment, at);
-    }
     uint32_t EncodeAt(const Statement &st, size_t segment, uint32_t at);
 
     const Program &program_;
-    const Layout &l_;
+    Layout &l_;
     Encoded &e_;
-    std::vector<int64_t> here_;    // each segment's bytes so far
-    std::vector<int64_t> firstAt_; // each instruction: where in the image its first bytes lie, or -1
-    std::string scratch_;
+    std::vector<int64_t> here_; // each segment's bytes so far, but the open one's
 };
+
+// A jump, call or loop to a code label, most of the instructions encoded at their place: its opcode and
+// distance, as Writer::Write writes them for such a form, without the writer's walk of the operands.
+// False, with nothing written, for any other instruction.
+bool WriteJump(const Instruction &in, const Form &f, const Place &at, char *out, uint32_t &size,
+               const char *&error) {
+    if (!IsJumpToLabel(f, in)) return false;
+    if (f.a == K::kRel16) {
+        const auto w = static_cast<uint32_t>(SymbolAt(at, in.op[0].symbol) - (at.here + 3));
+        out[0] = static_cast<char>(f.opcode);
+        out[1] = static_cast<char>(w & 0xFF);
+        out[2] = static_cast<char>((w >> 8) & 0xFF);
+        size = 3;
+        return true;
+    }
+    const int64_t d = ShortDistance(in, at);
+    if (d < -128 || d > 127) error = kOutOfReach;
+    out[0] = static_cast<char>(f.opcode);
+    out[1] = static_cast<char>(static_cast<uint32_t>(d) & 0xFF);
+    size = 2;
+    return true;
+}
 
 // The bytes of one instruction statement at `at` of its segment, encoded; its size.
 uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     const uint32_t base = e_.paragraphs[segment] * 16;
-    if (firstAt_[st.ref] < 0) firstAt_[st.ref] = base + at;
+    InstructionLayout &il = l_.instructions[st.ref];
+    if (il.firstAt < 0) il.firstAt = static_cast<int32_t>(base + at);
     const asm86::Instruction &in = program_.instructions[st.ref];
-    const bool variable = l_.variable[st.ref];
     Place place{l_.symbolAt, at};
-    const Form *f = variable ? Choose(in, place) : l_.form[st.ref];
-    scratch_.clear();
-    Writer w(scratch_, place, e_.paragraphs);
-    if (f) w.Write(in, *f);
-    if (!f) w.error = "no 8086 form of this instruction";
-    if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
-    e_.image.replace(base + at, scratch_.size(), scratch_);
-    for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
-    if (!scratch_.empty()) e_.initializedEnd = base + at + static_cast<uint32_t>(scratch_.size());
-    return static_cast<uint32_t>(scratch_.size());
+    const Form *f = il.variable ? Choose(in, place) : il.form;
+    char bytes[kWriterRoom];
+    uint32_t size = 0;
+    const char *jumpError = nullptr;
+    if (f && WriteJump(in, *f, place, bytes, size, jumpError)) {
+        if (jumpError && e_.errors.size() < 200) e_.errors.push_back({st.line, jumpError});
+    } else {
+        Writer w(bytes, place, e_.paragraphs);
+        if (f) w.Write(in, *f);
+        if (!f) w.error = "no 8086 form of this instruction";
+        if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
+        size = std::min(w.size, kWriterRoom);
+        for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
+    }
+    const uint32_t to = base + at;
+    if (to + size <= e_.image.size())
+        std::memcpy(e_.image.data() + to, bytes, size);
+    else
+        e_.image.replace(to, size, bytes, size);
+    if (size != 0) e_.initializedEnd = to + size;
+    return size;
 }
 
+// Most instruction statements repeat one whose bytes are already in the image, and take a copy of them;
+// the others are encoded by EncodeAt. The offset in the open segment, where that segment starts in the
+// image, the end of the bytes written and the places of the lists are kept at hand, as the copies are
+// written byte by byte and a byte's store may change any of them as far as the compiler knows.
 void BytesPass::Run(bool placeEach) {
     if (placeEach) {
         e_.statementAt.assign(program_.statements.size(), 0);
         e_.statementSize.assign(program_.statements.size(), 0);
     }
+    const Statement *const statements = program_.statements.data();
+    const size_t count = program_.statements.size();
+    const InstructionLayout *const layout = l_.instructions.data();
+    char *const image = e_.image.data();
     size_t segment = 0;
-    for (size_t i = 0; i < program_.statements.size(); ++i) {
-        const Statement &st = program_.statements[i];
-        if (st.kind == Statement::Kind::kSegment) segment = st.ref;
-        const uint32_t at = static_cast<uint32_t>(here_[segment]);
-        uint32_t size = 0;
-        if (st.kind == Statement::Kind::kData) {
-            PutData(program_, st, e_.image, e_.paragraphs[segment] * 16 + at, e_.initializedEnd);
-            size = DataBytes(program_, st);
-        } else if (st.kind == Statement::Kind::kInstruction) {
-            size = Instruction(st, segment, at);
+    int64_t here = 0;
+    uint32_t base = e_.paragraphs.empty() ? 0 : e_.paragraphs[0] * 16;
+    uint32_t end = e_.initializedEnd;
+    for (size_t i = 0; i < count; ++i) {
+        const Statement st = statements[i];
+        if (st.kind == Statement::Kind::kSegment) {
+            here_[segment] = here;
+            segment = st.ref;
+            here = here_[segment];
+            base = e_.paragraphs[segment] * 16;
         }
-        here_[segment] += size;
+        const uint32_t at = static_cast<uint32_t>(here);
+        uint32_t size = 0;
+        if (st.kind == Statement::Kind::kInstruction) {
+            const InstructionLayout &il = layout[st.ref];
+            if (il.copied && il.firstAt >= 0) { // known by its record, the instruction not read
+                size = il.size;
+                CopyBytes(image + base + at, image + il.firstAt, size);
+                end = base + at + size;
+            } else {
+                e_.initializedEnd = end;
+                size = EncodeAt(st, segment, at);
+                end = e_.initializedEnd;
+            }
+        } else if (st.kind == Statement::Kind::kData) {
+            e_.initializedEnd = end;
+            PutData(program_, st, e_.image, base + at, e_.initializedEnd);
+            size = DataBytes(program_, st);
+            end = e_.initializedEnd;
+        }
+        here += size;
         if (placeEach) {
             e_.statementAt[i] = at;
             e_.statementSize[i] = size;
         }
     }
+    e_.initializedEnd = end;
 }
 
 } // namespace
@@ -730,6 +823,7 @@ Encoded Encode(const Program &program, bool placeEach) {
     if (e.errors.empty() && size_t{paragraph} * 16 > kImageLimit)
         e.errors.push_back({0, "the program is larger than 1 MiB"});
     if (!e.errors.empty()) return e;
+    e.image.reserve(size_t{paragraph} * 16 + kMzHeaderRoom);
     e.image.assign(size_t{paragraph} * 16, '\0');
     BytesPass(program, l, e).Run(placeEach);
     e.symbolAt = std::move(l.symbolAt);

@@ -26,6 +26,10 @@ struct Encoded {
     std::vector<Relocation> relocations; // in the order of the source
 };
 
+// The room Encode leaves beyond the image, in which the executable's header goes before it (WriteMz):
+// a header of up to a thousand relocations.
+inline constexpr uint32_t kMzHeaderRoom = 4096;
+
 // The most bytes one instruction of the 8086 takes: a segment prefix, the opcode, ModR/M, a 16-bit
 // displacement and a 16-bit value.
 inline constexpr uint32_t kLongestInstruction = 7;

@@ -28,7 +28,10 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
         Error(lineNo, "'" + m.text + "' cannot begin a statement");
         return false;
     }
-    if (!kDialectMnemonics.Count(m.lower) || m.lower == "rep"sv) {
+    // the dialect's mnemonics are those MnemonicOf knows, and rep before movsb alone; any other word
+    // comes out as ret
+    const Mnemonic mnemonic = MnemonicOf(m.lower);
+    if (mnemonic == Mnemonic::kRet && m.lower != "ret"sv) {
         if (kOtherReserved.Count(m.lower) && !IsRegister(m.lower))
             Error(lineNo, "'" + m.text + "' is not an instruction or directive of this dialect");
         else if (IsRegister(m.lower) || kReg386.Count(m.lower))
@@ -51,13 +54,14 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
         Error(lineNo, "instruction outside a segment");
         return false;
     }
-    segHasCode_[open_.segment] = true;
+    segHasCode_[open_.segment] = 1;
     st.kind = StKind::kInstr;
     // Only the line is kept for the second pass, not its tokens: it reads them again, once for each
     // state the line is checked in, and the tokens of thousands of lines need not be held meanwhile.
     StmtText &text = TextFor(st);
     text.source = lineText_;
     text.operandsAt = static_cast<uint32_t>(p + 1);
+    text.mnemonic = mnemonic;
     return true;
 }
 
@@ -74,38 +78,72 @@ bool FitsSize(int64_t v, int size) {
     return size == 1 ? (v >= 0 && v <= 0xFF) : (v >= 0 && v <= 0xFFFF);
 }
 
-// The names as numbers (PackWord): a name is looked up without comparing text.
-struct MnemonicName {
-    uint64_t name;
-    Mnemonic mnemonic;
-    constexpr MnemonicName(std::string_view n, Mnemonic m) : name(PackWord(n)), mnemonic(m) {}
-};
-
-// Sorted by name, for a binary search.
-constexpr MnemonicName kMnemonicNames[] = {
-    {"add", Mnemonic::kAdd},   {"and", Mnemonic::kAnd},   {"call", Mnemonic::kCall},
-    {"cld", Mnemonic::kCld},   {"cmp", Mnemonic::kCmp},   {"dec", Mnemonic::kDec},
-    {"div", Mnemonic::kDiv},   {"inc", Mnemonic::kInc},   {"int", Mnemonic::kInt},
-    {"je", Mnemonic::kJe},     {"jg", Mnemonic::kJg},     {"jge", Mnemonic::kJge},
-    {"jl", Mnemonic::kJl},     {"jle", Mnemonic::kJle},   {"jmp", Mnemonic::kJmp},
-    {"jne", Mnemonic::kJne},   {"jnz", Mnemonic::kJne},   {"lea", Mnemonic::kLea},
-    {"loop", Mnemonic::kLoop}, {"mov", Mnemonic::kMov},   {"movsb", Mnemonic::kRepMovsb},
-    {"mul", Mnemonic::kMul},   {"neg", Mnemonic::kNeg},   {"or", Mnemonic::kOr},
-    {"pop", Mnemonic::kPop},   {"push", Mnemonic::kPush}, {"ret", Mnemonic::kRet},
-    {"std", Mnemonic::kStd},   {"sub", Mnemonic::kSub},   {"xor", Mnemonic::kXor},
-};
-static_assert(std::is_sorted(std::begin(kMnemonicNames), std::end(kMnemonicNames),
-                             [](const MnemonicName &a, const MnemonicName &b) { return a.name < b.name; }));
-
 } // namespace
 
+// A word as one number (PackWord), told apart by a switch: no table to search and no text compared.
 Mnemonic MnemonicOf(std::string_view lower) {
     if (lower.empty() || lower.size() > 8) return Mnemonic::kRet;
-    const uint64_t name = PackWord(lower);
-    const MnemonicName *n =
-        std::lower_bound(std::begin(kMnemonicNames), std::end(kMnemonicNames), name,
-                         [](const MnemonicName &entry, uint64_t key) { return entry.name < key; });
-    return n != std::end(kMnemonicNames) && n->name == name ? n->mnemonic : Mnemonic::kRet;
+    switch (PackWord(lower)) {
+    case PackWord("add"):
+        return Mnemonic::kAdd;
+    case PackWord("and"):
+        return Mnemonic::kAnd;
+    case PackWord("call"):
+        return Mnemonic::kCall;
+    case PackWord("cld"):
+        return Mnemonic::kCld;
+    case PackWord("cmp"):
+        return Mnemonic::kCmp;
+    case PackWord("dec"):
+        return Mnemonic::kDec;
+    case PackWord("div"):
+        return Mnemonic::kDiv;
+    case PackWord("inc"):
+        return Mnemonic::kInc;
+    case PackWord("int"):
+        return Mnemonic::kInt;
+    case PackWord("je"):
+        return Mnemonic::kJe;
+    case PackWord("jg"):
+        return Mnemonic::kJg;
+    case PackWord("jge"):
+        return Mnemonic::kJge;
+    case PackWord("jl"):
+        return Mnemonic::kJl;
+    case PackWord("jle"):
+        return Mnemonic::kJle;
+    case PackWord("jmp"):
+        return Mnemonic::kJmp;
+    case PackWord("jne"):
+    case PackWord("jnz"):
+        return Mnemonic::kJne;
+    case PackWord("lea"):
+        return Mnemonic::kLea;
+    case PackWord("loop"):
+        return Mnemonic::kLoop;
+    case PackWord("mov"):
+        return Mnemonic::kMov;
+    case PackWord("movsb"):
+        return Mnemonic::kRepMovsb;
+    case PackWord("mul"):
+        return Mnemonic::kMul;
+    case PackWord("neg"):
+        return Mnemonic::kNeg;
+    case PackWord("or"):
+        return Mnemonic::kOr;
+    case PackWord("pop"):
+        return Mnemonic::kPop;
+    case PackWord("push"):
+        return Mnemonic::kPush;
+    case PackWord("std"):
+        return Mnemonic::kStd;
+    case PackWord("sub"):
+        return Mnemonic::kSub;
+    case PackWord("xor"):
+        return Mnemonic::kXor;
+    default:
+        return Mnemonic::kRet; // ret itself, and every other word
+    }
 }
 
 namespace {
@@ -440,7 +478,7 @@ bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruct
             return false;
         }
     }
-    in.mnemonic = MnemonicOf(m);
+    in.mnemonic = text.mnemonic;
     bool ok;
     switch (in.mnemonic) {
     case Mnemonic::kMov:

@@ -14,7 +14,8 @@ struct MzLayout {
 };
 
 // The header (with the relocation table) and the image up to its last initialized byte; the rest of the
-// image, all '?', is asked for as the minimum memory beyond the file.
-std::string WriteMz(const Encoded &encoded, const MzLayout &layout);
+// image, all '?', is asked for as the minimum memory beyond the file. The file is made in the image's
+// own room (Encode leaves kMzHeaderRoom beyond it), which is taken.
+std::string WriteMz(Encoded &&encoded, const MzLayout &layout);
 
 } // namespace asm86

@@ -145,7 +145,9 @@ std::string ParseRegister(Tokens t, size_t i, const Token &k, ParsedOperand &op)
 
 // A name `k` (not a register), followed from t[i] on by an address where it is a data name.
 std::string OperandParser::ParseName(Tokens t, size_t &i, const Token &k, ParsedOperand &op) {
-    if (kReg386.Count(k.lower)) return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
+    // the 386 registers begin with a letter: a name of '$', '@' or '_' (most of the compiler's) is not one
+    if (IsLetter(static_cast<unsigned char>(k.lower[0])) && kReg386.Count(k.lower))
+        return "'" + k.text + "' is a 386 register; only 8086 registers are allowed";
     if (k.lower == "$"sv) return "'$' (the location counter) is not part of this dialect";
     const NameInfo *found = syms_.Find(k.lower);
     if (!found) {

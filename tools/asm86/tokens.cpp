@@ -117,12 +117,36 @@ bool Fail(std::string &error, std::string message) {
     return false;
 }
 
+// What each byte can begin, and each byte's lower case where it may stand in a name (0 where not): one
+// lookup for each byte of a line, which the tokens are read from byte by byte.
+enum class Starts : uint8_t { kOther, kBlank, kName, kNumber, kString, kPunct, kComment };
+struct ByteTable {
+    Starts starts[256] = {};
+    char nameLower[256] = {};
+    constexpr ByteTable() {
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<unsigned char>(c);
+            if (IsNameChar(b)) nameLower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            starts[c] =
+                c == ' ' || c == '\t' || c == '\f' || c == '\v' ? Starts::kBlank
+                : c == ';'                                      ? Starts::kComment
+                : IsNameStart(b)                                ? Starts::kName
+                : IsDigit(b)                                    ? Starts::kNumber
+                : c == '\''                                     ? Starts::kString
+                : c != 0 && std::string_view(",:[]+-()?").find(static_cast<char>(c)) != std::string_view::npos
+                    ? Starts::kPunct
+                    : Starts::kOther;
+        }
+    }
+};
+constexpr ByteTable kBytes;
+
 // A name from line[i]: letters, digits, '$', '@' and '_'; its lower case is written to the same place of
 // `lowered`. False when it cannot be read, the error told.
 bool ReadName(std::string_view line, size_t &i, Token &t, char *lowered, std::string &error) {
     size_t j = i, n = line.size();
-    for (char ch; j < n && kNameChars.in[static_cast<unsigned char>(ch = line[j])]; ++j)
-        lowered[j] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    for (char ch; j < n && (ch = kBytes.nameLower[static_cast<unsigned char>(line[j])]) != 0; ++j)
+        lowered[j] = ch;
     if (j - i > kMaxNameLength)
         return Fail(error, "name longer than " + std::to_string(kMaxNameLength) + " characters");
     t.kind = Tok::kName;
@@ -220,26 +244,34 @@ void Tokenize(std::string_view line, LineTokens &r) {
     if (r.lowered.size() < line.size()) r.lowered.resize(line.size());
     size_t i = 0, n = line.size();
     while (i < n) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
-            ++i;
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const Starts starts = kBytes.starts[c];
+        if (starts == Starts::kBlank) { // blanks come in runs: the compiler aligns its operands with them
+            while (++i < n && kBytes.starts[static_cast<unsigned char>(line[i])] == Starts::kBlank) {
+            }
             continue;
         }
-        if (c == ';') break;
+        if (starts == Starts::kComment) break;
         Token &t = r.toks.emplace_back(); // filled in place; on an error the tokens are dropped
-        if (IsNameStart(c)) {
+        switch (starts) {
+        case Starts::kName:
             ReadName(line, i, t, r.lowered.data(), r.error);
-        } else if (IsDigit(c)) {
+            break;
+        case Starts::kNumber:
             ReadNumber(line, i, t, r.error);
-        } else if (c == '\'') {
+            break;
+        case Starts::kString:
             ReadString(line, i, t, r.error);
-        } else if (c != 0 && std::strchr(",:[]+-()?", c) != nullptr) {
+            break;
+        case Starts::kPunct:
             t.kind = Tok::kPunct;
             t.punct = static_cast<char>(c);
             t.text = line.substr(i, 1);
             ++i;
-        } else {
+            break;
+        default:
             r.error = UnexpectedByte(c);
+            break;
         }
         if (!r.error.empty()) return;
     }

@@ -12,6 +12,25 @@
 
 namespace asm86 {
 
+// Whether n bytes at a and at b are the same, eight at a time: for the short lines and names that are
+// compared, the library's comparison costs more in its call than in its work.
+inline bool SameBytes(const char *a, const char *b, size_t n) {
+    if (n < 8) {
+        for (size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    uint64_t x, y;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8); // the last eight, overlapping those compared
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
+
 // The lines of a text one by one, as views of it: CR LF, a lone LF or a lone CR end a line; Ctrl-Z ends
 // the text.
 class LineReader {
@@ -31,6 +50,19 @@ class LineReader {
         const char *cr = static_cast<const char *>(std::memchr(p_, '\r', static_cast<size_t>(eol - p_)));
         if (cr) eol = cr;
         line = std::string_view(p_, static_cast<size_t>(eol - p_));
+        p_ = eol == end_ ? end_ : eol + (*eol == '\r' && eol + 1 < end_ && eol[1] == '\n' ? 2 : 1);
+        return true;
+    }
+
+    // Whether the next line is `expected` (a line without CR or LF), read when it is: its bytes are
+    // compared where they stand, with no search for its end.
+    bool NextIs(std::string_view expected, std::string_view &line) {
+        const size_t n = expected.size();
+        if (p_ >= end_ || static_cast<size_t>(end_ - p_) < n || !SameBytes(p_, expected.data(), n))
+            return false;
+        const char *eol = p_ + n;
+        if (eol != end_ && *eol != '\n' && *eol != '\r') return false;
+        line = std::string_view(p_, n);
         p_ = eol == end_ ? end_ : eol + (*eol == '\r' && eol + 1 < end_ && eol[1] == '\n' ? 2 : 1);
         return true;
     }
@@ -86,29 +118,14 @@ struct TextHash {
         } else {
             for (size_t k = 0; k < rest; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << 8 * k;
         }
+        // a product carries a byte's difference only to the bits above it: the high half is folded in
+        // and mixed again, and the high half of that taken, so that the last bytes of a text (where the
+        // compiler's names and lines differ) reach the low bits, which choose a table's slot
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-        return static_cast<size_t>(h ^ (h >> 29));
+        h = (h ^ (h >> 32)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32);
     }
 };
-
-// Whether n bytes at a and at b are the same, eight at a time: for the short lines and names that are
-// compared, the library's comparison costs more in its call than in its work.
-inline bool SameBytes(const char *a, const char *b, size_t n) {
-    if (n < 8) {
-        for (size_t k = 0; k < n; ++k)
-            if (a[k] != b[k]) return false;
-        return true;
-    }
-    uint64_t x, y;
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) return false;
-    }
-    std::memcpy(&x, a + n - 8, 8); // the last eight, overlapping those compared
-    std::memcpy(&y, b + n - 8, 8);
-    return x == y;
-}
 
 int Reg8Number(std::string_view l);
 int Reg16Number(std::string_view l);
@@ -118,7 +135,8 @@ bool IsRegister(std::string_view l);
 // A word of up to eight letters as one number, its first letter highest: numbers sort as the words do.
 constexpr uint64_t PackWord(std::string_view w) {
     uint64_t v = 0;
-    for (size_t i = 0; i < 8; ++i) v = v << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    for (size_t i = 0; i < w.size() && i < 8; ++i)
+        v |= uint64_t{static_cast<unsigned char>(w[i])} << (56 - 8 * i);
     return v;
 }
 

@@ -46,16 +46,19 @@ NameInfo *Translator::NewName(int line, const Token &t) {
         Error(line, "'" + t.text + "' is a register and cannot be a name");
         return nullptr;
     }
-    const uint64_t key = WordKey(t.lower);
-    if (kReg386.CountKey(key)) {
-        Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
-        return nullptr;
-    }
-    // every reserved word begins with a letter: a name of '$', '@' or '_' is looked up no further
-    if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) || kOtherReserved.CountKey(key) ||
-        (IsLetter(t.lower[0]) && IsAssemblerReservedWord(t.lower))) {
-        Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
-        return nullptr;
+    // every register and reserved word begins with a letter: a name of '$', '@' or '_' (most of the
+    // compiler's labels) is looked up no further
+    if (IsLetter(t.lower[0])) {
+        const uint64_t key = WordKey(t.lower);
+        if (kReg386.CountKey(key)) {
+            Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
+            return nullptr;
+        }
+        if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) ||
+            kOtherReserved.CountKey(key) || IsAssemblerReservedWord(t.lower)) {
+            Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
+            return nullptr;
+        }
     }
     bool fresh = false;
     NameInfo &name = syms_.Add(t.lower, fresh);
@@ -97,23 +100,42 @@ void LineIndex::Reserve(size_t lines) {
     for (size_t i = 0; i < lines_.size(); ++i) Place(i);
 }
 
-void LineIndex::Add(std::string_view text, uint32_t hash, int value) {
-    if (Find(text, hash) >= 0) return;
+int LineIndex::Add(std::string_view text, uint32_t hash, int value) {
     if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
-    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value});
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value, -1});
     Place(lines_.size() - 1);
+    return static_cast<int>(lines_.size() - 1);
 }
 
 // The compiler writes the same instruction lines over and over (a listing of 28,000 lines has some 4,000
 // different ones), so an instruction line without a label is read once: a line of the same text inside
 // a segment is the same statement. So is a line of the same text as an empty or comment line.
+//
+// It writes them in runs that come again with a few lines changed (a number, a label), so each known line
+// keeps the known line that followed it, and the line that the last such run has at this place is tried
+// first, by its bytes where they stand: most often it is the line, found without looking for its end or
+// reckoning its hash. A new line takes the place of the run's line; a line that is not kept (a label,
+// a directive) is passed over, and the known lines on either side of it follow each other.
 void Translator::Pass1() {
     LineReader reader(source_);
     std::string_view text;
-    while (!sawEnd_ && reader.Next(text)) { // as with any assembler of this kind, nothing after END is read
+    int entry = -1;    // the last known line read, in instrLines_, or -1
+    int run = -1;      // the line of the last run at the place of that line
+    while (!sawEnd_) { // as with any assembler of this kind, nothing after END is read
+        const int guess = instrLines_.After(run);
+        int found = guess;
+        uint32_t hash = 0;
+        if (guess < 0 || !reader.NextIs(instrLines_.Text(guess), text)) {
+            if (!reader.Next(text)) break;
+            hash = LineIndex::Hash(text);
+            found = instrLines_.Find(text, hash);
+        }
+        if (found >= 0) {
+            instrLines_.Follow(entry, found);
+            entry = run = found;
+        }
         int lineNo = ++lineCount_;
-        const uint32_t hash = LineIndex::Hash(text);
-        const int seen = instrLines_.Find(text, hash);
+        const int seen = found >= 0 ? instrLines_.Value(found) : -1;
         const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
             if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
@@ -122,7 +144,7 @@ void Translator::Pass1() {
             if (!blank) {
                 st.kind = StKind::kInstr;
                 st.text = seen - 1;
-                segHasCode_[open_.segment] = true;
+                segHasCode_[open_.segment] = 1;
             }
             stmts_.push_back(std::move(st));
             continue;
@@ -130,9 +152,13 @@ void Translator::Pass1() {
         size_t statements = stmts_.size(), errors = errorCount_;
         Pass1Line(lineNo, text);
         const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
-            (last->kind == StKind::kInstr || last->kind == StKind::kNone))
-            instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
+        if (found < 0 && last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
+            (last->kind == StKind::kInstr || last->kind == StKind::kNone)) {
+            const int added = instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
+            instrLines_.Follow(entry, added);
+            entry = added;
+            run = guess >= 0 ? guess : added;
+        }
     }
 }
 
@@ -162,9 +188,10 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     st.line = lineNo;
     lineText_ = text;
 
-    if (Title(lineNo, text)) return;
-
+    // TITLE takes the rest of its line whatever its bytes, which may not split into tokens: a line that
+    // can be one begins with the token "title" all the same, and only such a line is looked at as one
     Tokenize(text, lineTokens_);
+    if (!lineTokens_.toks.empty() && IsWord(lineTokens_.toks[0], "title"sv) && Title(lineNo, text)) return;
     if (!lineTokens_.error.empty()) {
         Error(lineNo, lineTokens_.error);
         return;

@@ -47,6 +47,7 @@ struct StmtText {
     int values = -1;         // Data: its items (-1 = '?') in Translator::values_, or -1 for none
     uint8_t dataSize = 0;    // Data: 1 or 2
     bool farProc = false;    // ProcBegin
+    Mnemonic mnemonic = Mnemonic::kRet; // Instr: its mnemonic, as the first reading found it
 };
 inline const StmtText kNoText;
 
@@ -89,11 +90,12 @@ struct DataItems {
 // The lines read so far, each by its text, to a number its first reading left (what the line says, kept
 // here so that a repeat is read without a look at the statement of that reading): open addressing in a
 // table of a power of two slots, the hash kept beside each line so that a line is compared only with the
-// lines of its hash.
+// lines of its hash. Each line also keeps the one that followed it the last time it was read, as the
+// compiler writes its lines in runs that come again.
 class LineIndex {
   public:
     static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
-    // The number kept for the line of this text (at least 0), or -1.
+    // The entry of the line of this text, or -1.
     int Find(std::string_view text, uint32_t hash) const {
         if (slots_.empty()) return -1;
         for (size_t k = hash & mask_;; k = (k + 1) & mask_) {
@@ -101,11 +103,21 @@ class LineIndex {
             if (e == 0) return -1;
             const Line &l = lines_[e - 1];
             if (l.hash == hash && l.size == text.size() && SameBytes(l.data, text.data(), text.size()))
-                return l.value;
+                return static_cast<int>(e - 1);
         }
     }
-    // Adds the line unless one of its text is there.
-    void Add(std::string_view text, uint32_t hash, int value);
+    // The number kept for an entry (at least 0), its text, and the entry of the line read after it the last
+    // time (-1 for none; so for entry -1).
+    int Value(int entry) const { return lines_[entry].value; }
+    std::string_view Text(int entry) const {
+        return std::string_view(lines_[entry].data, lines_[entry].size);
+    }
+    int After(int entry) const { return entry >= 0 ? lines_[entry].after : -1; }
+    void Follow(int entry, int next) {
+        if (entry >= 0) lines_[entry].after = next;
+    }
+    // Adds the line, which is not there (Find has said so); its entry.
+    int Add(std::string_view text, uint32_t hash, int value);
     void Reserve(size_t lines);
     void Clear() {
         slots_ = std::vector<uint32_t>();
@@ -118,6 +130,7 @@ class LineIndex {
         uint32_t size;
         uint32_t hash;
         int value;
+        int after;
     };
     void Place(size_t line);
     std::vector<uint32_t> slots_; // 0 empty, else 1 + an index into lines_
@@ -309,9 +322,9 @@ class Translator {
     int FindStateNo();
     std::vector<int> segSymbolLine_; // line of each segment's SEGMENT
     std::vector<uint64_t> segDataSize_;
-    uint64_t keptData_ = 0; // the data bytes of all segments that fit in 64 KiB
-    bool tooLarge_ = false; // they passed the largest load image
-    std::vector<bool> segHasCode_;
+    uint64_t keptData_ = 0;           // the data bytes of all segments that fit in 64 KiB
+    bool tooLarge_ = false;           // they passed the largest load image
+    std::vector<uint8_t> segHasCode_; // bytes, not bits: set at every instruction line
     std::vector<bool> segStack_;
     std::string endLabel_, endLabelText_;
     int endLine_ = 0;
