@@ -18,8 +18,11 @@ static TextFile AsmFile;
 static std::unique_ptr<asm86::LineSizer> CodeSize;
 bool ListingStopped;
 
+static void ForgetFixedLineSizes();
+
 bool CreateAsmFile() {
     CodeSize = std::make_unique<asm86::LineSizer>();
+    ForgetFixedLineSizes();
     ListingStopped = false;
     return CreateForWriting(AsmFile, kAsmFileName);
 }
@@ -32,10 +35,20 @@ bool CodeFitsSegment() {
     return CodeSize->CodeBytes() <= asm86::kMaxSegmentSize;
 }
 
-static void Written(std::string_view line) {
+// Returns the line's code bytes.
+static uint32_t Written(std::string_view line) {
     if (ListingMapOn) NoteListingLine();
     if (RecorderOn) NoteEmitted(line);
-    CodeSize->Add(line);
+    const uint32_t codeBytes = CodeSize->Add(line);
+    ListingStopped = !CodeFitsSegment();
+    return codeBytes;
+}
+
+// A line the count has seen in the state it is in now, counted with the bytes it had then.
+static void WrittenAgain(std::string_view line, uint32_t codeBytes) {
+    if (ListingMapOn) NoteListingLine();
+    if (RecorderOn) NoteEmitted(line);
+    CodeSize->AddRepeat(codeBytes);
     ListingStopped = !CodeFitsSegment();
 }
 
@@ -62,9 +75,14 @@ void EmitPieces(std::initializer_list<std::string_view> pieces) {
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at
 // most half full, so that a lookup takes one or two probes. (There are some hundreds of fixed texts, and
 // a long listing looks them up millions of times.)
+//
+// A fixed line also keeps its count of code bytes, and the state of the count it holds for: most lines
+// of a listing are fixed lines, and so the count of one needs neither its text hashed nor compared.
 struct ConvertedText {
     const char *fixedText;
     std::string bytes;
+    uint64_t sizedIn = 0; // the count's state its codeBytes hold for, 0 for none
+    uint32_t codeBytes = 0;
 };
 static std::vector<ConvertedText> Converted(1024);
 static size_t ConvertedCount;
@@ -82,7 +100,7 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
 
 // The first use of a fixed text: converted and stored, the table grown when it would be more than half
 // full. Kept apart from the lookup, which then stays short.
-[[gnu::noinline]] static const std::string &ConvertNew(const char *fixedText) {
+[[gnu::noinline]] static ConvertedText &ConvertNew(const char *fixedText) {
     if (2 * (ConvertedCount + 1) > Converted.size()) {
         std::vector<ConvertedText> larger(2 * Converted.size());
         for (ConvertedText &text : Converted)
@@ -92,18 +110,33 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
     ConvertedText &slot = FindSlot(Converted, fixedText);
     slot = {fixedText, Utf8ToCp866(fixedText)};
     ++ConvertedCount;
-    return slot.bytes;
+    return slot;
+}
+
+static ConvertedText &FindConverted(const char *fixedText) {
+    ConvertedText &slot = FindSlot(Converted, fixedText);
+    return slot.fixedText != nullptr ? slot : ConvertNew(fixedText);
+}
+
+// The counts kept hold for one listing's count alone.
+static void ForgetFixedLineSizes() {
+    for (ConvertedText &text : Converted) text.sizedIn = 0;
 }
 
 const std::string kNoListingText;
 
 const std::string &LookUpCp866(const char *fixedText) {
-    ConvertedText &slot = FindSlot(Converted, fixedText);
-    return slot.fixedText != nullptr ? slot.bytes : ConvertNew(fixedText);
+    return FindConverted(fixedText).bytes;
 }
 
 void EmitFixedLine(const char *fixedText) {
-    EmitLine(LookUpCp866(fixedText));
+    ConvertedText &text = FindConverted(fixedText);
+    WriteLine(AsmFile, text.bytes);
+    if (text.sizedIn == CodeSize->State()) return WrittenAgain(text.bytes, text.codeBytes);
+    const uint32_t codeBytes = Written(text.bytes);
+    if (!CodeSize->LastRepeats()) return;
+    text.sizedIn = CodeSize->State();
+    text.codeBytes = codeBytes;
 }
 
 void EmitLines(std::span<const char *const> lines) {

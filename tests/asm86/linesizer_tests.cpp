@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ std::vector<CodeLine> ManyAdditions() {
 }
 
 const SizerCase kCases[] = {
+    {"LinesThatSayNothingCountNothing",
+     {{"\t\tmov      ax,x", 3},
+      {";------ a comment of the compiler", 0},
+      {"", 0},
+      {" \t\f\v", 0},
+      {"\f;", 0},
+      {"\t\t; mov ax,x", 0},
+      {";" + std::string(511, '-'), 0},
+      {";------ a comment of the compiler", 0},
+      {"\t\tmov      ax,x", 3},
+      {";" + std::string(512, '-'), 7, false, true}}},
     {"ALineReadAgainAfterAssumeTakesItsNewOverride",
      {{"\t\tmov      ax,x", 3},
       {"\t\tASSUME    DS:NOTHING,ES:DATASG", 0},
@@ -113,6 +125,35 @@ const SizerCase kCases[] = {
       {"ahead:", 0}}},
 };
 
+// Each line's count, from Add alone or, as a writer of the same lines over and over counts them, from
+// AddRepeat where the same text repeated in the state the sizer is in now; and the sum of them all.
+struct Counts {
+    std::vector<uint32_t> lines;
+    uint64_t code = 0;
+};
+
+Counts CountLines(const std::vector<std::string> &lines, bool repeating) {
+    struct Seen {
+        uint64_t state;
+        uint32_t bytes;
+    };
+    std::map<std::string, Seen> seen;
+    asm86::LineSizer sizer;
+    Counts counts;
+    for (const std::string &line : lines) {
+        const auto found = seen.find(line);
+        if (repeating && found != seen.end() && found->second.state == sizer.State()) {
+            sizer.AddRepeat(found->second.bytes);
+            counts.lines.push_back(found->second.bytes);
+            continue;
+        }
+        counts.lines.push_back(sizer.Add(line));
+        if (sizer.LastRepeats()) seen[line] = {sizer.State(), counts.lines.back()};
+    }
+    counts.code = sizer.CodeBytes();
+    return counts;
+}
+
 void PrintTo(const SizerCase &c, std::ostream *os) {
     *os << c.name;
 }
@@ -126,13 +167,14 @@ TEST_P(LineSizerCase, CountsWhatTheAssemblerWrites) {
     for (const CodeLine &l : c.code) lines.push_back(l.text);
     lines.insert(lines.end(), std::begin(kTail), std::end(kTail));
 
-    asm86::LineSizer sizer;
-    std::vector<uint32_t> counted;
+    const std::vector<uint32_t> counted = CountLines(lines, false).lines;
+    const Counts repeated = CountLines(lines, true);
+    EXPECT_EQ(repeated.lines, counted);
+    uint64_t sum = 0;
+    for (uint32_t bytes : counted) sum += bytes;
+    EXPECT_EQ(repeated.code, sum);
     std::string text;
-    for (const std::string &line : lines) {
-        counted.push_back(sizer.Add(line));
-        text += line + "\r\n";
-    }
+    for (const std::string &line : lines) text += line + "\r\n";
     const asm86::Assembly assembly = asm86::Assemble(text);
     std::vector<int> refused, errors;
     for (size_t k = 0; k < c.code.size(); ++k)
@@ -160,5 +202,24 @@ INSTANTIATE_TEST_SUITE_P(LineSizer, LineSizerCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SizerCase> &i) {
                              return std::string(i.param.name);
                          });
+
+// Lines counted again move the offset of the data that follows them in the code segment: 70 moves of
+// two bytes, then a data name at offset 142, whose displacement beside a register takes a word.
+TEST(LineSizer, RepeatedLinesMoveTheDataThatFollowsThem) {
+    std::vector<std::string> lines(std::begin(kHead), std::end(kHead));
+    lines.insert(lines.end(), 70, "\t\tmov      dx,ax");
+    for (const char *line : {"\t\tjmp      short over", "cdat\tdb\t0", "over:", "\t\tmov      al,cdat[bx]"})
+        lines.push_back(line);
+    const size_t moveAt = lines.size() - 1;
+    lines.insert(lines.end(), std::begin(kTail), std::end(kTail));
+    const Counts counted = CountLines(lines, false);
+    EXPECT_EQ(CountLines(lines, true).lines, counted.lines);
+    std::string text;
+    for (const std::string &line : lines) text += line + "\r\n";
+    const asm86::Assembly assembly = asm86::Assemble(text);
+    ASSERT_TRUE(assembly.Ok()) << asm86::FormatDiagnostic("data", assembly.errors.front());
+    EXPECT_EQ(counted.lines[moveAt], assembly.lines[moveAt].bytes.size());
+    EXPECT_EQ(counted.lines[moveAt], 5u);
+}
 
 } // namespace

@@ -365,8 +365,8 @@ void SizeCache::Place(Entry &e) {
     e.slot = static_cast<uint32_t>(k);
 }
 
-void SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
-    if (pool_.size() + text.size() > UINT32_MAX) return; // too many texts to keep: sized again instead
+bool SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
+    if (pool_.size() + text.size() > UINT32_MAX) return false; // too many texts to keep: sized again instead
     if (2 * (entries_.size() + 1) > slots_.size()) {
         const size_t size = slots_.empty() ? 1024 : 2 * slots_.size();
         slots_.assign(size, 0);
@@ -377,6 +377,7 @@ void SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
         {static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(text.size()), hash, bytes, 0});
     pool_.append(text);
     Place(entries_.back());
+    return true;
 }
 
 void SizeCache::Clear() {
@@ -495,23 +496,32 @@ bool Translator::NewLabelLine(int lineNo, std::string_view text) {
     return true;
 }
 
+// Whether a line says nothing: blanks and a comment, or blanks alone, as the full reading finds (no
+// token and no title). The compiler writes a comment of its own text on one line in seven.
+static bool SaysNothing(std::string_view text) {
+    if (text.size() > kMaxLineLength) return false;
+    const size_t start = SkipBlanks(text, 0);
+    return start == text.size() || text[start] == ';';
+}
+
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
 // SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
 // to a near label by its mnemonic alone.
-uint32_t Translator::SizeLine(std::string_view text) {
+Translator::SizedLine Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
-    if (sawEnd_) return 0;
+    if (sawEnd_) return {};
     int jump = -1;
     const int segment = open_.segment;
+    if (SaysNothing(text)) return {0, segment >= 0};
     const uint32_t hash = LineIndex::Hash(text);
     if (segment >= 0) {
         int64_t known = sized_.Find(text, hash);
         if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
         if (known >= 0) {
             segmentAt_[segment] += known;
-            return static_cast<uint32_t>(known);
+            return {static_cast<uint32_t>(known), true};
         }
-        if (jump < 0 && NewLabelLine(lineNo, text)) return 0;
+        if (jump < 0 && NewLabelLine(lineNo, text)) return {};
     }
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
@@ -519,22 +529,29 @@ uint32_t Translator::SizeLine(std::string_view text) {
     values_.clear();
     Pass1Line(lineNo, text);
     if (stmts_.empty()) {
-        if (errorCount_ == errors || segment < 0) return 0;
+        if (errorCount_ == errors || segment < 0) return {};
         segmentAt_[segment] += kLongestInstruction;
-        return kLongestInstruction;
+        return {kLongestInstruction, false};
     }
     const Stmt &st = stmts_.back();
     const uint32_t size = SizeStatement(st);
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.Clear();
         jumps_.fill(0);
+        ++sizingState_;
     } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
-        if (jump < 0)
-            sized_.Add(text, hash, size);
-        else
+        if (jump >= 0) {
             jumps_[jump] = size;
+            return {size, true};
+        }
+        return {size, sized_.Add(text, hash, size)};
     }
-    return size;
+    return {size, false};
+}
+
+void Translator::CountRepeats(uint32_t lines, uint64_t bytes) {
+    lineCount_ += static_cast<int>(lines);
+    if (!sawEnd_ && open_.segment >= 0) segmentAt_[open_.segment] += static_cast<int64_t>(bytes);
 }
 
 class LineSizer::Reader : public Translator {
@@ -546,9 +563,16 @@ LineSizer::LineSizer() : reader_(std::make_unique<Reader>()) {}
 LineSizer::~LineSizer() = default;
 
 uint32_t LineSizer::Add(std::string_view line) {
-    uint32_t size = reader_->SizeLine(line);
-    codeBytes_ += size;
-    return size;
+    if (repeatedLines_ != 0) {
+        reader_->CountRepeats(repeatedLines_, repeatedBytes_);
+        repeatedLines_ = 0;
+        repeatedBytes_ = 0;
+    }
+    const Translator::SizedLine sized = reader_->SizeLine(line);
+    codeBytes_ += sized.bytes;
+    lastRepeats_ = sized.repeats;
+    state_ = reader_->SizingState();
+    return sized.bytes;
 }
 
 CheckedSource Check(std::string_view source, bool lineMap) {
