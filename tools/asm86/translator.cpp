@@ -411,15 +411,57 @@ size_t SkipBlanks(std::string_view text, size_t i) {
     return i;
 }
 
+// Every word a new name cannot be, in lower case, in one table: the registers, the 386 registers, the
+// dialect's mnemonics and keywords, the other words of the assembler and the reserved words, each
+// packed as WordKey packs it. A name not yet defined is checked against them once for each jump to it
+// and again where it is defined, on one line in ten that the compiler writes: one lookup instead of a
+// search of each set. Open addressing over a power of two slots, 0 for an empty one (no word packs to 0).
+class RefusedWords {
+  public:
+    RefusedWords() : slots_(kSlots, 0) {
+        for (char a = 'a'; a <= 'z'; ++a) // every register has two letters
+            for (char b = 'a'; b <= 'z'; ++b)
+                if (const char pair[2] = {a, b}; IsRegister(std::string_view(pair, 2)))
+                    Add(WordKey(std::string_view(pair, 2)));
+        for (uint64_t key : kReg386.keys) Add(key);
+        for (uint64_t key : kDialectMnemonics.keys) Add(key);
+        for (uint64_t key : kDialectKeywords.keys) Add(key);
+        for (uint64_t key : kOtherReserved.keys) Add(key);
+        for (std::string_view word : AssemblerReservedWords()) {
+            char lower[8];
+            for (size_t i = 0; i < word.size(); ++i)
+                lower[i] =
+                    word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+            Add(WordKey(std::string_view(lower, word.size())));
+        }
+    }
+    bool Has(uint64_t key) const {
+        for (size_t k = SlotOf(key);; k = (k + 1) & (kSlots - 1)) {
+            if (slots_[k] == key) return true;
+            if (slots_[k] == 0) return false;
+        }
+    }
+
+  private:
+    static constexpr size_t kSlots = 4096; // more than twice the words
+    static size_t SlotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
+    void Add(uint64_t key) {
+        if (key == 0 || Has(key)) return;
+        size_t k = SlotOf(key);
+        while (slots_[k] != 0) k = (k + 1) & (kSlots - 1);
+        slots_[k] = key;
+    }
+    std::vector<uint64_t> slots_;
+};
+
 // Whether a name (lower case, not empty) is refused as a new name: '$' alone, a register or a reserved
-// word. Every register and reserved word begins with a letter, so a name of '$', '@' or '_' (the
-// compiler's labels) is looked up no further.
+// word. Every register and reserved word begins with a letter and has at most eight, so a name of '$',
+// '@' or '_' (the compiler's labels) or a longer one is looked up no further.
 bool CannotBeName(std::string_view name) {
     if (!IsLetter(static_cast<unsigned char>(name[0]))) return name == "$"sv;
-    const uint64_t word = WordKey(name);
-    return IsRegister(name) || kReg386.CountKey(word) || kDialectMnemonics.CountKey(word) ||
-           kDialectKeywords.CountKey(word) || kOtherReserved.CountKey(word) || name == "$"sv ||
-           (IsLetter(name[0]) && IsAssemblerReservedWord(name));
+    if (name.size() > 8) return false;
+    static const RefusedWords refused;
+    return refused.Has(WordKey(name));
 }
 
 } // namespace
