@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,18 +59,50 @@ void LabelText::Make(std::string_view stem, unsigned number) {
     size_ = static_cast<uint8_t>(std::to_chars(text_ + stemSize, text_ + sizeof text_, number).ptr - text_);
 }
 
+// The room for `size` bytes at the end of the listing's block, the block handed over first where it has
+// not that much; nullptr where it never has (a line is far shorter than a block).
+static char *RoomInBlock(size_t size) {
+    if (AsmFile.pending.size() - AsmFile.pendingSize < size) MakeRoom(AsmFile);
+    if (AsmFile.pending.size() - AsmFile.pendingSize < size) return nullptr;
+    return AsmFile.pending.data() + AsmFile.pendingSize;
+}
+
+// Writes a line and its CR LF with one test for room: three lines in five are written by the million.
+static void PutLine(std::string_view line) {
+    char *const to = RoomInBlock(line.size() + 2);
+    if (!to) return WriteLine(AsmFile, line);
+    if (!line.empty()) std::memcpy(to, line.data(), line.size());
+    to[line.size()] = '\r';
+    to[line.size() + 1] = '\n';
+    AsmFile.pendingSize += line.size() + 2;
+}
+
 void EmitLine(std::string_view line) {
-    WriteLine(AsmFile, line);
+    PutLine(line);
     Written(line);
 }
 
-// The line is put together for the count, which reads whole lines.
+// The pieces are put together where the line is written, and the count reads the line there, before the
+// block can be handed over; a line longer than a block is put together apart.
 void EmitPieces(std::initializer_list<std::string_view> pieces) {
-    static std::string line;
-    line.clear();
-    for (std::string_view piece : pieces) line += piece;
-    WriteLine(AsmFile, line);
-    Written(line);
+    size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    char *const line = RoomInBlock(size + 2);
+    if (!line) {
+        std::string whole;
+        for (std::string_view piece : pieces) whole += piece;
+        return EmitLine(whole);
+    }
+    char *to = line;
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue; // an empty view may have no bytes to copy from at all
+        std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    }
+    to[0] = '\r';
+    to[1] = '\n';
+    AsmFile.pendingSize += size + 2;
+    Written(std::string_view(line, size));
 }
 
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at
@@ -131,7 +164,7 @@ const std::string &LookUpCp866(const char *fixedText) {
 
 void EmitFixedLine(const char *fixedText) {
     ConvertedText &text = FindConverted(fixedText);
-    WriteLine(AsmFile, text.bytes);
+    PutLine(text.bytes);
     if (text.sizedIn == CodeSize->State()) return WrittenAgain(text.bytes, text.codeBytes);
     const uint32_t codeBytes = Written(text.bytes);
     if (!CodeSize->LastRepeats()) return;
