@@ -32,6 +32,9 @@ const char *const kHead[] = {"\tSTSG    SEGMENT PARA STACK",
                              "\tSTSG    ENDS",
                              "\tDATASG  SEGMENT",
                              "\t\tx\tdw\t0",
+                             "\t\ty\tdw\t0",
+                             "\t\tb1\tdb\t0",
+                             "\t\tb2\tdb\t0",
                              "\tDATASG  ENDS",
                              "\tCODESG  SEGMENT",
                              "\tMAIN    PROC      FAR",
@@ -51,6 +54,35 @@ std::vector<CodeLine> ManyAdditions() {
 }
 
 const SizerCase kCases[] = {
+    // The compiler moves each variable and literal with lines that differ in the name alone: a line
+    // reads as another of its shape whose name is of the same kind, size and segment.
+    {"LinesThatDifferInANameAloneReadAsTheirNameIs",
+     {{"\t\tmov      ax,x", 3},
+      {"\t\tmov      ax,y", 3},
+      {"\t\tmov      ax,DATASG", 3},
+      {"\t\tmov      ax,STSG", 3},
+      {"\t\tmov      ax,CODESG", 3},
+      {"\t\tmov      ax,back", 7, false, true},
+      {"\t\tmov      ax,ahead", 7, false, true},
+      {"\t\tmov      x,5", 6},
+      {"\t\tmov      y,5", 6},
+      {"\t\tmov      b1,5", 5},
+      {"\t\tmov      B2,5", 5},
+      {"\t\tmov      al,b1", 3},
+      {"\t\tmov      al,x", 7, false, true},
+      {"\t\tmov\tal,b2 ; a comment, with a comma", 3},
+      {"\t\tlea      si,x", 4},
+      {"\t\tlea      si,b1", 4},
+      {"\t\tpush     x", 4},
+      {"\t\tpush     b1", 7, false, true},
+      {"\t\tmov      [di],byte ptr 'x',y", 7, false, true},
+      {"\t\tmov      ax,x[bx]", 2},
+      {"\t\tmov      ax,y[bx]", 3},
+      {"\t\tASSUME    DS:NOTHING,ES:DATASG", 0},
+      {"\t\tmov      ax,y", 4},
+      {"\t\tmov      b2,5", 6},
+      {"back:", 0},
+      {"ahead:", 0}}},
     {"LinesThatSayNothingCountNothing",
      {{"\t\tmov      ax,x", 3},
       {";------ a comment of the compiler", 0},
@@ -220,13 +252,16 @@ INSTANTIATE_TEST_SUITE_P(LineSizer, LineSizerCase, ::testing::ValuesIn(kCases),
                          });
 
 // Lines counted again move the offset of the data that follows them in the code segment: 70 moves of
-// two bytes, then a data name at offset 142, whose displacement beside a register takes a word.
+// two bytes, then a data name at offset 142, whose displacement beside a register takes a word; a name
+// of the code segment alone as an operand is read with the segment's override, unlike one of the data.
 TEST(LineSizer, RepeatedLinesMoveTheDataThatFollowsThem) {
     std::vector<std::string> lines(std::begin(kHead), std::end(kHead));
+    const size_t code = lines.size();
     lines.insert(lines.end(), 70, "\t\tmov      dx,ax");
-    for (const char *line : {"\t\tjmp      short over", "cdat\tdb\t0", "over:", "\t\tmov      al,cdat[bx]"})
+    for (const char *line : {"\t\tmov      al,b1", "\t\tjmp      short over", "cdat\tdb\t0", "over:",
+                             "\t\tmov      al,cdat[bx]", "\t\tmov      al,b2", "\t\tmov      al,cdat"})
         lines.push_back(line);
-    const size_t moveAt = lines.size() - 1;
+    const size_t tail = lines.size();
     lines.insert(lines.end(), std::begin(kTail), std::end(kTail));
     const Counts counted = CountLines(lines, false);
     EXPECT_EQ(CountLines(lines, true).lines, counted.lines);
@@ -234,8 +269,11 @@ TEST(LineSizer, RepeatedLinesMoveTheDataThatFollowsThem) {
     for (const std::string &line : lines) text += line + "\r\n";
     const asm86::Assembly assembly = asm86::Assemble(text);
     ASSERT_TRUE(assembly.Ok()) << asm86::FormatDiagnostic("data", assembly.errors.front());
-    EXPECT_EQ(counted.lines[moveAt], assembly.lines[moveAt].bytes.size());
-    EXPECT_EQ(counted.lines[moveAt], 5u);
+    for (size_t i = code; i < tail; ++i) {
+        if (lines[i].starts_with("cdat")) continue; // data, which the count leaves out
+        EXPECT_EQ(counted.lines[i], assembly.lines[i].bytes.size()) << lines[i];
+    }
+    EXPECT_EQ(counted.lines[tail - 3], 5u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "asmwords/reserved.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace asm86 {
 
@@ -411,42 +412,65 @@ size_t SkipBlanks(std::string_view text, size_t i) {
     return i;
 }
 
+// A word of up to eight bytes as one number, its first byte lowest: made in as many steps as the word
+// has bytes (most names looked up have two or three).
+uint64_t ShortWordKey(std::string_view word) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < word.size(); ++i) key |= uint64_t{static_cast<unsigned char>(word[i])} << 8 * i;
+    return key;
+}
+
+// The word a WordSet's key was packed from.
+std::string_view UnpackedWord(uint64_t key, char (&word)[8]) {
+    size_t length = 0;
+    while (length < 8 && (key >> (56 - 8 * length) & 0xFF) != 0) {
+        word[length] = static_cast<char>(key >> (56 - 8 * length) & 0xFF);
+        ++length;
+    }
+    return std::string_view(word, length);
+}
+
 // Every word a new name cannot be, in lower case, in one table: the registers, the 386 registers, the
 // dialect's mnemonics and keywords, the other words of the assembler and the reserved words, each
-// packed as WordKey packs it. A name not yet defined is checked against them once for each jump to it
-// and again where it is defined, on one line in ten that the compiler writes: one lookup instead of a
-// search of each set. Open addressing over a power of two slots, 0 for an empty one (no word packs to 0).
+// packed by ShortWordKey. A name not yet defined is checked against them once for each jump to it, again
+// where it is defined (on one line in ten that the compiler writes), and each operand of a line that is
+// a name alone: one lookup instead of a search of each set. Open addressing over a power of two slots, 0
+// for an empty one (no word packs to 0).
 class RefusedWords {
   public:
     RefusedWords() : slots_(kSlots, 0) {
         for (char a = 'a'; a <= 'z'; ++a) // every register has two letters
             for (char b = 'a'; b <= 'z'; ++b)
                 if (const char pair[2] = {a, b}; IsRegister(std::string_view(pair, 2)))
-                    Add(WordKey(std::string_view(pair, 2)));
-        for (uint64_t key : kReg386.keys) Add(key);
-        for (uint64_t key : kDialectMnemonics.keys) Add(key);
-        for (uint64_t key : kDialectKeywords.keys) Add(key);
-        for (uint64_t key : kOtherReserved.keys) Add(key);
-        for (std::string_view word : AssemblerReservedWords()) {
-            char lower[8];
-            for (size_t i = 0; i < word.size(); ++i)
-                lower[i] =
-                    word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
-            Add(WordKey(std::string_view(lower, word.size())));
+                    Add(std::string_view(pair, 2));
+        char word[8];
+        for (uint64_t key : kReg386.keys) Add(UnpackedWord(key, word));
+        for (uint64_t key : kDialectMnemonics.keys) Add(UnpackedWord(key, word));
+        for (uint64_t key : kDialectKeywords.keys) Add(UnpackedWord(key, word));
+        for (uint64_t key : kOtherReserved.keys) Add(UnpackedWord(key, word));
+        for (std::string_view reserved : AssemblerReservedWords()) {
+            for (size_t i = 0; i < reserved.size(); ++i)
+                word[i] = reserved[i] >= 'A' && reserved[i] <= 'Z'
+                              ? static_cast<char>(reserved[i] - 'A' + 'a')
+                              : reserved[i];
+            Add(std::string_view(word, reserved.size()));
         }
     }
-    bool Has(uint64_t key) const {
+    // Whether the word (of one to eight bytes) is one of them.
+    bool Has(std::string_view word) const { return HasKey(ShortWordKey(word)); }
+
+  private:
+    static constexpr size_t kSlots = 4096; // more than twice the words
+    static size_t SlotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
+    bool HasKey(uint64_t key) const {
         for (size_t k = SlotOf(key);; k = (k + 1) & (kSlots - 1)) {
             if (slots_[k] == key) return true;
             if (slots_[k] == 0) return false;
         }
     }
-
-  private:
-    static constexpr size_t kSlots = 4096; // more than twice the words
-    static size_t SlotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
-    void Add(uint64_t key) {
-        if (key == 0 || Has(key)) return;
+    void Add(std::string_view word) {
+        const uint64_t key = ShortWordKey(word);
+        if (word.empty() || word.size() > 8 || HasKey(key)) return;
         size_t k = SlotOf(key);
         while (slots_[k] != 0) k = (k + 1) & (kSlots - 1);
         slots_[k] = key;
@@ -461,7 +485,7 @@ bool CannotBeName(std::string_view name) {
     if (!IsLetter(static_cast<unsigned char>(name[0]))) return name == "$"sv;
     if (name.size() > 8) return false;
     static const RefusedWords refused;
-    return refused.Has(WordKey(name));
+    return refused.Has(name);
 }
 
 } // namespace
@@ -509,6 +533,63 @@ int Translator::JumpToNearLabel(std::string_view text) const {
                : -1;
 }
 
+// The byte that stands for the name taken out of a line's shape: a line that holds one before its name
+// has no shape.
+constexpr char kNameMark = '\x01';
+// The most bytes of a shape: the line, the mark and what the name is.
+constexpr size_t kMaxShapeLength = kMaxLineLength + 16;
+
+// The shape of an instruction line "[blanks] mnemonic blanks operands [;comment]" with one operand that
+// is a name alone (no register, no reserved word): the line with that name taken out and, in its place,
+// the mark and what the name is (its kind, segment, size and distance; a name not yet defined, the label
+// ahead that it stands for). Two lines of the same shape read the same: the name's offset is written
+// in a word wherever it stands alone, so its value changes no byte count. The compiler writes such lines
+// for each variable and literal it moves ("lea si,$12", "mov ax,sum"). Written into `shape`
+// (kMaxShapeLength bytes); returns its length, or 0 for a line of no shape. The first name that can
+// stand for itself is taken out; a string or the mark before it leaves the line without a shape.
+size_t Translator::NameShape(std::string_view text, char *shape) const {
+    if (text.size() > kMaxLineLength) return 0;
+    size_t i = SkipBlanks(text, 0);
+    const size_t mnemonic = i;
+    while (i < text.size() && kNameChars.in[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == mnemonic || i == text.size() || !IsBlank(text[i])) return 0;
+    char word[kMaxNameLength];
+    for (size_t start = SkipBlanks(text, i); start < text.size();) {
+        size_t length = 0;
+        const size_t end = IsNameStart(static_cast<unsigned char>(text[start]))
+                               ? LowerWord(text, start, word, kMaxNameLength, length)
+                               : start;
+        if (end != std::string_view::npos && length != 0) {
+            const size_t after = SkipBlanks(text, end);
+            const std::string_view name(word, length);
+            if ((after == text.size() || text[after] == ',' || text[after] == ';') && !CannotBeName(name)) {
+                const NameInfo *found = syms_.Find(name);
+                const NameInfo &n = found ? *found : ahead_;
+                const int32_t segment = found ? n.segment : p2_.segment;
+                char *to = std::copy_n(text.data(), start, shape);
+                *to++ = kNameMark;
+                *to++ = static_cast<char>(n.kind);
+                *to++ = static_cast<char>(n.size);
+                *to++ = static_cast<char>(n.far);
+                std::memcpy(to, &segment, sizeof segment);
+                to = std::copy(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(),
+                               to + sizeof segment);
+                return static_cast<size_t>(to - shape);
+            }
+        }
+        // on to the next operand
+        size_t k = end == std::string_view::npos ? start : end;
+        while (k < text.size() && text[k] != ',') {
+            if (text[k] == ';') return 0;
+            if (text[k] == '\'' || text[k] == kNameMark) return 0;
+            ++k;
+        }
+        if (k == text.size()) return 0;
+        start = SkipBlanks(text, k + 1);
+    }
+    return 0;
+}
+
 // A line "[blanks] name: [blanks] [;comment]" inside a segment that defines a new code label, which
 // is all it does: the name defined as the full reading of the line defines it. False, with nothing
 // done, for any other line (a name that is defined already or cannot be one is left to that reading
@@ -547,8 +628,8 @@ static bool SaysNothing(std::string_view text) {
 }
 
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
-// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
-// to a near label by its mnemonic alone.
+// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, those of a jump to a
+// near label by its mnemonic alone, and those of a line with a name alone as an operand by its shape.
 Translator::SizedLine Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
     if (sawEnd_) return {};
@@ -556,14 +637,26 @@ Translator::SizedLine Translator::SizeLine(std::string_view text) {
     const int segment = open_.segment;
     if (SaysNothing(text)) return {0, segment >= 0};
     const uint32_t hash = LineIndex::Hash(text);
+    char shape[kMaxShapeLength];
+    size_t shapeLength = 0;
+    uint32_t shapeHash = 0;
+    bool repeats = true;
     if (segment >= 0) {
         int64_t known = sized_.Find(text, hash);
         if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
+        if (known < 0 && jump < 0) {
+            if (NewLabelLine(lineNo, text)) return {};
+            if ((shapeLength = NameShape(text, shape)) != 0) {
+                shapeHash = LineIndex::Hash(std::string_view(shape, shapeLength));
+                known = shapes_.Find(std::string_view(shape, shapeLength), shapeHash);
+                // the same line again is then found by its text
+                if (known >= 0) repeats = sized_.Add(text, hash, static_cast<uint32_t>(known));
+            }
+        }
         if (known >= 0) {
             segmentAt_[segment] += known;
-            return {static_cast<uint32_t>(known), true};
+            return {static_cast<uint32_t>(known), repeats};
         }
-        if (jump < 0 && NewLabelLine(lineNo, text)) return {};
     }
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
@@ -579,6 +672,7 @@ Translator::SizedLine Translator::SizeLine(std::string_view text) {
     const uint32_t size = SizeStatement(st);
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.Clear();
+        shapes_.Clear();
         jumps_.fill(0);
         ++sizingState_;
     } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
@@ -586,6 +680,8 @@ Translator::SizedLine Translator::SizeLine(std::string_view text) {
             jumps_[jump] = size;
             return {size, true};
         }
+        if (shapeLength != 0 && st.kind == StKind::kInstr)
+            shapes_.Add(std::string_view(shape, shapeLength), shapeHash, size);
         return {size, sized_.Add(text, hash, size)};
     }
     return {size, false};
