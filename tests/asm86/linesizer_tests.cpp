@@ -106,6 +106,7 @@ const SizerCase kCases[] = {
       {"\t\tjmp      short back", 2},
       {"\t\tjmp      back", 3, true},
       {"\t\tje       back", 2},
+      {"\t\tJNZ      back", 2},
       {"\t\tloop     back", 2},
       {"\t\tcall     back", 3},
       {"\t\tjmp      ahead", 3, true},

@@ -494,7 +494,14 @@ bool CannotBeName(std::string_view name) {
 // near code label of the open segment, or not yet defined: its bytes do not depend on which label it
 // names. Returns its entry in jumps_ (by the mnemonic and "short"), or -1 for any other line. Read
 // without a token or a string made, as most lines the compiler writes that are not seen before are jumps.
-int Translator::JumpToNearLabel(std::string_view text) const {
+Mnemonic Translator::FirstWordMnemonic(std::string_view lower) {
+    const uint64_t key = ShortWordKey(lower);
+    std::pair<uint64_t, Mnemonic> &seen = firstWords_[(key * 0x9E3779B97F4A7C15ull) >> 60];
+    if (seen.first != key) seen = {key, MnemonicOf(lower)};
+    return seen.second;
+}
+
+int Translator::JumpToNearLabel(std::string_view text) {
     if (text.size() > kMaxLineLength) return -1;
     char word[kMaxNameLength];
     size_t length = 0;
@@ -505,7 +512,8 @@ int Translator::JumpToNearLabel(std::string_view text) const {
         return -1;
     size_t end = LowerWord(text, start, word, 8, length);
     if (end == std::string_view::npos) return -1;
-    const Mnemonic m = MnemonicOf(std::string_view(word, length));
+    if (length == 0) return -1;
+    const Mnemonic m = FirstWordMnemonic(std::string_view(word, length));
     if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf) return -1;
     int key = 2 * (static_cast<int>(m) - static_cast<int>(Mnemonic::kCall));
     start = SkipBlanks(text, end);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "operands.h"
@@ -340,7 +341,11 @@ class Translator {
     // The bytes of a jump to a near label by its mnemonic and "short" (JumpToNearLabel), 0 where unknown.
     std::array<uint32_t, 2 * (static_cast<int>(Mnemonic::kLoop) - static_cast<int>(Mnemonic::kCall) + 1)>
         jumps_{};
-    int JumpToNearLabel(std::string_view text) const;
+    // The mnemonics of the words read first on the lines JumpToNearLabel looks at, by their packed
+    // lower case (ShortWordKey): a handful of words begin most lines.
+    std::array<std::pair<uint64_t, Mnemonic>, 16> firstWords_{};
+    Mnemonic FirstWordMnemonic(std::string_view lower);
+    int JumpToNearLabel(std::string_view text);
     size_t NameShape(std::string_view text, char *shape) const;
     bool NewLabelLine(int lineNo, std::string_view text);
 };
