@@ -77,9 +77,30 @@ static void PutLine(std::string_view line) {
     AsmFile.pendingSize += line.size() + 2;
 }
 
+// The lines written from a text the statements keep where it stays (a literal of the compiler's, a
+// converted fixed text), with the count each had: found by the text's address, in a table of one line
+// a slot (a line of another address in the same slot takes its place), and taken only where the bytes
+// there are the line's still, since a text put together in place may stand where another stood.
+struct KnownLine {
+    const char *data = nullptr;
+    std::string bytes;
+    uint64_t sizedIn = 0; // the count's state its codeBytes hold for, 0 for none
+    uint32_t codeBytes = 0;
+};
+static std::vector<KnownLine> KnownLines(512);
+
 void EmitLine(std::string_view line) {
     PutLine(line);
-    Written(line);
+    const uint64_t address = reinterpret_cast<uintptr_t>(line.data());
+    KnownLine &known = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
+    if (known.data == line.data() && known.sizedIn == CodeSize->State() && known.bytes == line)
+        return WrittenAgain(line, known.codeBytes);
+    const uint32_t codeBytes = Written(line);
+    if (!CodeSize->LastRepeats()) return;
+    known.data = line.data();
+    known.bytes = line;
+    known.sizedIn = CodeSize->State();
+    known.codeBytes = codeBytes;
 }
 
 // The pieces are put together where the line is written, and the count reads the line there, before the
@@ -154,6 +175,7 @@ static ConvertedText &FindConverted(const char *fixedText) {
 // The counts kept hold for one listing's count alone.
 static void ForgetFixedLineSizes() {
     for (ConvertedText &text : Converted) text.sizedIn = 0;
+    for (KnownLine &line : KnownLines) line.sizedIn = 0;
 }
 
 const std::string kNoListingText;
