@@ -541,55 +541,97 @@ int Translator::JumpToNearLabel(std::string_view text) {
                : -1;
 }
 
-// The byte that stands for the name taken out of a line's shape: a line that holds one before its name
-// has no shape.
+// The bytes that stand for the name or the number taken out of a line's shape: a line that holds one
+// before that operand has no shape.
 constexpr char kNameMark = '\x01';
-// The most bytes of a shape: the line, the mark and what the name is.
+constexpr char kNumberMark = '\x02';
+// The most bytes of a shape: the line, the mark and what the operand is.
 constexpr size_t kMaxShapeLength = kMaxLineLength + 16;
 
+// What decides the bytes of a number written alone as an operand (letters and digits from a digit on, as
+// the full reading takes them): whether it fits a byte, a byte sign-extended to a word (up to 7Fh, and
+// from FF80h on), a word, or none; -1 for digits that make no number.
+static int ValueClass(std::string_view digits) {
+    int base = 10;
+    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        base = 16;
+        digits.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    for (char d : digits) {
+        const unsigned char x = static_cast<unsigned char>(d | 0x20);
+        int dv;
+        if (IsDigit(static_cast<unsigned char>(d)))
+            dv = d - '0';
+        else if (base == 16 && x >= 'a' && x <= 'f')
+            dv = x - 'a' + 10;
+        else
+            return -1;
+        v = std::min<uint64_t>(v * base + dv, uint64_t{0xFFFFFFFF} + 1);
+    }
+    return v <= 0x7F ? 0 : v <= 0xFF ? 1 : v < 0xFF80 ? 2 : v <= 0xFFFF ? 3 : 4;
+}
+
 // The shape of an instruction line "[blanks] mnemonic blanks operands [;comment]" with one operand that
-// is a name alone (no register, no reserved word): the line with that name taken out and, in its place,
-// the mark and what the name is (its kind, segment, size and distance; a name not yet defined, the label
-// ahead that it stands for). Two lines of the same shape read the same: the name's offset is written
-// in a word wherever it stands alone, so its value changes no byte count. The compiler writes such lines
-// for each variable and literal it moves ("lea si,$12", "mov ax,sum"). Written into `shape`
-// (kMaxShapeLength bytes); returns its length, or 0 for a line of no shape. The first name that can
-// stand for itself is taken out; a string or the mark before it leaves the line without a shape.
-size_t Translator::NameShape(std::string_view text, char *shape) const {
+// is a name alone (no register, no reserved word) or a number alone: the line with that operand taken
+// out and, in its place, a mark and what decides its bytes. For a name, its kind, segment, size and
+// distance (a name not yet defined, those of the label ahead that it stands for): the offset of a name
+// alone is written in a word, so its value changes no byte count. For a number, its ValueClass. Two
+// lines of the same shape read the same. The compiler writes such lines for each variable, literal and
+// number it moves ("lea si,$12", "mov ax,sum", "mov ax,25"). Written into `shape` (kMaxShapeLength
+// bytes); returns its length, or 0 for a line of no shape. The first operand that can be taken out is;
+// a string or a mark before it leaves the line without a shape.
+size_t Translator::OperandShape(std::string_view text, char *shape) const {
     if (text.size() > kMaxLineLength) return 0;
     size_t i = SkipBlanks(text, 0);
     const size_t mnemonic = i;
     while (i < text.size() && kNameChars.in[static_cast<unsigned char>(text[i])]) ++i;
     if (i == mnemonic || i == text.size() || !IsBlank(text[i])) return 0;
     char word[kMaxNameLength];
+    char what[1 + 3 + sizeof(int32_t)];
+    size_t whatSize = 0;
     for (size_t start = SkipBlanks(text, i); start < text.size();) {
         size_t length = 0;
-        const size_t end = IsNameStart(static_cast<unsigned char>(text[start]))
-                               ? LowerWord(text, start, word, kMaxNameLength, length)
-                               : start;
-        if (end != std::string_view::npos && length != 0) {
-            const size_t after = SkipBlanks(text, end);
+        size_t end = start;
+        const unsigned char first = static_cast<unsigned char>(text[start]);
+        if (IsNameStart(first)) {
+            end = LowerWord(text, start, word, kMaxNameLength, length);
+            if (end == std::string_view::npos) return 0;
+        } else if (IsDigit(first)) {
+            while (end < text.size() && (IsLetter(static_cast<unsigned char>(text[end])) ||
+                                         IsDigit(static_cast<unsigned char>(text[end]))))
+                ++end;
+        }
+        const size_t after = SkipBlanks(text, end);
+        if (end != start && (after == text.size() || text[after] == ',' || text[after] == ';')) {
             const std::string_view name(word, length);
-            if ((after == text.size() || text[after] == ',' || text[after] == ';') && !CannotBeName(name)) {
+            int valueClass = -1;
+            if (length != 0 && !CannotBeName(name)) {
                 const NameInfo *found = syms_.Find(name);
                 const NameInfo &n = found ? *found : ahead_;
                 const int32_t segment = found ? n.segment : p2_.segment;
+                what[0] = kNameMark;
+                what[1] = static_cast<char>(n.kind);
+                what[2] = static_cast<char>(n.size);
+                what[3] = static_cast<char>(n.far);
+                std::memcpy(what + 4, &segment, sizeof segment);
+                whatSize = 4 + sizeof segment;
+            } else if (length == 0 && (valueClass = ValueClass(text.substr(start, end - start))) >= 0) {
+                what[0] = kNumberMark;
+                what[1] = static_cast<char>(valueClass);
+                whatSize = 2;
+            }
+            if (whatSize != 0) {
                 char *to = std::copy_n(text.data(), start, shape);
-                *to++ = kNameMark;
-                *to++ = static_cast<char>(n.kind);
-                *to++ = static_cast<char>(n.size);
-                *to++ = static_cast<char>(n.far);
-                std::memcpy(to, &segment, sizeof segment);
-                to = std::copy(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(),
-                               to + sizeof segment);
+                to = std::copy_n(what, whatSize, to);
+                to = std::copy(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(), to);
                 return static_cast<size_t>(to - shape);
             }
         }
         // on to the next operand
-        size_t k = end == std::string_view::npos ? start : end;
+        size_t k = end;
         while (k < text.size() && text[k] != ',') {
-            if (text[k] == ';') return 0;
-            if (text[k] == '\'' || text[k] == kNameMark) return 0;
+            if (text[k] == ';' || text[k] == '\'' || text[k] == kNameMark || text[k] == kNumberMark) return 0;
             ++k;
         }
         if (k == text.size()) return 0;
@@ -637,7 +679,8 @@ static bool SaysNothing(std::string_view text) {
 
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
 // SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, those of a jump to a
-// near label by its mnemonic alone, and those of a line with a name alone as an operand by its shape.
+// near label by its mnemonic alone, and those of a line with a name or a number alone as an operand by its
+// shape.
 Translator::SizedLine Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
     if (sawEnd_) return {};
@@ -654,7 +697,7 @@ Translator::SizedLine Translator::SizeLine(std::string_view text) {
         if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
         if (known < 0 && jump < 0) {
             if (NewLabelLine(lineNo, text)) return {};
-            if ((shapeLength = NameShape(text, shape)) != 0) {
+            if ((shapeLength = OperandShape(text, shape)) != 0) {
                 shapeHash = LineIndex::Hash(std::string_view(shape, shapeLength));
                 known = shapes_.Find(std::string_view(shape, shapeLength), shapeHash);
                 // the same line again is then found by its text

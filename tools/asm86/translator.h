@@ -336,7 +336,7 @@ class Translator {
     std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
     std::vector<int64_t> segmentAt_; // each segment's bytes so far
     SizeCache sized_;                // line -> its bytes
-    SizeCache shapes_;               // a line with a name taken out (NameShape) -> its bytes
+    SizeCache shapes_;               // a line with an operand taken out (OperandShape) -> its bytes
     uint64_t sizingState_ = 1;       // SizingState()
     // The bytes of a jump to a near label by its mnemonic and "short" (JumpToNearLabel), 0 where unknown.
     std::array<uint32_t, 2 * (static_cast<int>(Mnemonic::kLoop) - static_cast<int>(Mnemonic::kCall) + 1)>
@@ -346,7 +346,7 @@ class Translator {
     std::array<std::pair<uint64_t, Mnemonic>, 16> firstWords_{};
     Mnemonic FirstWordMnemonic(std::string_view lower);
     int JumpToNearLabel(std::string_view text);
-    size_t NameShape(std::string_view text, char *shape) const;
+    size_t OperandShape(std::string_view text, char *shape) const;
     bool NewLabelLine(int lineNo, std::string_view text);
 };
 
