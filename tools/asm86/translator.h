@@ -197,8 +197,9 @@ class Translator {
     };
     void StartSizing();
     SizedLine SizeLine(std::string_view text);
-    // The number of the state lines are sized in: it changes at each line that changes how an instruction
-    // is read (SEGMENT, PROC, ASSUME, data, END), never to 0.
+    // The number of the state lines are sized in: it changes at each line that says more than an
+    // instruction or nothing (SEGMENT, ENDS, PROC, ENDP, ASSUME, data, END), which may change how an
+    // instruction is read; never 0.
     uint64_t SizingState() const { return sizingState_; }
     // Lines that repeated, counted without their text as SizeLine would count them, in the state now.
     void CountRepeats(uint32_t lines, uint64_t bytes);
