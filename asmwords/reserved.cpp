@@ -43,3 +43,7 @@ bool IsAssemblerReservedWord(std::string_view word) {
     return std::binary_search(kReservedKeys.begin(), kReservedKeys.end(),
                               PackedWord(std::string_view(upper, word.size())));
 }
+
+std::span<const std::string_view> AssemblerReservedWords() {
+    return kReservedWords;
+}

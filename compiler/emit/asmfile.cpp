@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,11 @@ static TextFile AsmFile;
 static std::unique_ptr<asm86::LineSizer> CodeSize;
 bool ListingStopped;
 
+static void ForgetFixedLineSizes();
+
 bool CreateAsmFile() {
     CodeSize = std::make_unique<asm86::LineSizer>();
+    ForgetFixedLineSizes();
     ListingStopped = false;
     return CreateForWriting(AsmFile, kAsmFileName);
 }
@@ -32,10 +36,20 @@ bool CodeFitsSegment() {
     return CodeSize->CodeBytes() <= asm86::kMaxSegmentSize;
 }
 
-static void Written(std::string_view line) {
+// Returns the line's code bytes.
+static uint32_t Written(std::string_view line) {
     if (ListingMapOn) NoteListingLine();
     if (RecorderOn) NoteEmitted(line);
-    CodeSize->Add(line);
+    const uint32_t codeBytes = CodeSize->Add(line);
+    ListingStopped = !CodeFitsSegment();
+    return codeBytes;
+}
+
+// A line the count has seen in the state it is in now, counted with the bytes it had then.
+static void WrittenAgain(std::string_view line, uint32_t codeBytes) {
+    if (ListingMapOn) NoteListingLine();
+    if (RecorderOn) NoteEmitted(line);
+    CodeSize->AddRepeat(codeBytes);
     ListingStopped = !CodeFitsSegment();
 }
 
@@ -45,26 +59,84 @@ void LabelText::Make(std::string_view stem, unsigned number) {
     size_ = static_cast<uint8_t>(std::to_chars(text_ + stemSize, text_ + sizeof text_, number).ptr - text_);
 }
 
-void EmitLine(std::string_view line) {
-    WriteLine(AsmFile, line);
-    Written(line);
+// The room for `size` bytes at the end of the listing's block, the block handed over first where it has
+// not that much; nullptr where it never has (a line is far shorter than a block).
+static char *RoomInBlock(size_t size) {
+    if (AsmFile.pending.size() - AsmFile.pendingSize < size) MakeRoom(AsmFile);
+    if (AsmFile.pending.size() - AsmFile.pendingSize < size) return nullptr;
+    return AsmFile.pending.data() + AsmFile.pendingSize;
 }
 
-// The line is put together for the count, which reads whole lines.
+// Writes a line and its CR LF with one test for room: three lines in five are written by the million.
+static void PutLine(std::string_view line) {
+    char *const to = RoomInBlock(line.size() + 2);
+    if (!to) return WriteLine(AsmFile, line);
+    if (!line.empty()) std::memcpy(to, line.data(), line.size());
+    to[line.size()] = '\r';
+    to[line.size() + 1] = '\n';
+    AsmFile.pendingSize += line.size() + 2;
+}
+
+// The lines written from a text the statements keep where it stays (a literal of the compiler's, a
+// converted fixed text), with the count each had: found by the text's address, in a table of one line
+// a slot (a line of another address in the same slot takes its place), and taken only where the bytes
+// there are the line's still, since a text put together in place may stand where another stood.
+struct KnownLine {
+    const char *data = nullptr;
+    std::string bytes;
+    uint64_t sizedIn = 0; // the count's state its codeBytes hold for, 0 for none
+    uint32_t codeBytes = 0;
+};
+static std::vector<KnownLine> KnownLines(512);
+
+void EmitLine(std::string_view line) {
+    PutLine(line);
+    const uint64_t address = reinterpret_cast<uintptr_t>(line.data());
+    KnownLine &known = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
+    if (known.data == line.data() && known.sizedIn == CodeSize->State() && known.bytes == line)
+        return WrittenAgain(line, known.codeBytes);
+    const uint32_t codeBytes = Written(line);
+    if (!CodeSize->LastRepeats()) return;
+    known.data = line.data();
+    known.bytes = line;
+    known.sizedIn = CodeSize->State();
+    known.codeBytes = codeBytes;
+}
+
+// The pieces are put together where the line is written, and the count reads the line there, before the
+// block can be handed over; a line longer than a block is put together apart.
 void EmitPieces(std::initializer_list<std::string_view> pieces) {
-    static std::string line;
-    line.clear();
-    for (std::string_view piece : pieces) line += piece;
-    WriteLine(AsmFile, line);
-    Written(line);
+    size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    char *const line = RoomInBlock(size + 2);
+    if (!line) {
+        std::string whole;
+        for (std::string_view piece : pieces) whole += piece;
+        return EmitLine(whole);
+    }
+    char *to = line;
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue; // an empty view may have no bytes to copy from at all
+        std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    }
+    to[0] = '\r';
+    to[1] = '\n';
+    AsmFile.pendingSize += size + 2;
+    Written(std::string_view(line, size));
 }
 
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at
 // most half full, so that a lookup takes one or two probes. (There are some hundreds of fixed texts, and
 // a long listing looks them up millions of times.)
+//
+// A fixed line also keeps its count of code bytes, and the state of the count it holds for: most lines
+// of a listing are fixed lines, and so the count of one needs neither its text hashed nor compared.
 struct ConvertedText {
     const char *fixedText;
     std::string bytes;
+    uint64_t sizedIn = 0; // the count's state its codeBytes hold for, 0 for none
+    uint32_t codeBytes = 0;
 };
 static std::vector<ConvertedText> Converted(1024);
 static size_t ConvertedCount;
@@ -82,7 +154,7 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
 
 // The first use of a fixed text: converted and stored, the table grown when it would be more than half
 // full. Kept apart from the lookup, which then stays short.
-[[gnu::noinline]] static const std::string &ConvertNew(const char *fixedText) {
+[[gnu::noinline]] static ConvertedText &ConvertNew(const char *fixedText) {
     if (2 * (ConvertedCount + 1) > Converted.size()) {
         std::vector<ConvertedText> larger(2 * Converted.size());
         for (ConvertedText &text : Converted)
@@ -92,18 +164,34 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
     ConvertedText &slot = FindSlot(Converted, fixedText);
     slot = {fixedText, Utf8ToCp866(fixedText)};
     ++ConvertedCount;
-    return slot.bytes;
+    return slot;
+}
+
+static ConvertedText &FindConverted(const char *fixedText) {
+    ConvertedText &slot = FindSlot(Converted, fixedText);
+    return slot.fixedText != nullptr ? slot : ConvertNew(fixedText);
+}
+
+// The counts kept hold for one listing's count alone.
+static void ForgetFixedLineSizes() {
+    for (ConvertedText &text : Converted) text.sizedIn = 0;
+    for (KnownLine &line : KnownLines) line.sizedIn = 0;
 }
 
 const std::string kNoListingText;
 
 const std::string &LookUpCp866(const char *fixedText) {
-    ConvertedText &slot = FindSlot(Converted, fixedText);
-    return slot.fixedText != nullptr ? slot.bytes : ConvertNew(fixedText);
+    return FindConverted(fixedText).bytes;
 }
 
 void EmitFixedLine(const char *fixedText) {
-    EmitLine(LookUpCp866(fixedText));
+    ConvertedText &text = FindConverted(fixedText);
+    PutLine(text.bytes);
+    if (text.sizedIn == CodeSize->State()) return WrittenAgain(text.bytes, text.codeBytes);
+    const uint32_t codeBytes = Written(text.bytes);
+    if (!CodeSize->LastRepeats()) return;
+    text.sizedIn = CodeSize->State();
+    text.codeBytes = codeBytes;
 }
 
 void EmitLines(std::span<const char *const> lines) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,34 @@ TEST(CodeSize, EachListingLineCountsTheBytesTheAssemblerWrites) {
     EXPECT_GE(sizer.CodeBytes(), assembly.segments[code].size);
 }
 
-// A program far beyond the segment (the WRITE of one variable written twenty times, some thousands of
-// times): error 42, and the listing ends with the line whose code passes the segment, some
-// hundreds of kilobytes instead of tens of megabytes.
-TEST(CodeSize, ListingStopsAtTheLineThatPassesTheSegment) {
+// Programs far beyond the segment, one statement written some thousands of times: error 42, and the
+// listing ends with the line whose code passes the segment, some hundreds of kilobytes instead of tens
+// of megabytes. The statements write their lines in each way the compiler has (fixed lines, lines of
+// pieces, lines of its literals), most of them over and over.
+struct PastSegmentCase {
+    const char *name;
+    std::string statement;
+    int times;
+};
+
+void PrintTo(const PastSegmentCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const PastSegmentCase kPastSegment[] = {
+    {"Writes", "WRITE(A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A);\n", 2000},
+    {"Conditions", "IF A = B THEN BEGIN A := B; END; ELSE BEGIN B := A - 1; END;\n", 3000},
+    {"Loops", "FOR A := 1 TO 9 DO BEGIN B := B + A; END;\n", 3000},
+    {"Strings", "S := T; DEL(S, 1, 2); INS(S, T, 2); COPY(S, T, 1, 2);\n", 3000},
+};
+
+class ListingPastSegment : public ::testing::TestWithParam<PastSegmentCase> {};
+
+TEST_P(ListingPastSegment, StopsAtTheLineThatPassesTheSegment) {
     std::string body;
-    for (int i = 0; i < 2000; ++i)
-        body += "WRITE(A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A);\n";
-    CompileResult r = Compile(DosText("PROGRAM p; VAR A : INTEGER;\nBEGIN\n" + body + "END.\n"));
+    for (int i = 0; i < GetParam().times; ++i) body += GetParam().statement;
+    CompileResult r =
+        Compile(DosText("PROGRAM p; VAR A, B : INTEGER; S, T : STRING;\nBEGIN\n" + body + "END.\n"));
     EXPECT_EQ(r.console, SyntaxFailure(kError42));
     ASSERT_TRUE(r.asmText.has_value());
     EXPECT_LT(r.asmText->size(), size_t{2} << 20);
@@ -83,5 +104,10 @@ TEST(CodeSize, ListingStopsAtTheLineThatPassesTheSegment) {
     sizer.Add(lines.back());
     EXPECT_GT(sizer.CodeBytes(), asm86::kMaxSegmentSize);
 }
+
+INSTANTIATE_TEST_SUITE_P(CodeSize, ListingPastSegment, ::testing::ValuesIn(kPastSegment),
+                         [](const ::testing::TestParamInfo<PastSegmentCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

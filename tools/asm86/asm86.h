@@ -66,11 +66,30 @@ class LineSizer {
     // The bytes of all the instructions read so far.
     uint64_t CodeBytes() const { return codeBytes_; }
 
+    // A writer that writes the same lines over and over may count a line again without its text being
+    // read. Whether the line just read gives the same bytes when it comes again, for as long as State()
+    // stays as it is now (a label, a line refused and a line that changes the state never do).
+    bool LastRepeats() const { return lastRepeats_; }
+    // The number of the state lines are read in now: never 0, and counted from 1 again by a new sizer.
+    uint64_t State() const { return state_; }
+    // Counts a line that repeats, in the state it repeated in, with the bytes Add gave it then: the same
+    // count as Add's.
+    void AddRepeat(uint32_t bytes) {
+        ++repeatedLines_;
+        repeatedBytes_ += bytes;
+        codeBytes_ += bytes;
+    }
+
     class Reader; // the state of the reading, in the checking stage
 
   private:
     std::unique_ptr<Reader> reader_;
     uint64_t codeBytes_ = 0;
+    uint64_t state_ = 1;
+    bool lastRepeats_ = false;
+    // the lines counted by AddRepeat since the last Add, handed to the reading at the next one
+    uint32_t repeatedLines_ = 0;
+    uint64_t repeatedBytes_ = 0;
 };
 
 // "FILE(line): error: message", or "FILE: error: message" for the file as a whole; no end of line.

@@ -9,6 +9,7 @@
 #include "asmwords/reserved.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace asm86 {
 
@@ -392,8 +393,8 @@ void SizeCache::Place(Entry &e) {
     e.slot = static_cast<uint32_t>(k);
 }
 
-void SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
-    if (pool_.size() + text.size() > UINT32_MAX) return; // too many texts to keep: sized again instead
+bool SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
+    if (pool_.size() + text.size() > UINT32_MAX) return false; // too many texts to keep: sized again instead
     if (2 * (entries_.size() + 1) > slots_.size()) {
         const size_t size = slots_.empty() ? 1024 : 2 * slots_.size();
         slots_.assign(size, 0);
@@ -404,6 +405,7 @@ void SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
         {static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(text.size()), hash, bytes, 0});
     pool_.append(text);
     Place(entries_.back());
+    return true;
 }
 
 void SizeCache::Clear() {
@@ -437,15 +439,80 @@ size_t SkipBlanks(std::string_view text, size_t i) {
     return i;
 }
 
+// A word of up to eight bytes as one number, its first byte lowest: made in as many steps as the word
+// has bytes (most names looked up have two or three).
+uint64_t ShortWordKey(std::string_view word) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < word.size(); ++i) key |= uint64_t{static_cast<unsigned char>(word[i])} << 8 * i;
+    return key;
+}
+
+// The word a WordSet's key was packed from.
+std::string_view UnpackedWord(uint64_t key, char (&word)[8]) {
+    size_t length = 0;
+    while (length < 8 && (key >> (56 - 8 * length) & 0xFF) != 0) {
+        word[length] = static_cast<char>(key >> (56 - 8 * length) & 0xFF);
+        ++length;
+    }
+    return std::string_view(word, length);
+}
+
+// Every word a new name cannot be, in lower case, in one table: the registers, the 386 registers, the
+// dialect's mnemonics and keywords, the other words of the assembler and the reserved words, each
+// packed by ShortWordKey. A name not yet defined is checked against them once for each jump to it, again
+// where it is defined (on one line in ten that the compiler writes), and each operand of a line that is
+// a name alone: one lookup instead of a search of each set. Open addressing over a power of two slots, 0
+// for an empty one (no word packs to 0).
+class RefusedWords {
+  public:
+    RefusedWords() : slots_(kSlots, 0) {
+        for (char a = 'a'; a <= 'z'; ++a) // every register has two letters
+            for (char b = 'a'; b <= 'z'; ++b)
+                if (const char pair[2] = {a, b}; IsRegister(std::string_view(pair, 2)))
+                    Add(std::string_view(pair, 2));
+        char word[8];
+        for (uint64_t key : kReg386.keys) Add(UnpackedWord(key, word));
+        for (uint64_t key : kDialectMnemonics.keys) Add(UnpackedWord(key, word));
+        for (uint64_t key : kDialectKeywords.keys) Add(UnpackedWord(key, word));
+        for (uint64_t key : kOtherReserved.keys) Add(UnpackedWord(key, word));
+        for (std::string_view reserved : AssemblerReservedWords()) {
+            for (size_t i = 0; i < reserved.size(); ++i)
+                word[i] = reserved[i] >= 'A' && reserved[i] <= 'Z'
+                              ? static_cast<char>(reserved[i] - 'A' + 'a')
+                              : reserved[i];
+            Add(std::string_view(word, reserved.size()));
+        }
+    }
+    // Whether the word (of one to eight bytes) is one of them.
+    bool Has(std::string_view word) const { return HasKey(ShortWordKey(word)); }
+
+  private:
+    static constexpr size_t kSlots = 4096; // more than twice the words
+    static size_t SlotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
+    bool HasKey(uint64_t key) const {
+        for (size_t k = SlotOf(key);; k = (k + 1) & (kSlots - 1)) {
+            if (slots_[k] == key) return true;
+            if (slots_[k] == 0) return false;
+        }
+    }
+    void Add(std::string_view word) {
+        const uint64_t key = ShortWordKey(word);
+        if (word.empty() || word.size() > 8 || HasKey(key)) return;
+        size_t k = SlotOf(key);
+        while (slots_[k] != 0) k = (k + 1) & (kSlots - 1);
+        slots_[k] = key;
+    }
+    std::vector<uint64_t> slots_;
+};
+
 // Whether a name (lower case, not empty) is refused as a new name: '$' alone, a register or a reserved
-// word. Every register and reserved word begins with a letter, so a name of '$', '@' or '_' (the
-// compiler's labels) is looked up no further.
+// word. Every register and reserved word begins with a letter and has at most eight, so a name of '$',
+// '@' or '_' (the compiler's labels) or a longer one is looked up no further.
 bool CannotBeName(std::string_view name) {
     if (!IsLetter(static_cast<unsigned char>(name[0]))) return name == "$"sv;
-    const uint64_t word = WordKey(name);
-    return IsRegister(name) || kReg386.CountKey(word) || kDialectMnemonics.CountKey(word) ||
-           kDialectKeywords.CountKey(word) || kOtherReserved.CountKey(word) || name == "$"sv ||
-           (IsLetter(name[0]) && IsAssemblerReservedWord(name));
+    if (name.size() > 8) return false;
+    static const RefusedWords refused;
+    return refused.Has(name);
 }
 
 } // namespace
@@ -454,7 +521,14 @@ bool CannotBeName(std::string_view name) {
 // near code label of the open segment, or not yet defined: its bytes do not depend on which label it
 // names. Returns its entry in jumps_ (by the mnemonic and "short"), or -1 for any other line. Read
 // without a token or a string made, as most lines the compiler writes that are not seen before are jumps.
-int Translator::JumpToNearLabel(std::string_view text) const {
+Mnemonic Translator::FirstWordMnemonic(std::string_view lower) {
+    const uint64_t key = ShortWordKey(lower);
+    std::pair<uint64_t, Mnemonic> &seen = firstWords_[(key * 0x9E3779B97F4A7C15ull) >> 60];
+    if (seen.first != key) seen = {key, MnemonicOf(lower)};
+    return seen.second;
+}
+
+int Translator::JumpToNearLabel(std::string_view text) {
     if (text.size() > kMaxLineLength) return -1;
     char word[kMaxNameLength];
     size_t length = 0;
@@ -465,7 +539,8 @@ int Translator::JumpToNearLabel(std::string_view text) const {
         return -1;
     size_t end = LowerWord(text, start, word, 8, length);
     if (end == std::string_view::npos) return -1;
-    const Mnemonic m = MnemonicOf(std::string_view(word, length));
+    if (length == 0) return -1;
+    const Mnemonic m = FirstWordMnemonic(std::string_view(word, length));
     if (m < Mnemonic::kCall || m > Mnemonic::kLoop || m == Mnemonic::kRet || m == Mnemonic::kRetf) return -1;
     int key = 2 * (static_cast<int>(m) - static_cast<int>(Mnemonic::kCall));
     start = SkipBlanks(text, end);
@@ -491,6 +566,105 @@ int Translator::JumpToNearLabel(std::string_view text) const {
     return (n.kind == SymKind::kLabel || (n.kind == SymKind::kProc && !n.far)) && n.segment == open_.segment
                ? key
                : -1;
+}
+
+// The bytes that stand for the name or the number taken out of a line's shape: a line that holds one
+// before that operand has no shape.
+constexpr char kNameMark = '\x01';
+constexpr char kNumberMark = '\x02';
+// The most bytes of a shape: the line, the mark and what the operand is.
+constexpr size_t kMaxShapeLength = kMaxLineLength + 16;
+
+// What decides the bytes of a number written alone as an operand (letters and digits from a digit on, as
+// the full reading takes them): whether it fits a byte, a byte sign-extended to a word (up to 7Fh, and
+// from FF80h on), a word, or none; -1 for digits that make no number.
+static int ValueClass(std::string_view digits) {
+    int base = 10;
+    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        base = 16;
+        digits.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    for (char d : digits) {
+        const unsigned char x = static_cast<unsigned char>(d | 0x20);
+        int dv;
+        if (IsDigit(static_cast<unsigned char>(d)))
+            dv = d - '0';
+        else if (base == 16 && x >= 'a' && x <= 'f')
+            dv = x - 'a' + 10;
+        else
+            return -1;
+        v = std::min<uint64_t>(v * base + dv, uint64_t{0xFFFFFFFF} + 1);
+    }
+    return v <= 0x7F ? 0 : v <= 0xFF ? 1 : v < 0xFF80 ? 2 : v <= 0xFFFF ? 3 : 4;
+}
+
+// The shape of an instruction line "[blanks] mnemonic blanks operands [;comment]" with one operand that
+// is a name alone (no register, no reserved word) or a number alone: the line with that operand taken
+// out and, in its place, a mark and what decides its bytes. For a name, its kind, segment, size and
+// distance (a name not yet defined, those of the label ahead that it stands for): the offset of a name
+// alone is written in a word, so its value changes no byte count. For a number, its ValueClass. Two
+// lines of the same shape read the same. The compiler writes such lines for each variable, literal and
+// number it moves ("lea si,$12", "mov ax,sum", "mov ax,25"). Written into `shape` (kMaxShapeLength
+// bytes); returns its length, or 0 for a line of no shape. The first operand that can be taken out is;
+// a string or a mark before it leaves the line without a shape.
+size_t Translator::OperandShape(std::string_view text, char *shape) const {
+    if (text.size() > kMaxLineLength) return 0;
+    size_t i = SkipBlanks(text, 0);
+    const size_t mnemonic = i;
+    while (i < text.size() && kNameChars.in[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == mnemonic || i == text.size() || !IsBlank(text[i])) return 0;
+    char word[kMaxNameLength];
+    char what[1 + 3 + sizeof(int32_t)];
+    size_t whatSize = 0;
+    for (size_t start = SkipBlanks(text, i); start < text.size();) {
+        size_t length = 0;
+        size_t end = start;
+        const unsigned char first = static_cast<unsigned char>(text[start]);
+        if (IsNameStart(first)) {
+            end = LowerWord(text, start, word, kMaxNameLength, length);
+            if (end == std::string_view::npos) return 0;
+        } else if (IsDigit(first)) {
+            while (end < text.size() && (IsLetter(static_cast<unsigned char>(text[end])) ||
+                                         IsDigit(static_cast<unsigned char>(text[end]))))
+                ++end;
+        }
+        const size_t after = SkipBlanks(text, end);
+        if (end != start && (after == text.size() || text[after] == ',' || text[after] == ';')) {
+            const std::string_view name(word, length);
+            int valueClass = -1;
+            if (length != 0 && !CannotBeName(name)) {
+                const NameInfo *found = syms_.Find(name);
+                const NameInfo &n = found ? *found : ahead_;
+                const int32_t segment = found ? n.segment : p2_.segment;
+                what[0] = kNameMark;
+                what[1] = static_cast<char>(n.kind);
+                what[2] = static_cast<char>(n.size);
+                what[3] = static_cast<char>(n.far);
+                std::memcpy(what + 4, &segment, sizeof segment);
+                whatSize = 4 + sizeof segment;
+            } else if (length == 0 && (valueClass = ValueClass(text.substr(start, end - start))) >= 0) {
+                what[0] = kNumberMark;
+                what[1] = static_cast<char>(valueClass);
+                whatSize = 2;
+            }
+            if (whatSize != 0) {
+                char *to = std::copy_n(text.data(), start, shape);
+                to = std::copy_n(what, whatSize, to);
+                to = std::copy(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(), to);
+                return static_cast<size_t>(to - shape);
+            }
+        }
+        // on to the next operand
+        size_t k = end;
+        while (k < text.size() && text[k] != ',') {
+            if (text[k] == ';' || text[k] == '\'' || text[k] == kNameMark || text[k] == kNumberMark) return 0;
+            ++k;
+        }
+        if (k == text.size()) return 0;
+        start = SkipBlanks(text, k + 1);
+    }
+    return 0;
 }
 
 // A line "[blanks] name: [blanks] [;comment]" inside a segment that defines a new code label, which
@@ -522,23 +696,45 @@ bool Translator::NewLabelLine(int lineNo, std::string_view text) {
     return true;
 }
 
+// Whether a line says nothing: blanks and a comment, or blanks alone, as the full reading finds (no
+// token and no title). The compiler writes a comment of its own text on one line in seven.
+static bool SaysNothing(std::string_view text) {
+    if (text.size() > kMaxLineLength) return false;
+    const size_t start = SkipBlanks(text, 0);
+    return start == text.size() || text[start] == ';';
+}
+
 // An instruction line without a label reads the same wherever it stands in a segment, as long as no
-// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, and those of a jump
-// to a near label by its mnemonic alone.
-uint32_t Translator::SizeLine(std::string_view text) {
+// SEGMENT, PROC or ASSUME line comes between: its bytes are looked up by its text, those of a jump to a
+// near label by its mnemonic alone, and those of a line with a name or a number alone as an operand by its
+// shape.
+Translator::SizedLine Translator::SizeLine(std::string_view text) {
     const int lineNo = ++lineCount_;
-    if (sawEnd_) return 0;
+    if (sawEnd_) return {};
     int jump = -1;
     const int segment = open_.segment;
+    if (SaysNothing(text)) return {0, segment >= 0};
     const uint32_t hash = LineIndex::Hash(text);
+    char shape[kMaxShapeLength];
+    size_t shapeLength = 0;
+    uint32_t shapeHash = 0;
+    bool repeats = true;
     if (segment >= 0) {
         int64_t known = sized_.Find(text, hash);
         if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
+        if (known < 0 && jump < 0) {
+            if (NewLabelLine(lineNo, text)) return {};
+            if ((shapeLength = OperandShape(text, shape)) != 0) {
+                shapeHash = LineIndex::Hash(std::string_view(shape, shapeLength));
+                known = shapes_.Find(std::string_view(shape, shapeLength), shapeHash);
+                // the same line again is then found by its text
+                if (known >= 0) repeats = sized_.Add(text, hash, static_cast<uint32_t>(known));
+            }
+        }
         if (known >= 0) {
             segmentAt_[segment] += known;
-            return static_cast<uint32_t>(known);
+            return {static_cast<uint32_t>(known), repeats};
         }
-        if (jump < 0 && NewLabelLine(lineNo, text)) return 0;
     }
     const size_t errors = errorCount_;
     stmts_.clear(); // each line's statement is done with once it is read
@@ -546,22 +742,32 @@ uint32_t Translator::SizeLine(std::string_view text) {
     values_.clear();
     Pass1Line(lineNo, text);
     if (stmts_.empty()) {
-        if (errorCount_ == errors || segment < 0) return 0;
+        if (errorCount_ == errors || segment < 0) return {};
         segmentAt_[segment] += kLongestInstruction;
-        return kLongestInstruction;
+        return {kLongestInstruction, false};
     }
     const Stmt &st = stmts_.back();
     const uint32_t size = SizeStatement(st);
     if (st.kind != StKind::kInstr && st.kind != StKind::kNone) {
         sized_.Clear();
+        shapes_.Clear();
         jumps_.fill(0);
+        ++sizingState_;
     } else if (segment >= 0 && TextOf(st).labelSymbol < 0 && errorCount_ == errors) {
-        if (jump < 0)
-            sized_.Add(text, hash, size);
-        else
+        if (jump >= 0) {
             jumps_[jump] = size;
+            return {size, true};
+        }
+        if (shapeLength != 0 && st.kind == StKind::kInstr)
+            shapes_.Add(std::string_view(shape, shapeLength), shapeHash, size);
+        return {size, sized_.Add(text, hash, size)};
     }
-    return size;
+    return {size, false};
+}
+
+void Translator::CountRepeats(uint32_t lines, uint64_t bytes) {
+    lineCount_ += static_cast<int>(lines);
+    if (!sawEnd_ && open_.segment >= 0) segmentAt_[open_.segment] += static_cast<int64_t>(bytes);
 }
 
 class LineSizer::Reader : public Translator {
@@ -573,9 +779,16 @@ LineSizer::LineSizer() : reader_(std::make_unique<Reader>()) {}
 LineSizer::~LineSizer() = default;
 
 uint32_t LineSizer::Add(std::string_view line) {
-    uint32_t size = reader_->SizeLine(line);
-    codeBytes_ += size;
-    return size;
+    if (repeatedLines_ != 0) {
+        reader_->CountRepeats(repeatedLines_, repeatedBytes_);
+        repeatedLines_ = 0;
+        repeatedBytes_ = 0;
+    }
+    const Translator::SizedLine sized = reader_->SizeLine(line);
+    codeBytes_ += sized.bytes;
+    lastRepeats_ = sized.repeats;
+    state_ = reader_->SizingState();
+    return sized.bytes;
 }
 
 CheckedSource Check(std::string_view source, bool lineMap) {

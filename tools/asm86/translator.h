@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "operands.h"
@@ -155,8 +156,8 @@ class SizeCache {
                 return l.bytes;
         }
     }
-    // Adds the line, which is not there yet.
-    void Add(std::string_view text, uint32_t hash, uint32_t bytes);
+    // Adds the line, which is not there yet; false when there is no more room for texts.
+    bool Add(std::string_view text, uint32_t hash, uint32_t bytes);
     void Clear();
 
   private:
@@ -201,9 +202,20 @@ class Translator {
     CheckedSource Run();
 
     // Reading line by line, for LineSizer: each line read and checked at once, with the names it uses
-    // that are not yet defined taken for code labels ahead; returns the bytes of its instruction.
+    // that are not yet defined taken for code labels ahead; gives the bytes of its instruction, and
+    // whether the same line read again gives the same bytes as long as SizingState() stays the same.
+    struct SizedLine {
+        uint32_t bytes = 0;
+        bool repeats = false;
+    };
     void StartSizing();
-    uint32_t SizeLine(std::string_view text);
+    SizedLine SizeLine(std::string_view text);
+    // The number of the state lines are sized in: it changes at each line that says more than an
+    // instruction or nothing (SEGMENT, ENDS, PROC, ENDP, ASSUME, data, END), which may change how an
+    // instruction is read; never 0.
+    uint64_t SizingState() const { return sizingState_; }
+    // Lines that repeated, counted without their text as SizeLine would count them, in the state now.
+    void CountRepeats(uint32_t lines, uint64_t bytes);
 
   private:
     void Error(int line, const std::string &msg) {
@@ -338,10 +350,17 @@ class Translator {
     std::vector<int64_t> symbolAt_;  // each symbol's offset: the data names', -1 for the code labels
     std::vector<int64_t> segmentAt_; // each segment's bytes so far
     SizeCache sized_;                // line -> its bytes
+    SizeCache shapes_;               // a line with an operand taken out (OperandShape) -> its bytes
+    uint64_t sizingState_ = 1;       // SizingState()
     // The bytes of a jump to a near label by its mnemonic and "short" (JumpToNearLabel), 0 where unknown.
     std::array<uint32_t, 2 * (static_cast<int>(Mnemonic::kLoop) - static_cast<int>(Mnemonic::kCall) + 1)>
         jumps_{};
-    int JumpToNearLabel(std::string_view text) const;
+    // The mnemonics of the words read first on the lines JumpToNearLabel looks at, by their packed
+    // lower case (ShortWordKey): a handful of words begin most lines.
+    std::array<std::pair<uint64_t, Mnemonic>, 16> firstWords_{};
+    Mnemonic FirstWordMnemonic(std::string_view lower);
+    int JumpToNearLabel(std::string_view text);
+    size_t OperandShape(std::string_view text, char *shape) const;
     bool NewLabelLine(int lineNo, std::string_view text);
 };
 
