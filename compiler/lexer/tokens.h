@@ -155,7 +155,12 @@ inline constexpr uint32_t TokenTextWord(char classLetter, unsigned n) {
     t.text[size - 1] = static_cast<char>('0' + n % 10);
     if (n >= 10) t.text[1] = static_cast<char>('0' + n / 10);
     t.text[kTokenTextRoom - 1] = static_cast<char>(size);
-    return std::bit_cast<uint32_t>(t);
+    // The bytes put together by hand: not every standard library the compiler is built with has bit_cast.
+    const auto byte = [&t](size_t i) { return uint32_t{static_cast<unsigned char>(t.text[i])}; };
+    if constexpr (std::endian::native == std::endian::little)
+        return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    else
+        return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 // The size of the token whose text has the word `word`: its last byte.
 inline size_t TokenTextSize(uint32_t word) {
