@@ -43,7 +43,7 @@ extern const VarRecord kNoVarRecord;
 // The variable record of the identifier with token number n: an empty record for the program's name and
 // for a number beyond the table. Written out here: every operand asks for one.
 inline const VarRecord &IdentRecord(int n) {
-    if (n < 1 || n > kVarTableSize + 1) return kNoVarRecord;
+    if (static_cast<unsigned>(n) - 1u > unsigned{kVarTableSize}) return kNoVarRecord;
     return VarTable[n - 1];
 }
 // Declares record VarCount as the variable of identifier n (n >= 2, n = VarCount + 1): its name and the

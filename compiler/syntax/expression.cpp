@@ -220,19 +220,16 @@ struct NumberOperand {
     bool made = false;
 };
 
-// One slot per token number, and one for any number beyond the table.
-static NumberOperand NumberOperands[kMaxNameEntries + 2];
+// One slot per token number (a token's number is one byte of its word; the table's entries end at 99).
+static NumberOperand NumberOperands[256];
 
 // The number with token number n, taken from the table the first time it is used: a long program loads
 // the same few numbers many thousands of times.
-static const NumberOperand &NumberOf(int n) {
-    const int slot = n >= 0 && n <= kMaxNameEntries ? n : kMaxNameEntries + 1;
-    NumberOperand &number = NumberOperands[slot];
-    if (!number.made || slot == kMaxNameEntries + 1) {
-        number.text.clear();
+static const NumberOperand &NumberOf(uint8_t n) {
+    NumberOperand &number = NumberOperands[n];
+    if (!number.made) [[unlikely]] {
         FetchEntry(NumberTable, n, number.text);
         uint32_t value = 0;
-        number.fits = true;
         for (char c : number.text)
             if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
                 number.fits = false;
@@ -243,15 +240,21 @@ static const NumberOperand &NumberOf(int n) {
     return number;
 }
 
+// The lines of the operands are put together apart from the checks: past the segment none is written,
+// and the operand then only reads its tokens and checks them.
+[[gnu::noinline]] static void EmitNumberLoad(const std::string &text) {
+    Emit({kLoadNumber, text, Cp866(kNumberNote)});
+}
+
 // number
-static void CompileNumber(const OperandEntry &entry) {
+[[gnu::noinline]] static void CompileNumber(bool negative) {
     const ProcedureScope scope("CompileNumber");
-    const NumberOperand &number = NumberOf(TokenNumber());
+    const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
     if (!number.fits) ReportError(kErrorWrongExpression);
-    Emit({kLoadNumber, number.text, Cp866(kNumberNote)});
+    if (ListingOn()) EmitNumberLoad(number.text);
     NextToken();
-    if (entry.negative) EmitText(kNegateWord);
+    if (negative) EmitText(kNegateWord);
 }
 
 // "(" expression ")"
@@ -276,14 +279,9 @@ static void CheckVariableAgainstTarget(VarType v) {
     if (TargetType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
 }
 
-// variable
-static void CompilePlainVariable(const OperandEntry &entry) {
-    const ProcedureScope scope("CompilePlainVariable");
-    int n = TokenNumber();
-    const VarType v = IdentRecord(n).Type;
+// The lines that load the plain variable of identifier n, of type v.
+[[gnu::noinline]] static void EmitVariableLoad(const OperandEntry &entry, VarType v, int n) {
     const std::string &name = IdentName(n);
-    if (IndexDepth == 0) CheckVariableAgainstTarget(v);
-    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (v == VarType::kInteger) {
         Emit({kLoadWord, name, Cp866(kWordNote)});
     } else if (v == VarType::kByte) {
@@ -300,15 +298,22 @@ static void CompilePlainVariable(const OperandEntry &entry) {
     } else if (v == VarType::kString) {
         Emit({kStringAddress, name});
     }
+}
+
+// variable, of type v
+[[gnu::noinline]] static void CompilePlainVariable(const OperandEntry &entry, VarType v) {
+    const ProcedureScope scope("CompilePlainVariable");
+    if (IndexDepth == 0) CheckVariableAgainstTarget(v);
+    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (ListingOn()) EmitVariableLoad(entry, v, TokenNumber());
     NextToken();
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
-static void CompileArrayElement(const OperandEntry &entry) {
+[[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
     const ProcedureScope scope("CompileArrayElement");
-    const VarType e = IdentRecord(TokenNumber()).ElemType;
-    const std::string &name = IdentName(TokenNumber());
+    const int n = TokenNumber();
     NextToken();
     if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
@@ -333,7 +338,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
                 if (line) EmitText(line);
     EmitText(kOffsetToSi);
     if (e == VarType::kChar && entry.loadBytes && InCondition) {
-        Emit({kConditionArray, name, Cp866(kConditionArrayNote)});
+        Emit({kConditionArray, IdentName(n), Cp866(kConditionArrayNote)});
         for (const char *line : kConditionCharLoad) EmitText(line);
     }
     if (!AtSeparator(kSepCloseBracket)) ReportError(kErrorCloseBracketMissing);
@@ -341,7 +346,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(kErrorTypeMismatch);
 
     if (e == VarType::kInteger) {
-        Emit({kArrayBase, name, Cp866(kArrayNote)});
+        Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
         EmitText(kLoadWordElement);
         if (IndexDepth == 0 &&
             (TargetIs(VarType::kByte) || TargetIs(VarType::kChar) || TargetIs(VarType::kString)))
@@ -350,7 +355,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
     } else if (e == VarType::kByte) {
         if (entry.loadBytes) {
             EmitText(kClearAxForElement);
-            Emit({kArrayBase, name, Cp866(kArrayNote)});
+            Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
             EmitText(kLoadByteElement);
         }
         if (TargetIs(VarType::kChar) || TargetIs(VarType::kString)) ReportError(kErrorTypeMismatch);
@@ -365,7 +370,7 @@ static void CompileArrayElement(const OperandEntry &entry) {
 }
 
 // LENGTH "(" ( string | array "[" index "]" ) ")" -- compiled only for a numeric target or none
-static void CompileLength() {
+[[gnu::noinline]] static void CompileLength() {
     const ProcedureScope scope("CompileLength");
     InLengthArgument = true;
     if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
@@ -395,9 +400,9 @@ static void CompileLength() {
 
 // A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
 // it writes nothing.
-static void CompileClosingMinus(const OperandEntry &entry) {
+static void CompileClosingMinus(bool negative) {
     const ProcedureScope scope("CompileClosingMinus");
-    if (!entry.negative) return;
+    if (!negative) return;
     if (TargetType == VarType::kInteger) EmitText(kNegateWord);
     if (TargetType == VarType::kByte) EmitText(kNegateByte);
     if (TargetType == VarType::kArray && TargetElementType == VarType::kByte) EmitText(kNegateByte);
@@ -406,34 +411,32 @@ static void CompileClosingMinus(const OperandEntry &entry) {
 
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
 // )
+// A number or a plain variable is most operands, so those are told first.
 void CompileOperand() {
     const ProcedureScope scope("CompileOperand");
     OperandLabelCounter += 3;
-    OperandEntry entry{OperandLabelCounter + 2, InLengthArgument, InSubexpression, LoadByteOperands, false};
+    const bool inLength = InLengthArgument;
     InLengthArgument = false;
-    if (AtSeparator(kSepMinus)) {
-        entry.negative = true;
+    bool negative = false;
+    if (AtSeparator(kSepMinus)) [[unlikely]] {
+        negative = true;
         NextToken();
     }
-    char tokenClass = TokenClass();
-    if (tokenClass == kNumberClass) {
-        CompileNumber(entry);
-        return;
-    }
-    if (AtSeparator(kSepOpenParen)) {
+    const char tokenClass = TokenClass();
+    if (tokenClass == kNumberClass) return CompileNumber(negative);
+    if (tokenClass == kIdentClass) {
+        const VarRecord &record = IdentRecord(TokenNumber());
+        const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands, negative};
+        if (record.Type == VarType::kArray) return CompileArrayElement(entry, record.ElemType);
+        CompilePlainVariable(entry, record.Type);
+    } else if (AtSeparator(kSepOpenParen)) {
         CompileParenthesised();
-    } else if (tokenClass == kIdentClass) {
-        if (IdentRecord(TokenNumber()).Type == VarType::kArray) {
-            CompileArrayElement(entry);
-            return;
-        }
-        CompilePlainVariable(entry);
     } else if (tokenClass == kKeywordClass) {
         CompileLength();
     } else {
         ReportError(kErrorWrongSyntax);
     }
-    CompileClosingMinus(entry);
+    CompileClosingMinus(negative);
 }
 
 // expression ";"
