@@ -74,6 +74,7 @@ void WriteLineMark() {
 }
 
 const unsigned char *TokenCursor;
+constexpr TokenDigitPairs kTokenDigitPairs;
 const unsigned char *TokenInPlaceEnd;
 
 // The count of tokens read while there is no current token, when CurrentTokenNo stands at 0.

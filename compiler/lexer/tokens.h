@@ -234,6 +234,23 @@ struct TokenLetterWords {
 };
 inline constexpr TokenLetterWords kTokenLetterWords;
 
+// The number and the size of a token by the two bytes after its letter, as one 16-bit index (the first
+// byte in the low half): the size (2 or 3) in the high byte and the number in the low one where the first
+// byte is a digit other than 0, so that one or two digits without a leading zero are read with one
+// lookup; 0 for every other pair. The bytes after the letter are the same few pairs all through a file.
+struct TokenDigitPairs {
+    uint16_t pair[65536] = {};
+    constexpr TokenDigitPairs() {
+        for (unsigned d1 = 1; d1 <= 9; ++d1)
+            for (unsigned next = 0; next < 256; ++next) {
+                const unsigned d2 = next - unsigned{'0'};
+                pair[(unsigned{'0'} + d1) | next << 8] =
+                    static_cast<uint16_t>(d2 <= 9 ? (3u << 8 | (d1 * 10 + d2)) : (2u << 8 | d1));
+            }
+    }
+};
+extern const TokenDigitPairs kTokenDigitPairs;
+
 // Takes the token at the cursor as the current one where it is the common token, a class letter and one
 // or two digits without a leading zero with the block holding the byte after it; false, leaving all as
 // it was, for any other.
@@ -241,13 +258,11 @@ inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
     if (p >= TokenInPlaceEnd) return false;
     const uint32_t letter = kTokenLetterWords.word[p[0]];
-    const unsigned d1 = p[1] - unsigned{'0'};
-    const unsigned d2 = p[2] - unsigned{'0'};
-    if (letter == 0 || d1 - 1 > 8) return false;
+    const unsigned digits = kTokenDigitPairs.pair[p[1] | unsigned{p[2]} << 8];
+    if (letter == 0 || digits == 0) return false;
     ++CurrentTokenNo;
-    const bool twoDigits = d2 <= 9;
-    TokenWord = letter | (twoDigits ? d1 * 10 + d2 : d1);
-    TokenCursor = p + (twoDigits ? 3 : 2);
+    TokenWord = letter | (digits & 0xFF);
+    TokenCursor = p + (digits >> 8);
     return true;
 }
 
