@@ -162,6 +162,18 @@ void CompileExpression() {
     }
 }
 
+// The lines of a division after its divisor, with the test for zero and its label.
+[[gnu::noinline]] static void EmitDivision(bool remainder) {
+    for (const char *line : kDivisionSwap) EmitText(line);
+    const LabelText k(DivisionLabelCounter);
+    Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
+    EmitText(kDivisionError);
+    EmitText(kJumpErrorExit);
+    Emit({kLabelStems[kDivisionStem], k, ":"});
+    EmitText(kDivide);
+    if (remainder) EmitText(kTakeRemainder);
+}
+
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
 [[gnu::noinline]] static void CompileDivision() {
     const ProcedureScope scope("CompileDivision");
@@ -171,14 +183,8 @@ void CompileExpression() {
     EmitText(kPushDividend);
     EmitText(kCountPush);
     CompileOperand();
-    for (const char *line : kDivisionSwap) EmitText(line);
-    const LabelText k(++DivisionLabelCounter);
-    Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
-    EmitText(kDivisionError);
-    EmitText(kJumpErrorExit);
-    Emit({kLabelStems[kDivisionStem], k, ":"});
-    EmitText(kDivide);
-    if (remainder) EmitText(kTakeRemainder);
+    ++DivisionLabelCounter;
+    if (ListingOn()) EmitDivision(remainder);
 }
 
 // "*" operand
@@ -279,8 +285,9 @@ static void CheckVariableAgainstTarget(VarType v) {
     if (TargetType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
 }
 
-// The lines that load the plain variable of identifier n, of type v.
-[[gnu::noinline]] static void EmitVariableLoad(const OperandEntry &entry, VarType v, int n) {
+// The lines that load the plain variable of identifier n, of type v. Nothing between the operand's
+// entry and these lines changes the flags or the label count, so they are read here.
+[[gnu::noinline]] static void EmitVariableLoad(VarType v, int n) {
     const std::string &name = IdentName(n);
     if (v == VarType::kInteger) {
         Emit({kLoadWord, name, Cp866(kWordNote)});
@@ -288,10 +295,10 @@ static void CheckVariableAgainstTarget(VarType v) {
         EmitText(kClearAx);
         Emit({kLoadByte, name, Cp866(kByteNote)});
         if (TargetType == VarType::kInteger ||
-            (TargetType == VarType::kArray && TargetElementType == VarType::kInteger && entry.loadBytes))
-            EmitSignExtension(entry.k, true);
+            (TargetType == VarType::kArray && TargetElementType == VarType::kInteger && LoadByteOperands))
+            EmitSignExtension(OperandLabelCounter + 2, true);
     } else if (v == VarType::kChar) {
-        if (entry.loadBytes) {
+        if (LoadByteOperands) {
             EmitText(kClearAx);
             Emit({kLoadByte, name, Cp866(kByteNote)});
         }
@@ -300,14 +307,14 @@ static void CheckVariableAgainstTarget(VarType v) {
     }
 }
 
-// variable, of type v
-[[gnu::noinline]] static void CompilePlainVariable(const OperandEntry &entry, VarType v) {
+// variable, of type v; `inLength` tells an argument of LENGTH
+[[gnu::noinline]] static void CompilePlainVariable(VarType v, bool inLength) {
     const ProcedureScope scope("CompilePlainVariable");
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
-    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
-    if (ListingOn()) EmitVariableLoad(entry, v, TokenNumber());
+    if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (ListingOn()) EmitVariableLoad(v, TokenNumber());
     NextToken();
-    if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (InSubexpression && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
@@ -426,9 +433,12 @@ void CompileOperand() {
     if (tokenClass == kNumberClass) return CompileNumber(negative);
     if (tokenClass == kIdentClass) {
         const VarRecord &record = IdentRecord(TokenNumber());
-        const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands, negative};
-        if (record.Type == VarType::kArray) return CompileArrayElement(entry, record.ElemType);
-        CompilePlainVariable(entry, record.Type);
+        if (record.Type == VarType::kArray) {
+            const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands,
+                                     negative};
+            return CompileArrayElement(entry, record.ElemType);
+        }
+        CompilePlainVariable(record.Type, inLength);
     } else if (AtSeparator(kSepOpenParen)) {
         CompileParenthesised();
     } else if (tokenClass == kKeywordClass) {
