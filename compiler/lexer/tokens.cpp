@@ -176,14 +176,19 @@ static void ReadRecordedToken() {
 }
 
 // A line mark comes once a source line; the token after it is most often decoded in place all the same.
+// (Only NextToken calls this, once the cursor's token was not taken in place: without a line mark there,
+// the token is read byte by byte at once.)
 void NextTokenAside() {
     const unsigned char *p = TokenCursor;
-    while (p < TokenInPlaceEnd && *p == '#') {
-        ++TokenLineNo;
-        ++p;
+    const unsigned char *end = TokenInPlaceEnd;
+    if (p < end && *p == '#') {
+        uint32_t lineNo = TokenLineNo + 1;
+        while (++p < end && *p == '#') ++lineNo;
+        TokenLineNo = lineNo;
+        TokenCursor = p;
+        if (TakeTokenInPlace()) return;
     }
-    TokenCursor = p;
-    if (!TakeTokenInPlace()) ReadRecordedToken();
+    ReadRecordedToken();
 }
 
 int StripTokenClass() {

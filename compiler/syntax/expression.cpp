@@ -317,6 +317,26 @@ static void CheckVariableAgainstTarget(VarType v) {
     if (InSubexpression && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
 }
 
+// The lines that turn the index in AX into the offset in SI of an element of type e of the array of
+// identifier n (and load a CHAR element compared in an IF).
+[[gnu::noinline]] static void EmitElementOffset(VarType e, int n, bool loadBytes) {
+    for (const Scaling &s : kScalings)
+        if (e == s.elementType)
+            for (const char *line : s.lines)
+                if (line) EmitText(line);
+    EmitText(kOffsetToSi);
+    if (e == VarType::kChar && loadBytes && InCondition) {
+        Emit({kConditionArray, IdentName(n), Cp866(kConditionArrayNote)});
+        for (const char *line : kConditionCharLoad) EmitText(line);
+    }
+}
+
+// The lines that load the element at SI of the array of identifier n with `load`.
+[[gnu::noinline]] static void EmitElementLoad(int n, const char *load) {
+    Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
+    EmitText(load);
+}
+
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
 [[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
     const ProcedureScope scope("CompileArrayElement");
@@ -339,31 +359,21 @@ static void CheckVariableAgainstTarget(VarType v) {
         InSubexpression = false;
         --IndexDepth;
     }
-    for (const Scaling &s : kScalings)
-        if (e == s.elementType)
-            for (const char *line : s.lines)
-                if (line) EmitText(line);
-    EmitText(kOffsetToSi);
-    if (e == VarType::kChar && entry.loadBytes && InCondition) {
-        Emit({kConditionArray, IdentName(n), Cp866(kConditionArrayNote)});
-        for (const char *line : kConditionCharLoad) EmitText(line);
-    }
+    if (ListingOn()) EmitElementOffset(e, n, entry.loadBytes);
     if (!AtSeparator(kSepCloseBracket)) ReportError(kErrorCloseBracketMissing);
     NextToken();
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(kErrorTypeMismatch);
 
     if (e == VarType::kInteger) {
-        Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
-        EmitText(kLoadWordElement);
+        if (ListingOn()) EmitElementLoad(n, kLoadWordElement);
         if (IndexDepth == 0 &&
             (TargetIs(VarType::kByte) || TargetIs(VarType::kChar) || TargetIs(VarType::kString)))
             ReportError(kErrorTypeMismatch);
         if (entry.negative) EmitText(kNegateWord);
     } else if (e == VarType::kByte) {
-        if (entry.loadBytes) {
+        if (entry.loadBytes && ListingOn()) {
             EmitText(kClearAxForElement);
-            Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
-            EmitText(kLoadByteElement);
+            EmitElementLoad(n, kLoadByteElement);
         }
         if (TargetIs(VarType::kChar) || TargetIs(VarType::kString)) ReportError(kErrorTypeMismatch);
         if (TargetIs(VarType::kInteger) && entry.loadBytes) EmitSignExtension(entry.k, false);
