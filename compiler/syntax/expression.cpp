@@ -253,7 +253,7 @@ static const NumberOperand &NumberOf(uint8_t n) {
 }
 
 // number
-[[gnu::noinline]] static void CompileNumber(bool negative) {
+static void CompileNumber(bool negative) {
     const ProcedureScope scope("CompileNumber");
     const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
