@@ -191,7 +191,7 @@ void NextTokenAside() {
     ReadRecordedToken();
 }
 
-int StripTokenClass() {
+int StripTokenClassAside() {
     const int number = TokenNumber();
     if (NoCurrentToken() || (TokenWord & kTokenNoDigits) != 0) {
         TokenWord = 0;

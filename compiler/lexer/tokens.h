@@ -301,6 +301,27 @@ inline bool AtSeparator(SeparatorNumber s) {
 inline int TokenNumber() {
     return static_cast<int>(TokenWord & 0xFF);
 }
+// The word of the digits of a token with the number n written plainly, once its letter is taken off:
+// the first digit in the place of the letter, and the second, if any, as its number.
+struct StrippedTokenWords {
+    uint32_t word[256] = {};
+    constexpr StrippedTokenWords() {
+        for (unsigned n = 0; n < 256; ++n)
+            word[n] = n >= 10 ? TokenWordOf(static_cast<char>('0' + n / 10), n % 10)
+                              : TokenWordOf(static_cast<char>('0' + n), 0) | kTokenNoDigits;
+    }
+};
+inline constexpr StrippedTokenWords kStrippedTokenWords;
+
+// StripTokenClass for every other token: none, no digits, a leading zero.
+int StripTokenClassAside();
+
 // Removes the class letter of the current token and returns the number that followed it (0 when the
-// rest is not a number); the token then reads as those digits alone.
-int StripTokenClass();
+// rest is not a number); the token then reads as those digits alone. Every keyword statement begins so,
+// and its token is most often written plainly.
+inline int StripTokenClass() {
+    const uint32_t word = TokenWord;
+    if (word > 0xFFFF || word <= 0xFF) return StripTokenClassAside();
+    TokenWord = kStrippedTokenWords.word[word & 0xFF];
+    return static_cast<int>(word & 0xFF);
+}
