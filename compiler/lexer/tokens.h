@@ -258,8 +258,10 @@ inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
     if (p >= TokenInPlaceEnd) return false;
     const uint32_t letter = kTokenLetterWords.word[p[0]];
+    // A line mark, the most frequent byte that begins no token, is told by its letter alone.
+    if (letter == 0) return false;
     const unsigned digits = kTokenDigitPairs.pair[p[1] | unsigned{p[2]} << 8];
-    if (letter == 0 || digits == 0) return false;
+    if (digits == 0) return false;
     ++CurrentTokenNo;
     TokenWord = letter | (digits & 0xFF);
     TokenCursor = p + (digits >> 8);
