@@ -386,6 +386,17 @@ static void CheckVariableAgainstTarget(VarType v) {
     }
 }
 
+// The lines that load the length of the argument of LENGTH, identifier n of type t (an array's element
+// at SI).
+[[gnu::noinline]] static void EmitLengthLoad(int n, VarType t) {
+    EmitText(kClearAxForElement);
+    Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
+    if (t == VarType::kArray)
+        EmitText(kLengthOfElement);
+    else if (t == VarType::kString)
+        EmitText(kLengthOfString);
+}
+
 // LENGTH "(" ( string | array "[" index "]" ) ")" -- compiled only for a numeric target or none
 [[gnu::noinline]] static void CompileLength() {
     const ProcedureScope scope("CompileLength");
@@ -402,12 +413,7 @@ static void CheckVariableAgainstTarget(VarType v) {
         if (IsNumeric(argument.Type) || IsNumeric(argument.ElemType)) ReportError(kErrorLengthNotOfString);
         bool isArray = argument.Type == VarType::kArray;
         if (isArray) CompileOperand();
-        EmitText(kClearAxForElement);
-        Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
-        if (isArray)
-            EmitText(kLengthOfElement);
-        else if (argument.Type == VarType::kString)
-            EmitText(kLengthOfString);
+        if (ListingOn()) EmitLengthLoad(n, argument.Type);
         if (argument.Type == VarType::kString) NextToken();
         if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     }
