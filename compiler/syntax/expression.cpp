@@ -308,7 +308,7 @@ static void CheckVariableAgainstTarget(VarType v) {
 }
 
 // variable, of type v; `inLength` tells an argument of LENGTH
-[[gnu::noinline]] static void CompilePlainVariable(VarType v, bool inLength) {
+static void CompilePlainVariable(VarType v, bool inLength) {
     const ProcedureScope scope("CompilePlainVariable");
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
