@@ -105,8 +105,8 @@ void CompileStatement() {
         CompileClear();
         break;
     default:
-        // The token where the compile stops reads as its digits alone, as a keyword that begins no
-        // statement has been taken for its number.
+        // A keyword that begins no statement is refused with its class letter taken off: the token at
+        // which the compile stops (the explorer page marks it) reads as its digits alone.
         StripTokenClass();
         ReportError(kErrorIdentifierOrKeywordMissing);
     }
