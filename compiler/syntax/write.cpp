@@ -232,8 +232,7 @@ static void CompileVariableItem() {
 void CompileWrite() {
     const ProcedureScope scope("CompileWrite");
     EmitText(kWriteStart);
-    // WRITELN's keyword number, with its class letter taken off, reads as the token "40".
-    bool newLine = TokenWord == TokenWordOf('4', 0);
+    bool newLine = TokenNumber() == kKeyWriteln;
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     EmitLines(kSaveCx);
@@ -245,17 +244,24 @@ void CompileWrite() {
         if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
         Emit("");
         while (!AtSeparator(kSepCloseParen)) {
-            if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
-            if (TokenClass() == kLiteralClass)
+            switch (TokenClass()) {
+            case kLiteralClass:
                 CompileLiteralItem();
-            else if (TokenClass() == kIdentClass)
+                break;
+            case kIdentClass:
                 CompileVariableItem();
-            else
+                break;
+            case kKeywordClass:
                 CompileKeywordItem();
-            if (!AtSeparator(kSepComma) && !AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
+                break;
+            default:
+                ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            }
             if (AtSeparator(kSepComma)) {
                 NextToken();
                 if (AtSeparator(kSepCloseParen)) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            } else if (!AtSeparator(kSepCloseParen)) {
+                ReportError(kErrorCloseParenMissing);
             }
         }
         NextToken();
