@@ -95,7 +95,7 @@ void CompileFor() {
     const LabelText head(ForLabelCounter + 1);
     const LabelText exit(ForLabelCounter + 2);
     ForLabelCounter += 2;
-    Emit({";----------- for begin ", head, " ---------------"});
+    if (ListingOn()) Emit({";----------- for begin ", head, " ---------------"});
 
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorLoopVariableMissing);

@@ -110,6 +110,13 @@ static void CompileBlockRest() {
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
 }
 
+// The lines between the THEN block and the ELSE block.
+[[gnu::noinline]] static void EmitElseHead(std::string_view falseText, std::string_view endText) {
+    Emit({Cp866("\t\tjmp      @"), endText, Cp866("           ;переход на после else")});
+    Emit({"@", falseText, ":"});
+    Emit({Cp866("; тело else ниже до @"), endText});
+}
+
 // IF operand relation operand THEN BEGIN { statement } END ; [ ELSE BEGIN { statement } END ; ]
 void CompileIf() {
     const ProcedureScope scope("CompileIf");
@@ -120,7 +127,8 @@ void CompileIf() {
     const LabelText thenText(IfLabelCounter + 3);
     TargetType = VarType::kNone;
     NextToken();
-    Emit({";--------------- if ", falseText, "----------------"});
+    // The lines with a label's text are put together only while the listing runs.
+    if (ListingOn()) Emit({";--------------- if ", falseText, "----------------"});
 
     InCondition = true;
     CompileConditionOperand();
@@ -134,20 +142,18 @@ void CompileIf() {
 
     if (!AtKeyword(kKeyThen)) ReportError(kErrorThenMissing);
     CompileBlockBegin();
-    Emit({Cp866("; тело then ниже до @"), falseText});
+    if (ListingOn()) Emit({Cp866("; тело then ниже до @"), falseText});
     CompileBlockRest();
 
     NextToken();
     if (AtKeyword(kKeyElse)) {
-        Emit({Cp866("\t\tjmp      @"), endText, Cp866("           ;переход на после else")});
-        Emit({"@", falseText, ":"});
-        Emit({Cp866("; тело else ниже до @"), endText});
+        if (ListingOn()) EmitElseHead(falseText, endText);
         CompileBlockBegin();
         CompileBlockRest();
-        Emit({"@", endText, ":"});
+        if (ListingOn()) Emit({"@", endText, ":"});
         NextToken();
-    } else {
+    } else if (ListingOn()) {
         Emit({"@", falseText, ":"});
     }
-    Emit({";--------------- end if ", falseText, " ----------------"});
+    if (ListingOn()) Emit({";--------------- end if ", falseText, " ----------------"});
 }
