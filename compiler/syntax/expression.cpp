@@ -253,7 +253,7 @@ static const NumberOperand &NumberOf(uint8_t n) {
 }
 
 // number
-static void CompileNumber(bool negative) {
+[[gnu::always_inline]] static inline void CompileNumber(bool negative) {
     const ProcedureScope scope("CompileNumber");
     const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
@@ -275,7 +275,7 @@ static void CompileParenthesised() {
 }
 
 // Which plain variables a target accepts; numbers are accepted everywhere.
-static void CheckVariableAgainstTarget(VarType v) {
+[[gnu::always_inline]] static inline void CheckVariableAgainstTarget(VarType v) {
     if (TargetType == VarType::kArray) {
         if (TargetElementType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
         if (TargetElementType == VarType::kInteger && v == VarType::kChar) ReportError(kErrorTypeMismatch);
@@ -308,13 +308,16 @@ static void CheckVariableAgainstTarget(VarType v) {
 }
 
 // variable, of type v; `inLength` tells an argument of LENGTH
-static void CompilePlainVariable(VarType v, bool inLength) {
+[[gnu::always_inline]] static inline void CompilePlainVariable(VarType v, bool inLength) {
     const ProcedureScope scope("CompilePlainVariable");
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (ListingOn()) EmitVariableLoad(v, TokenNumber());
+    // A string or a character has no place in a parenthesis but as LENGTH's argument; this is told on the
+    // token after it (the test is made before, so that only its outcome is kept across the read).
+    const bool unfitInSubexpression = !inLength && IsCharOrString(v);
     NextToken();
-    if (InSubexpression && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (InSubexpression && unfitInSubexpression) ReportError(kErrorTypeMismatch);
 }
 
 // The lines that turn the index in AX into the offset in SI of an element of type e of the array of
@@ -423,7 +426,7 @@ static void CompilePlainVariable(VarType v, bool inLength) {
 
 // A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
 // it writes nothing.
-static void CompileClosingMinus(bool negative) {
+[[gnu::always_inline]] static inline void CompileClosingMinus(bool negative) {
     const ProcedureScope scope("CompileClosingMinus");
     if (!negative) return;
     if (TargetType == VarType::kInteger) EmitText(kNegateWord);
@@ -432,19 +435,11 @@ static void CompileClosingMinus(bool negative) {
     if (TargetType == VarType::kArray && TargetElementType == VarType::kInteger) EmitText(kNegateWord);
 }
 
-// operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
-// )
-// A number or a plain variable is most operands, so those are told first.
-void CompileOperand() {
-    const ProcedureScope scope("CompileOperand");
-    OperandLabelCounter += 3;
-    const bool inLength = InLengthArgument;
-    InLengthArgument = false;
-    bool negative = false;
-    if (AtSeparator(kSepMinus)) [[unlikely]] {
-        negative = true;
-        NextToken();
-    }
+// number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")" -- the operand
+// after its sign. A number or a plain variable is most operands, so those are told first. It is built
+// into each of its two callers: an operand without a minus, the common one, then keeps no sign across
+// its calls.
+[[gnu::always_inline]] static inline void CompileUnsignedOperand(bool inLength, bool negative) {
     const char tokenClass = TokenClass();
     if (tokenClass == kNumberClass) return CompileNumber(negative);
     if (tokenClass == kIdentClass) {
@@ -463,6 +458,25 @@ void CompileOperand() {
         ReportError(kErrorWrongSyntax);
     }
     CompileClosingMinus(negative);
+}
+
+// "-" operand
+[[gnu::noinline]] static void CompileNegatedOperand(bool inLength) {
+    NextToken();
+    CompileUnsignedOperand(inLength, true);
+}
+
+// operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
+// )
+void CompileOperand() {
+    const ProcedureScope scope("CompileOperand");
+    OperandLabelCounter += 3;
+    const bool inLength = InLengthArgument;
+    InLengthArgument = false;
+    if (AtSeparator(kSepMinus)) [[unlikely]]
+        CompileNegatedOperand(inLength);
+    else
+        CompileUnsignedOperand(inLength, false);
 }
 
 // expression ";"
