@@ -74,7 +74,7 @@ void WriteLineMark() {
 }
 
 const unsigned char *TokenCursor;
-constexpr TokenDigitPairs kTokenDigitPairs;
+constexpr TokenReadTables kTokenReadTables;
 const unsigned char *TokenInPlaceEnd;
 
 // The count of tokens read while there is no current token, when CurrentTokenNo stands at 0.
@@ -157,7 +157,7 @@ static void ReadBytesOfToken() {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (c < 0 || kTokenLetterWords.word[c] == 0) return SetNoToken();
+    if (c < 0 || kTokenReadTables.letters.word[c] == 0) return SetNoToken();
     const unsigned d1 = DigitOf(ReadChar(TokenFile));
     if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);

@@ -232,7 +232,6 @@ struct TokenLetterWords {
             word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
     }
 };
-inline constexpr TokenLetterWords kTokenLetterWords;
 
 // The number and the size of a token by the two bytes after its letter, as one 16-bit index (the first
 // byte in the low half): the size (2 or 3) in the high byte and the number in the low one where the first
@@ -249,7 +248,14 @@ struct TokenDigitPairs {
             }
     }
 };
-extern const TokenDigitPairs kTokenDigitPairs;
+
+// The two tables of the token reader side by side in one object: the reads of a token then address both
+// from one base.
+struct TokenReadTables {
+    TokenLetterWords letters;
+    TokenDigitPairs digits;
+};
+extern const TokenReadTables kTokenReadTables;
 
 // Takes the token at the cursor as the current one where it is the common token, a class letter and one
 // or two digits without a leading zero with the block holding the byte after it; false, leaving all as
@@ -257,10 +263,10 @@ extern const TokenDigitPairs kTokenDigitPairs;
 inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
     if (p >= TokenInPlaceEnd) return false;
-    const uint32_t letter = kTokenLetterWords.word[p[0]];
+    const uint32_t letter = kTokenReadTables.letters.word[p[0]];
     // A line mark, the most frequent byte that begins no token, is told by its letter alone.
     if (letter == 0) return false;
-    const unsigned digits = kTokenDigitPairs.pair[p[1] | unsigned{p[2]} << 8];
+    const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
     if (digits == 0) return false;
     ++CurrentTokenNo;
     TokenWord = letter | (digits & 0xFF);
