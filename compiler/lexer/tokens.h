@@ -284,6 +284,32 @@ inline void NextToken() {
         NextTokenAside();
 }
 
+// Reads the next token where a statement expects one token in particular, the keyword or separator
+// that always follows the current one: where the cursor holds it, written plainly, it is taken at once
+// and true returned, so that the caller need not test it; otherwise the token is read as NextToken reads
+// it and false returned, for the caller's own tests (which then tell an unexpected token as before).
+inline bool NextTokenIs(char classLetter, unsigned n) {
+    const unsigned char *p = TokenCursor;
+    if (p < TokenInPlaceEnd && p[0] == static_cast<unsigned char>(classLetter)) {
+        // A pair of bytes that makes no number gives 0, which is no keyword's or separator's number.
+        const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+        if ((digits & 0xFF) == n) {
+            ++CurrentTokenNo;
+            TokenWord = TokenWordOf(classLetter, n);
+            TokenCursor = p + (digits >> 8);
+            return true;
+        }
+    }
+    NextToken();
+    return false;
+}
+inline bool NextTokenIsSeparator(SeparatorNumber s) {
+    return NextTokenIs(kSeparatorClass, s);
+}
+inline bool NextTokenIsKeyword(KeywordNumber k) {
+    return NextTokenIs(kKeywordClass, k);
+}
+
 // The current token as the token file writes it ("S24"), or its digits once StripTokenClass has taken
 // the letter off; empty when there is none.
 std::string_view CurrentTokenText();

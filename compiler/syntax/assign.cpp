@@ -60,9 +60,10 @@ void CompileNumericAssignment() {
         NextToken();
     }
     if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
-    NextToken();
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
+    if (!NextTokenIsSeparator(kSepEqual)) {
+        if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+        if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
+    }
     TargetType = target.Type;
     TargetElementType = target.ElemType;
     NextToken();

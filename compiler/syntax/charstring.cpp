@@ -156,8 +156,7 @@ static ErrorNumber AssignSignError() {
 static void CompileAssignSign() {
     const ProcedureScope scope("CompileAssignSign");
     if (!AtSeparator(kSepColon)) ReportError(AssignSignError());
-    NextToken();
-    if (!AtSeparator(kSepEqual)) ReportError(AssignSignError());
+    if (!NextTokenIsSeparator(kSepEqual) && !AtSeparator(kSepEqual)) ReportError(AssignSignError());
     NextToken();
 }
 

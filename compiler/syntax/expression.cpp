@@ -344,8 +344,8 @@ static void CompileParenthesised() {
 [[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
     const ProcedureScope scope("CompileArrayElement");
     const int n = TokenNumber();
-    NextToken();
-    if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
+    if (!NextTokenIsSeparator(kSepOpenBracket) && !AtSeparator(kSepOpenBracket))
+        ReportError(kErrorOpenBracketMissing);
     NextToken();
     if (TokenClass() == kIdentClass) {
         const VarRecord &index = IdentRecord(TokenNumber());
@@ -407,8 +407,8 @@ static void CompileParenthesised() {
     if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
     if (TargetType == VarType::kInteger || TargetType == VarType::kByte || TargetType == VarType::kNone ||
         IsNumeric(TargetElementType)) {
-        NextToken();
-        if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+        if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+            ReportError(kErrorOpenParenMissing);
         NextToken();
         if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
         int n = TokenNumber();

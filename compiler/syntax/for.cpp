@@ -39,8 +39,7 @@ static const Direction kDown = {
 // ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
 static void ExpectAssignmentPart(SeparatorNumber part) {
     const ProcedureScope scope("ExpectAssignmentPart");
-    NextToken();
-    if (!AtSeparator(part))
+    if (!NextTokenIsSeparator(part) && !AtSeparator(part))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorAssignMissing);
 }
 
@@ -134,13 +133,11 @@ void CompileFor() {
     EmitLoopHead(d, head);
 
     if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
-    NextToken();
-    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
+    if (!NextTokenIsKeyword(kKeyBegin) && !AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
     NextToken();
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);
-    NextToken();
-    if (!AtSeparator(kSepSemicolon))
+    if (!NextTokenIsSeparator(kSepSemicolon) && !AtSeparator(kSepSemicolon))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
 
     EmitLoopEnd(d, variable, word, head, exit);

@@ -93,8 +93,7 @@ static void CompileComparison(int first, int second, std::string_view thenLabel,
 // BEGIN -- after THEN or ELSE; the block's first token must be a word as well
 static void CompileBlockBegin() {
     const ProcedureScope scope("CompileBlockBegin");
-    NextToken();
-    if (!AtKeyword(kKeyBegin))
+    if (!NextTokenIsKeyword(kKeyBegin) && !AtKeyword(kKeyBegin))
         ReportError(IsWordToken() ? kErrorBeginMissing : kErrorIdentifierOrKeywordMissing);
     NextToken();
     if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
@@ -105,8 +104,7 @@ static void CompileBlockRest() {
     const ProcedureScope scope("CompileBlockRest");
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);
-    NextToken();
-    if (!AtSeparator(kSepSemicolon))
+    if (!NextTokenIsSeparator(kSepSemicolon) && !AtSeparator(kSepSemicolon))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
 }
 

@@ -221,8 +221,8 @@ void CompileRead() {
     TargetType = VarType::kNone;
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;
-    NextToken();
-    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+        ReportError(kErrorOpenParenMissing);
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
     const int n = TokenNumber();
