@@ -276,6 +276,19 @@ const LateError kLateErrors[] = {
     {"DivisorOfTheWrongType", "A := B / S;", kError34},
     {"IndexWithoutItsBracket", "A := V[1;", kError36},
     {"AssignmentWithoutItsSign", "A = 1;", kError18},
+    // The tokens that always follow the one before them, each where another token stands.
+    {"StringAssignmentWithoutItsEqualSign", "S : 'a';", kError4},
+    {"StringAssignmentWithAnotherSign", "S :+ 'a';", kError18},
+    {"LoopWithoutItsEqualSign", "FOR A : 1 TO 2 DO BEGIN END;", kError4},
+    {"LoopWithoutItsBegin", "FOR A := 1 TO 2 DO A := 1; END;", kError23},
+    {"LoopEndWithoutItsSemicolon", "FOR A := 1 TO 2 DO BEGIN A := 1; END ,", kError26},
+    {"LoopEndBeforeAStatement", "FOR A := 1 TO 2 DO BEGIN END A := 1;", kError4},
+    {"ConditionWithoutItsBegin", "IF A = 1 THEN A := 1;", kError23},
+    {"ConditionEndWithoutItsSemicolon", "IF A = 1 THEN BEGIN END ,", kError26},
+    {"LengthWithoutItsParenthesis", "A := LENGTH S;", kError32},
+    {"ElementWithoutItsOpeningBracket", "A := V 1];", kError35},
+    {"DelWithoutItsParenthesis", "DEL S, 1, 1);", kError32},
+    {"ReadWithoutItsParenthesis", "READ A;", kError32},
 };
 
 void PrintTo(const LateError &c, std::ostream *os) {
