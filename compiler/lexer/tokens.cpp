@@ -176,8 +176,7 @@ static void ReadRecordedToken() {
 }
 
 // A line mark comes once a source line; the token after it is most often decoded in place all the same.
-// (Only NextToken calls this, once the cursor's token was not taken in place: without a line mark there,
-// the token is read byte by byte at once.)
+// (NextToken calls this once the cursor's token was not taken in place, the end of a statement at once.)
 void NextTokenAside() {
     const unsigned char *p = TokenCursor;
     const unsigned char *end = TokenInPlaceEnd;
@@ -186,8 +185,8 @@ void NextTokenAside() {
         while (++p < end && *p == '#') ++lineNo;
         TokenLineNo = lineNo;
         TokenCursor = p;
-        if (TakeTokenInPlace()) return;
     }
+    if (TakeTokenInPlace()) return;
     ReadRecordedToken();
 }
 

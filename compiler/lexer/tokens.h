@@ -284,6 +284,12 @@ inline void NextToken() {
         NextTokenAside();
 }
 
+// The read after the ";" that ends a statement, which most often ends its source line as well: the line
+// mark is looked for first, without the attempt at a token in place that would fail on it.
+inline void NextTokenAfterStatement() {
+    NextTokenAside();
+}
+
 // Reads the next token where a statement expects one token in particular, the keyword or separator
 // that always follows the current one: where the cursor holds it, written plainly, it is taken at once
 // and true returned, so that the caller need not test it; otherwise the token is read as NextToken reads

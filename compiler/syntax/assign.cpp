@@ -71,5 +71,5 @@ void CompileNumericAssignment() {
     CompileRightSide();
     LoadByteOperands = false;
     if (ListingOn()) EmitStore(target, n);
-    NextToken();
+    NextTokenAfterStatement();
 }

@@ -460,6 +460,6 @@ void CompileCharStringAssignment() {
     // A CHAR variable and a literal are the only sources whose token is still current.
     if (source.kind == SourceKind::CharVariable || source.kind == SourceKind::Literal) NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-    NextToken();
+    NextTokenAfterStatement();
     EmitText(kAssignmentEndLine);
 }

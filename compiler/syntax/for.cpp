@@ -141,5 +141,5 @@ void CompileFor() {
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
 
     EmitLoopEnd(d, variable, word, head, exit);
-    NextToken();
+    NextTokenAfterStatement();
 }

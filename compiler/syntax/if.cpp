@@ -143,13 +143,13 @@ void CompileIf() {
     if (ListingOn()) Emit({Cp866("; тело then ниже до @"), falseText});
     CompileBlockRest();
 
-    NextToken();
+    NextTokenAfterStatement();
     if (AtKeyword(kKeyElse)) {
         if (ListingOn()) EmitElseHead(falseText, endText);
         CompileBlockBegin();
         CompileBlockRest();
         if (ListingOn()) Emit({"@", endText, ":"});
-        NextToken();
+        NextTokenAfterStatement();
     } else if (ListingOn()) {
         Emit({"@", falseText, ":"});
     }

@@ -268,5 +268,5 @@ void CompileRead() {
     if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-    NextToken();
+    NextTokenAfterStatement();
 }

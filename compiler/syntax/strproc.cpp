@@ -79,7 +79,7 @@ static void EndStatement() {
     if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-    NextToken();
+    NextTokenAfterStatement();
 }
 
 // The way out of a failed run-time check, and the label at which the program goes on when it passed.

@@ -286,5 +286,5 @@ void CompileWrite() {
     }
     EmitLines(kRestoreCx);
     EmitText(kWriteEnd);
-    NextToken();
+    NextTokenAfterStatement();
 }
