@@ -1,6 +1,7 @@
 // The generated file "EndFil.asm" and the one helper through which the frame and every statement write
 // their lines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -64,6 +65,12 @@ inline void EmitText(const char *fixedText) {
 
 // Writes a table of fixed lines, one after the other.
 void EmitLines(std::span<const char *const> lines);
+// A statement's own table of lines is tested here, at the place of the call: once the listing has
+// stopped, no span is made and nothing is called.
+template <size_t N>
+inline void EmitLines(const char *const (&lines)[N]) {
+    if (ListingOn()) EmitLines(std::span<const char *const>(lines));
+}
 
 // Turns a fixed text of the compiler (written in UTF-8, in static storage) into the code page 866 bytes
 // of the listing. Each text is converted once: listings repeat the same lines many times. Once the

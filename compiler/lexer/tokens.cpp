@@ -54,6 +54,7 @@ void WriteLineMark() {
 }
 
 const unsigned char *TokenCursor;
+constexpr TokenReadTables kTokenReadTables;
 const unsigned char *TokenInPlaceEnd;
 
 // The count of tokens read while there is no current token, when CurrentTokenNo stands at 0.
@@ -136,7 +137,7 @@ static void ReadBytesOfToken() {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (c < 0 || kTokenLetterWords.word[c] == 0) return SetNoToken();
+    if (c < 0 || kTokenReadTables.letters.word[c] == 0) return SetNoToken();
     const unsigned d1 = DigitOf(ReadChar(TokenFile));
     if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);
@@ -155,17 +156,21 @@ static void ReadRecordedToken() {
 }
 
 // A line mark comes once a source line; the token after it is most often decoded in place all the same.
+// (NextToken calls this once the cursor's token was not taken in place, the end of a statement at once.)
 void NextTokenAside() {
     const unsigned char *p = TokenCursor;
-    while (p < TokenInPlaceEnd && *p == '#') {
-        ++TokenLineNo;
-        ++p;
+    const unsigned char *end = TokenInPlaceEnd;
+    if (p < end && *p == '#') {
+        uint32_t lineNo = TokenLineNo + 1;
+        while (++p < end && *p == '#') ++lineNo;
+        TokenLineNo = lineNo;
+        TokenCursor = p;
     }
-    TokenCursor = p;
-    if (!TakeTokenInPlace()) ReadRecordedToken();
+    if (TakeTokenInPlace()) return;
+    ReadRecordedToken();
 }
 
-int StripTokenClass() {
+int StripTokenClassAside() {
     const int number = TokenNumber();
     if (NoCurrentToken() || (TokenWord & kTokenNoDigits) != 0) {
         TokenWord = 0;

@@ -239,7 +239,30 @@ struct TokenLetterWords {
             word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
     }
 };
-inline constexpr TokenLetterWords kTokenLetterWords;
+
+// The number and the size of a token by the two bytes after its letter, as one 16-bit index (the first
+// byte in the low half): the size (2 or 3) in the high byte and the number in the low one where the first
+// byte is a digit other than 0, so that one or two digits without a leading zero are read with one
+// lookup; 0 for every other pair. The bytes after the letter are the same few pairs all through a file.
+struct TokenDigitPairs {
+    uint16_t pair[65536] = {};
+    constexpr TokenDigitPairs() {
+        for (unsigned d1 = 1; d1 <= 9; ++d1)
+            for (unsigned next = 0; next < 256; ++next) {
+                const unsigned d2 = next - unsigned{'0'};
+                pair[(unsigned{'0'} + d1) | next << 8] =
+                    static_cast<uint16_t>(d2 <= 9 ? (3u << 8 | (d1 * 10 + d2)) : (2u << 8 | d1));
+            }
+    }
+};
+
+// The two tables of the token reader side by side in one object: the reads of a token then address both
+// from one base.
+struct TokenReadTables {
+    TokenLetterWords letters;
+    TokenDigitPairs digits;
+};
+extern const TokenReadTables kTokenReadTables;
 
 // Takes the token at the cursor as the current one where it is the common token, a class letter and one
 // or two digits without a leading zero with the block holding the byte after it; false, leaving all as
@@ -247,14 +270,14 @@ inline constexpr TokenLetterWords kTokenLetterWords;
 inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
     if (p >= TokenInPlaceEnd) return false;
-    const uint32_t letter = kTokenLetterWords.word[p[0]];
-    const unsigned d1 = p[1] - unsigned{'0'};
-    const unsigned d2 = p[2] - unsigned{'0'};
-    if (letter == 0 || d1 - 1 > 8) return false;
+    const uint32_t letter = kTokenReadTables.letters.word[p[0]];
+    // A line mark, the most frequent byte that begins no token, is told by its letter alone.
+    if (letter == 0) return false;
+    const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+    if (digits == 0) return false;
     ++CurrentTokenNo;
-    const bool twoDigits = d2 <= 9;
-    TokenWord = letter | (twoDigits ? d1 * 10 + d2 : d1);
-    TokenCursor = p + (twoDigits ? 3 : 2);
+    TokenWord = letter | (digits & 0xFF);
+    TokenCursor = p + (digits >> 8);
     return true;
 }
 
@@ -266,6 +289,38 @@ void NextTokenAside();
 inline void NextToken() {
     if (!TakeTokenInPlace()) [[unlikely]]
         NextTokenAside();
+}
+
+// The read after the ";" that ends a statement, which most often ends its source line as well: the line
+// mark is looked for first, without the attempt at a token in place that would fail on it.
+inline void NextTokenAfterStatement() {
+    NextTokenAside();
+}
+
+// Reads the next token where a statement expects one token in particular, the keyword or separator
+// that always follows the current one: where the cursor holds it, written plainly, it is taken at once
+// and true returned, so that the caller need not test it; otherwise the token is read as NextToken reads
+// it and false returned, for the caller's own tests (which then tell an unexpected token as before).
+inline bool NextTokenIs(char classLetter, unsigned n) {
+    const unsigned char *p = TokenCursor;
+    if (p < TokenInPlaceEnd && p[0] == static_cast<unsigned char>(classLetter)) {
+        // A pair of bytes that makes no number gives 0, which is no keyword's or separator's number.
+        const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+        if ((digits & 0xFF) == n) {
+            ++CurrentTokenNo;
+            TokenWord = TokenWordOf(classLetter, n);
+            TokenCursor = p + (digits >> 8);
+            return true;
+        }
+    }
+    NextToken();
+    return false;
+}
+inline bool NextTokenIsSeparator(SeparatorNumber s) {
+    return NextTokenIs(kSeparatorClass, s);
+}
+inline bool NextTokenIsKeyword(KeywordNumber k) {
+    return NextTokenIs(kKeywordClass, k);
 }
 
 // The current token as the token file writes it ("S24"), or its digits once StripTokenClass has taken
@@ -293,6 +348,27 @@ inline bool AtSeparator(SeparatorNumber s) {
 inline int TokenNumber() {
     return static_cast<int>(TokenWord & 0xFF);
 }
+// The word of the digits of a token with the number n written plainly, once its letter is taken off:
+// the first digit in the place of the letter, and the second, if any, as its number.
+struct StrippedTokenWords {
+    uint32_t word[256] = {};
+    constexpr StrippedTokenWords() {
+        for (unsigned n = 0; n < 256; ++n)
+            word[n] = n >= 10 ? TokenWordOf(static_cast<char>('0' + n / 10), n % 10)
+                              : TokenWordOf(static_cast<char>('0' + n), 0) | kTokenNoDigits;
+    }
+};
+inline constexpr StrippedTokenWords kStrippedTokenWords;
+
+// StripTokenClass for every other token: none, no digits, a leading zero.
+int StripTokenClassAside();
+
 // Removes the class letter of the current token and returns the number that followed it (0 when the
-// rest is not a number); the token then reads as those digits alone.
-int StripTokenClass();
+// rest is not a number); the token then reads as those digits alone. Every keyword statement begins so,
+// and its token is most often written plainly.
+inline int StripTokenClass() {
+    const uint32_t word = TokenWord;
+    if (word > 0xFFFF || word <= 0xFF) return StripTokenClassAside();
+    TokenWord = kStrippedTokenWords.word[word & 0xFF];
+    return static_cast<int>(word & 0xFF);
+}

@@ -68,14 +68,19 @@ void NoteTokenRead(std::string_view code, int line) {
     Events.push_back(std::move(e));
 }
 
+// The procedures entered and not yet left, the innermost last.
+static std::vector<const char *> Entered;
+
 void NoteEnter(const char *procedure) {
     CompileEvent &e = NewEvent(EventKind::kEnter);
     e.procedure = procedure;
+    Entered.push_back(procedure);
 }
 
-void NoteLeave(const char *procedure) {
+void NoteLeave() {
     CompileEvent &e = NewEvent(EventKind::kLeave);
-    e.procedure = procedure;
+    e.procedure = Entered.empty() ? "" : Entered.back();
+    if (!Entered.empty()) Entered.pop_back();
 }
 
 void NoteEmitted(std::string_view line) {

@@ -43,26 +43,26 @@ void NoteNameEntry(char table, int number, std::string_view text);
 // The syntax phase: a token read back, with the lexeme and columns it was written with.
 void NoteTokenRead(std::string_view code, int line);
 void NoteEnter(const char *procedure);
-void NoteLeave(const char *procedure);
+// Leaves the procedure entered last and not yet left.
+void NoteLeave();
 // A line of the listing as it is written.
 void NoteEmitted(std::string_view line);
 void NoteError(int number, int line);
 
 // Records the procedure that holds it as entered, and as left when it goes out of scope. An error ends
-// the process inside the procedures, which then are never left.
+// the process inside the procedures, which then are never left. The recorder, started before the compile,
+// keeps the names of the procedures entered, so that a scope holds nothing and a compile that is not
+// recorded pays one test at each end of it.
 class ProcedureScope {
   public:
-    explicit ProcedureScope(const char *procedure) : procedure_(procedure) {
-        if (RecorderOn) NoteEnter(procedure_);
+    explicit ProcedureScope(const char *procedure) {
+        if (RecorderOn) NoteEnter(procedure);
     }
     ~ProcedureScope() {
-        if (RecorderOn) NoteLeave(procedure_);
+        if (RecorderOn) NoteLeave();
     }
     ProcedureScope(const ProcedureScope &) = delete;
     ProcedureScope &operator=(const ProcedureScope &) = delete;
-
-  private:
-    const char *procedure_;
 };
 
 // The event as one line of JSON (UTF-8), without the line end.

@@ -8,6 +8,13 @@ int16_t VarCount;
 
 const VarRecord kNoVarRecord{};
 
+constexpr std::array<const VarRecord *, kIdentRecordCount> kIdentRecords = [] {
+    std::array<const VarRecord *, kIdentRecordCount> records{};
+    for (int n = 0; n < kIdentRecordCount; ++n)
+        records[static_cast<size_t>(n)] = n >= 1 && n <= kVarTableSize + 1 ? &VarTable[n - 1] : &kNoVarRecord;
+    return records;
+}();
+
 // The type names the statements tell apart; any other text is kOther, the empty text kNone.
 struct TypeCodeName {
     std::string_view name;

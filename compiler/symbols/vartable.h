@@ -1,6 +1,8 @@
 // The variable table: one record per declared variable, filled by the declarations and read by every
 // statement that names a variable.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,11 +42,17 @@ extern int16_t VarCount;
 // The record of no variable, whose type no statement accepts.
 extern const VarRecord kNoVarRecord;
 
+// The record of each token number a token can carry (one byte of its word): VarTable[n - 1] for the
+// identifiers that have one, kNoVarRecord for every other number.
+inline constexpr int kIdentRecordCount = 256;
+extern const std::array<const VarRecord *, kIdentRecordCount> kIdentRecords;
+
 // The variable record of the identifier with token number n: an empty record for the program's name and
-// for a number beyond the table. Written out here: every operand asks for one.
+// for a number beyond the table. Written out here: every operand asks for one, and for the number of a
+// token the one lookup is all.
 inline const VarRecord &IdentRecord(int n) {
-    if (n < 1 || n > kVarTableSize + 1) return kNoVarRecord;
-    return VarTable[n - 1];
+    if (static_cast<unsigned>(n) >= unsigned{kIdentRecordCount}) return kNoVarRecord;
+    return *kIdentRecords[static_cast<size_t>(n)];
 }
 // Declares record VarCount as the variable of identifier n (n >= 2, n = VarCount + 1): its name and the
 // name of its data item.
@@ -54,6 +62,7 @@ void DeclareVarName(int n);
 // rest of the compile. A declared variable's name is handed out here, any other one by OtherIdentName.
 const std::string &OtherIdentName(int n);
 inline const std::string &IdentName(int n) {
-    if (n >= 2 && n - 1 <= VarCount && !VarTable[n - 1].DataName.empty()) return VarTable[n - 1].DataName;
+    const VarRecord &record = IdentRecord(n);
+    if (n >= 2 && n - 1 <= VarCount && !record.DataName.empty()) return record.DataName;
     return OtherIdentName(n);
 }

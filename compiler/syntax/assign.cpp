@@ -27,6 +27,20 @@ static const char kStoreVariable[] = "\t\tmov\t ";
 static const char kFromAx[] = ",ax";
 static const char kFromAl[] = ",al";
 
+// The lines that store the value in the target, identifier n, and end the assignment: put together only
+// while the listing runs.
+[[gnu::noinline]] static void EmitStore(const VarRecord &target, int n) {
+    const std::string &name = IdentName(n);
+    if (target.Type == VarType::kArray) {
+        for (const char *line : kPopOffset) EmitText(line);
+        Emit({kArrayBase, name});
+        EmitText(target.ElemType == VarType::kInteger ? kStoreWordElement : kStoreByteElement);
+    } else {
+        Emit({kStoreVariable, name, (target.Type == VarType::kInteger ? kFromAx : kFromAl)});
+    }
+    EmitText(kAssignmentEndLine);
+}
+
 // target [ "[" index "]" ] ":" "=" expression ";"
 void CompileNumericAssignment() {
     const ProcedureScope scope("CompileNumericAssignment");
@@ -36,7 +50,6 @@ void CompileNumericAssignment() {
     TargetElementType = VarType::kNone;
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
-    const std::string &name = IdentName(n);
     bool element = target.Type == VarType::kArray;
     if (element) {
         // The index is compiled with no target; the element's offset waits on the stack.
@@ -47,22 +60,16 @@ void CompileNumericAssignment() {
         NextToken();
     }
     if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
-    NextToken();
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
+    if (!NextTokenIsSeparator(kSepEqual)) {
+        if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
+        if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
+    }
     TargetType = target.Type;
     TargetElementType = target.ElemType;
     NextToken();
     LoadByteOperands = true;
     CompileRightSide();
     LoadByteOperands = false;
-    if (element) {
-        for (const char *line : kPopOffset) EmitText(line);
-        Emit({kArrayBase, name});
-        EmitText(target.ElemType == VarType::kInteger ? kStoreWordElement : kStoreByteElement);
-    } else {
-        Emit({kStoreVariable, name, (target.Type == VarType::kInteger ? kFromAx : kFromAl)});
-    }
-    EmitText(kAssignmentEndLine);
-    NextToken();
+    if (ListingOn()) EmitStore(target, n);
+    NextTokenAfterStatement();
 }

@@ -131,7 +131,8 @@ enum class SourceKind { Literal, CharVariable, CharElement, WholeString, CharOfS
 
 // The item on the right of ":=": its kind, whether it is an array element, and its name in the listing
 // (for a literal the number of its data item). The name is a view: a variable's name stays in the
-// variable table for the whole compile, a literal's number in the table below.
+// variable table for the whole compile, a literal's number in the table below. It is looked up only while
+// the listing runs (once the listing has stopped it stays so, and the name would never be written).
 struct Source {
     SourceKind kind;
     bool element;
@@ -146,14 +147,16 @@ static std::string_view LiteralNumberText(int m) {
     return std::string_view(text, static_cast<size_t>(std::to_chars(text, text + 4, m & 0xFF).ptr - text));
 }
 
+// The error of a token that is not the ":" or "=" it should be: error 4 when it is no separator at all.
+static ErrorNumber AssignSignError() {
+    return TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorAssignMissing;
+}
+
 // ":" "=" -- both tokens must be separators
 static void CompileAssignSign() {
     const ProcedureScope scope("CompileAssignSign");
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(kSepColon)) ReportError(kErrorAssignMissing);
-    NextToken();
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(kSepEqual)) ReportError(kErrorAssignMissing);
+    if (!AtSeparator(kSepColon)) ReportError(AssignSignError());
+    if (!NextTokenIsSeparator(kSepEqual) && !AtSeparator(kSepEqual)) ReportError(AssignSignError());
     NextToken();
 }
 
@@ -161,12 +164,15 @@ static void CompileAssignSign() {
 static Source CompileSource() {
     const ProcedureScope scope("CompileSource");
     int m = TokenNumber();
-    if (TokenClass() == kLiteralClass) return {SourceKind::Literal, false, LiteralNumberText(m), m};
+    const bool listing = ListingOn();
+    if (TokenClass() == kLiteralClass)
+        return {SourceKind::Literal, false, listing ? LiteralNumberText(m) : std::string_view(), m};
     if (m == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(m);
     bool element = v.Type == VarType::kArray;
     const VarType type = element ? v.ElemType : v.Type;
-    Source source{SourceKind::None, element, IdentName(m), m};
+    Source source{SourceKind::None, element, listing ? std::string_view(IdentName(m)) : std::string_view(),
+                  m};
     if (element) CompileOperand();
     if (type == VarType::kChar) source.kind = element ? SourceKind::CharElement : SourceKind::CharVariable;
     if (type == VarType::kString) {
@@ -186,10 +192,11 @@ static Source CompileSource() {
 
 // Literals are numbered with at most three digits where a character is stored.
 static void CheckLiteralForChar(const Source &source) {
-    if (source.kind == SourceKind::Literal && source.name.size() > 3) ReportError(kErrorTypeMismatch);
+    if (source.kind == SourceKind::Literal && source.number > 999) ReportError(kErrorTypeMismatch);
 }
 
-// The lines that store one character into the CHAR element addressed by DI.
+// The lines that store one character into the CHAR element addressed by DI (a literal's number checked
+// before).
 static void StoreIntoCharElement(const Source &source) {
     switch (source.kind) {
     case SourceKind::CharVariable:
@@ -204,7 +211,6 @@ static void StoreIntoCharElement(const Source &source) {
         EmitText(kStoreIntoElement);
         break;
     case SourceKind::Literal:
-        CheckLiteralForChar(source);
         Emit({kLoadLiteralChar, source.name});
         EmitText(kStoreLiteralIntoElement);
         break;
@@ -227,8 +233,8 @@ static void StoreIntoCharElement(const Source &source) {
     }
 }
 
-// The lines that store one character into a CHAR variable.
-static void StoreIntoCharVariable(const Source &source, const std::string &t) {
+// The lines that store one character into a CHAR variable (a literal's number checked before).
+static void StoreIntoCharVariable(const Source &source, std::string_view t) {
     switch (source.kind) {
     case SourceKind::CharVariable:
         Emit({kTabLoadChar, source.name});
@@ -242,7 +248,6 @@ static void StoreIntoCharVariable(const Source &source, const std::string &t) {
         Emit({kTabStore, t, kFromAl});
         break;
     case SourceKind::Literal:
-        CheckLiteralForChar(source);
         Emit({kLoadLiteralChar, source.name});
         Emit({kTabStore, t, kFromAl});
         break;
@@ -324,7 +329,7 @@ static void MoveLiteralIntoElement(const Source &source) {
 }
 
 // (d) a whole string, or one character of a string, into a STRING variable
-static void MoveStringIntoVariable(const Source &source, const std::string &t) {
+static void MoveStringIntoVariable(const Source &source, std::string_view t) {
     bool character = source.kind == SourceKind::CharOfString;
     EmitText(kStringMoveStart);
     EmitLines(kSaveCx);
@@ -349,7 +354,7 @@ static void MoveStringIntoVariable(const Source &source, const std::string &t) {
 }
 
 // (e) a character as a string of length 1 into a STRING variable
-static void MoveCharIntoVariable(const Source &source, const std::string &t) {
+static void MoveCharIntoVariable(const Source &source, std::string_view t) {
     EmitText(kCharMoveStart);
     EmitLines(kSaveCx);
     Emit({kTargetAddress, t});
@@ -368,7 +373,7 @@ static void MoveCharIntoVariable(const Source &source, const std::string &t) {
 }
 
 // (f) the text of a literal into a STRING variable
-static void MoveLiteralIntoVariable(const Source &source, const std::string &t) {
+static void MoveLiteralIntoVariable(const Source &source, std::string_view t) {
     EmitText(kLiteralMoveStart);
     EmitLines(kSaveCx);
     Emit({kLiteralAddress, LabelText(source.number)});
@@ -382,7 +387,7 @@ static void MoveLiteralIntoVariable(const Source &source, const std::string &t) 
 }
 
 // The string move, character move or literal move into a STRING element (DI) or variable (t).
-static void MoveIntoString(const Source &source, bool element, const std::string &t) {
+static void MoveIntoString(const Source &source, bool element, std::string_view t) {
     switch (source.kind) {
     case SourceKind::WholeString:
     case SourceKind::CharOfString:
@@ -418,7 +423,8 @@ void CompileCharStringAssignment() {
     EmitText(kAssignmentStartLine);
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &target = IdentRecord(n);
-    const std::string &t = IdentName(n);
+    // The target's name is only written, as the source's is.
+    const std::string_view t = ListingOn() ? std::string_view(IdentName(n)) : std::string_view();
     bool element = target.Type == VarType::kArray;
     if (element) {
         // The index is compiled with no target; the element's offset waits on the stack.
@@ -433,23 +439,27 @@ void CompileCharStringAssignment() {
     TargetType = target.Type;
     TargetElementType = target.ElemType;
     Source source = CompileSource();
-    bool character = source.kind == SourceKind::CharOfString;
-    if (character) EmitLines(kPopSi);
-    if (element) {
-        EmitLines(kPopDi);
-        Emit({kElementBase, t});
-        EmitText(kAddTargetBase);
-    }
     const VarType type = element ? target.ElemType : target.Type;
-    if (type == VarType::kChar && element)
-        StoreIntoCharElement(source);
-    else if (type == VarType::kChar)
-        StoreIntoCharVariable(source, t);
-    else
-        MoveIntoString(source, element, t);
+    if (ListingOn()) {
+        if (source.kind == SourceKind::CharOfString) EmitLines(kPopSi);
+        if (element) {
+            EmitLines(kPopDi);
+            Emit({kElementBase, t});
+            EmitText(kAddTargetBase);
+        }
+    }
+    if (type == VarType::kChar) CheckLiteralForChar(source);
+    if (ListingOn()) {
+        if (type == VarType::kChar && element)
+            StoreIntoCharElement(source);
+        else if (type == VarType::kChar)
+            StoreIntoCharVariable(source, t);
+        else
+            MoveIntoString(source, element, t);
+    }
     // A CHAR variable and a literal are the only sources whose token is still current.
     if (source.kind == SourceKind::CharVariable || source.kind == SourceKind::Literal) NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-    NextToken();
+    NextTokenAfterStatement();
     EmitText(kAssignmentEndLine);
 }

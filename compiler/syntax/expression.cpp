@@ -162,6 +162,18 @@ void CompileExpression() {
     }
 }
 
+// The lines of a division after its divisor, with the test for zero and its label.
+[[gnu::noinline]] static void EmitDivision(bool remainder) {
+    for (const char *line : kDivisionSwap) EmitText(line);
+    const LabelText k(DivisionLabelCounter);
+    Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
+    EmitText(kDivisionError);
+    EmitText(kJumpErrorExit);
+    Emit({kLabelStems[kDivisionStem], k, ":"});
+    EmitText(kDivide);
+    if (remainder) EmitText(kTakeRemainder);
+}
+
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
 [[gnu::noinline]] static void CompileDivision() {
     const ProcedureScope scope("CompileDivision");
@@ -171,14 +183,8 @@ void CompileExpression() {
     EmitText(kPushDividend);
     EmitText(kCountPush);
     CompileOperand();
-    for (const char *line : kDivisionSwap) EmitText(line);
-    const LabelText k(++DivisionLabelCounter);
-    Emit({kJumpNoError, kLabelStems[kDivisionStem], k});
-    EmitText(kDivisionError);
-    EmitText(kJumpErrorExit);
-    Emit({kLabelStems[kDivisionStem], k, ":"});
-    EmitText(kDivide);
-    if (remainder) EmitText(kTakeRemainder);
+    ++DivisionLabelCounter;
+    if (ListingOn()) EmitDivision(remainder);
 }
 
 // "*" operand
@@ -220,19 +226,16 @@ struct NumberOperand {
     bool made = false;
 };
 
-// One slot per token number, and one for any number beyond the table.
-static NumberOperand NumberOperands[kMaxNameEntries + 2];
+// One slot per token number (a token's number is one byte of its word; the table's entries end at 99).
+static NumberOperand NumberOperands[256];
 
 // The number with token number n, taken from the table the first time it is used: a long program loads
 // the same few numbers many thousands of times.
-static const NumberOperand &NumberOf(int n) {
-    const int slot = n >= 0 && n <= kMaxNameEntries ? n : kMaxNameEntries + 1;
-    NumberOperand &number = NumberOperands[slot];
-    if (!number.made || slot == kMaxNameEntries + 1) {
-        number.text.clear();
+static const NumberOperand &NumberOf(uint8_t n) {
+    NumberOperand &number = NumberOperands[n];
+    if (!number.made) [[unlikely]] {
         FetchEntry(NumberTable, n, number.text);
         uint32_t value = 0;
-        number.fits = true;
         for (char c : number.text)
             if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
                 number.fits = false;
@@ -243,15 +246,21 @@ static const NumberOperand &NumberOf(int n) {
     return number;
 }
 
+// The lines of the operands are put together apart from the checks: past the segment none is written,
+// and the operand then only reads its tokens and checks them.
+[[gnu::noinline]] static void EmitNumberLoad(const std::string &text) {
+    Emit({kLoadNumber, text, Cp866(kNumberNote)});
+}
+
 // number
-static void CompileNumber(const OperandEntry &entry) {
+[[gnu::always_inline]] static inline void CompileNumber(bool negative) {
     const ProcedureScope scope("CompileNumber");
-    const NumberOperand &number = NumberOf(TokenNumber());
+    const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
     if (!number.fits) ReportError(kErrorWrongExpression);
-    Emit({kLoadNumber, number.text, Cp866(kNumberNote)});
+    if (ListingOn()) EmitNumberLoad(number.text);
     NextToken();
-    if (entry.negative) EmitText(kNegateWord);
+    if (negative) EmitText(kNegateWord);
 }
 
 // "(" expression ")"
@@ -266,7 +275,7 @@ static void CompileParenthesised() {
 }
 
 // Which plain variables a target accepts; numbers are accepted everywhere.
-static void CheckVariableAgainstTarget(VarType v) {
+[[gnu::always_inline]] static inline void CheckVariableAgainstTarget(VarType v) {
     if (TargetType == VarType::kArray) {
         if (TargetElementType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
         if (TargetElementType == VarType::kInteger && v == VarType::kChar) ReportError(kErrorTypeMismatch);
@@ -276,41 +285,67 @@ static void CheckVariableAgainstTarget(VarType v) {
     if (TargetType == VarType::kByte && v != VarType::kByte) ReportError(kErrorTypeMismatch);
 }
 
-// variable
-static void CompilePlainVariable(const OperandEntry &entry) {
-    const ProcedureScope scope("CompilePlainVariable");
-    int n = TokenNumber();
-    const VarType v = IdentRecord(n).Type;
+// The lines that load the plain variable of identifier n, of type v. Nothing between the operand's
+// entry and these lines changes the flags or the label count, so they are read here.
+[[gnu::noinline]] static void EmitVariableLoad(VarType v, int n) {
     const std::string &name = IdentName(n);
-    if (IndexDepth == 0) CheckVariableAgainstTarget(v);
-    if (IndexDepth > 0 && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (v == VarType::kInteger) {
         Emit({kLoadWord, name, Cp866(kWordNote)});
     } else if (v == VarType::kByte) {
         EmitText(kClearAx);
         Emit({kLoadByte, name, Cp866(kByteNote)});
         if (TargetType == VarType::kInteger ||
-            (TargetType == VarType::kArray && TargetElementType == VarType::kInteger && entry.loadBytes))
-            EmitSignExtension(entry.k, true);
+            (TargetType == VarType::kArray && TargetElementType == VarType::kInteger && LoadByteOperands))
+            EmitSignExtension(OperandLabelCounter + 2, true);
     } else if (v == VarType::kChar) {
-        if (entry.loadBytes) {
+        if (LoadByteOperands) {
             EmitText(kClearAx);
             Emit({kLoadByte, name, Cp866(kByteNote)});
         }
     } else if (v == VarType::kString) {
         Emit({kStringAddress, name});
     }
+}
+
+// variable, of type v; `inLength` tells an argument of LENGTH
+[[gnu::always_inline]] static inline void CompilePlainVariable(VarType v, bool inLength) {
+    const ProcedureScope scope("CompilePlainVariable");
+    if (IndexDepth == 0) CheckVariableAgainstTarget(v);
+    if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (ListingOn()) EmitVariableLoad(v, TokenNumber());
+    // A string or a character has no place in a parenthesis but as LENGTH's argument; this is told on the
+    // token after it (the test is made before, so that only its outcome is kept across the read).
+    const bool unfitInSubexpression = !inLength && IsCharOrString(v);
     NextToken();
-    if (entry.inSubexpression && !entry.inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
+    if (InSubexpression && unfitInSubexpression) ReportError(kErrorTypeMismatch);
+}
+
+// The lines that turn the index in AX into the offset in SI of an element of type e of the array of
+// identifier n (and load a CHAR element compared in an IF).
+[[gnu::noinline]] static void EmitElementOffset(VarType e, int n, bool loadBytes) {
+    for (const Scaling &s : kScalings)
+        if (e == s.elementType)
+            for (const char *line : s.lines)
+                if (line) EmitText(line);
+    EmitText(kOffsetToSi);
+    if (e == VarType::kChar && loadBytes && InCondition) {
+        Emit({kConditionArray, IdentName(n), Cp866(kConditionArrayNote)});
+        for (const char *line : kConditionCharLoad) EmitText(line);
+    }
+}
+
+// The lines that load the element at SI of the array of identifier n with `load`.
+[[gnu::noinline]] static void EmitElementLoad(int n, const char *load) {
+    Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
+    EmitText(load);
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
-static void CompileArrayElement(const OperandEntry &entry) {
+[[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
     const ProcedureScope scope("CompileArrayElement");
-    const VarType e = IdentRecord(TokenNumber()).ElemType;
-    const std::string &name = IdentName(TokenNumber());
-    NextToken();
-    if (!AtSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
+    const int n = TokenNumber();
+    if (!NextTokenIsSeparator(kSepOpenBracket) && !AtSeparator(kSepOpenBracket))
+        ReportError(kErrorOpenBracketMissing);
     NextToken();
     if (TokenClass() == kIdentClass) {
         const VarRecord &index = IdentRecord(TokenNumber());
@@ -327,31 +362,21 @@ static void CompileArrayElement(const OperandEntry &entry) {
         InSubexpression = false;
         --IndexDepth;
     }
-    for (const Scaling &s : kScalings)
-        if (e == s.elementType)
-            for (const char *line : s.lines)
-                if (line) EmitText(line);
-    EmitText(kOffsetToSi);
-    if (e == VarType::kChar && entry.loadBytes && InCondition) {
-        Emit({kConditionArray, name, Cp866(kConditionArrayNote)});
-        for (const char *line : kConditionCharLoad) EmitText(line);
-    }
+    if (ListingOn()) EmitElementOffset(e, n, entry.loadBytes);
     if (!AtSeparator(kSepCloseBracket)) ReportError(kErrorCloseBracketMissing);
     NextToken();
     if (entry.inSubexpression && !entry.inLength && IsCharOrString(e)) ReportError(kErrorTypeMismatch);
 
     if (e == VarType::kInteger) {
-        Emit({kArrayBase, name, Cp866(kArrayNote)});
-        EmitText(kLoadWordElement);
+        if (ListingOn()) EmitElementLoad(n, kLoadWordElement);
         if (IndexDepth == 0 &&
             (TargetIs(VarType::kByte) || TargetIs(VarType::kChar) || TargetIs(VarType::kString)))
             ReportError(kErrorTypeMismatch);
         if (entry.negative) EmitText(kNegateWord);
     } else if (e == VarType::kByte) {
-        if (entry.loadBytes) {
+        if (entry.loadBytes && ListingOn()) {
             EmitText(kClearAxForElement);
-            Emit({kArrayBase, name, Cp866(kArrayNote)});
-            EmitText(kLoadByteElement);
+            EmitElementLoad(n, kLoadByteElement);
         }
         if (TargetIs(VarType::kChar) || TargetIs(VarType::kString)) ReportError(kErrorTypeMismatch);
         if (TargetIs(VarType::kInteger) && entry.loadBytes) EmitSignExtension(entry.k, false);
@@ -364,15 +389,26 @@ static void CompileArrayElement(const OperandEntry &entry) {
     }
 }
 
+// The lines that load the length of the argument of LENGTH, identifier n of type t (an array's element
+// at SI).
+[[gnu::noinline]] static void EmitLengthLoad(int n, VarType t) {
+    EmitText(kClearAxForElement);
+    Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
+    if (t == VarType::kArray)
+        EmitText(kLengthOfElement);
+    else if (t == VarType::kString)
+        EmitText(kLengthOfString);
+}
+
 // LENGTH "(" ( string | array "[" index "]" ) ")" -- compiled only for a numeric target or none
-static void CompileLength() {
+[[gnu::noinline]] static void CompileLength() {
     const ProcedureScope scope("CompileLength");
     InLengthArgument = true;
     if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
     if (TargetType == VarType::kInteger || TargetType == VarType::kByte || TargetType == VarType::kNone ||
         IsNumeric(TargetElementType)) {
-        NextToken();
-        if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+        if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+            ReportError(kErrorOpenParenMissing);
         NextToken();
         if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
         int n = TokenNumber();
@@ -380,12 +416,7 @@ static void CompileLength() {
         if (IsNumeric(argument.Type) || IsNumeric(argument.ElemType)) ReportError(kErrorLengthNotOfString);
         bool isArray = argument.Type == VarType::kArray;
         if (isArray) CompileOperand();
-        EmitText(kClearAxForElement);
-        Emit({kArrayBase, IdentName(n), Cp866(kArrayNote)});
-        if (isArray)
-            EmitText(kLengthOfElement);
-        else if (argument.Type == VarType::kString)
-            EmitText(kLengthOfString);
+        if (ListingOn()) EmitLengthLoad(n, argument.Type);
         if (argument.Type == VarType::kString) NextToken();
         if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     }
@@ -395,13 +426,44 @@ static void CompileLength() {
 
 // A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
 // it writes nothing.
-static void CompileClosingMinus(const OperandEntry &entry) {
+[[gnu::always_inline]] static inline void CompileClosingMinus(bool negative) {
     const ProcedureScope scope("CompileClosingMinus");
-    if (!entry.negative) return;
+    if (!negative) return;
     if (TargetType == VarType::kInteger) EmitText(kNegateWord);
     if (TargetType == VarType::kByte) EmitText(kNegateByte);
     if (TargetType == VarType::kArray && TargetElementType == VarType::kByte) EmitText(kNegateByte);
     if (TargetType == VarType::kArray && TargetElementType == VarType::kInteger) EmitText(kNegateWord);
+}
+
+// number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")" -- the operand
+// after its sign. A number or a plain variable is most operands, so those are told first. It is built
+// into each of its two callers: an operand without a minus, the common one, then keeps no sign across
+// its calls.
+[[gnu::always_inline]] static inline void CompileUnsignedOperand(bool inLength, bool negative) {
+    const char tokenClass = TokenClass();
+    if (tokenClass == kNumberClass) return CompileNumber(negative);
+    if (tokenClass == kIdentClass) {
+        const VarRecord &record = IdentRecord(TokenNumber());
+        if (record.Type == VarType::kArray) {
+            const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands,
+                                     negative};
+            return CompileArrayElement(entry, record.ElemType);
+        }
+        CompilePlainVariable(record.Type, inLength);
+    } else if (AtSeparator(kSepOpenParen)) {
+        CompileParenthesised();
+    } else if (tokenClass == kKeywordClass) {
+        CompileLength();
+    } else {
+        ReportError(kErrorWrongSyntax);
+    }
+    CompileClosingMinus(negative);
+}
+
+// "-" operand
+[[gnu::noinline]] static void CompileNegatedOperand(bool inLength) {
+    NextToken();
+    CompileUnsignedOperand(inLength, true);
 }
 
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
@@ -409,31 +471,12 @@ static void CompileClosingMinus(const OperandEntry &entry) {
 void CompileOperand() {
     const ProcedureScope scope("CompileOperand");
     OperandLabelCounter += 3;
-    OperandEntry entry{OperandLabelCounter + 2, InLengthArgument, InSubexpression, LoadByteOperands, false};
+    const bool inLength = InLengthArgument;
     InLengthArgument = false;
-    if (AtSeparator(kSepMinus)) {
-        entry.negative = true;
-        NextToken();
-    }
-    char tokenClass = TokenClass();
-    if (tokenClass == kNumberClass) {
-        CompileNumber(entry);
-        return;
-    }
-    if (AtSeparator(kSepOpenParen)) {
-        CompileParenthesised();
-    } else if (tokenClass == kIdentClass) {
-        if (IdentRecord(TokenNumber()).Type == VarType::kArray) {
-            CompileArrayElement(entry);
-            return;
-        }
-        CompilePlainVariable(entry);
-    } else if (tokenClass == kKeywordClass) {
-        CompileLength();
-    } else {
-        ReportError(kErrorWrongSyntax);
-    }
-    CompileClosingMinus(entry);
+    if (AtSeparator(kSepMinus)) [[unlikely]]
+        CompileNegatedOperand(inLength);
+    else
+        CompileUnsignedOperand(inLength, false);
 }
 
 // expression ";"

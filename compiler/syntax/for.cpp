@@ -9,6 +9,7 @@
 #include "syntax/statements.h"
 
 #include <string>
+#include <string_view>
 
 // Advanced by 2 by every FOR; the loop takes the two numbers it passes over: with c its value before the
 // advance, @@(c+1) names the loop head, the range check's @@noterr(c+1) and the banners, @@(c+2) the exit.
@@ -38,51 +39,15 @@ static const Direction kDown = {
 // ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
 static void ExpectAssignmentPart(SeparatorNumber part) {
     const ProcedureScope scope("ExpectAssignmentPart");
-    NextToken();
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(part)) ReportError(kErrorAssignMissing);
+    if (!NextTokenIsSeparator(part) && !AtSeparator(part))
+        ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorAssignMissing);
 }
 
-// FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
-void CompileFor() {
-    const ProcedureScope scope("CompileFor");
-    const LabelText head(ForLabelCounter + 1);
-    const LabelText exit(ForLabelCounter + 2);
-    ForLabelCounter += 2;
-    Emit({";----------- for begin ", head, " ---------------"});
-
-    NextToken();
-    if (TokenClass() != kIdentClass) ReportError(kErrorLoopVariableMissing);
-    if (TokenNumber() == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
-    const std::string &name = IdentName(TokenNumber());
-    // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
-    // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
-    // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
-    const VarType type = IdentRecord(TokenNumber()).Type;
-    if (type != VarType::kInteger && type != VarType::kByte && type != VarType::kChar)
-        ReportError(kErrorWrongType);
-    const bool word = type == VarType::kInteger;
-    ExpectAssignmentPart(kSepColon);
-    ExpectAssignmentPart(kSepEqual);
-
-    NextToken();
-    if (TokenClass() == kSeparatorClass) ReportError(kErrorIdentifierOrKeywordMissing);
-    LoadByteOperands = true;
-    CompileExpression();
-    Emit({"\t\tmov\t ", name, (word ? ",ax" : ",al")});
-    EmitText("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла");
-    Emit("\t\tadd      [@@SchPu],1");
-
-    if (!AtKeyword(kKeyTo) && !AtKeyword(kKeyDownto)) ReportError(kErrorToMissing);
-    const Direction &d = AtKeyword(kKeyTo) ? kUp : kDown;
-    NextToken();
-    char limitClass = TokenClass();
-    if (limitClass != kNumberClass && limitClass != kIdentClass && limitClass != kKeywordClass)
-        ReportError(kErrorLimitMissing);
-    TargetType = VarType::kNone;
-    // A limit that begins with an element of a BYTE array is used by the element's value.
-    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemType == VarType::kByte;
-    CompileExpression();
+// The lines between the limit's value in AX and the loop's body: the pass count into CX, or the error exit
+// for a negative one, and the head of the loop. They only write lines, and are skipped as a whole once
+// the listing has stopped.
+static void EmitLoopHead(const Direction &d, std::string_view head) {
+    if (!ListingOn()) return;
     EmitText("\t\tpop      bx      ;извлекаем нач знач");
     Emit("\t\tsub      [@@SchPu],1");
 
@@ -97,17 +62,14 @@ void CompileFor() {
     Emit({"@@", head, ":"});
     Emit("\t\tpush     cx");
     Emit("\t\tadd      [@@SchPu],1");
+}
 
-    if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
-    NextToken();
-    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
-    NextToken();
-    while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
-    if (NoCurrentToken()) ReportError(kErrorEndMissing);
-    NextToken();
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-
+// The lines after the loop's body: the step of the variable (whose data item's name is looked up only
+// here, when the lines are written), the count of passes left and the jump back.
+static void EmitLoopEnd(const Direction &d, int variable, bool word, std::string_view head,
+                        std::string_view exit) {
+    if (!ListingOn()) return;
+    const std::string &name = IdentName(variable);
     if (word) {
         Emit({"\t\tmov      ax,", name});
     } else {
@@ -124,5 +86,60 @@ void CompileFor() {
     Emit({"\t\tjmp      @@", head});
     Emit({"@@", exit, ":"});
     Emit({";----------- for end ", head, "---------------"});
+}
+
+// FOR identifier := start ( TO | DOWNTO ) limit DO BEGIN { statement } END ;
+void CompileFor() {
+    const ProcedureScope scope("CompileFor");
+    const LabelText head(ForLabelCounter + 1);
+    const LabelText exit(ForLabelCounter + 2);
+    ForLabelCounter += 2;
+    if (ListingOn()) Emit({";----------- for begin ", head, " ---------------"});
+
     NextToken();
+    if (TokenClass() != kIdentClass) ReportError(kErrorLoopVariableMissing);
+    const int variable = TokenNumber();
+    if (variable == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
+    // The loop variable moves as a word when it is an INTEGER and as a byte when it is a BYTE or a CHAR.
+    // Nothing else can count: a WORD or an INTEGER array would be moved by its low byte, which no
+    // assembler accepts, a REAL has no item at all, a STRING or another array would count in its first byte.
+    const VarType type = IdentRecord(variable).Type;
+    if (type != VarType::kInteger && type != VarType::kByte && type != VarType::kChar)
+        ReportError(kErrorWrongType);
+    const bool word = type == VarType::kInteger;
+    ExpectAssignmentPart(kSepColon);
+    ExpectAssignmentPart(kSepEqual);
+
+    NextToken();
+    if (TokenClass() == kSeparatorClass) ReportError(kErrorIdentifierOrKeywordMissing);
+    LoadByteOperands = true;
+    CompileExpression();
+    if (ListingOn()) {
+        Emit({"\t\tmov\t ", IdentName(variable), (word ? ",ax" : ",al")});
+        EmitText("\t\tpush     ax      ;помещаем в стек начальн. зн-е перем цикла");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
+
+    if (!AtKeyword(kKeyTo) && !AtKeyword(kKeyDownto)) ReportError(kErrorToMissing);
+    const Direction &d = AtKeyword(kKeyTo) ? kUp : kDown;
+    NextToken();
+    char limitClass = TokenClass();
+    if (limitClass != kNumberClass && limitClass != kIdentClass && limitClass != kKeywordClass)
+        ReportError(kErrorLimitMissing);
+    TargetType = VarType::kNone;
+    // A limit that begins with an element of a BYTE array is used by the element's value.
+    LoadByteOperands = limitClass == kIdentClass && IdentRecord(TokenNumber()).ElemType == VarType::kByte;
+    CompileExpression();
+    EmitLoopHead(d, head);
+
+    if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
+    if (!NextTokenIsKeyword(kKeyBegin) && !AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
+    NextToken();
+    while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
+    if (NoCurrentToken()) ReportError(kErrorEndMissing);
+    if (!NextTokenIsSeparator(kSepSemicolon) && !AtSeparator(kSepSemicolon))
+        ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
+
+    EmitLoopEnd(d, variable, word, head, exit);
+    NextTokenAfterStatement();
 }

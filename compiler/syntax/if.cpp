@@ -9,6 +9,7 @@
 #include "syntax/statements.h"
 
 #include <string>
+#include <string_view>
 
 // Advanced by 4 by every IF; with c its new value the statement uses @(c+1) for the way on when the
 // condition is false (and in its banners), @(c+2) for the end of the ELSE block and @(c+3) for the
@@ -64,22 +65,36 @@ static void ReadRelation(int &first, int &second) {
     }
 }
 
-static void EmitRelationJump(int first, int second, std::string_view thenLabel) {
+// The jump of the relation; the relation is refused when it has none.
+static const RelationJump &FindRelationJump(int first, int second) {
     for (const RelationJump &j : kRelationJumps) {
-        if (j.first == first && j.second == second) {
-            Emit({Cp866(j.head), thenLabel, Cp866(j.tail)});
-            return;
-        }
+        if (j.first == first && j.second == second) return j;
     }
     ReportError(kErrorWrongSeparator);
+}
+
+// The comparison of the two operands (the first on the stack, the second in AX) and the jumps to the THEN
+// block and past it. The relation is refused after the comparison's first lines, where its jump would
+// stand; all else only writes lines.
+static void CompileComparison(int first, int second, std::string_view thenLabel,
+                              std::string_view falseLabel) {
+    if (ListingOn()) {
+        Emit("\t\tpop      bx");
+        Emit("\t\tsub      [@@SchPu],1");
+        Emit("\t\tcmp      bx,ax");
+    }
+    const RelationJump &j = FindRelationJump(first, second);
+    if (!ListingOn()) return;
+    Emit({Cp866(j.head), thenLabel, Cp866(j.tail)});
+    Emit({"\t\tjmp      @", falseLabel});
+    Emit({"@", thenLabel, ":"});
 }
 
 // BEGIN -- after THEN or ELSE; the block's first token must be a word as well
 static void CompileBlockBegin() {
     const ProcedureScope scope("CompileBlockBegin");
-    NextToken();
-    if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
-    if (!AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
+    if (!NextTokenIsKeyword(kKeyBegin) && !AtKeyword(kKeyBegin))
+        ReportError(IsWordToken() ? kErrorBeginMissing : kErrorIdentifierOrKeywordMissing);
     NextToken();
     if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
 }
@@ -89,9 +104,15 @@ static void CompileBlockRest() {
     const ProcedureScope scope("CompileBlockRest");
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);
-    NextToken();
-    if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
-    if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
+    if (!NextTokenIsSeparator(kSepSemicolon) && !AtSeparator(kSepSemicolon))
+        ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
+}
+
+// The lines between the THEN block and the ELSE block.
+[[gnu::noinline]] static void EmitElseHead(std::string_view falseText, std::string_view endText) {
+    Emit({Cp866("\t\tjmp      @"), endText, Cp866("           ;переход на после else")});
+    Emit({"@", falseText, ":"});
+    Emit({Cp866("; тело else ниже до @"), endText});
 }
 
 // IF operand relation operand THEN BEGIN { statement } END ; [ ELSE BEGIN { statement } END ; ]
@@ -104,7 +125,8 @@ void CompileIf() {
     const LabelText thenText(IfLabelCounter + 3);
     TargetType = VarType::kNone;
     NextToken();
-    Emit({";--------------- if ", falseText, "----------------"});
+    // The lines with a label's text are put together only while the listing runs.
+    if (ListingOn()) Emit({";--------------- if ", falseText, "----------------"});
 
     InCondition = true;
     CompileConditionOperand();
@@ -114,29 +136,22 @@ void CompileIf() {
     ReadRelation(first, second);
     CompileConditionOperand();
     InCondition = false;
-    Emit("\t\tpop      bx");
-    Emit("\t\tsub      [@@SchPu],1");
-    Emit("\t\tcmp      bx,ax");
-    EmitRelationJump(first, second, thenText);
-    Emit({"\t\tjmp      @", falseText});
-    Emit({"@", thenText, ":"});
+    CompileComparison(first, second, thenText, falseText);
 
     if (!AtKeyword(kKeyThen)) ReportError(kErrorThenMissing);
     CompileBlockBegin();
-    Emit({Cp866("; тело then ниже до @"), falseText});
+    if (ListingOn()) Emit({Cp866("; тело then ниже до @"), falseText});
     CompileBlockRest();
 
-    NextToken();
+    NextTokenAfterStatement();
     if (AtKeyword(kKeyElse)) {
-        Emit({Cp866("\t\tjmp      @"), endText, Cp866("           ;переход на после else")});
-        Emit({"@", falseText, ":"});
-        Emit({Cp866("; тело else ниже до @"), endText});
+        if (ListingOn()) EmitElseHead(falseText, endText);
         CompileBlockBegin();
         CompileBlockRest();
-        Emit({"@", endText, ":"});
-        NextToken();
-    } else {
+        if (ListingOn()) Emit({"@", endText, ":"});
+        NextTokenAfterStatement();
+    } else if (ListingOn()) {
         Emit({"@", falseText, ":"});
     }
-    Emit({";--------------- end if ", falseText, " ----------------"});
+    if (ListingOn()) Emit({";--------------- end if ", falseText, " ----------------"});
 }

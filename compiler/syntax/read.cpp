@@ -9,6 +9,7 @@
 #include "syntax/expression.h"
 
 #include <string>
+#include <string_view>
 
 // Advanced by 7 by every READ; with c its new value the statement uses vvod(c) and dalshe(c) for its
 // input loop, dalshe(c+1) for the check of a CHAR input, dalshe(c+2) for the check that the line still has
@@ -161,7 +162,7 @@ static void EmitElementOffsetBack() {
     Emit("\t\tsub      [@@SchPu],1");
 }
 
-static void EmitNumberStore(const VarRecord &v, const std::string &name) {
+static void EmitNumberStore(const VarRecord &v, std::string_view name) {
     if (!ListingOn()) return;
     if (v.Type == VarType::kArray) {
         EmitElementOffsetBack();
@@ -181,7 +182,7 @@ static void EmitNumberStore(const VarRecord &v, const std::string &name) {
 }
 
 // Exactly one character typed: it is stored into the variable or the element.
-static void EmitCharStore(int c, bool element, const std::string &name) {
+static void EmitCharStore(int c, bool element, std::string_view name) {
     if (!ListingOn()) return;
     EmitText("\t\tcmp\tbx,1        ;введден один символ ?");
     Emit({"\t\tje\t", Label(kInputSkipStem, c + 1)});
@@ -200,7 +201,7 @@ static void EmitCharStore(int c, bool element, const std::string &name) {
 
 // The length, the characters and the "$" after them, copied from the stack segment into the variable or
 // the element; ES addresses the data segment while DS addresses the stack segment.
-static void EmitStringStore(bool element, const std::string &name) {
+static void EmitStringStore(bool element, std::string_view name) {
     if (!ListingOn()) return;
     if (element) {
         EmitElementOffsetBack();
@@ -220,26 +221,31 @@ void CompileRead() {
     TargetType = VarType::kNone;
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;
-    NextToken();
-    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
+    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+        ReportError(kErrorOpenParenMissing);
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
     const int n = TokenNumber();
     const VarRecord &v = IdentRecord(n);
-    const std::string &name = IdentName(n);
+    // The name of the variable's data item is only written.
+    const std::string_view name = ListingOn() ? std::string_view(IdentName(n)) : std::string_view();
     const bool element = v.Type == VarType::kArray;
     // Arrays of other element types (WORD, REAL, ...) have no store, and some not even a data item.
     if (element && v.ElemType != VarType::kInteger && v.ElemType != VarType::kByte &&
         v.ElemType != VarType::kChar && v.ElemType != VarType::kString)
         ReportError(kErrorWrongType);
 
-    EmitText(";------------- начало ввода ------------");
-    Emit("\t\tpush     cx");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        EmitText(";------------- начало ввода ------------");
+        Emit("\t\tpush     cx");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     if (element) {
         CompileOperand();
-        Emit("\t\tpush     si");
-        Emit("\t\tadd      [@@SchPu],1");
+        if (ListingOn()) {
+            Emit("\t\tpush     si");
+            Emit("\t\tadd      [@@SchPu],1");
+        }
     }
     EmitInputLoop(c);
     switch (KindOf(v)) {
@@ -262,5 +268,5 @@ void CompileRead() {
     if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-    NextToken();
+    NextTokenAfterStatement();
 }

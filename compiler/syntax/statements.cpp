@@ -30,29 +30,23 @@ void CompileBody() {
     if (!CodeFitsSegment()) ReportError(kErrorCodeSegmentFull);
 }
 
-// variable ... ; -- by the variable's type, to the numeric or the character/string assignment
+// variable ... ; -- by the variable's type (an array's by its element type), to the numeric or the
+// character/string assignment, each of which sets the target's types itself
 static void CompileIdentifierStatement() {
     const ProcedureScope scope("CompileIdentifierStatement");
     int n = TokenNumber();
     if (n == kProgramNameIdent) ReportError(kErrorProgramNameUsed);
     const VarRecord &v = IdentRecord(n);
-    if (v.Type == VarType::kChar || v.Type == VarType::kString) {
-        TargetType = v.Type;
-        CompileCharStringAssignment();
-    } else if (v.Type == VarType::kInteger || v.Type == VarType::kByte) {
-        TargetType = v.Type;
+    switch (v.Type == VarType::kArray ? v.ElemType : v.Type) {
+    case VarType::kInteger:
+    case VarType::kByte:
         CompileNumericAssignment();
-    } else if (v.Type == VarType::kArray &&
-               (v.ElemType == VarType::kInteger || v.ElemType == VarType::kByte)) {
-        TargetType = v.Type;
-        TargetElementType = v.ElemType;
-        CompileNumericAssignment();
-    } else if (v.Type == VarType::kArray &&
-               (v.ElemType == VarType::kChar || v.ElemType == VarType::kString)) {
-        TargetType = v.Type;
-        TargetElementType = v.ElemType;
+        break;
+    case VarType::kChar:
+    case VarType::kString:
         CompileCharStringAssignment();
-    } else {
+        break;
+    default:
         // No statement handles this type (nor the empty record of a number without a variable); without a
         // refusal the statement would never be consumed.
         ReportError(kErrorWrongType);
@@ -68,15 +62,17 @@ static void CompileFinalEnd() {
     if (!AtSeparator(kSepPeriod)) ReportError(kErrorWrongSeparator);
 }
 
+// A statement begins with a variable, most often, or with its keyword, whose number picks the statement
+// (a keyword written with a leading zero counts by its number as well).
 void CompileStatement() {
     const ProcedureScope scope("CompileStatement");
     char tokenClass = TokenClass();
-    if (tokenClass != kKeywordClass && tokenClass != kIdentClass) ReportError(kErrorSeparatorPresent);
     if (tokenClass == kIdentClass) {
         CompileIdentifierStatement();
         return;
     }
-    switch (StripTokenClass()) {
+    if (tokenClass != kKeywordClass) ReportError(kErrorSeparatorPresent);
+    switch (TokenNumber()) {
     case kKeyDel:
         CompileDel();
         break;
@@ -109,6 +105,9 @@ void CompileStatement() {
         CompileClear();
         break;
     default:
+        // A keyword that begins no statement is refused with its class letter taken off: the token at
+        // which the compile stops (the explorer page marks it) reads as its digits alone.
+        StripTokenClass();
         ReportError(kErrorIdentifierOrKeywordMissing);
     }
 }

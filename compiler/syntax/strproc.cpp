@@ -17,40 +17,46 @@ static int DelLabelCounter;
 static int CopyLabelCounter;
 static int InsLabelCounter;
 
-static bool IsStringArray(int n) {
-    return IdentRecord(n).Type == VarType::kArray && IdentRecord(n).ElemType == VarType::kString;
-}
+// A string argument: the identifier's token number, and what its record says of it, looked up once: a
+// STRING variable, or an element of an array of STRING, whose "[" index "]" follows.
+struct StringArgument {
+    int n;
+    bool variable;
+    bool element;
+};
 
-// string argument = identifier -- its token number
-static int ReadStringArgument() {
+// string argument = identifier
+static StringArgument ReadStringArgument() {
     const ProcedureScope scope("ReadStringArgument");
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
-    return TokenNumber();
+    const int n = TokenNumber();
+    const VarRecord &v = IdentRecord(n);
+    return {n, v.Type == VarType::kString, v.Type == VarType::kArray && v.ElemType == VarType::kString};
 }
 
 // Only a STRING variable or an element of an array of STRING is a string argument.
-static void CheckStringArgument(int n) {
-    if (IdentRecord(n).Type != VarType::kString && !IsStringArray(n))
-        ReportError(kErrorStringIdentifierMissing);
+static void CheckStringArgument(const StringArgument &a) {
+    if (!a.variable && !a.element) ReportError(kErrorStringIdentifierMissing);
 }
 
-// The code that leaves the string's address in SI; an element's "[" index "]" is compiled here.
-static void EmitStringAddress(int n) {
-    const std::string &name = IdentName(n);
-    if (IsStringArray(n)) {
+// The code that leaves the string's address in SI; an element's "[" index "]" is compiled here. The
+// name of the string's data item is looked up only where a line is written.
+static void EmitStringAddress(const StringArgument &a) {
+    if (a.element) {
         CompileOperand();
-        Emit({"\t\tlea     bx,", name});
+        if (!ListingOn()) return;
+        Emit({"\t\tlea     bx,", IdentName(a.n)});
         Emit("\t\tadd     si,bx");
-    } else {
-        Emit({"\t\tlea    si,", name});
+    } else if (ListingOn()) {
+        Emit({"\t\tlea    si,", IdentName(a.n)});
     }
 }
 
 // The "," after a string argument; an element's tokens are already read.
-static void EndStringArgument(int n) {
+static void EndStringArgument(const StringArgument &a) {
     const ProcedureScope scope("EndStringArgument");
-    if (!IsStringArray(n)) NextToken();
+    if (!a.element) NextToken();
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
 }
 
@@ -73,7 +79,7 @@ static void EndStatement() {
     if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
     if (!AtSeparator(kSepSemicolon)) ReportError(kErrorSemicolonMissing);
-    NextToken();
+    NextTokenAfterStatement();
 }
 
 // The way out of a failed run-time check, and the label at which the program goes on when it passed.
@@ -97,50 +103,58 @@ void CompileDel() {
     const LabelText lb("@Dela", DelLabelCounter + 2);
     const LabelText lc("@Dela", DelLabelCounter + 3);
     const LabelText ld("@Dela", DelLabelCounter + 4);
-    NextToken();
-    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
-    int s = ReadStringArgument();
-    EmitText(";---------------- удаление -------------------");
-    Emit("\t\tpush    cx");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+        ReportError(kErrorOpenParenMissing);
+    const StringArgument s = ReadStringArgument();
+    if (ListingOn()) {
+        EmitText(";---------------- удаление -------------------");
+        Emit("\t\tpush    cx");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     CheckStringArgument(s);
     EmitStringAddress(s);
-    Emit("\t\txor     ax,ax");
-    Emit("\t\tmov     al,byte ptr [si]");
-    Emit("\t\tcmp     ax,0");
-    Emit({"\t\tjg     ", lc, "        ;>"});
-    EmitErrorExit(lc);
-    Emit("\t\tpush     si");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        Emit("\t\txor     ax,ax");
+        Emit("\t\tmov     al,byte ptr [si]");
+        Emit("\t\tcmp     ax,0");
+        Emit({"\t\tjg     ", lc, "        ;>"});
+        EmitErrorExit(lc);
+        Emit("\t\tpush     si");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     EndStringArgument(s);
     CompileNumericArgument();
-    Emit("\t\tpush     ax");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        Emit("\t\tpush     ax");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
     CompileNumericArgument();
-    EmitText("\t\tmov     cx,ax      ;сколько удалять");
-    EmitText("\t\tpop     ax         ;c какого номера");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText("\t\tpop     bx         ;где");
-    Emit("\t\tsub      [@@SchPu],1");
-    Emit("\t\tcmp     ax,0");
-    Emit({"\t\tjg     ", la, "        ;>"});
-    EmitErrorExit(la);
-    Emit("\t\tcmp     cx,0");
-    Emit({"\t\tjge     ", ld, "        ;>="});
-    EmitErrorExit(ld);
-    EmitText("\t\tmov     bp,ax   ;c какого номера");
-    EmitText("\t\tsub     bp,1    ;1-я буква в строке - индекс 1,а не 0");
-    Emit("\t\txor     dx,dx");
-    EmitText("\t\tmov     dl,byte ptr [bx] ;истинная длина строки");
-    Emit("\t\tsub     dx,bp");
-    EmitText("\t\tcmp     dx,cx   ;символов до конца не меньше, чем удалять");
-    Emit({"\t\tjge     ", lb, "        ;>="});
-    EmitErrorExit(lb);
-    EmitText("\t\tcall    $Del       ;процедура удаления");
-    Emit("\t\tpop     cx");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText(";---------------- конец удаления -------------------");
+    if (ListingOn()) {
+        EmitText("\t\tmov     cx,ax      ;сколько удалять");
+        EmitText("\t\tpop     ax         ;c какого номера");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText("\t\tpop     bx         ;где");
+        Emit("\t\tsub      [@@SchPu],1");
+        Emit("\t\tcmp     ax,0");
+        Emit({"\t\tjg     ", la, "        ;>"});
+        EmitErrorExit(la);
+        Emit("\t\tcmp     cx,0");
+        Emit({"\t\tjge     ", ld, "        ;>="});
+        EmitErrorExit(ld);
+        EmitText("\t\tmov     bp,ax   ;c какого номера");
+        EmitText("\t\tsub     bp,1    ;1-я буква в строке - индекс 1,а не 0");
+        Emit("\t\txor     dx,dx");
+        EmitText("\t\tmov     dl,byte ptr [bx] ;истинная длина строки");
+        Emit("\t\tsub     dx,bp");
+        EmitText("\t\tcmp     dx,cx   ;символов до конца не меньше, чем удалять");
+        Emit({"\t\tjge     ", lb, "        ;>="});
+        EmitErrorExit(lb);
+        EmitText("\t\tcall    $Del       ;процедура удаления");
+        Emit("\t\tpop     cx");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText(";---------------- конец удаления -------------------");
+    }
     EndStatement();
 }
 
@@ -155,58 +169,68 @@ void CompileCopy() {
     const LabelText lb("@Copya", CopyLabelCounter + 2);
     const LabelText lc("@Copya", CopyLabelCounter + 3);
     const LabelText ld("@Copya", CopyLabelCounter + 4);
-    NextToken();
-    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
-    int d = ReadStringArgument();
-    EmitText(";---------------- копи -------------------");
-    Emit("\t\tpush    cx");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+        ReportError(kErrorOpenParenMissing);
+    const StringArgument d = ReadStringArgument();
+    if (ListingOn()) {
+        EmitText(";---------------- копи -------------------");
+        Emit("\t\tpush    cx");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     CheckStringArgument(d);
     EmitStringAddress(d);
-    EmitText("\t\tpush     si        ;сохраняем куда");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        EmitText("\t\tpush     si        ;сохраняем куда");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     EndStringArgument(d);
-    int s = ReadStringArgument();
+    const StringArgument s = ReadStringArgument();
     CheckStringArgument(s);
     EmitStringAddress(s);
-    Emit("\t\txor     ax,ax");
-    Emit("\t\tmov     al,byte ptr [si]");
-    Emit("\t\tcmp     ax,0");
-    Emit({"\t\tjg     ", lc, "        ;>"});
-    EmitErrorExit(lc);
-    EmitText("\t\tpush     si        ;сохраняем куда");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        Emit("\t\txor     ax,ax");
+        Emit("\t\tmov     al,byte ptr [si]");
+        Emit("\t\tcmp     ax,0");
+        Emit({"\t\tjg     ", lc, "        ;>"});
+        EmitErrorExit(lc);
+        EmitText("\t\tpush     si        ;сохраняем куда");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     EndStringArgument(s);
     CompileNumericArgument();
-    Emit("\t\tpush     ax");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        Emit("\t\tpush     ax");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
     CompileNumericArgument();
-    EmitText("\t\tmov     cx,ax      ;сколько ");
-    EmitText("\t\tpop     ax         ;c какого номера");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText("\t\tpop     si         ;откуда");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText("\t\tpop     di         ;куда");
-    Emit("\t\tsub      [@@SchPu],1");
-    Emit("\t\tcmp     ax,0");
-    Emit({"\t\tjg     ", la, "        ;>"});
-    EmitErrorExit(la);
-    Emit("\t\tcmp     cx,0");
-    Emit({"\t\tjge     ", ld, "        ;>="});
-    EmitErrorExit(ld);
-    EmitText("\t\tmov     bp,ax   ;c какого номера");
-    EmitText("\t\tsub     bp,1    ;1-я буква в строке имеет индекс 1,а не 0");
-    Emit("\t\txor     dx,dx");
-    EmitText("\t\tmov     dl,byte ptr [si] ;истинная длина строки");
-    Emit("\t\tsub     dx,bp");
-    EmitText("\t\tcmp     dx,cx   ;символов до конца не меньше, чем копировать");
-    Emit({"\t\tjge     ", lb, "        ;>="});
-    EmitErrorExit(lb);
-    EmitText("\t\tcall    $Copy       ;процедура удаления");
-    Emit("\t\tpop     cx");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText(";---------------- конец копи -------------------");
+    if (ListingOn()) {
+        EmitText("\t\tmov     cx,ax      ;сколько ");
+        EmitText("\t\tpop     ax         ;c какого номера");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText("\t\tpop     si         ;откуда");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText("\t\tpop     di         ;куда");
+        Emit("\t\tsub      [@@SchPu],1");
+        Emit("\t\tcmp     ax,0");
+        Emit({"\t\tjg     ", la, "        ;>"});
+        EmitErrorExit(la);
+        Emit("\t\tcmp     cx,0");
+        Emit({"\t\tjge     ", ld, "        ;>="});
+        EmitErrorExit(ld);
+        EmitText("\t\tmov     bp,ax   ;c какого номера");
+        EmitText("\t\tsub     bp,1    ;1-я буква в строке имеет индекс 1,а не 0");
+        Emit("\t\txor     dx,dx");
+        EmitText("\t\tmov     dl,byte ptr [si] ;истинная длина строки");
+        Emit("\t\tsub     dx,bp");
+        EmitText("\t\tcmp     dx,cx   ;символов до конца не меньше, чем копировать");
+        Emit({"\t\tjge     ", lb, "        ;>="});
+        EmitErrorExit(lb);
+        EmitText("\t\tcall    $Copy       ;процедура удаления");
+        Emit("\t\tpop     cx");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText(";---------------- конец копи -------------------");
+    }
     EndStatement();
 }
 
@@ -220,50 +244,58 @@ void CompileIns() {
     const LabelText la("@Insa", InsLabelCounter + 1);
     const LabelText lb("@Insa", InsLabelCounter + 2);
     const LabelText lc("@Insa", InsLabelCounter + 3);
-    NextToken();
-    if (!AtSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
-    int s = ReadStringArgument();
-    EmitText(";---------------- вставка -------------------");
-    Emit("\t\tpush    cx");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
+        ReportError(kErrorOpenParenMissing);
+    const StringArgument s = ReadStringArgument();
+    if (ListingOn()) {
+        EmitText(";---------------- вставка -------------------");
+        Emit("\t\tpush    cx");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     CheckStringArgument(s);
     EmitStringAddress(s);
-    EmitText("\t\tpush     si        ;сохраняем откуда");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        EmitText("\t\tpush     si        ;сохраняем откуда");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     EndStringArgument(s);
-    int d = ReadStringArgument();
+    const StringArgument d = ReadStringArgument();
     CheckStringArgument(d);
     EmitStringAddress(d);
-    EmitText("\t\tpush     si        ;сохраняем куда");
-    Emit("\t\tadd      [@@SchPu],1");
+    if (ListingOn()) {
+        EmitText("\t\tpush     si        ;сохраняем куда");
+        Emit("\t\tadd      [@@SchPu],1");
+    }
     EndStringArgument(d);
     CompileNumericArgument();
-    EmitText("\t\tpop     di         ;куда");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText("\t\tpop     si         ;откуда, т е что");
-    Emit("\t\tsub      [@@SchPu],1");
-    Emit("\t\txor     bx,bx");
-    Emit("\t\txor     dx,dx");
-    Emit("\t\tmov     bl,byte ptr [di]");
-    Emit("\t\tpush    bx");
-    Emit("\t\tadd     [@@SchPu],1");
-    Emit("\t\tmov     dl,byte ptr [si]");
-    EmitText("\t\tadd     bx,dx     ;длина, кот получится после Ins ");
-    EmitText("\t\tcmp     bx,254    ;тк размер + $ - два байта");
-    Emit({"\t\tjle     ", la, "        ;<="});
-    EmitErrorExit(la);
-    Emit("\t\tcmp     ax,0");
-    Emit({"\t\tjg     ", lb, "        ;>"});
-    EmitErrorExit(lb);
-    Emit("\t\tpop     cx");
-    Emit("\t\tsub     [@@SchPu],1");
-    Emit("\t\tadd     cx,1");
-    Emit("\t\tcmp     ax,cx");
-    Emit({"\t\tjle     ", lc, "        ;<="});
-    EmitErrorExit(lc);
-    EmitText("\t\tcall    $Ins       ;процедура удаления");
-    Emit("\t\tpop     cx");
-    Emit("\t\tsub      [@@SchPu],1");
-    EmitText(";---------------- конец вставки -------------------");
+    if (ListingOn()) {
+        EmitText("\t\tpop     di         ;куда");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText("\t\tpop     si         ;откуда, т е что");
+        Emit("\t\tsub      [@@SchPu],1");
+        Emit("\t\txor     bx,bx");
+        Emit("\t\txor     dx,dx");
+        Emit("\t\tmov     bl,byte ptr [di]");
+        Emit("\t\tpush    bx");
+        Emit("\t\tadd     [@@SchPu],1");
+        Emit("\t\tmov     dl,byte ptr [si]");
+        EmitText("\t\tadd     bx,dx     ;длина, кот получится после Ins ");
+        EmitText("\t\tcmp     bx,254    ;тк размер + $ - два байта");
+        Emit({"\t\tjle     ", la, "        ;<="});
+        EmitErrorExit(la);
+        Emit("\t\tcmp     ax,0");
+        Emit({"\t\tjg     ", lb, "        ;>"});
+        EmitErrorExit(lb);
+        Emit("\t\tpop     cx");
+        Emit("\t\tsub     [@@SchPu],1");
+        Emit("\t\tadd     cx,1");
+        Emit("\t\tcmp     ax,cx");
+        Emit({"\t\tjle     ", lc, "        ;<="});
+        EmitErrorExit(lc);
+        EmitText("\t\tcall    $Ins       ;процедура удаления");
+        Emit("\t\tpop     cx");
+        Emit("\t\tsub      [@@SchPu],1");
+        EmitText(";---------------- конец вставки -------------------");
+    }
     EndStatement();
 }

@@ -122,13 +122,19 @@ static bool IsItemStart(char tokenClass) {
     return tokenClass == kIdentClass || tokenClass == kLiteralClass || tokenClass == kKeywordClass;
 }
 
+// The lines that print literal number m. The items' lines are put together apart from their tokens:
+// once the listing has stopped an item only reads its tokens and checks them.
+[[gnu::noinline]] static void EmitLiteralItem(int m) {
+    EmitText(kPrintFunction);
+    Emit({kLiteralAddress, LabelText(m)});
+    EmitText(kCallDos);
+    Emit("");
+}
+
 // literal
 static void CompileLiteralItem() {
     const ProcedureScope scope("CompileLiteralItem");
-    EmitText(kPrintFunction);
-    Emit({kLiteralAddress, LabelText(TokenNumber())});
-    EmitText(kCallDos);
-    Emit("");
+    if (ListingOn()) EmitLiteralItem(TokenNumber());
     NextToken();
 }
 
@@ -177,12 +183,9 @@ static void CompileKeywordItem() {
     EmitLines(kPrintBlock);
 }
 
-// character | array "[" index "]"
-static void CompileCharacterItem(const VarRecord &v) {
-    const ProcedureScope scope("CompileCharacterItem");
-    bool element = v.Type == VarType::kArray;
+// The lines that print the character of v (of an element, whose offset is in SI).
+[[gnu::noinline]] static void EmitCharacterItem(const VarRecord &v, bool element) {
     if (element) {
-        CompileOperand();
         Emit({kElementBase, v.DataName});
         EmitText(kAddElementOffset);
     }
@@ -194,7 +197,22 @@ static void CompileCharacterItem(const VarRecord &v) {
     EmitText(kStoreCharacter);
     Emit("");
     EmitLines(kPrintBlock);
+}
+
+// character | array "[" index "]"
+static void CompileCharacterItem(const VarRecord &v) {
+    const ProcedureScope scope("CompileCharacterItem");
+    bool element = v.Type == VarType::kArray;
+    if (element) CompileOperand();
+    if (ListingOn()) EmitCharacterItem(v, element);
     if (!element) NextToken();
+}
+
+// The lines that print the string of v (of an element, whose offset is in SI).
+[[gnu::noinline]] static void EmitStringItem(const VarRecord &v, bool element) {
+    Emit({kStringAddress, v.DataName});
+    if (element) EmitText(kAddStringOffset);
+    EmitLines(kPrintString);
 }
 
 // string | array "[" index "]"
@@ -202,9 +220,7 @@ static void CompileStringItem(const VarRecord &v) {
     const ProcedureScope scope("CompileStringItem");
     bool element = v.Type == VarType::kArray;
     if (element) CompileOperand();
-    Emit({kStringAddress, v.DataName});
-    if (element) EmitText(kAddStringOffset);
-    EmitLines(kPrintString);
+    if (ListingOn()) EmitStringItem(v, element);
     if (!element) NextToken();
 }
 
@@ -232,8 +248,7 @@ static void CompileVariableItem() {
 void CompileWrite() {
     const ProcedureScope scope("CompileWrite");
     EmitText(kWriteStart);
-    // WRITELN's keyword number, with its class letter taken off, reads as the token "40".
-    bool newLine = TokenWord == TokenWordOf('4', 0);
+    bool newLine = TokenNumber() == kKeyWriteln;
     NextToken();
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     EmitLines(kSaveCx);
@@ -245,17 +260,24 @@ void CompileWrite() {
         if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
         Emit("");
         while (!AtSeparator(kSepCloseParen)) {
-            if (!IsItemStart(TokenClass())) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
-            if (TokenClass() == kLiteralClass)
+            switch (TokenClass()) {
+            case kLiteralClass:
                 CompileLiteralItem();
-            else if (TokenClass() == kIdentClass)
+                break;
+            case kIdentClass:
                 CompileVariableItem();
-            else
+                break;
+            case kKeywordClass:
                 CompileKeywordItem();
-            if (!AtSeparator(kSepComma) && !AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
+                break;
+            default:
+                ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            }
             if (AtSeparator(kSepComma)) {
                 NextToken();
                 if (AtSeparator(kSepCloseParen)) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
+            } else if (!AtSeparator(kSepCloseParen)) {
+                ReportError(kErrorCloseParenMissing);
             }
         }
         NextToken();
@@ -264,5 +286,5 @@ void CompileWrite() {
     }
     EmitLines(kRestoreCx);
     EmitText(kWriteEnd);
-    NextToken();
+    NextTokenAfterStatement();
 }

@@ -260,6 +260,68 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionCase, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// Past the segment no line is written, but every operand is still checked: the error of a faulty last
+// statement is told at its line, not error 42, for each kind of operand and for the assignment around it.
+struct LateError {
+    const char *name;
+    const char *statement;
+    const char *error;
+};
+
+const LateError kLateErrors[] = {
+    {"PlainVariableAgainstItsTarget", "X := A;", kError34},
+    {"ElementAgainstItsTarget", "A := CA[1];", kError34},
+    {"CharacterInAnIndex", "A := V[1 + CV];", kError34},
+    {"NumberBeyond16Bits", "A := 70000;", kError20},
+    {"DivisorOfTheWrongType", "A := B / S;", kError34},
+    {"IndexWithoutItsBracket", "A := V[1;", kError36},
+    {"AssignmentWithoutItsSign", "A = 1;", kError18},
+    // The tokens that always follow the one before them, each where another token stands.
+    {"StringAssignmentWithoutItsEqualSign", "S : 'a';", kError4},
+    {"StringAssignmentWithAnotherSign", "S :+ 'a';", kError18},
+    {"LoopWithoutItsEqualSign", "FOR A : 1 TO 2 DO BEGIN END;", kError4},
+    {"LoopWithoutItsBegin", "FOR A := 1 TO 2 DO A := 1; END;", kError23},
+    {"LoopEndWithoutItsSemicolon", "FOR A := 1 TO 2 DO BEGIN A := 1; END ,", kError26},
+    {"LoopEndBeforeAStatement", "FOR A := 1 TO 2 DO BEGIN END A := 1;", kError4},
+    {"ConditionWithoutItsBegin", "IF A = 1 THEN A := 1;", kError23},
+    {"ConditionEndWithoutItsSemicolon", "IF A = 1 THEN BEGIN END ,", kError26},
+    {"LengthWithoutItsParenthesis", "A := LENGTH S;", kError32},
+    {"ElementWithoutItsOpeningBracket", "A := V 1];", kError35},
+    {"DelWithoutItsParenthesis", "DEL S, 1, 1);", kError32},
+    {"ReadWithoutItsParenthesis", "READ A;", kError32},
+};
+
+void PrintTo(const LateError &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class LateErrorCase : public testing::TestWithParam<LateError> {};
+
+// Statements whose code passes the segment, from line 4 to line 3 + kFillLines.
+constexpr int kFillLines = 2500;
+std::string Fill() {
+    std::string body;
+    for (int i = 0; i < kFillLines; ++i) body += "A := B / 2 + V[C];\n";
+    return body;
+}
+
+TEST(LateErrors, FollowCodeThatPassesTheSegment) {
+    CompileResult r = Compile(DosText(Program(Fill())));
+    EXPECT_EQ(r.console, SyntaxFailure(kError42));
+}
+
+TEST_P(LateErrorCase, IsFoundAfterTheListingStopped) {
+    const LateError &c = GetParam();
+    CompileResult r = Compile(DosText(Program(Fill() + c.statement)));
+    EXPECT_EQ(r.console, Error(c.error, 4 + kFillLines));
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateErrorCase, testing::ValuesIn(kLateErrors),
+                         [](const testing::TestParamInfo<LateError> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // Operands, divisions and WRITE items number their labels on through a long program: the numbers do not
 // turn negative, and no label is defined twice. (Numbers past 65535 belong to code far beyond the one
 // code segment, whose listing stops where the code passes the segment: they are never written.)
