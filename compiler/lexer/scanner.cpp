@@ -70,40 +70,6 @@ const CharInfo &Info(char c) {
     return kChars[static_cast<unsigned char>(c)];
 }
 
-// The reserved words of at most kMaxWordLength letters by their keys (the upper-case letters packed,
-// the first in the lowest byte), each in a place of its own of an index of 128 places: the multiplier
-// of the hash was chosen so that no two of them share a place, and a word is then looked up in one
-// place alone. (A longer word is refused before it is looked up.)
-struct KeywordSlot {
-    uint64_t key;
-    uint8_t number;
-};
-
-const size_t kKeywordSlots = 128;
-
-size_t KeywordHome(uint64_t key) {
-    return static_cast<size_t>((key * 0xED68FA8A367A5723ull) >> 57);
-}
-
-const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
-    std::array<KeywordSlot, kKeywordSlots> index{};
-    for (int k = 1; k <= kKeywordCount; ++k) {
-        const std::string_view word = KeywordTable[k - 1];
-        if (word.size() > kMaxWordLength) continue;
-        uint64_t key = 0;
-        for (size_t i = 0; i < word.size(); ++i)
-            key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-        index[KeywordHome(key)] = {key, static_cast<uint8_t>(k)};
-    }
-    return index;
-}();
-
-// The number of the reserved word with `key`; 0 for none.
-uint8_t KeywordWithKey(uint64_t key) {
-    const KeywordSlot &s = kKeywordIndex[KeywordHome(key)];
-    return s.key == key ? s.number : 0;
-}
-
 // The tokens of a class by number, each as the file writes it.
 struct ClassTokenTexts {
     uint32_t of[kMaxTokenNumber + 1];
@@ -115,6 +81,49 @@ constexpr ClassTokenTexts kKeywordTokens(kKeywordClass);
 constexpr ClassTokenTexts kIdentTokens(kIdentClass);
 constexpr ClassTokenTexts kNumberTokens(kNumberClass);
 constexpr ClassTokenTexts kLiteralTokens(kLiteralClass);
+
+// The words by their keys (the upper-case letters and digits packed, the first in the lowest byte): the
+// reserved words of at most kMaxWordLength letters from the start, and each identifier from its entry
+// on, with the token each writes. A word is looked up once, whether it is a keyword or a name, and its
+// token taken from its place. Open addressing from the place the key's hash names; 512 places for the
+// 50 reserved words and the 99 names at most, so a search nearly always ends at its first place. (A
+// longer word is refused before it is looked up; no word's key is 0, the key of a free place.)
+struct WordSlot {
+    uint64_t key;
+    uint32_t token;
+    uint8_t number; // the keyword's, or the identifier's in IdentTable
+    bool keyword;
+};
+
+const size_t kWordSlots = 512;
+
+size_t WordHome(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+}
+
+// The free place for `key`, or the one that holds it.
+WordSlot &WordSlotOf(std::array<WordSlot, kWordSlots> &index, uint64_t key) {
+    for (size_t slot = WordHome(key);; slot = (slot + 1) % kWordSlots) {
+        WordSlot &s = index[slot];
+        if (s.key == key || s.key == 0) return s;
+    }
+}
+
+const std::array<WordSlot, kWordSlots> kKeywordsIndexed = [] {
+    std::array<WordSlot, kWordSlots> index{};
+    for (int k = 1; k <= kKeywordCount; ++k) {
+        const std::string_view word = KeywordTable[k - 1];
+        if (word.size() > kMaxWordLength) continue;
+        uint64_t key = 0;
+        for (size_t i = 0; i < word.size(); ++i)
+            key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+        WordSlotOf(index, key) = {key, kKeywordTokens.of[k], static_cast<uint8_t>(k), true};
+    }
+    return index;
+}();
+
+// The words of this compile's source: the reserved words and the names entered so far.
+std::array<WordSlot, kWordSlots> WordIndex;
 
 // A token as the scanner finds it: its text, and where its lexeme's last character stands. The scanner
 // finds it first and then writes it, the plain way or noting its columns.
@@ -183,13 +192,13 @@ uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, Looku
     LexemeError(kErrorDuplicateIdentifier, text.data(), place);
 }
 
-uint8_t IdentNumber(uint64_t key, std::string_view text, ScanPlace place) {
-    const uint16_t number = FindEntryByKey(IdentTable, key);
-    if (number == 0 || DeclarationMode) [[unlikely]]
-        return DeclaredIdentNumber(key, text, number, place);
-    LookupState = Found;
-    IdentTable.FoundNumber = number;
-    return static_cast<uint8_t>(number);
+// The token of a word that is no keyword where it is new or declared; a new name takes its place
+// `slot` in WordIndex.
+[[gnu::noinline]] uint32_t DeclaredIdentToken(WordSlot &slot, uint64_t key, std::string_view text,
+                                              ScanPlace place) {
+    const uint8_t number = DeclaredIdentNumber(key, text, slot.key == 0 ? 0 : slot.number, place);
+    slot = {key, kIdentTokens.of[number], number, false};
+    return slot.token;
 }
 
 // The eight bytes from p as one word, the first in its lowest byte, as a key packs them.
@@ -234,14 +243,18 @@ bool GoesOnWord(char c) {
     if (size > kMaxWordLength) LexemeError(kErrorNameTooLong, first, place);
     uint64_t key = LoadEight(first) & kFirstBytes[size];
     key &= ~((key & 0x4040404040404040ull) >> 1);
-    const uint8_t keyword = KeywordWithKey(key);
-    if (keyword != 0) {
+    WordSlot &slot = WordSlotOf(WordIndex, key);
+    if (slot.keyword) {
         LookupState = Keyword;
-        KeywordMatch.Number = keyword;
-        if (keyword == kKeyBegin) DeclarationMode = false;
-        return {p - 1, kKeywordTokens.of[keyword]};
+        KeywordMatch.Number = slot.number;
+        if (slot.number == kKeyBegin) DeclarationMode = false;
+        return {p - 1, slot.token};
     }
-    return {p - 1, kIdentTokens.of[IdentNumber(key, std::string_view(first, size), place)]};
+    if (slot.key == 0 || DeclarationMode) [[unlikely]]
+        return {p - 1, DeclaredIdentToken(slot, key, std::string_view(first, size), place)};
+    LookupState = Found;
+    IdentTable.FoundNumber = slot.number;
+    return {p - 1, slot.token};
 }
 
 bool IsDigit(char c) {
@@ -459,6 +472,7 @@ void ScanLinesOfBlock(bool noting) {
 
 void RunLexicalPhase() {
     CreateTokenFile();
+    WordIndex = kKeywordsIndexed;
     const bool noting = TokenSpansOn || RecorderOn;
     for (;;) {
         ScanLinesOfBlock(noting);
