@@ -2,6 +2,7 @@
 // line holds at most 255 bytes of code page 866. The text is code page 866 bytes, or UTF-8 turned into
 // code page 866 as it is read.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -67,24 +68,29 @@ inline constexpr size_t kLineInBlockRoom = kMaxLineSize + 16;
 void PassLongLineRest(TextFile &file);
 template <typename ScanLine>
 inline void ScanLinesInBlock(TextFile &file, ScanLine scanLine) {
+    if (file.plainEnd < kLineInBlockRoom) return;
     char *const block = file.received.data();
-    const size_t end = file.plainEnd;
-    size_t pos = file.receivedPos;
-    while (pos + kLineInBlockRoom <= end && block[pos] != '\x1A') {
-        char *const first = block + pos;
+    // The last place of the block where a line scanned in place may begin.
+    const char *const lastFirst = block + (file.plainEnd - kLineInBlockRoom);
+    char *first = block + file.receivedPos;
+    while (first <= lastFirst && *first != '\x1A') {
         const char cut = first[kMaxLineSize];
         first[kMaxLineSize] = '\n';
         const char *const stop = scanLine(first);
         first[kMaxLineSize] = cut;
         const size_t size = static_cast<size_t>(stop - first);
         if (size >= kMaxLineSize) [[unlikely]] {
-            file.receivedPos = pos;
+            file.receivedPos = static_cast<size_t>(first - block);
             return PassLongLineRest(file);
         }
         // The end lies in the block with a byte to spare: a CR's LF, if any, is in it. A Ctrl-Z stays.
-        pos += size + (*stop == '\x1A' ? 0 : *stop == '\r' && stop[1] == '\n' ? 2 : 1);
+        // The two bytes of the common end CR LF are told at once.
+        uint16_t twoBytes;
+        std::memcpy(&twoBytes, stop, 2);
+        constexpr uint16_t kCrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
+        first += size + (twoBytes == kCrLf ? 2 : *stop != '\x1A');
     }
-    file.receivedPos = pos;
+    file.receivedPos = static_cast<size_t>(first - block);
 }
 
 // The bytes written to the file so far.

@@ -70,40 +70,6 @@ const CharInfo &Info(char c) {
     return kChars[static_cast<unsigned char>(c)];
 }
 
-// The reserved words of at most kMaxWordLength letters by their keys (the upper-case letters packed,
-// the first in the lowest byte), each in a place of its own of an index of 128 places: the multiplier
-// of the hash was chosen so that no two of them share a place, and a word is then looked up in one
-// place alone. (A longer word is refused before it is looked up.)
-struct KeywordSlot {
-    uint64_t key;
-    uint8_t number;
-};
-
-const size_t kKeywordSlots = 128;
-
-size_t KeywordHome(uint64_t key) {
-    return static_cast<size_t>((key * 0xED68FA8A367A5723ull) >> 57);
-}
-
-const std::array<KeywordSlot, kKeywordSlots> kKeywordIndex = [] {
-    std::array<KeywordSlot, kKeywordSlots> index{};
-    for (int k = 1; k <= kKeywordCount; ++k) {
-        const std::string_view word = KeywordTable[k - 1];
-        if (word.size() > kMaxWordLength) continue;
-        uint64_t key = 0;
-        for (size_t i = 0; i < word.size(); ++i)
-            key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-        index[KeywordHome(key)] = {key, static_cast<uint8_t>(k)};
-    }
-    return index;
-}();
-
-// The number of the reserved word with `key`; 0 for none.
-uint8_t KeywordWithKey(uint64_t key) {
-    const KeywordSlot &s = kKeywordIndex[KeywordHome(key)];
-    return s.key == key ? s.number : 0;
-}
-
 // The tokens of a class by number, each as the file writes it.
 struct ClassTokenTexts {
     uint32_t of[kMaxTokenNumber + 1];
@@ -116,6 +82,49 @@ constexpr ClassTokenTexts kIdentTokens(kIdentClass);
 constexpr ClassTokenTexts kNumberTokens(kNumberClass);
 constexpr ClassTokenTexts kLiteralTokens(kLiteralClass);
 
+// The words by their keys (the upper-case letters and digits packed, the first in the lowest byte): the
+// reserved words of at most kMaxWordLength letters from the start, and each identifier from its entry
+// on, with the token each writes. A word is looked up once, whether it is a keyword or a name, and its
+// token taken from its place. Open addressing from the place the key's hash names; 512 places for the
+// 50 reserved words and the 99 names at most, so a search nearly always ends at its first place. (A
+// longer word is refused before it is looked up; no word's key is 0, the key of a free place.)
+struct WordSlot {
+    uint64_t key;
+    uint32_t token;
+    uint8_t number; // the keyword's, or the identifier's in IdentTable
+    bool keyword;
+};
+
+const size_t kWordSlots = 512;
+
+size_t WordHome(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+}
+
+// The free place for `key`, or the one that holds it.
+WordSlot &WordSlotOf(std::array<WordSlot, kWordSlots> &index, uint64_t key) {
+    for (size_t slot = WordHome(key);; slot = (slot + 1) % kWordSlots) {
+        WordSlot &s = index[slot];
+        if (s.key == key || s.key == 0) return s;
+    }
+}
+
+const std::array<WordSlot, kWordSlots> kKeywordsIndexed = [] {
+    std::array<WordSlot, kWordSlots> index{};
+    for (int k = 1; k <= kKeywordCount; ++k) {
+        const std::string_view word = KeywordTable[k - 1];
+        if (word.size() > kMaxWordLength) continue;
+        uint64_t key = 0;
+        for (size_t i = 0; i < word.size(); ++i)
+            key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+        WordSlotOf(index, key) = {key, kKeywordTokens.of[k], static_cast<uint8_t>(k), true};
+    }
+    return index;
+}();
+
+// The words of this compile's source: the reserved words and the names entered so far.
+std::array<WordSlot, kWordSlots> WordIndex;
+
 // A token as the scanner finds it: its text, and where its lexeme's last character stands. The scanner
 // finds it first and then writes it, the plain way or noting its columns.
 struct ScannedToken {
@@ -123,9 +132,32 @@ struct ScannedToken {
     uint32_t text;
 };
 
-// Enters `text` with `key` as the next entry of `table`; returns its number.
+// Where the scanner stands: the line being scanned, and on the plain way the place of the next token in
+// the room made for the line's tokens (null on the way that writes each token as it comes). Both stay in
+// registers while the line is scanned; LexemeColumn and the count of the token file's bytes are made
+// from them only on the ways that may end in an error: an error, or a new entry of a name table.
+struct ScanPlace {
+    const char *line;
+    char *roomNext;
+};
+
+// Brings LexemeColumn and the count of the token file's bytes up to date at the lexeme at `first`: an
+// error then reports its column, and the file holds every token written before it.
+[[gnu::noinline]] void KeepScanPlace(const char *first, ScanPlace place) {
+    LexemeColumn = static_cast<size_t>(first - place.line) + 1;
+    if (place.roomNext != nullptr)
+        TokenWriter.pendingSize = static_cast<size_t>(place.roomNext - TokenWriter.pending.data());
+}
+
+[[noreturn, gnu::noinline]] void LexemeError(ErrorNumber n, const char *first, ScanPlace place) {
+    KeepScanPlace(first, place);
+    ReportError(n);
+}
+
+// Enters `text` with `key` as the next entry of `table`; returns its number. (The table may be full.)
 [[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
-                                         LookupCode newCode) {
+                                         LookupCode newCode, ScanPlace place) {
+    KeepScanPlace(text.data(), place);
     LookupState = newCode;
     ++table.Count;
     AddEntry(table, key, text);
@@ -134,10 +166,11 @@ struct ScannedToken {
 
 // The number of the entry of `table` with `key` and `text`, entered when it is new. (A table without
 // entries has a free index, in which nothing is found.)
-uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode) {
+uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, LookupCode newCode,
+                    ScanPlace place) {
     const uint16_t number = FindEntry(table, key, text);
     if (number == 0) [[unlikely]]
-        return NewEntryNumber(table, key, text, newCode);
+        return NewEntryNumber(table, key, text, newCode, place);
     LookupState = Found;
     table.FoundNumber = number;
     return static_cast<uint8_t>(number);
@@ -146,25 +179,26 @@ uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, Looku
 // An identifier is declared by appearing before the first BEGIN; after it, it must be known. (The
 // first identifier of all is entered wherever it stands.) `number` is what the search found; the
 // declarations and a new name are the rare cases, kept out of the common one.
-[[gnu::noinline]] uint8_t DeclaredIdentNumber(uint64_t key, std::string_view text, uint16_t number) {
+[[gnu::noinline]] uint8_t DeclaredIdentNumber(uint64_t key, std::string_view text, uint16_t number,
+                                              ScanPlace place) {
     if (number == 0) {
         if (IdentTable.HasEntries && !DeclarationMode) {
             LookupState = NewIdent;
-            ReportError(kErrorUnknownIdentifier);
+            LexemeError(kErrorUnknownIdentifier, text.data(), place);
         }
-        return NewEntryNumber(IdentTable, key, text, NewIdent);
+        return NewEntryNumber(IdentTable, key, text, NewIdent, place);
     }
     LookupState = Found;
-    ReportError(kErrorDuplicateIdentifier);
+    LexemeError(kErrorDuplicateIdentifier, text.data(), place);
 }
 
-uint8_t IdentNumber(uint64_t key, std::string_view text) {
-    const uint16_t number = FindEntryByKey(IdentTable, key);
-    if (number == 0 || DeclarationMode) [[unlikely]]
-        return DeclaredIdentNumber(key, text, number);
-    LookupState = Found;
-    IdentTable.FoundNumber = number;
-    return static_cast<uint8_t>(number);
+// The token of a word that is no keyword where it is new or declared; a new name takes its place
+// `slot` in WordIndex.
+[[gnu::noinline]] uint32_t DeclaredIdentToken(WordSlot &slot, uint64_t key, std::string_view text,
+                                              ScanPlace place) {
+    const uint8_t number = DeclaredIdentNumber(key, text, slot.key == 0 ? 0 : slot.number, place);
+    slot = {key, kIdentTokens.of[number], number, false};
+    return slot.token;
 }
 
 // The eight bytes from p as one word, the first in its lowest byte, as a key packs them.
@@ -202,21 +236,25 @@ bool GoesOnWord(char c) {
 // line, so the key is made from the word's bytes loaded as one: the bytes past the word cut off, the
 // lower-case letters (the word bytes with 0x40) turned upper by taking off their 0x20. A word with a
 // digit matches no keyword's key, and needs no test of its own.
-[[gnu::always_inline]] inline ScannedToken ScanWord(const char *first) {
+[[gnu::always_inline]] inline ScannedToken ScanWord(const char *first, ScanPlace place) {
     const char *p = first + 1;
     while (GoesOnWord(*p)) ++p;
     const size_t size = static_cast<size_t>(p - first);
-    if (size > kMaxWordLength) ReportError(kErrorNameTooLong);
+    if (size > kMaxWordLength) LexemeError(kErrorNameTooLong, first, place);
     uint64_t key = LoadEight(first) & kFirstBytes[size];
     key &= ~((key & 0x4040404040404040ull) >> 1);
-    const uint8_t keyword = KeywordWithKey(key);
-    if (keyword != 0) {
+    WordSlot &slot = WordSlotOf(WordIndex, key);
+    if (slot.keyword) {
         LookupState = Keyword;
-        KeywordMatch.Number = keyword;
-        if (keyword == kKeyBegin) DeclarationMode = false;
-        return {p - 1, kKeywordTokens.of[keyword]};
+        KeywordMatch.Number = slot.number;
+        if (slot.number == kKeyBegin) DeclarationMode = false;
+        return {p - 1, slot.token};
     }
-    return {p - 1, kIdentTokens.of[IdentNumber(key, std::string_view(first, size))]};
+    if (slot.key == 0 || DeclarationMode) [[unlikely]]
+        return {p - 1, DeclaredIdentToken(slot, key, std::string_view(first, size), place)};
+    LookupState = Found;
+    IdentTable.FoundNumber = slot.number;
+    return {p - 1, slot.token};
 }
 
 bool IsDigit(char c) {
@@ -224,17 +262,18 @@ bool IsDigit(char c) {
 }
 
 // The number at `first`; a short one's key is its digits loaded as one word, the bytes past it cut off.
-[[gnu::always_inline]] inline ScannedToken ScanNumber(const char *first) {
+[[gnu::always_inline]] inline ScannedToken ScanNumber(const char *first, ScanPlace place) {
     const char *p = first + 1;
     while (IsDigit(*p)) ++p;
     const std::string_view text(first, static_cast<size_t>(p - first));
     if (text.size() >= 8) [[unlikely]]
-        return {p - 1, kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber)]};
+        return {p - 1,
+                kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber, place)]};
     // A short number is the same as another when its key is.
     const uint64_t key = ShortTextKey(first, text.size());
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
-        return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber)]};
+        return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber, place)]};
     LookupState = Found;
     NumberTable.FoundNumber = number;
     return {p - 1, kNumberTokens.of[number]};
@@ -256,7 +295,7 @@ uint64_t QuotesAndControls(uint64_t w) {
 // A literal closes on its own line; its text holds both apostrophes. Its bytes are passed eight at a
 // time up to the first apostrophe or control character (the line's end, after which eight bytes can be
 // read, is one); a tab is passed on.
-ScannedToken ScanLiteral(const char *first) {
+ScannedToken ScanLiteral(const char *first, ScanPlace place) {
     const char *close = first + 1;
     for (;;) {
         const uint64_t stops = QuotesAndControls(LoadEight(close));
@@ -266,12 +305,12 @@ ScannedToken ScanLiteral(const char *first) {
         }
         close += std::countr_zero(stops) / 8;
         if (*close == '\'') break;
-        if (IsLineEnd(*close)) ReportError(kErrorUnclosedLiteral);
+        if (IsLineEnd(*close)) LexemeError(kErrorUnclosedLiteral, first, place);
         ++close;
     }
     const std::string_view text(first, static_cast<size_t>(close - first) + 1);
     const uint64_t key = text.size() >= 8 ? SharedTextKey(text) : ShortTextKey(first, text.size());
-    return {close, kLiteralTokens.of[EntryNumber(LiteralTable, key, text, NewLiteral)]};
+    return {close, kLiteralTokens.of[EntryNumber(LiteralTable, key, text, NewLiteral, place)]};
 }
 
 ScannedToken SeparatorAt(const char *first, const CharInfo &info) {
@@ -281,10 +320,10 @@ ScannedToken SeparatorAt(const char *first, const CharInfo &info) {
 }
 
 // A comment "/* ... */" (its slash at `first`) closes on its own line; returns the place after it.
-const char *PastComment(const char *first) {
+const char *PastComment(const char *first, ScanPlace place) {
     const char *close = first + 2;
     for (; close[0] != '*' || close[1] != '/'; ++close)
-        if (IsLineEnd(*close)) ReportError(kErrorUnclosedComment);
+        if (IsLineEnd(*close)) LexemeError(kErrorUnclosedComment, first, place);
     return close + 2;
 }
 
@@ -320,22 +359,20 @@ void WriteNotedToken(const ScannedToken &token, const char *first, const char *l
     NoteColumns(static_cast<size_t>(first - line) + 1, static_cast<size_t>(token.last - line) + 1);
 }
 
-// Brings LexemeColumn, and on the plain way the count of the token file's bytes, up to date at the
-// lexeme at p, whose scanning may fail.
+// On the way that notes each token, LexemeColumn follows the lexemes as they are scanned.
 template <bool kNoting>
-void AtLexemeThatMayFail(const char *p, const char *line, const LineTokenRoom &room) {
-    LexemeColumn = static_cast<size_t>(p - line) + 1;
-    if constexpr (!kNoting) KeepTokensInRoom(room);
+void AtLexemeThatMayFail(const char *p, const char *line) {
+    if constexpr (kNoting) LexemeColumn = static_cast<size_t>(p - line) + 1;
 }
 
 // The lexemes of the line at `line`, each at its place (the columns of LexemeColumn and the spans count
 // from 1), up to the line's end, a CR, an LF or a Ctrl-Z, where the scanning stops: its place is
 // returned. The line's end is found as its lexemes are, in the one pass over its bytes.
 // Written once for the two ways of writing the tokens and the line mark after them: the plain one, into
-// room made for the whole line's tokens, and the one that notes each token's lexeme and columns.
-// LexemeColumn, and the count of the token file's bytes that the room's tokens raise, are brought up to
-// date where scanning a lexeme can fail, which a separator's cannot, and at the line's end: the file
-// then holds every token written before an error.
+// room made for the whole line's tokens, and the one that notes each token's lexeme and columns. On the
+// plain way, LexemeColumn and the count of the token file's bytes that the room's tokens raise are
+// brought up to date from the scanner's place only on the ways to an error (KeepScanPlace), and the count
+// at the line's end: the file then holds every token written before an error.
 template <bool kNoting>
 [[gnu::always_inline]] inline const char *ScanLine(const char *const line) {
     LineTokenRoom room{};
@@ -345,42 +382,43 @@ template <bool kNoting>
     const char *p = PastBlanks(line);
     for (;;) {
         const CharInfo &info = Info(*p);
+        const ScanPlace place{line, room.next};
         ScannedToken token;
         // Nearly every other lexeme is a separator of one character, and most of the rest are words; a
         // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning.
         if (info.kind == kSeparatorChar) {
-            lexeme = p;
+            if constexpr (kNoting) lexeme = p;
             token = SeparatorAt(p, info);
         } else if (info.kind == kLetterChar) {
-            lexeme = p;
-            AtLexemeThatMayFail<kNoting>(p, line, room);
-            token = ScanWord(p);
+            if constexpr (kNoting) lexeme = p;
+            AtLexemeThatMayFail<kNoting>(p, line);
+            token = ScanWord(p, place);
         } else if (info.kind == kBlankChar) {
             ++p;
             if (IsBlank(*p)) p = PastBlanks(p);
             continue;
         } else {
             if (info.kind == kLineEndChar) break;
-            lexeme = p;
-            AtLexemeThatMayFail<kNoting>(p, line, room);
+            if constexpr (kNoting) lexeme = p;
+            AtLexemeThatMayFail<kNoting>(p, line);
             switch (info.kind) {
             case kSlashChar:
                 // The line's end is none of "*".
                 if (p[1] == '*') {
-                    p = PastComment(p);
+                    p = PastComment(p, place);
                     continue;
                 }
                 token = SeparatorAt(p, info);
                 break;
             case kDigitChar:
-                token = ScanNumber(p);
+                token = ScanNumber(p, place);
                 break;
             case kQuoteChar:
-                token = ScanLiteral(p);
+                token = ScanLiteral(p, place);
                 break;
             default:
                 LookupState = NoSeparator;
-                ReportError(kErrorInvalidCharacter);
+                LexemeError(kErrorInvalidCharacter, p, place);
             }
         }
         if constexpr (kNoting)
@@ -391,8 +429,8 @@ template <bool kNoting>
         p = token.last + 1;
         if (*p == ' ') ++p;
     }
-    if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
     if constexpr (kNoting) {
+        if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
         WriteLineMark();
     } else {
         PutLineMarkInRoom(room);
@@ -413,11 +451,11 @@ void ScanLineReadApart(std::string &line, bool noting) {
     ScanAnyLine(line.data(), noting);
 }
 
-// Each line begins with no lexeme scanned.
+// Each line begins with no lexeme scanned (on the plain way LexemeColumn is made at an error).
 template <bool kNoting>
 const char *ScanLineInBlock(const char *line) {
     ++SourceLineNo;
-    LexemeColumn = 0;
+    if constexpr (kNoting) LexemeColumn = 0;
     return ScanLine<kNoting>(line);
 }
 
@@ -434,6 +472,7 @@ void ScanLinesOfBlock(bool noting) {
 
 void RunLexicalPhase() {
     CreateTokenFile();
+    WordIndex = kKeywordsIndexed;
     const bool noting = TokenSpansOn || RecorderOn;
     for (;;) {
         ScanLinesOfBlock(noting);

@@ -14,6 +14,8 @@ extern std::string SourceLine;
 extern std::string Lexeme;
 
 // The column, from 1, at which the lexeme being scanned begins; 0 before the first lexeme of the line.
+// Where no token is noted, it is made only when scanning a lexeme ends in an error, the one time it is
+// read.
 extern size_t LexemeColumn;
 
 void RunLexicalPhase();

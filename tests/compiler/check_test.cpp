@@ -61,6 +61,14 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
+// Literals '1' to 'count' after "BEGIN WRITE(" from line 2 on, ten to a line, apart by commas.
+std::string ManyLiterals(int count) {
+    std::string text = "PROGRAM p;\nBEGIN WRITE(";
+    for (int n = 1; n <= count; ++n)
+        text += (n > 1 ? n % 10 == 1 ? ",\n'" : ",'" : "'") + std::to_string(n) + "'";
+    return text + ");\nEND.\n";
+}
+
 const Case kCases[] = {
     {"Compiles", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN a := 1; END.\n", ""},
     // The syntax phase stops at its current token.
@@ -86,6 +94,7 @@ const Case kCases[] = {
      "prog.pas:2:5: ошибка 10: Слишком длинное имя\n"},
     {"DuplicateIdentifier", "PROGRAM p;\nVAR a, a : INTEGER;\nBEGIN END.\n",
      "prog.pas:2:8: ошибка 14: Повторный идентификатор\n"},
+    {"NameTableFull", ManyLiterals(100), "prog.pas:11:46: ошибка 41: Переполнение таблицы имен\n"},
     // At the end of the file: its last line, just past its last token.
     {"StopsAtTheEnd", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN a := 1;\n",
      "prog.pas:3:14: ошибка 17: Присутствует разделитель\n"},

@@ -28,6 +28,31 @@ const std::string kDemo = "PROGRAM demo;\n"
                           "  WRITELN('Sum', b);\n"
                           "END.\n";
 
+// The lexemes `first` + n + `last` for n from 1 to count, ten to a line, with `between` after each but
+// the last, and the tokens of the first `kept` of them with their `between`s and the line marks: class
+// `letter`, numbered from `from`. A name table holds 99 entries, so a lexeme that needs a hundredth
+// stops the scan where it stands.
+struct Numbered {
+    std::string first, last, between;
+    char letter;
+    int from;
+};
+std::string NumberedLexemes(const Numbered &n, int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += n.first + std::to_string(i) + n.last + (i < count ? n.between : "") + (i % 10 ? "" : "\n");
+    return text;
+}
+std::string NumberedTokens(const Numbered &n, const std::string &betweenToken, int kept) {
+    std::string tokens;
+    for (int i = 1; i <= kept; ++i)
+        tokens += n.letter + std::to_string(n.from + i - 1) + betweenToken + (i % 10 ? "" : "#");
+    return tokens;
+}
+const Numbered kLiterals{"'", "'", ",", 'L', 1};
+const Numbered kNumbers{"", "", "+", 'H', 1};
+const Numbered kNames{"v", "", ", ", 'I', 2};
+
 const Case kCases[] = {
     // Token file
     {"TokenFileOfTheDemoProgram", kDemo, std::nullopt, -1,
@@ -112,6 +137,15 @@ const Case kCases[] = {
      Lex("Ошибка 11 ! Незакрытый комментарий ! 1"), 1, "S1I1R12"},
     {"SlashStarSlashIsAnUnclosedComment", "/*/", Lex("Ошибка 11 ! Незакрытый комментарий ! 1"), 1, ""},
     {"CyrillicOutsideLiteralsIsError12", "PROGRAM п;", Lex("Ошибка 12 ! Недопустимый символ ! 1"), 1, "S1"},
+    // The token file holds every token of the line before the lexeme that overfills its table.
+    {"HundredthLiteralIsError41", "PROGRAM p;\nBEGIN WRITE(" + NumberedLexemes(kLiterals, 100) + ");\n",
+     Lex("Ошибка 41 ! Переполнение таблицы имен ! 11"), 1,
+     "S1I1R12#S24S39R10" + NumberedTokens(kLiterals, "R8", 99)},
+    {"HundredthNumberIsError41", "PROGRAM p;\nBEGIN WRITE(" + NumberedLexemes(kNumbers, 100) + ");\n",
+     Lex("Ошибка 41 ! Переполнение таблицы имен ! 11"), 1,
+     "S1I1R12#S24S39R10" + NumberedTokens(kNumbers, "R6", 99)},
+    {"HundredthNameIsError41", "PROGRAM p;\nVAR " + NumberedLexemes(kNames, 99) + " : INTEGER;\n",
+     Lex("Ошибка 41 ! Переполнение таблицы имен ! 11"), 1, "S1I1R12#S6" + NumberedTokens(kNames, "R8", 98)},
 
     // Header and declarations
     {"MissingProgramIsError2", "VAR a : INTEGER; BEGIN END.", Syn("Ошибка 2  ! PROGRAM отсутствует ! 1"), 1,
