@@ -138,13 +138,8 @@ void Translator::Pass1() {
         const int seen = found >= 0 ? instrLines_.Value(found) : -1;
         const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
-            Stmt st;
-            if (!blank) {
-                st.kind = StKind::kInstr;
-                st.text = seen - 1;
-                segHasCode_[open_.segment] = 1;
-            }
-            stmts_.push_back(std::move(st));
+            if (!blank) segHasCode_[open_.segment] = 1;
+            stmts_.push_back(blank ? Stmt{} : Stmt{seen - 1, StKind::kInstr});
             continue;
         }
         size_t statements = stmts_.size(), errors = errorCount_;
@@ -233,6 +228,12 @@ void Translator::Pass2() {
     int line = 0;
     for (const Stmt &st : stmts_) {
         ++line;
+        if (st.kind == StKind::kInstr) { // most lines: one that changes neither the segment nor the state
+            const StmtText &text = texts_[st.text];
+            if (text.labelSymbol >= 0) PutDefine(line, text.labelSymbol);
+            EmitInstr(st, line, walk.open);
+            continue;
+        }
         const int segment = walk.Next(st.kind);
         if (st.kind == StKind::kLabel) {
             PutDefine(line, st.text);
@@ -244,10 +245,6 @@ void Translator::Pass2() {
         }
         const StmtText &text = texts_[st.text];
         if (text.labelSymbol >= 0) PutDefine(line, text.labelSymbol);
-        if (st.kind == StKind::kInstr) {
-            EmitInstr(st, line, segment);
-            continue;
-        }
         Follow(st, line, segment);
         if (st.kind == StKind::kProcBegin) PutDefine(line, text.nameSymbol);
         if (st.kind == StKind::kData) EmitData(st, line, segment);

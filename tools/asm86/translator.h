@@ -288,17 +288,11 @@ class Translator {
     // Puts a statement that lies in `segment` into the program.
     void Put(Statement::Kind kind, int line, int segment, int ref) {
         std::vector<Statement> &out = out_.program.statements;
-        Statement st;
-        st.line = line;
         if (segment != putSegment_ && segment >= 0) {
-            st.kind = Statement::Kind::kSegment;
-            st.ref = static_cast<uint32_t>(segment);
-            out.push_back(st);
+            out.push_back(Statement{line, static_cast<uint32_t>(segment), Statement::Kind::kSegment});
             putSegment_ = segment;
         }
-        st.kind = kind;
-        st.ref = static_cast<uint32_t>(ref);
-        out.push_back(st);
+        out.push_back(Statement{line, static_cast<uint32_t>(ref), kind});
     }
     void PutDefine(int line, int symbol);
 
