@@ -139,7 +139,7 @@ void Translator::Pass1() {
         const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
             if (!blank) segHasCode_[open_.segment] = 1;
-            stmts_.push_back(blank ? Stmt{} : Stmt{seen - 1, StKind::kInstr});
+            stmts_.push_back(blank ? Stmt{} : Stmt{StKind::kInstr, seen - 1});
             continue;
         }
         size_t statements = stmts_.size(), errors = errorCount_;

@@ -57,8 +57,8 @@ inline const StmtText kNoText;
 // tens of thousands and each is a page of memory to be given for every 1024. The segment a line lies in
 // is not kept either: a walk in order tells it (SegmentWalk).
 struct Stmt {
-    int32_t text : 28 = -1; // its entry in Translator::texts_ (kLabel: its symbol), or -1
-    StKind kind : 4 = StKind::kNone;
+    StKind kind : 4 = StKind::kNone; // in the low bits: read for every line, it is told by one mask
+    int32_t text : 28 = -1;          // its entry in Translator::texts_ (kLabel: its symbol), or -1
 };
 // The text field counts to 2^27 - 1, more than the lines that say something in the largest source read.
 static_assert(sizeof(Stmt) == 4, "a Stmt is small");
