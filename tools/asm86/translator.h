@@ -289,10 +289,10 @@ class Translator {
     void Put(Statement::Kind kind, int line, int segment, int ref) {
         std::vector<Statement> &out = out_.program.statements;
         if (segment != putSegment_ && segment >= 0) {
-            out.push_back(Statement{line, static_cast<uint32_t>(segment), Statement::Kind::kSegment});
+            out.push_back(Statement{line, Statement::Kind::kSegment, static_cast<uint32_t>(segment)});
             putSegment_ = segment;
         }
-        out.push_back(Statement{line, static_cast<uint32_t>(ref), kind});
+        out.push_back(Statement{line, kind, static_cast<uint32_t>(ref)});
     }
     void PutDefine(int line, int symbol);
 
