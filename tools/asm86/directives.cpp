@@ -121,7 +121,6 @@ bool Translator::Title(int lineNo, std::string_view text) {
             return true;
         }
         Stmt st;
-        st.line = lineNo;
         st.kind = StKind::kTitle;
         stmts_.push_back(std::move(st));
         return true;
@@ -413,29 +412,29 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
     return true;
 }
 
-void Translator::EmitData(const Stmt &st, int segment) {
-    if (TextOf(st).nameSymbol >= 0) PutDefine(st.line, TextOf(st).nameSymbol);
+void Translator::EmitData(const Stmt &st, int line, int segment) {
+    if (TextOf(st).nameSymbol >= 0) PutDefine(line, TextOf(st).nameSymbol);
     Program &prog = out_.program;
     const std::vector<int32_t> &values = ValuesOf(st);
     const int data = static_cast<int>(prog.data.size());
     prog.data.push_back({static_cast<uint32_t>(prog.dataValues.size()), static_cast<uint32_t>(values.size()),
                          TextOf(st).dataSize});
     prog.dataValues.insert(prog.dataValues.end(), values.begin(), values.end());
-    Put(Statement::Kind::kData, st.line, segment, data);
+    Put(Statement::Kind::kData, line, segment, data);
 }
 
-void Translator::Assume(const Stmt &st) {
+void Translator::Assume(const Stmt &st, int line) {
     Tokenize(TextOf(st).source, checkTokens_);
     auto parts = SplitOperands(Tokens(checkTokens_.toks).subspan(TextOf(st).operandsAt));
-    if (parts.empty()) Error(st.line, "ASSUME needs sreg:segment pairs");
+    if (parts.empty()) Error(line, "ASSUME needs sreg:segment pairs");
     for (auto &p : parts) {
         if (p.size() != 3 || p[0].kind != Tok::kName || !IsPunct(p[1], ':') || p[2].kind != Tok::kName) {
-            Error(st.line, "ASSUME takes sreg:segment pairs separated by commas");
+            Error(line, "ASSUME takes sreg:segment pairs separated by commas");
             return;
         }
         int r = SregNumber(p[0].lower);
         if (r < 0) {
-            Error(st.line, "'" + p[0].text + "' is not a segment register");
+            Error(line, "'" + p[0].text + "' is not a segment register");
             return;
         }
         if (p[2].lower == "nothing"sv) {
@@ -444,7 +443,7 @@ void Translator::Assume(const Stmt &st) {
         }
         const NameInfo *name = syms_.Find(p[2].lower);
         if (!name || name->kind != SymKind::kSegment) {
-            Error(st.line, "'" + p[2].text + "' is not a segment");
+            Error(line, "'" + p[2].text + "' is not a segment");
             return;
         }
         p2_.assume[r] = name->segment;

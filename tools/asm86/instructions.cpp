@@ -447,11 +447,10 @@ int Translator::FindStateNo() {
 }
 
 // An instruction text not yet checked in this state: checked, and its instruction put in and kept.
-void Translator::CheckAndPut(const Stmt &st, int segment, int state) {
-    const int line = st.line;
+void Translator::CheckAndPut(const Stmt &st, int line, int segment, int state) {
     const int root = st.text;
     Instruction in;
-    if (!CheckInstruction(st, texts_[root], in)) return;
+    if (!CheckInstruction(line, texts_[root], in)) return;
     const int instruction = static_cast<int>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
     checks_.push_back({state, instruction, texts_[root].checked});
@@ -461,8 +460,7 @@ void Translator::CheckAndPut(const Stmt &st, int segment, int state) {
 
 // The operands of an instruction line (whose text is `text`) parsed and checked against the
 // dialect's forms; false when they do not pass, the error told.
-bool Translator::CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in) {
-    const int line = st.line;
+bool Translator::CheckInstruction(int line, const StmtText &text, Instruction &in) {
     Tokenize(text.source, checkTokens_);
     TokenText m = checkTokens_.toks[text.operandsAt - 1].lower;
     // the operands' room is the translator's, used again by every line checked

@@ -95,10 +95,10 @@ struct Statement {
     // Of the size of `ref`, so that the two bit fields share one word on Windows too.
     enum class Kind : uint32_t { kDefine, kData, kInstruction, kSegment };
     int32_t line = 0;
+    Kind kind : 2 = Kind::kDefine;
     // Define: the name defined here (Program::symbols); Data: its items (Program::data); Instruction: its
     // index in Program::instructions, shared by repeats; Segment: the segment of the statements after it
     uint32_t ref : 30 = 0;
-    Kind kind : 2 = Kind::kDefine;
 };
 static_assert(sizeof(Statement) == 8, "a Statement is small");
 

@@ -139,21 +139,15 @@ void Translator::Pass1() {
         const int seen = found >= 0 ? instrLines_.Value(found) : -1;
         const bool blank = seen == 0;
         if (seen >= 0 && (blank || open_.segment >= 0)) {
-            if (blank && !lineMap_) continue; // a blank or comment line matters only to the line map
-            Stmt st;
-            st.line = lineNo;
-            if (!blank) {
-                st.kind = StKind::kInstr;
-                st.text = seen - 1;
-                segHasCode_[open_.segment] = 1;
-            }
-            stmts_.push_back(std::move(st));
+            if (!blank) segHasCode_[open_.segment] = 1;
+            stmts_.push_back(blank ? Stmt{} : Stmt{StKind::kInstr, seen - 1});
             continue;
         }
         size_t statements = stmts_.size(), errors = errorCount_;
         Pass1Line(lineNo, text);
-        const Stmt *last = stmts_.size() == statements + 1 ? &stmts_.back() : nullptr;
-        if (found < 0 && last && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
+        if (stmts_.size() == statements) stmts_.emplace_back().kind = StKind::kSkipped;
+        const Stmt *last = &stmts_.back();
+        if (found < 0 && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone)) {
             const int added = instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
             instrLines_.Follow(entry, added);
@@ -163,13 +157,14 @@ void Translator::Pass1() {
     }
 }
 
-// A "name:" label at the line's start, defined; false when the line is refused. `pos` is moved past it.
-bool Translator::LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, size_t &pos) {
+// A "name:" label at the line's start, defined (`symbol`, or -1 where it is not); false when the line is
+// refused. `pos` is moved past it.
+bool Translator::LineLabel(int lineNo, int &symbol, const std::vector<Token> &t, size_t &pos) {
     if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && !IsRegister(t[0].lower)) {
         if (open_.segment < 0) {
             Error(lineNo, "label '" + t[0].text + "' outside a segment");
         } else if (NameInfo *name = NewName(lineNo, t[0])) {
-            TextFor(st).labelSymbol = Define(*name, lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
+            symbol = Define(*name, lineNo, t[0], SymKind::kLabel, open_.segment, 0, false);
         }
         pos = 2;
     } else if (t.size() >= 2 && t[0].kind == Tok::kName && IsPunct(t[1], ':') && IsRegister(t[0].lower) &&
@@ -186,7 +181,6 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
         return;
     }
     Stmt st;
-    st.line = lineNo;
     lineText_ = text;
 
     // TITLE takes the rest of its line whatever its bytes, which may not split into tokens: a line that
@@ -199,11 +193,17 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     }
     std::vector<Token> &t = lineTokens_.toks;
     size_t pos = 0;
-    if (!LineLabel(lineNo, st, t, pos)) return;
-    if (pos >= t.size()) {
+    int label = -1;
+    if (!LineLabel(lineNo, label, t, pos)) return;
+    if (pos >= t.size()) { // a label alone, most of the labels, is told by its kind without a text record
+        if (label >= 0) {
+            st.kind = StKind::kLabel;
+            st.text = label;
+        }
         stmts_.push_back(std::move(st));
         return;
     }
+    if (label >= 0) TextFor(st).labelSymbol = label;
 
     const Token &first = t[pos];
     if (first.kind != Tok::kName) {
@@ -226,27 +226,35 @@ void Translator::Pass2() {
     // a statement for every line and one for every name defined
     out_.program.statements.reserve(stmts_.size() + syms_.size());
     SegmentWalk walk;
+    int line = 0;
     for (const Stmt &st : stmts_) {
+        ++line;
+        if (st.kind == StKind::kInstr) { // most lines: one that changes neither the segment nor the state
+            const StmtText &text = texts_[st.text];
+            if (text.labelSymbol >= 0) PutDefine(line, text.labelSymbol);
+            EmitInstr(st, line, walk.open);
+            continue;
+        }
         const int segment = walk.Next(st.kind);
+        if (st.kind == StKind::kLabel) {
+            PutDefine(line, st.text);
+            continue;
+        }
         if (st.text < 0) { // a line that says nothing beyond its kind changes no state but by its kind
-            if (st.kind != StKind::kNone) Follow(st, segment);
+            if (st.kind != StKind::kNone && st.kind != StKind::kSkipped) Follow(st, line, segment);
             continue;
         }
         const StmtText &text = texts_[st.text];
-        if (text.labelSymbol >= 0) PutDefine(st.line, text.labelSymbol);
-        if (st.kind == StKind::kInstr) {
-            EmitInstr(st, segment);
-            continue;
-        }
-        Follow(st, segment);
-        if (st.kind == StKind::kProcBegin) PutDefine(st.line, text.nameSymbol);
-        if (st.kind == StKind::kData) EmitData(st, segment);
+        if (text.labelSymbol >= 0) PutDefine(line, text.labelSymbol);
+        Follow(st, line, segment);
+        if (st.kind == StKind::kProcBegin) PutDefine(line, text.nameSymbol);
+        if (st.kind == StKind::kData) EmitData(st, line, segment);
     }
 }
 
 // The second pass's state after a statement that opens or closes a segment or a procedure, or that
 // changes what the segment registers are assumed to hold; `segment` is the one the statement lies in.
-void Translator::Follow(const Stmt &st, int segment) {
+void Translator::Follow(const Stmt &st, int line, int segment) {
     if (st.kind == StKind::kSegBegin || st.kind == StKind::kSegEnd || st.kind == StKind::kProcBegin ||
         st.kind == StKind::kProcEnd || st.kind == StKind::kAssume)
         stateNo_ = -1;
@@ -266,7 +274,7 @@ void Translator::Follow(const Stmt &st, int segment) {
         p2_.farProc = false;
         break;
     case StKind::kAssume:
-        Assume(st);
+        Assume(st, line);
         break;
     default:
         break;
@@ -338,10 +346,11 @@ CheckedSource Translator::Run() {
     CheckFrame();
     if (lineMap_) {
         SegmentWalk walk;
-        for (const Stmt &st : stmts_) {
+        for (size_t i = 0; i < stmts_.size(); ++i) {
+            const Stmt &st = stmts_[i];
             const int segment = walk.Next(st.kind);
-            if (st.line < 1) continue;
-            LineInfo &l = out_.lines[st.line - 1];
+            if (st.kind == StKind::kSkipped) continue;
+            LineInfo &l = out_.lines[i];
             l.segment = segment;
             if (st.kind == StKind::kData || st.kind == StKind::kInstr) l.emits = true;
         }
@@ -365,7 +374,7 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
     symbolAt_.resize(out_.program.symbols.size(), -1);
     segmentAt_.resize(out_.program.segments.size(), 0);
     const int segment = open_.segment;
-    Follow(st, segment);
+    Follow(st, lineCount_, segment);
     switch (st.kind) {
     case StKind::kData: {
         if (TextOf(st).nameSymbol >= 0) symbolAt_[TextOf(st).nameSymbol] = segmentAt_[segment];
@@ -376,7 +385,7 @@ uint32_t Translator::SizeStatement(const Stmt &st) {
         ahead_.segment = p2_.segment;
         Instruction in;
         uint32_t size =
-            CheckInstruction(st, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
+            CheckInstruction(lineCount_, TextOf(st), in) ? WidestSize(in, symbolAt_) : kLongestInstruction;
         segmentAt_[segment] += size;
         return size;
     }

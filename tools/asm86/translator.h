@@ -34,7 +34,9 @@ enum class StKind : uint32_t { // of the size of Stmt's words, so that its bit f
     kAssume,
     kEnd,
     kData,
-    kInstr
+    kInstr,
+    kLabel,  // a line of a label alone: Stmt::text is its symbol, the line has no text record
+    kSkipped // a line refused (its error told), which lies in no segment for the line map
 };
 
 // What a line says beyond its kind; a line that repeats an earlier one shares its text, and one that says
@@ -52,15 +54,15 @@ struct StmtText {
 };
 inline const StmtText kNoText;
 
-// One a line: 8 bytes, since a listing has tens of thousands and each is a page of memory to be given
-// for every 512. The segment a line lies in is not kept: a walk in order tells it (SegmentWalk).
+// One a line read, in their order, so that a statement's line is its place: 4 bytes, since a listing has
+// tens of thousands and each is a page of memory to be given for every 1024. The segment a line lies in
+// is not kept either: a walk in order tells it (SegmentWalk).
 struct Stmt {
-    int32_t line = 0;
-    int32_t text : 28 = -1; // its entry in Translator::texts_, or -1
-    StKind kind : 4 = StKind::kNone;
+    StKind kind : 4 = StKind::kNone; // in the low bits: read for every line, it is told by one mask
+    int32_t text : 28 = -1;          // its entry in Translator::texts_ (kLabel: its symbol), or -1
 };
 // The text field counts to 2^27 - 1, more than the lines that say something in the largest source read.
-static_assert(sizeof(Stmt) == 8, "a Stmt is small");
+static_assert(sizeof(Stmt) == 4, "a Stmt is small");
 
 // The segment each statement lies in, told by walking them in order: a SEGMENT line opens the next
 // segment (they are numbered as they are defined), its own line lies in it, and the lines from ENDS or
@@ -227,7 +229,7 @@ class Translator {
     void Pass1();
     void Pass1Line(int lineNo, std::string_view text);
     bool Title(int lineNo, std::string_view text);
-    bool LineLabel(int lineNo, Stmt &st, const std::vector<Token> &t, size_t &pos);
+    bool LineLabel(int lineNo, int &symbol, const std::vector<Token> &t, size_t &pos);
     bool NamedDirective(int lineNo, Stmt &st, const std::vector<Token> &t, size_t pos);
     bool NamedSegment(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
     bool NamedEnds(int lineNo, Stmt &st, const Token &first, const std::vector<Token> &args);
@@ -252,24 +254,24 @@ class Translator {
 
     // pass 2
     void Pass2();
-    void Follow(const Stmt &st, int segment);
-    void Assume(const Stmt &st);
+    void Follow(const Stmt &st, int line, int segment);
+    void Assume(const Stmt &st, int line);
     void CheckFrame();
     // An instruction line put into the program: most repeat a text already checked in the state now, whose
     // instruction is found in its chain here; the others are checked by CheckAndPut.
-    void EmitInstr(const Stmt &st, int segment) {
+    void EmitInstr(const Stmt &st, int line, int segment) {
         const int state = StateNo();
         for (int k = texts_[st.text].checked; k >= 0; k = checks_[k].next)
             if (checks_[k].state == state) {
-                Put(Statement::Kind::kInstruction, st.line, segment, checks_[k].instruction);
+                Put(Statement::Kind::kInstruction, line, segment, checks_[k].instruction);
                 return;
             }
-        CheckAndPut(st, segment, state);
+        CheckAndPut(st, line, segment, state);
     }
-    void CheckAndPut(const Stmt &st, int segment, int state);
-    bool CheckInstruction(const Stmt &st, const StmtText &text, Instruction &in);
+    void CheckAndPut(const Stmt &st, int line, int segment, int state);
+    bool CheckInstruction(int line, const StmtText &text, Instruction &in);
     uint32_t SizeStatement(const Stmt &st);
-    void EmitData(const Stmt &st, int segment);
+    void EmitData(const Stmt &st, int line, int segment);
     bool Need(int line, TokenText m, size_t have, size_t n);
     bool Mem(int line, const ParsedOperand &o, int size, Operand &out);
     bool RegOrMem(int line, const ParsedOperand &o, Operand &out);
@@ -281,7 +283,9 @@ class Translator {
     bool CheckUnary(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckOthers(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
     bool CheckJump(int line, TokenText m, std::vector<ParsedOperand> &ops, Instruction &in);
-    const StmtText &TextOf(const Stmt &st) const { return st.text >= 0 ? texts_[st.text] : kNoText; }
+    const StmtText &TextOf(const Stmt &st) const {
+        return st.text >= 0 && st.kind != StKind::kLabel ? texts_[st.text] : kNoText;
+    }
     StmtText &TextFor(Stmt &st) {
         if (st.text < 0) {
             st.text = static_cast<int32_t>(texts_.size());
@@ -296,17 +300,11 @@ class Translator {
     // Puts a statement that lies in `segment` into the program.
     void Put(Statement::Kind kind, int line, int segment, int ref) {
         std::vector<Statement> &out = out_.program.statements;
-        Statement st;
-        st.line = line;
         if (segment != putSegment_ && segment >= 0) {
-            st.kind = Statement::Kind::kSegment;
-            st.ref = static_cast<uint32_t>(segment);
-            out.push_back(st);
+            out.push_back(Statement{line, Statement::Kind::kSegment, static_cast<uint32_t>(segment)});
             putSegment_ = segment;
         }
-        st.kind = kind;
-        st.ref = static_cast<uint32_t>(ref);
-        out.push_back(st);
+        out.push_back(Statement{line, kind, static_cast<uint32_t>(ref)});
     }
     void PutDefine(int line, int symbol);
 
