@@ -137,8 +137,9 @@ void EmitLine(std::string_view line) {
 }
 
 // The pieces are put together where the line is written, and the count reads the line there, before the
-// block can be handed over; a line longer than a block is put together apart.
-void EmitPieces(std::initializer_list<std::string_view> pieces) {
+// block can be handed over. They are copied as they are added up: where the block turns out to have not
+// the room, it is handed over and the line put together again (a line longer than a block, apart).
+static void PutPiecesAfterHandOver(std::initializer_list<std::string_view> pieces) {
     size_t size = 0;
     for (std::string_view piece : pieces) size += piece.size();
     char *const line = RoomInBlock(size + 2);
@@ -154,6 +155,22 @@ void EmitPieces(std::initializer_list<std::string_view> pieces) {
     }
     to[0] = '\r';
     to[1] = '\n';
+    AsmFile.pendingSize += size + 2;
+    Written(std::string_view(line, size));
+}
+
+void EmitPieces(std::initializer_list<std::string_view> pieces) {
+    char *const line = AsmFile.pending.data() + AsmFile.pendingSize;
+    const size_t room = AsmFile.pending.size() - AsmFile.pendingSize;
+    if (room < 2) return PutPiecesAfterHandOver(pieces);
+    size_t size = 0;
+    for (std::string_view piece : pieces) {
+        if (room - size < piece.size() + 2) return PutPiecesAfterHandOver(pieces);
+        CopyPiece(line + size, piece);
+        size += piece.size();
+    }
+    line[size] = '\r';
+    line[size + 1] = '\n';
     AsmFile.pendingSize += size + 2;
     Written(std::string_view(line, size));
 }
