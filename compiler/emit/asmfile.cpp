@@ -67,11 +67,44 @@ static char *RoomInBlock(size_t size) {
     return AsmFile.pending.data() + AsmFile.pendingSize;
 }
 
-// Writes a line and its CR LF with one test for room: three lines in five are written by the million.
-static void PutLine(std::string_view line) {
+// Copies a line or a piece of one. Most are short (a label's number, a name, a literal, a fixed line of
+// some twenty bytes): those of up to 32 bytes are copied in two moves of a fixed size that overlap where
+// they must, written out here instead of a call for each.
+static inline void CopyPiece(char *to, std::string_view piece) {
+    const size_t n = piece.size();
+    const char *from = piece.data();
+    if (n > 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 32) {
+        std::memcpy(to, from, n);
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i]; // an empty piece may have no bytes at all
+    }
+}
+
+// A line where the block has not the room for it: the block handed over first, the line then put as
+// PutLine puts it. Kept apart, so that PutLine, written into each writer, stays a test and a copy.
+[[gnu::noinline]] static void PutLineAfterHandOver(std::string_view line) {
     char *const to = RoomInBlock(line.size() + 2);
     if (!to) return WriteLine(AsmFile, line);
     if (!line.empty()) std::memcpy(to, line.data(), line.size());
+    to[line.size()] = '\r';
+    to[line.size() + 1] = '\n';
+    AsmFile.pendingSize += line.size() + 2;
+}
+
+// Writes a line and its CR LF with one test for room: three lines in five are written by the million.
+static inline void PutLine(std::string_view line) {
+    if (AsmFile.pending.size() - AsmFile.pendingSize < line.size() + 2) return PutLineAfterHandOver(line);
+    char *const to = AsmFile.pending.data() + AsmFile.pendingSize;
+    CopyPiece(to, line);
     to[line.size()] = '\r';
     to[line.size() + 1] = '\n';
     AsmFile.pendingSize += line.size() + 2;
@@ -104,8 +137,9 @@ void EmitLine(std::string_view line) {
 }
 
 // The pieces are put together where the line is written, and the count reads the line there, before the
-// block can be handed over; a line longer than a block is put together apart.
-void EmitPieces(std::initializer_list<std::string_view> pieces) {
+// block can be handed over. They are copied as they are added up: where the block turns out to have not
+// the room, it is handed over and the line put together again (a line longer than a block, apart).
+static void PutPiecesAfterHandOver(std::initializer_list<std::string_view> pieces) {
     size_t size = 0;
     for (std::string_view piece : pieces) size += piece.size();
     char *const line = RoomInBlock(size + 2);
@@ -116,12 +150,27 @@ void EmitPieces(std::initializer_list<std::string_view> pieces) {
     }
     char *to = line;
     for (std::string_view piece : pieces) {
-        if (piece.empty()) continue; // an empty view may have no bytes to copy from at all
-        std::memcpy(to, piece.data(), piece.size());
+        CopyPiece(to, piece);
         to += piece.size();
     }
     to[0] = '\r';
     to[1] = '\n';
+    AsmFile.pendingSize += size + 2;
+    Written(std::string_view(line, size));
+}
+
+void EmitPieces(std::initializer_list<std::string_view> pieces) {
+    char *const line = AsmFile.pending.data() + AsmFile.pendingSize;
+    const size_t room = AsmFile.pending.size() - AsmFile.pendingSize;
+    if (room < 2) return PutPiecesAfterHandOver(pieces);
+    size_t size = 0;
+    for (std::string_view piece : pieces) {
+        if (room - size < piece.size() + 2) return PutPiecesAfterHandOver(pieces);
+        CopyPiece(line + size, piece);
+        size += piece.size();
+    }
+    line[size] = '\r';
+    line[size + 1] = '\n';
     AsmFile.pendingSize += size + 2;
     Written(std::string_view(line, size));
 }

@@ -195,6 +195,10 @@ const SizerCase kCases[] = {
       {"\t\tjmp      MAIN", 7, false, true},
       {"\t\tjmp      x", 7, false, true},
       {"\t\tje       ahead ax", 7, false, true},
+      {"\t\tmov      ax,x ; then:", 3},
+      {"; a remark:", 0},
+      {"\t\tjmp      ahead ; on to:", 3, true},
+      {"\tl1:", 0, false, true},
       {"ahead:", 0}}},
 };
 

@@ -722,6 +722,11 @@ Translator::SizedLine Translator::SizeLine(std::string_view text) {
     if (sawEnd_) return {};
     int jump = -1;
     const int segment = open_.segment;
+    // A line that ends in its colon is tried for a new label first, before its text is hashed and looked
+    // up: the compiler writes one on one line in eighteen, each of a name not seen before, and no such
+    // line is ever kept in sized_ nor is it a jump.
+    const bool labelTried = segment >= 0 && !text.empty() && text.back() == ':';
+    if (labelTried && NewLabelLine(lineNo, text)) return {};
     if (SaysNothing(text)) return {0, segment >= 0};
     const uint32_t hash = LineIndex::Hash(text);
     char shape[kMaxShapeLength];
@@ -732,7 +737,7 @@ Translator::SizedLine Translator::SizeLine(std::string_view text) {
         int64_t known = sized_.Find(text, hash);
         if (known < 0 && (jump = JumpToNearLabel(text)) >= 0 && jumps_[jump] != 0) known = jumps_[jump];
         if (known < 0 && jump < 0) {
-            if (NewLabelLine(lineNo, text)) return {};
+            if (!labelTried && NewLabelLine(lineNo, text)) return {};
             if ((shapeLength = OperandShape(text, shape)) != 0) {
                 shapeHash = LineIndex::Hash(std::string_view(shape, shapeLength));
                 known = shapes_.Find(std::string_view(shape, shapeLength), shapeHash);
