@@ -164,29 +164,10 @@ bool ReadNumber(std::string_view line, size_t &i, Token &t, std::string &error) 
            (IsLetter(static_cast<unsigned char>(line[j])) || IsDigit(static_cast<unsigned char>(line[j]))))
         ++j;
     t.kind = Tok::kNumber;
-    std::string_view digits = line.substr(i, j - i);
-    t.text = digits;
+    t.text = line.substr(i, j - i);
     i = j;
-    int base = 10;
-    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-        base = 16;
-        digits.remove_suffix(1);
-    }
-    uint64_t v = 0;
-    for (char d : digits) {
-        int dv;
-        unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
-        if (IsDigit(static_cast<unsigned char>(d)))
-            dv = d - '0';
-        else if (base == 16 && x >= 'a' && x <= 'f')
-            dv = x - 'a' + 10;
-        else
-            return Fail(error,
-                        "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)");
-        v = v * base + dv;
-        if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
-    }
-    t.value = v;
+    if (!NumberValue(t.text, t.value))
+        return Fail(error, "bad number '" + t.text + "' (decimal digits, or hexadecimal digits ending in h)");
     return true;
 }
 
@@ -228,6 +209,29 @@ std::string UnexpectedByte(unsigned char c) {
 }
 
 } // namespace
+
+bool NumberValue(std::string_view digits, uint64_t &value) {
+    int base = 10;
+    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        base = 16;
+        digits.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    for (char d : digits) {
+        int dv;
+        unsigned char x = static_cast<unsigned char>(d | 0x20); // a-f in either case
+        if (IsDigit(static_cast<unsigned char>(d)))
+            dv = d - '0';
+        else if (base == 16 && x >= 'a' && x <= 'f')
+            dv = x - 'a' + 10;
+        else
+            return false;
+        v = v * base + dv;
+        if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1; // saturate: too large anyway
+    }
+    value = v;
+    return true;
+}
 
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.

@@ -213,6 +213,10 @@ struct LineTokens {
     std::vector<char> lowered;
 };
 
+// The value of a number's digits as a line writes them: decimal, or hexadecimal ending in h; a value
+// beyond 32 bits is kept as 2^32, too large for any operand or item. False for digits that make no number.
+bool NumberValue(std::string_view digits, uint64_t &value);
+
 // Splits one line into tokens, dropping the comment. Numbers: decimal digits, or hexadecimal digits that
 // begin with a decimal digit and end in h. Strings: '...' with '' standing for one quote.
 LineTokens Tokenize(std::string_view line);

@@ -588,23 +588,8 @@ constexpr size_t kMaxShapeLength = kMaxLineLength + 16;
 // the full reading takes them): whether it fits a byte, a byte sign-extended to a word (up to 7Fh, and
 // from FF80h on), a word, or none; -1 for digits that make no number.
 static int ValueClass(std::string_view digits) {
-    int base = 10;
-    if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-        base = 16;
-        digits.remove_suffix(1);
-    }
     uint64_t v = 0;
-    for (char d : digits) {
-        const unsigned char x = static_cast<unsigned char>(d | 0x20);
-        int dv;
-        if (IsDigit(static_cast<unsigned char>(d)))
-            dv = d - '0';
-        else if (base == 16 && x >= 'a' && x <= 'f')
-            dv = x - 'a' + 10;
-        else
-            return -1;
-        v = std::min<uint64_t>(v * base + dv, uint64_t{0xFFFFFFFF} + 1);
-    }
+    if (!NumberValue(digits, v)) return -1;
     return v <= 0x7F ? 0 : v <= 0xFF ? 1 : v < 0xFF80 ? 2 : v <= 0xFFFF ? 3 : 4;
 }
 
