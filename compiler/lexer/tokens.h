@@ -298,9 +298,8 @@ inline void NextTokenAfterStatement() {
 }
 
 // Reads the next token where a statement expects one token in particular, the keyword or separator
-// that always follows the current one: where the cursor holds it, written plainly, it is taken at once
-// and true returned, so that the caller need not test it; otherwise the token is read as NextToken reads
-// it and false returned, for the caller's own tests (which then tell an unexpected token as before).
+// that always follows the current one, and tells whether it is that one: where the cursor holds it,
+// written plainly, it is taken at once; otherwise the token is read as NextToken reads it and compared.
 inline bool NextTokenIs(char classLetter, unsigned n) {
     const unsigned char *p = TokenCursor;
     if (p < TokenInPlaceEnd && p[0] == static_cast<unsigned char>(classLetter)) {
@@ -314,7 +313,7 @@ inline bool NextTokenIs(char classLetter, unsigned n) {
         }
     }
     NextToken();
-    return false;
+    return TokenWord == TokenWordOf(classLetter, n);
 }
 inline bool NextTokenIsSeparator(SeparatorNumber s) {
     return NextTokenIs(kSeparatorClass, s);

@@ -156,7 +156,7 @@ static ErrorNumber AssignSignError() {
 static void CompileAssignSign() {
     const ProcedureScope scope("CompileAssignSign");
     if (!AtSeparator(kSepColon)) ReportError(AssignSignError());
-    if (!NextTokenIsSeparator(kSepEqual) && !AtSeparator(kSepEqual)) ReportError(AssignSignError());
+    if (!NextTokenIsSeparator(kSepEqual)) ReportError(AssignSignError());
     NextToken();
 }
 

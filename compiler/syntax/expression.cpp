@@ -344,8 +344,7 @@ static void CompileParenthesised() {
 [[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
     const ProcedureScope scope("CompileArrayElement");
     const int n = TokenNumber();
-    if (!NextTokenIsSeparator(kSepOpenBracket) && !AtSeparator(kSepOpenBracket))
-        ReportError(kErrorOpenBracketMissing);
+    if (!NextTokenIsSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
     if (TokenClass() == kIdentClass) {
         const VarRecord &index = IdentRecord(TokenNumber());
@@ -407,8 +406,7 @@ static void CompileParenthesised() {
     if (TokenNumber() != kKeyLength) ReportError(kErrorWrongExpression);
     if (TargetType == VarType::kInteger || TargetType == VarType::kByte || TargetType == VarType::kNone ||
         IsNumeric(TargetElementType)) {
-        if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
-            ReportError(kErrorOpenParenMissing);
+        if (!NextTokenIsSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
         NextToken();
         if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
         int n = TokenNumber();

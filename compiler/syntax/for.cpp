@@ -39,7 +39,7 @@ static const Direction kDown = {
 // ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
 static void ExpectAssignmentPart(SeparatorNumber part) {
     const ProcedureScope scope("ExpectAssignmentPart");
-    if (!NextTokenIsSeparator(part) && !AtSeparator(part))
+    if (!NextTokenIsSeparator(part))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorAssignMissing);
 }
 
@@ -133,11 +133,11 @@ void CompileFor() {
     EmitLoopHead(d, head);
 
     if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
-    if (!NextTokenIsKeyword(kKeyBegin) && !AtKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
+    if (!NextTokenIsKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
     NextToken();
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);
-    if (!NextTokenIsSeparator(kSepSemicolon) && !AtSeparator(kSepSemicolon))
+    if (!NextTokenIsSeparator(kSepSemicolon))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
 
     EmitLoopEnd(d, variable, word, head, exit);

@@ -93,7 +93,7 @@ static void CompileComparison(int first, int second, std::string_view thenLabel,
 // BEGIN -- after THEN or ELSE; the block's first token must be a word as well
 static void CompileBlockBegin() {
     const ProcedureScope scope("CompileBlockBegin");
-    if (!NextTokenIsKeyword(kKeyBegin) && !AtKeyword(kKeyBegin))
+    if (!NextTokenIsKeyword(kKeyBegin))
         ReportError(IsWordToken() ? kErrorBeginMissing : kErrorIdentifierOrKeywordMissing);
     NextToken();
     if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
@@ -104,7 +104,7 @@ static void CompileBlockRest() {
     const ProcedureScope scope("CompileBlockRest");
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);
-    if (!NextTokenIsSeparator(kSepSemicolon) && !AtSeparator(kSepSemicolon))
+    if (!NextTokenIsSeparator(kSepSemicolon))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorSemicolonMissing);
 }
 

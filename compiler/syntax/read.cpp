@@ -221,8 +221,7 @@ void CompileRead() {
     TargetType = VarType::kNone;
     ReadLabelCounter += 7;
     const int c = ReadLabelCounter;
-    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
-        ReportError(kErrorOpenParenMissing);
+    if (!NextTokenIsSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierLiteralOrKeywordMissing);
     const int n = TokenNumber();

@@ -103,8 +103,7 @@ void CompileDel() {
     const LabelText lb("@Dela", DelLabelCounter + 2);
     const LabelText lc("@Dela", DelLabelCounter + 3);
     const LabelText ld("@Dela", DelLabelCounter + 4);
-    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
-        ReportError(kErrorOpenParenMissing);
+    if (!NextTokenIsSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     const StringArgument s = ReadStringArgument();
     if (ListingOn()) {
         EmitText(";---------------- удаление -------------------");
@@ -169,8 +168,7 @@ void CompileCopy() {
     const LabelText lb("@Copya", CopyLabelCounter + 2);
     const LabelText lc("@Copya", CopyLabelCounter + 3);
     const LabelText ld("@Copya", CopyLabelCounter + 4);
-    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
-        ReportError(kErrorOpenParenMissing);
+    if (!NextTokenIsSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     const StringArgument d = ReadStringArgument();
     if (ListingOn()) {
         EmitText(";---------------- копи -------------------");
@@ -244,8 +242,7 @@ void CompileIns() {
     const LabelText la("@Insa", InsLabelCounter + 1);
     const LabelText lb("@Insa", InsLabelCounter + 2);
     const LabelText lc("@Insa", InsLabelCounter + 3);
-    if (!NextTokenIsSeparator(kSepOpenParen) && !AtSeparator(kSepOpenParen))
-        ReportError(kErrorOpenParenMissing);
+    if (!NextTokenIsSeparator(kSepOpenParen)) ReportError(kErrorOpenParenMissing);
     const StringArgument s = ReadStringArgument();
     if (ListingOn()) {
         EmitText(";---------------- вставка -------------------");
