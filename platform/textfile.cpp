@@ -3,6 +3,7 @@
 #include "platform/cp866.h"
 #include "platform/names.h"
 #include "platform/process.h"
+#include "platform/wordbytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,28 +61,16 @@ static int Peek(TextFile &file) {
 
 static const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// The text is looked at eight bytes at a time, loaded as one word: a program is nearly all plain ASCII,
-// and the few bytes that matter (the line ends, a Ctrl-Z, a character beyond ASCII) are found in a word
-// with a few operations on it.
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
-
+// The text is looked at eight bytes at a time, loaded as one word (platform/wordbytes.h).
 static uint64_t Word(const char *p) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
 }
 
-// The high bit of each byte of w below 0x20 (a control character), exact from the lowest such byte
-// on: a byte above one below 0x20 may be marked too.
-static uint64_t ControlBytes(uint64_t w) {
-    return (w - 0x20 * kOnes) & ~w & kHigh;
-}
-
-// The high bit of each byte of w that is beyond ASCII or a Ctrl-Z (likewise exact from the lowest).
+// The bytes of w that are beyond ASCII or a Ctrl-Z.
 static uint64_t GuessStops(uint64_t w) {
-    const uint64_t z = w ^ (kCtrlZ * kOnes);
-    return (w | ((z - kOnes) & ~z)) & kHigh;
+    return BytesBeyondAscii(w) | BytesEqualTo(w, kCtrlZ);
 }
 
 // The bytes from p up to end passed eight at a time while none of them is beyond ASCII or a Ctrl-Z:
@@ -100,7 +89,7 @@ static bool HoldsBeyondAscii(const char *p, const char *end) {
     for (; end - p >= 32; p += 32) all |= Word(p) | Word(p + 8) | Word(p + 16) | Word(p + 24);
     for (; end - p >= 8; p += 8) all |= Word(p);
     for (; p != end; ++p) all |= static_cast<unsigned char>(*p);
-    return (all & kHigh) != 0;
+    return BytesBeyondAscii(all) != 0;
 }
 
 // The end of the bytes of the block just read that are read as code page 866 where they stand. While
@@ -135,7 +124,7 @@ static bool IsLineStop(char c) {
 [[gnu::always_inline]] static inline const char *LineStop(const char *p, const char *end) {
     for (;;) {
         uint64_t marks = 0;
-        while (end - p >= 8 && (marks = ControlBytes(Word(p))) == 0) p += 8;
+        while (end - p >= 8 && (marks = BytesBelowBlank(Word(p))) == 0) p += 8;
         if constexpr (std::endian::native == std::endian::little) {
             if (marks != 0) {
                 p += std::countr_zero(marks) / 8;

@@ -3,6 +3,7 @@
 #include "lexer/nametable.h"
 #include "lexer/tokens.h"
 #include "lexer/tokenspans.h"
+#include "platform/wordbytes.h"
 #include "report/errors.h"
 #include "report/recorder.h"
 
@@ -287,9 +288,7 @@ bool IsLineEnd(char c) {
 // high bits of their bytes: exact from the lowest such byte on, as a byte above one of them may be
 // marked too.
 uint64_t QuotesAndControls(uint64_t w) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const uint64_t q = w ^ (uint64_t{'\''} * kOnes);
-    return (((q - kOnes) & ~q) | ((w - 0x20 * kOnes) & ~w)) & kHigh;
+    return BytesEqualTo(w, '\'') | BytesBelowBlank(w);
 }
 
 // A literal closes on its own line; its text holds both apostrophes. Its bytes are passed eight at a
