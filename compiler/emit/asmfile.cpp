@@ -45,12 +45,33 @@ static uint32_t Written(std::string_view line) {
     return codeBytes;
 }
 
+// The count of a line written again and again from a text the statements keep: its code bytes, and
+// the state of the count they hold for (0 for none).
+struct KeptCount {
+    uint64_t sizedIn = 0;
+    uint32_t codeBytes = 0;
+};
+
+// Whether the line's kept count holds for the state the count is in now.
+static bool HoldsNow(const KeptCount &kept) {
+    return kept.sizedIn == CodeSize->State();
+}
+
 // A line the count has seen in the state it is in now, counted with the bytes it had then.
-static void WrittenAgain(std::string_view line, uint32_t codeBytes) {
+static void WrittenAgain(std::string_view line, const KeptCount &kept) {
     if (ListingMapOn) NoteListingLine();
     if (RecorderOn) NoteEmitted(line);
-    CodeSize->AddRepeat(codeBytes);
+    CodeSize->AddRepeat(kept.codeBytes);
     ListingStopped = !CodeFitsSegment();
+}
+
+// A line whose kept count does not hold now, counted by reading it and kept where it gives the same
+// bytes again; whether it was kept.
+static bool WrittenAndKept(std::string_view line, KeptCount &kept) {
+    const uint32_t codeBytes = Written(line);
+    if (!CodeSize->LastRepeats()) return false;
+    kept = {CodeSize->State(), codeBytes};
+    return true;
 }
 
 void LabelText::Make(std::string_view stem, unsigned number) {
@@ -117,8 +138,7 @@ static inline void PutLine(std::string_view line) {
 struct KnownLine {
     const char *data = nullptr;
     std::string bytes;
-    uint64_t sizedIn = 0; // the count's state its codeBytes hold for, 0 for none
-    uint32_t codeBytes = 0;
+    KeptCount count;
 };
 static std::vector<KnownLine> KnownLines(512);
 
@@ -126,14 +146,11 @@ void EmitLine(std::string_view line) {
     PutLine(line);
     const uint64_t address = reinterpret_cast<uintptr_t>(line.data());
     KnownLine &known = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
-    if (known.data == line.data() && known.sizedIn == CodeSize->State() && known.bytes == line)
-        return WrittenAgain(line, known.codeBytes);
-    const uint32_t codeBytes = Written(line);
-    if (!CodeSize->LastRepeats()) return;
+    if (known.data == line.data() && HoldsNow(known.count) && known.bytes == line)
+        return WrittenAgain(line, known.count);
+    if (!WrittenAndKept(line, known.count)) return;
     known.data = line.data();
     known.bytes = line;
-    known.sizedIn = CodeSize->State();
-    known.codeBytes = codeBytes;
 }
 
 // The pieces are put together where the line is written, and the count reads the line there, before the
@@ -184,8 +201,7 @@ void EmitPieces(std::initializer_list<std::string_view> pieces) {
 struct ConvertedText {
     const char *fixedText;
     std::string bytes;
-    uint64_t sizedIn = 0; // the count's state its codeBytes hold for, 0 for none
-    uint32_t codeBytes = 0;
+    KeptCount count;
 };
 static std::vector<ConvertedText> Converted(1024);
 static size_t ConvertedCount;
@@ -211,7 +227,7 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
         Converted.swap(larger);
     }
     ConvertedText &slot = FindSlot(Converted, fixedText);
-    slot = {fixedText, Utf8ToCp866(fixedText)};
+    slot = {fixedText, Utf8ToCp866(fixedText), {}};
     ++ConvertedCount;
     return slot;
 }
@@ -223,8 +239,8 @@ static ConvertedText &FindConverted(const char *fixedText) {
 
 // The counts kept hold for one listing's count alone.
 static void ForgetFixedLineSizes() {
-    for (ConvertedText &text : Converted) text.sizedIn = 0;
-    for (KnownLine &line : KnownLines) line.sizedIn = 0;
+    for (ConvertedText &text : Converted) text.count = {};
+    for (KnownLine &line : KnownLines) line.count = {};
 }
 
 const std::string kNoListingText;
@@ -236,11 +252,8 @@ const std::string &LookUpCp866(const char *fixedText) {
 void EmitFixedLine(const char *fixedText) {
     ConvertedText &text = FindConverted(fixedText);
     PutLine(text.bytes);
-    if (text.sizedIn == CodeSize->State()) return WrittenAgain(text.bytes, text.codeBytes);
-    const uint32_t codeBytes = Written(text.bytes);
-    if (!CodeSize->LastRepeats()) return;
-    text.sizedIn = CodeSize->State();
-    text.codeBytes = codeBytes;
+    if (HoldsNow(text.count)) return WrittenAgain(text.bytes, text.count);
+    WrittenAndKept(text.bytes, text.count);
 }
 
 void EmitLines(std::span<const char *const> lines) {
