@@ -1,7 +1,7 @@
 // pas86 --grade and --similar, run as a teacher runs them: on folders of programs and test cases.
 #include "../compiler/harness.h"
-#include "platform/process.h"
 #include "../e2e/run.h"
+#include "platform/process.h"
 
 #include <chrono>
 #include <csignal>
@@ -252,6 +252,10 @@ struct HostileCase {
     // Processor seconds the whole grade may take: the compile and the limit that ends the case, with
     // room for a busy machine.
     double seconds = 3.0;
+    // Whether the limit that comes first is decided by the emulator's speed (its default step budget
+    // against its default time): so in an optimized build alone, as a build with the sanitizers runs
+    // the budget in some 3 of the 5 seconds on an idle machine and past them on a busy one.
+    bool raceOfSpeed = false;
 };
 
 void PrintTo(const HostileCase &c, std::ostream *os) {
@@ -262,6 +266,9 @@ class GradeHostile : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(GradeHostile, EndsOnItsLimitOrFault) {
     const HostileCase &c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.raceOfSpeed) GTEST_SKIP() << "which limit comes first depends on an optimized build's speed";
+#endif
     Folder f;
     f.Program("prog.pas", c.source);
     f.Case("one", "", "done\n");
@@ -290,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 kOverwrites,
                                 {},
                                 "0/1     one: step limit of 100000000 instructions used up",
-                                7.0},
+                                7.0,
+                                true},
                     HostileCase{"StepLimit",
                                 kOverwrites,
                                 {"--steps=1000000"},
@@ -481,9 +489,9 @@ INSTANTIATE_TEST_SUITE_P(Batch, Interrupt,
                          [](const testing::TestParamInfo<InterruptCase> &info) { return info.param.name; });
 
 // A source of 300 KB of WRITE statements, whose code is a hundred times the 64 KiB segment (its whole
-// listing would be some 130 MB): the compiler stops writing its listing at the segment's end and reports error 42, the
-// scratch space stays small while it runs and is empty after, and the other programs are graded as ever.
-// (Were the listing ever to run on, the compile's file limit of 16 MiB would end it.)
+// listing would be some 130 MB): the compiler stops writing its listing at the segment's end and reports
+// error 42, the scratch space stays small while it runs and is empty after, and the other programs are graded
+// as ever. (Were the listing ever to run on, the compile's file limit of 16 MiB would end it.)
 TEST(Grade, AFloodOfCodeStaysSmallAndDoesNotCompile) {
     Folder f;
     std::string write = "WRITE(a";
