@@ -36,8 +36,9 @@ static const Direction kDown = {
     "\t\tdec      ax     ;уменьшаем переменную цикла",
 };
 
-// ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does
-static void ExpectAssignmentPart(SeparatorNumber part) {
+// ":" or "=" of ":=": error 4 when no separator stands there, 18 when another one does. Written into
+// CompileFor, where it is one test of a token: a call would cost as much.
+[[gnu::always_inline]] inline static void ExpectAssignmentPart(SeparatorNumber part) {
     const ProcedureScope scope("ExpectAssignmentPart");
     if (!NextTokenIsSeparator(part))
         ReportError(TokenClass() != kSeparatorClass ? kErrorSeparatorMissing : kErrorAssignMissing);
@@ -134,7 +135,8 @@ void CompileFor() {
 
     if (!AtKeyword(kKeyDo)) ReportError(kErrorDoMissing);
     if (!NextTokenIsKeyword(kKeyBegin)) ReportError(kErrorBeginMissing);
-    NextToken();
+    // BEGIN most often ends its source line, as the ";" after a statement does.
+    NextTokenAfterStatement();
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);
     if (!NextTokenIsSeparator(kSepSemicolon))

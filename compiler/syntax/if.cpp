@@ -36,9 +36,12 @@ static bool IsWordToken() {
     return TokenClass() == kKeywordClass || TokenClass() == kIdentClass;
 }
 
+// The parts of an IF below are written into CompileIf, each a few tests of a token or two, which a call
+// of their own would cost about as much as.
+
 // operand -- characters and elements of BYTE arrays are compared by their value, so one-byte operands
 // are loaded when the operand begins with one of them
-static void CompileConditionOperand() {
+[[gnu::always_inline]] inline static void CompileConditionOperand() {
     const ProcedureScope scope("CompileConditionOperand");
     char tokenClass = TokenClass();
     if (tokenClass != kNumberClass && tokenClass != kIdentClass && tokenClass != kKeywordClass)
@@ -51,7 +54,7 @@ static void CompileConditionOperand() {
 }
 
 // relation = ( "<" | ">" | "=" ) [ "<" | ">" | "=" ]
-static void ReadRelation(int &first, int &second) {
+[[gnu::always_inline]] inline static void ReadRelation(int &first, int &second) {
     const ProcedureScope scope("ReadRelation");
     if (TokenClass() != kSeparatorClass) ReportError(kErrorSeparatorMissing);
     first = TokenNumber();
@@ -91,16 +94,17 @@ static void CompileComparison(int first, int second, std::string_view thenLabel,
 }
 
 // BEGIN -- after THEN or ELSE; the block's first token must be a word as well
-static void CompileBlockBegin() {
+[[gnu::always_inline]] inline static void CompileBlockBegin() {
     const ProcedureScope scope("CompileBlockBegin");
     if (!NextTokenIsKeyword(kKeyBegin))
         ReportError(IsWordToken() ? kErrorBeginMissing : kErrorIdentifierOrKeywordMissing);
-    NextToken();
+    // BEGIN most often ends its source line, as the ";" after a statement does.
+    NextTokenAfterStatement();
     if (!IsWordToken()) ReportError(kErrorIdentifierOrKeywordMissing);
 }
 
 // { statement } END ;
-static void CompileBlockRest() {
+[[gnu::always_inline]] inline static void CompileBlockRest() {
     const ProcedureScope scope("CompileBlockRest");
     while (!AtKeyword(kKeyEnd) && !NoCurrentToken()) CompileStatement();
     if (NoCurrentToken()) ReportError(kErrorEndMissing);

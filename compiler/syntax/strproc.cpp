@@ -25,8 +25,12 @@ struct StringArgument {
     bool element;
 };
 
+// The procedures of the arguments below are written into each statement's own: each is a few tests of
+// a token or two, and every DEL, INS and COPY calls them for each argument, so that a call of their own
+// would cost about as much as their work.
+
 // string argument = identifier
-static StringArgument ReadStringArgument() {
+[[gnu::always_inline]] inline static StringArgument ReadStringArgument() {
     const ProcedureScope scope("ReadStringArgument");
     NextToken();
     if (TokenClass() != kIdentClass) ReportError(kErrorIdentifierMissing);
@@ -42,7 +46,7 @@ static void CheckStringArgument(const StringArgument &a) {
 
 // The code that leaves the string's address in SI; an element's "[" index "]" is compiled here. The
 // name of the string's data item is looked up only where a line is written.
-static void EmitStringAddress(const StringArgument &a) {
+[[gnu::always_inline]] inline static void EmitStringAddress(const StringArgument &a) {
     if (a.element) {
         CompileOperand();
         if (!ListingOn()) return;
@@ -54,7 +58,7 @@ static void EmitStringAddress(const StringArgument &a) {
 }
 
 // The "," after a string argument; an element's tokens are already read.
-static void EndStringArgument(const StringArgument &a) {
+[[gnu::always_inline]] inline static void EndStringArgument(const StringArgument &a) {
     const ProcedureScope scope("EndStringArgument");
     if (!a.element) NextToken();
     if (!AtSeparator(kSepComma)) ReportError(kErrorCommaMissing);
@@ -63,7 +67,7 @@ static void EndStringArgument(const StringArgument &a) {
 // numeric argument = expression that begins with an identifier or a number -- its value in AX. One-byte
 // operands are loaded by their value, so that an element of a BYTE array counts as its value and not as
 // its offset in the array; the flag is given back as it was.
-static void CompileNumericArgument() {
+[[gnu::always_inline]] inline static void CompileNumericArgument() {
     const ProcedureScope scope("CompileNumericArgument");
     NextToken();
     if (TokenClass() != kIdentClass && TokenClass() != kNumberClass) ReportError(kErrorIdentifierMissing);
@@ -74,7 +78,7 @@ static void CompileNumericArgument() {
 }
 
 // ")" ";"
-static void EndStatement() {
+[[gnu::always_inline]] inline static void EndStatement() {
     const ProcedureScope scope("EndStatement");
     if (!AtSeparator(kSepCloseParen)) ReportError(kErrorCloseParenMissing);
     NextToken();
