@@ -224,11 +224,16 @@ inline void KeepTokensInRoom(const LineTokenRoom &room) {
 bool OpenTokenFile();
 void CloseTokenFile();
 
-// The syntax phase's place in the token file's received block, and the place up to which a token may be
-// decoded there: before it the block holds a whole token and the byte after it. It is the block's start
-// (no token is decoded in place) while the compile is recorded and while there is no current token.
+// The syntax phase's place in the token file's received block. Tokens are decoded there in place up to
+// the block's last line mark that has two bytes after it, which ends the place: every token before it
+// is whole in the block with the byte after it, and the mark, which begins no token, stops the decoding
+// without a test of the place against the end at each token. While the compile is recorded, while there
+// is no current token and past the block's last mark, the cursor stands at a line mark of its own
+// (kNoTokenPlace), so that every read is sent aside.
 extern const unsigned char *TokenCursor;
+// The block's last line mark, where the place ends (kNoTokenPlace when there is none).
 extern const unsigned char *TokenInPlaceEnd;
+extern const unsigned char kNoTokenPlace[3];
 
 // The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
 // every other byte.
@@ -265,16 +270,15 @@ struct TokenReadTables {
 extern const TokenReadTables kTokenReadTables;
 
 // Takes the token at the cursor as the current one where it is the common token, a class letter and one
-// or two digits without a leading zero with the block holding the byte after it; false, leaving all as
-// it was, for any other.
+// or two digits without a leading zero; false, leaving all as it was, for any other. (The two bytes after
+// the cursor are always there to be read: the place ends two bytes before the block's end at the latest.)
 inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
-    if (p >= TokenInPlaceEnd) return false;
     const uint32_t letter = kTokenReadTables.letters.word[p[0]];
-    // A line mark, the most frequent byte that begins no token, is told by its letter alone.
-    if (letter == 0) return false;
     const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
-    if (digits == 0) return false;
+    // Each is 0 where its bytes make no token (a line mark has no letter's word), and so is their
+    // product then and only then: one test for the two.
+    if (letter * digits == 0) return false;
     ++CurrentTokenNo;
     TokenWord = letter | (digits & 0xFF);
     TokenCursor = p + (digits >> 8);
@@ -302,7 +306,7 @@ inline void NextTokenAfterStatement() {
 // written plainly, it is taken at once; otherwise the token is read as NextToken reads it and compared.
 inline bool NextTokenIs(char classLetter, unsigned n) {
     const unsigned char *p = TokenCursor;
-    if (p < TokenInPlaceEnd && p[0] == static_cast<unsigned char>(classLetter)) {
+    if (p[0] == static_cast<unsigned char>(classLetter)) {
         // A pair of bytes that makes no number gives 0, which is no keyword's or separator's number.
         const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
         if ((digits & 0xFF) == n) {
