@@ -124,26 +124,29 @@ static void EmitSignExtension(int k, bool withNote) {
     Emit({LabelText(kLabelStems[kSignStem], k), ": "});
 }
 
+template <bool kRecorded>
 static void CompileTerm();
 
 // "+" term: the sum so far waits on the stack. The operators are compiled apart from CompileExpression
 // and CompileTerm, which then keep nothing across their calls: most expressions are one operand alone.
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileAddition() {
     NextToken();
     EmitText(kPushSum);
     EmitText(kCountPush);
-    CompileTerm();
+    CompileTerm<kRecorded>();
     EmitText(kPopBx);
     EmitText(kCountPop);
     EmitText(kAddBx);
 }
 
 // "-" term
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileSubtraction() {
     NextToken();
     EmitText(kPushAx);
     EmitText(kCountPush);
-    CompileTerm();
+    CompileTerm<kRecorded>();
     EmitText(kPopBx);
     EmitText(kCountPop);
     EmitText(kSubtractAx);
@@ -151,16 +154,28 @@ static void CompileTerm();
 }
 
 // expression = term { ("+" | "-") term }
-void CompileExpression() {
-    const ProcedureScope scope("CompileExpression");
-    CompileTerm();
+template <bool kRecorded>
+static void CompileExpressionIn() {
+    const ProcedureScopeIn<kRecorded> scope("CompileExpression");
+    CompileTerm<kRecorded>();
     while (AtSeparator(kSepPlus) || AtSeparator(kSepMinus)) {
         if (AtSeparator(kSepPlus))
-            CompileAddition();
+            CompileAddition<kRecorded>();
         else
-            CompileSubtraction();
+            CompileSubtraction<kRecorded>();
     }
 }
+
+// The expressions and their operands are built in the two forms of ProcedureScopeIn: an operand is
+// most of the tokens of a program, and each passes through several of their scopes.
+void CompileExpression() {
+    if (RecorderOn) [[unlikely]]
+        return CompileExpressionIn<true>();
+    CompileExpressionIn<false>();
+}
+
+template <bool kRecorded>
+static void CompileOperandIn();
 
 // The lines of a division after its divisor, with the test for zero and its label.
 [[gnu::noinline]] static void EmitDivision(bool remainder) {
@@ -175,38 +190,41 @@ void CompileExpression() {
 }
 
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileDivision() {
-    const ProcedureScope scope("CompileDivision");
+    const ProcedureScopeIn<kRecorded> scope("CompileDivision");
     NextToken();
     bool remainder = AtSeparator(kSepSlash);
     if (remainder) NextToken();
     EmitText(kPushDividend);
     EmitText(kCountPush);
-    CompileOperand();
+    CompileOperandIn<kRecorded>();
     ++DivisionLabelCounter;
     if (ListingOn()) EmitDivision(remainder);
 }
 
 // "*" operand
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileMultiplication() {
     NextToken();
     EmitText(kPushAx);
     EmitText(kCountPush);
-    CompileOperand();
+    CompileOperandIn<kRecorded>();
     EmitText(kPopBx);
     EmitText(kCountPop);
     EmitText(kMultiply);
 }
 
 // term = operand { ("*" | "/" | "//") operand }
+template <bool kRecorded>
 static void CompileTerm() {
-    const ProcedureScope scope("CompileTerm");
-    CompileOperand();
+    const ProcedureScopeIn<kRecorded> scope("CompileTerm");
+    CompileOperandIn<kRecorded>();
     while (AtSeparator(kSepTimes) || AtSeparator(kSepSlash)) {
         if (AtSeparator(kSepTimes))
-            CompileMultiplication();
+            CompileMultiplication<kRecorded>();
         else
-            CompileDivision();
+            CompileDivision<kRecorded>();
     }
 }
 
@@ -253,8 +271,9 @@ static const NumberOperand &NumberOf(uint8_t n) {
 }
 
 // number
+template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompileNumber(bool negative) {
-    const ProcedureScope scope("CompileNumber");
+    const ProcedureScopeIn<kRecorded> scope("CompileNumber");
     const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
     if (!number.fits) ReportError(kErrorWrongExpression);
@@ -308,8 +327,9 @@ static void CompileParenthesised() {
 }
 
 // variable, of type v; `inLength` tells an argument of LENGTH
+template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompilePlainVariable(VarType v, bool inLength) {
-    const ProcedureScope scope("CompilePlainVariable");
+    const ProcedureScopeIn<kRecorded> scope("CompilePlainVariable");
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
     if (ListingOn()) EmitVariableLoad(v, TokenNumber());
@@ -424,8 +444,9 @@ static void CompileParenthesised() {
 
 // A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
 // it writes nothing.
+template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompileClosingMinus(bool negative) {
-    const ProcedureScope scope("CompileClosingMinus");
+    const ProcedureScopeIn<kRecorded> scope("CompileClosingMinus");
     if (!negative) return;
     if (TargetType == VarType::kInteger) EmitText(kNegateWord);
     if (TargetType == VarType::kByte) EmitText(kNegateByte);
@@ -437,9 +458,10 @@ static void CompileParenthesised() {
 // after its sign. A number or a plain variable is most operands, so those are told first. It is built
 // into each of its two callers: an operand without a minus, the common one, then keeps no sign across
 // its calls.
+template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompileUnsignedOperand(bool inLength, bool negative) {
     const char tokenClass = TokenClass();
-    if (tokenClass == kNumberClass) return CompileNumber(negative);
+    if (tokenClass == kNumberClass) return CompileNumber<kRecorded>(negative);
     if (tokenClass == kIdentClass) {
         const VarRecord &record = IdentRecord(TokenNumber());
         if (record.Type == VarType::kArray) {
@@ -447,7 +469,7 @@ static void CompileParenthesised() {
                                      negative};
             return CompileArrayElement(entry, record.ElemType);
         }
-        CompilePlainVariable(record.Type, inLength);
+        CompilePlainVariable<kRecorded>(record.Type, inLength);
     } else if (AtSeparator(kSepOpenParen)) {
         CompileParenthesised();
     } else if (tokenClass == kKeywordClass) {
@@ -455,26 +477,34 @@ static void CompileParenthesised() {
     } else {
         ReportError(kErrorWrongSyntax);
     }
-    CompileClosingMinus(negative);
+    CompileClosingMinus<kRecorded>(negative);
 }
 
 // "-" operand
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileNegatedOperand(bool inLength) {
     NextToken();
-    CompileUnsignedOperand(inLength, true);
+    CompileUnsignedOperand<kRecorded>(inLength, true);
 }
 
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
 // )
-void CompileOperand() {
-    const ProcedureScope scope("CompileOperand");
+template <bool kRecorded>
+static void CompileOperandIn() {
+    const ProcedureScopeIn<kRecorded> scope("CompileOperand");
     OperandLabelCounter += 3;
     const bool inLength = InLengthArgument;
     InLengthArgument = false;
     if (AtSeparator(kSepMinus)) [[unlikely]]
-        CompileNegatedOperand(inLength);
+        CompileNegatedOperand<kRecorded>(inLength);
     else
-        CompileUnsignedOperand(inLength, false);
+        CompileUnsignedOperand<kRecorded>(inLength, false);
+}
+
+void CompileOperand() {
+    if (RecorderOn) [[unlikely]]
+        return CompileOperandIn<true>();
+    CompileOperandIn<false>();
 }
 
 // expression ";"
