@@ -247,39 +247,45 @@ struct NumberOperand {
 // One slot per token number (a token's number is one byte of its word; the table's entries end at 99).
 static NumberOperand NumberOperands[256];
 
-// The number with token number n, taken from the table the first time it is used: a long program loads
-// the same few numbers many thousands of times.
-static const NumberOperand &NumberOf(uint8_t n) {
+// Takes the number with token number n from the table, the first time it is used.
+[[gnu::noinline]] static const NumberOperand &MakeNumberOperand(uint8_t n) {
     NumberOperand &number = NumberOperands[n];
-    if (!number.made) [[unlikely]] {
-        FetchEntry(NumberTable, n, number.text);
-        uint32_t value = 0;
-        for (char c : number.text)
-            if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
-                number.fits = false;
-                break;
-            }
-        number.made = true;
-    }
+    FetchEntry(NumberTable, n, number.text);
+    uint32_t value = 0;
+    for (char c : number.text)
+        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
+            number.fits = false;
+            break;
+        }
+    number.made = true;
+    return number;
+}
+
+// The number with token number n: a long program loads the same few numbers many thousands of times.
+static const NumberOperand &NumberOf(uint8_t n) {
+    const NumberOperand &number = NumberOperands[n];
+    if (!number.made) [[unlikely]]
+        return MakeNumberOperand(n);
     return number;
 }
 
 // The lines of the operands are put together apart from the checks: past the segment none is written,
 // and the operand then only reads its tokens and checks them.
-[[gnu::noinline]] static void EmitNumberLoad(const std::string &text) {
-    Emit({kLoadNumber, text, Cp866(kNumberNote)});
+[[gnu::noinline]] static void EmitNumberLoad(uint8_t n) {
+    Emit({kLoadNumber, NumberOperands[n].text, Cp866(kNumberNote)});
 }
 
-// number
-template <bool kRecorded>
-[[gnu::always_inline]] static inline void CompileNumber(bool negative) {
+// number, with a minus before it or not -- each kind of operand is a procedure of its own, which the
+// operand passes on to as its last step: the common ones, a number and a plain variable, then keep
+// (nearly) nothing across their calls.
+template <bool kRecorded, bool kNegative>
+[[gnu::noinline]] static void CompileNumber() {
     const ProcedureScopeIn<kRecorded> scope("CompileNumber");
-    const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
     // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
-    if (!number.fits) ReportError(kErrorWrongExpression);
-    if (ListingOn()) EmitNumberLoad(number.text);
+    if (!NumberOf(static_cast<uint8_t>(TokenNumber())).fits) ReportError(kErrorWrongExpression);
+    if (ListingOn()) EmitNumberLoad(static_cast<uint8_t>(TokenNumber()));
     NextToken();
-    if (negative) EmitText(kNegateWord);
+    if (kNegative) EmitText(kNegateWord);
 }
 
 // "(" expression ")"
@@ -328,16 +334,20 @@ static void CompileParenthesised() {
 
 // variable, of type v; `inLength` tells an argument of LENGTH
 template <bool kRecorded>
-[[gnu::always_inline]] static inline void CompilePlainVariable(VarType v, bool inLength) {
+[[gnu::noinline]] static void CompilePlainVariable(VarType v, bool inLength) {
     const ProcedureScopeIn<kRecorded> scope("CompilePlainVariable");
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
-    if (ListingOn()) EmitVariableLoad(v, TokenNumber());
     // A string or a character has no place in a parenthesis but as LENGTH's argument; this is told on the
-    // token after it (the test is made before, so that only its outcome is kept across the read).
-    const bool unfitInSubexpression = !inLength && IsCharOrString(v);
+    // token after it, which is read first (the test is made before the lines and the read, so that only
+    // its outcome is kept across them, and the read then ends the procedure).
+    const bool unfitInSubexpression = InSubexpression && !inLength && IsCharOrString(v);
+    if (ListingOn()) EmitVariableLoad(v, TokenNumber());
+    if (unfitInSubexpression) [[unlikely]] {
+        NextToken();
+        ReportError(kErrorTypeMismatch);
+    }
     NextToken();
-    if (InSubexpression && unfitInSubexpression) ReportError(kErrorTypeMismatch);
 }
 
 // The lines that turn the index in AX into the offset in SI of an element of type e of the array of
@@ -361,7 +371,7 @@ template <bool kRecorded>
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
-[[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
+[[gnu::noinline]] static void CompileArrayElement(OperandEntry entry, VarType e) {
     const ProcedureScope scope("CompileArrayElement");
     const int n = TokenNumber();
     if (!NextTokenIsSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
@@ -461,7 +471,8 @@ template <bool kRecorded>
 template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompileUnsignedOperand(bool inLength, bool negative) {
     const char tokenClass = TokenClass();
-    if (tokenClass == kNumberClass) return CompileNumber<kRecorded>(negative);
+    if (tokenClass == kNumberClass)
+        return negative ? CompileNumber<kRecorded, true>() : CompileNumber<kRecorded, false>();
     if (tokenClass == kIdentClass) {
         const VarRecord &record = IdentRecord(TokenNumber());
         if (record.Type == VarType::kArray) {
