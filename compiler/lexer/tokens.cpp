@@ -181,8 +181,9 @@ static void ReadBytesOfToken() {
 }
 
 // The token read byte by byte, and noted when the compile is recorded: the file is given the cursor's
-// place first and the cursor takes the file's place after.
-static void ReadRecordedToken() {
+// place first and the cursor takes the file's place after. (Out of line: the read of a line mark and the
+// token after it then keeps nothing of its own.)
+[[gnu::noinline]] static void ReadRecordedToken() {
     if (TokenCursor != kNoTokenPlace) TokenFile.receivedPos = static_cast<size_t>(TokenCursor - BlockStart());
     ReadBytesOfToken();
     TakeBlockPlace();
