@@ -371,8 +371,11 @@ template <bool kRecorded>
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
-[[gnu::noinline]] static void CompileArrayElement(OperandEntry entry, VarType e) {
-    const ProcedureScope scope("CompileArrayElement");
+// (It takes what the operand found on entry itself: nothing has changed it on the way here.)
+template <bool kRecorded>
+[[gnu::noinline]] static void CompileArrayElement(VarType e, bool inLength, bool negative) {
+    const ProcedureScopeIn<kRecorded> scope("CompileArrayElement");
+    const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands, negative};
     const int n = TokenNumber();
     if (!NextTokenIsSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
@@ -386,7 +389,7 @@ template <bool kRecorded>
         ++IndexDepth;
         InSubexpression = true;
         LoadByteOperands = true;
-        CompileExpression();
+        CompileExpressionIn<kRecorded>();
         LoadByteOperands = false;
         InSubexpression = false;
         --IndexDepth;
@@ -476,9 +479,7 @@ template <bool kRecorded>
     if (tokenClass == kIdentClass) {
         const VarRecord &record = IdentRecord(TokenNumber());
         if (record.Type == VarType::kArray) {
-            const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands,
-                                     negative};
-            return CompileArrayElement(entry, record.ElemType);
+            return CompileArrayElement<kRecorded>(record.ElemType, inLength, negative);
         }
         CompilePlainVariable<kRecorded>(record.Type, inLength);
     } else if (AtSeparator(kSepOpenParen)) {
