@@ -237,42 +237,34 @@ struct OperandEntry {
     bool negative;
 };
 
-// A number of the number table as the operands load it: its text, and whether it fits in 16 bits.
-struct NumberOperand {
-    std::string text;
-    bool fits = true;
-    bool made = false;
-};
+// The numbers of the number table as the operands load them, one slot per token number (a token's
+// number is one byte of its word; the table's entries end at 99): the text, taken from the table the
+// first time the number is used (a long program loads the same few numbers many thousands of times), and
+// apart from the texts what is known of it, so that the common number is told by one byte.
+enum class NumberState : uint8_t { kNotTaken, kFits, kBeyond16Bits };
+static std::string NumberTexts[256];
+static NumberState NumberStates[256];
 
-// One slot per token number (a token's number is one byte of its word; the table's entries end at 99).
-static NumberOperand NumberOperands[256];
-
-// Takes the number with token number n from the table, the first time it is used.
-[[gnu::noinline]] static const NumberOperand &MakeNumberOperand(uint8_t n) {
-    NumberOperand &number = NumberOperands[n];
-    FetchEntry(NumberTable, n, number.text);
-    uint32_t value = 0;
-    for (char c : number.text)
-        if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
-            number.fits = false;
-            break;
-        }
-    number.made = true;
-    return number;
-}
-
-// The number with token number n: a long program loads the same few numbers many thousands of times.
-static const NumberOperand &NumberOf(uint8_t n) {
-    const NumberOperand &number = NumberOperands[n];
-    if (!number.made) [[unlikely]]
-        return MakeNumberOperand(n);
-    return number;
+// Takes the number with token number n from the table, the first time, and tells whether it fits in 16
+// bits. The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
+[[gnu::noinline]] static void CheckNumber(uint8_t n) {
+    if (NumberStates[n] == NumberState::kNotTaken) {
+        FetchEntry(NumberTable, n, NumberTexts[n]);
+        uint32_t value = 0;
+        NumberStates[n] = NumberState::kFits;
+        for (char c : NumberTexts[n])
+            if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
+                NumberStates[n] = NumberState::kBeyond16Bits;
+                break;
+            }
+    }
+    if (NumberStates[n] == NumberState::kBeyond16Bits) ReportError(kErrorWrongExpression);
 }
 
 // The lines of the operands are put together apart from the checks: past the segment none is written,
 // and the operand then only reads its tokens and checks them.
 [[gnu::noinline]] static void EmitNumberLoad(uint8_t n) {
-    Emit({kLoadNumber, NumberOperands[n].text, Cp866(kNumberNote)});
+    Emit({kLoadNumber, NumberTexts[n], Cp866(kNumberNote)});
 }
 
 // number, with a minus before it or not -- each kind of operand is a procedure of its own, which the
@@ -281,8 +273,9 @@ static const NumberOperand &NumberOf(uint8_t n) {
 template <bool kRecorded, bool kNegative>
 [[gnu::noinline]] static void CompileNumber() {
     const ProcedureScopeIn<kRecorded> scope("CompileNumber");
-    // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
-    if (!NumberOf(static_cast<uint8_t>(TokenNumber())).fits) ReportError(kErrorWrongExpression);
+    const uint8_t n = static_cast<uint8_t>(TokenNumber());
+    if (NumberStates[n] != NumberState::kFits) [[unlikely]]
+        CheckNumber(n);
     if (ListingOn()) EmitNumberLoad(static_cast<uint8_t>(TokenNumber()));
     NextToken();
     if (kNegative) EmitText(kNegateWord);

@@ -227,6 +227,8 @@ const Case kCases[] = {
     {"DivIsNoOperatorError4", "\nA := B DIV C;", Error(kError4, 5), 1, ""},
     {"KeywordOperandIsError20", "\nA := DIV;", Error(kError20, 5), 1, ""},
     {"KeywordOtherThanLengthIsError20", "\nA := B + ORD;", Error(kError20, 5), 1, ""},
+    {"NumberBeyond16BitsIsError20", "\nA := 65536;", Error(kError20, 5), 1, ""},
+    {"LargestNumberFitsAndTheNextIsError20", "A := 65535;\nB := 2 * 65536;", Error(kError20, 5), 1, ""},
     {"ArrayWithoutBracketIsError35", "\nA := V + 1;", Error(kError35, 5), 1, ""},
     {"IndexWithoutBracketIsError36", "\nA := V[1;", Error(kError36, 5), 1, ""},
     {"IndexBeginningWithParenthesisIsError36", "\nA := V[(1)];", Error(kError36, 5), 1, ""},
