@@ -171,7 +171,7 @@ static void ReadBytesOfToken() {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (c < 0 || kTokenReadTables.letters.word[c] == 0) return SetNoToken();
+    if (c < 0 || kTokenReadTables.letters.word[c] == kNoTokenPart) return SetNoToken();
     const unsigned d1 = DigitOf(ReadChar(TokenFile));
     if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);

@@ -235,31 +235,46 @@ extern const unsigned char *TokenCursor;
 extern const unsigned char *TokenInPlaceEnd;
 extern const unsigned char kNoTokenPlace[3];
 
-// The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
-// every other byte.
+// The two tables of the token reader give parts of the current token's word that are put together with
+// one OR, which also tells, by its sign, whether the bytes make a token at all: kNoTokenPart stands in
+// both tables for bytes that make none.
+inline constexpr uint32_t kNoTokenPart = 1u << 31;
+
+// The part of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters,
+// kNoTokenPart for every other byte (the line mark among them).
 struct TokenLetterWords {
     uint32_t word[256] = {};
     constexpr TokenLetterWords() {
+        for (uint32_t &w : word) w = kNoTokenPart;
         for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
             word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
     }
 };
 
-// The number and the size of a token by the two bytes after its letter, as one 16-bit index (the first
-// byte in the low half): the size (2 or 3) in the high byte and the number in the low one where the first
-// byte is a digit other than 0, so that one or two digits without a leading zero are read with one
-// lookup; 0 for every other pair. The bytes after the letter are the same few pairs all through a file.
+// The part of the number and the size of a token by the two bytes after its letter, as one 16-bit index
+// (the first byte in the low half): the number in the low byte and the size (2 or 3) from bit 16 on,
+// where the first byte is a digit other than 0, so that one or two digits without a leading zero are
+// read with one lookup; kNoTokenPart for every other pair. The bytes after the letter are the same few
+// pairs all through a file.
 struct TokenDigitPairs {
-    uint16_t pair[65536] = {};
+    uint32_t pair[65536] = {};
     constexpr TokenDigitPairs() {
+        for (uint32_t &p : pair) p = kNoTokenPart;
         for (unsigned d1 = 1; d1 <= 9; ++d1)
             for (unsigned next = 0; next < 256; ++next) {
                 const unsigned d2 = next - unsigned{'0'};
                 pair[(unsigned{'0'} + d1) | next << 8] =
-                    static_cast<uint16_t>(d2 <= 9 ? (3u << 8 | (d1 * 10 + d2)) : (2u << 8 | d1));
+                    d2 <= 9 ? (3u << 16 | (d1 * 10 + d2)) : (2u << 16 | d1);
             }
     }
 };
+// The number and the size of a token from its pair's part.
+inline constexpr unsigned TokenPairNumber(uint32_t part) {
+    return part & 0xFF;
+}
+inline constexpr unsigned TokenPairSize(uint32_t part) {
+    return part >> 16;
+}
 
 // The two tables of the token reader side by side in one object: the reads of a token then address both
 // from one base.
@@ -274,14 +289,12 @@ extern const TokenReadTables kTokenReadTables;
 // the cursor are always there to be read: the place ends two bytes before the block's end at the latest.)
 inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
-    const uint32_t letter = kTokenReadTables.letters.word[p[0]];
-    const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
-    // Each is 0 where its bytes make no token (a line mark has no letter's word), and so is their
-    // product then and only then: one test for the two.
-    if (letter * digits == 0) return false;
+    const uint32_t word =
+        kTokenReadTables.letters.word[p[0]] | kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+    if (word & kNoTokenPart) return false;
     ++CurrentTokenNo;
-    TokenWord = letter | (digits & 0xFF);
-    TokenCursor = p + (digits >> 8);
+    TokenWord = word & 0xFFFF; // the letter's part and the number, without the size
+    TokenCursor = p + TokenPairSize(word);
     return true;
 }
 
@@ -307,12 +320,12 @@ inline void NextTokenAfterStatement() {
 inline bool NextTokenIs(char classLetter, unsigned n) {
     const unsigned char *p = TokenCursor;
     if (p[0] == static_cast<unsigned char>(classLetter)) {
-        // A pair of bytes that makes no number gives 0, which is no keyword's or separator's number.
-        const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
-        if ((digits & 0xFF) == n) {
+        // A pair of bytes that makes no number has 0 for its number, which is no keyword's or separator's.
+        const uint32_t digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+        if (TokenPairNumber(digits) == n) {
             ++CurrentTokenNo;
             TokenWord = TokenWordOf(classLetter, n);
-            TokenCursor = p + (digits >> 8);
+            TokenCursor = p + TokenPairSize(digits);
             return true;
         }
     }
