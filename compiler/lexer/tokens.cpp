@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 const char *const KeywordTable[kKeywordCount] = {
     "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
@@ -56,6 +57,7 @@ void WriteLineMark() {
 const unsigned char *TokenCursor;
 constexpr TokenReadTables kTokenReadTables;
 const unsigned char *TokenInPlaceEnd;
+const unsigned char kNoTokenPlace[3] = {'#', '#', '#'};
 
 // The count of tokens read while there is no current token, when CurrentTokenNo stands at 0.
 static uint32_t TokensRead;
@@ -64,17 +66,49 @@ static const unsigned char *BlockStart() {
     return reinterpret_cast<const unsigned char *>(TokenFile.received.data());
 }
 
-// Takes the file's place in its block as the cursor's. Tokens are decoded in place up to two bytes
-// before the block's end, and not at all while the compile is recorded (every read is noted) or while
-// there is no current token (the count of tokens read is kept aside then).
+// The block whose last line mark was sought, by its offset in the file and its size, and the mark's
+// place in it (kNoMark: none). The mark is sought once a block: the cursor takes the block's place again
+// after every read sent aside.
+static constexpr size_t kNoMark = SIZE_MAX;
+static uint64_t MarkBlockAt = UINT64_MAX;
+static size_t MarkBlockSize;
+static size_t MarkPos = kNoMark;
+
+// The place of the block's last line mark with two bytes after it (the byte after the block among them,
+// which its string always holds), where the decoding in place ends.
+static size_t LastMarkOfBlock() {
+    if (TokenFile.receivedAt != MarkBlockAt || TokenFile.receivedSize != MarkBlockSize) {
+        MarkBlockAt = TokenFile.receivedAt;
+        MarkBlockSize = TokenFile.receivedSize;
+        MarkPos = kNoMark;
+        const unsigned char *block = BlockStart();
+        for (size_t i = TokenFile.receivedSize < 2 ? 0 : TokenFile.receivedSize - 1; i-- > 0;)
+            if (block[i] == '#') {
+                MarkPos = i;
+                break;
+            }
+    }
+    return MarkPos;
+}
+
+// Takes the file's place in its block as the cursor's. Tokens are decoded in place up to the block's
+// last line mark, and not at all while the compile is recorded (every read is noted) or while there is
+// no current token (the count of tokens read is kept aside then): the cursor stands at a mark of its own.
 static void TakeBlockPlace() {
-    TokenCursor = BlockStart() + TokenFile.receivedPos;
-    const bool inPlace = !RecorderOn && CurrentTokenNo != 0 && TokenFile.receivedSize >= 3;
-    TokenInPlaceEnd = BlockStart() + (inPlace ? TokenFile.receivedSize - 2 : 0);
+    if (!RecorderOn && CurrentTokenNo != 0) {
+        const size_t mark = LastMarkOfBlock();
+        if (mark != kNoMark && TokenFile.receivedPos <= mark) {
+            TokenCursor = BlockStart() + TokenFile.receivedPos;
+            TokenInPlaceEnd = BlockStart() + mark;
+            return;
+        }
+    }
+    TokenCursor = TokenInPlaceEnd = kNoTokenPlace;
 }
 
 bool OpenTokenFile() {
     if (!OpenForReading(TokenFile, kTokenFileName)) return false;
+    MarkBlockAt = UINT64_MAX;
     TakeBlockPlace();
     return true;
 }
@@ -137,7 +171,7 @@ static void ReadBytesOfToken() {
         ++TokenLineNo;
         c = ReadChar(TokenFile);
     }
-    if (c < 0 || kTokenReadTables.letters.word[c] == 0) return SetNoToken();
+    if (c < 0 || kTokenReadTables.letters.word[c] == kNoTokenPart) return SetNoToken();
     const unsigned d1 = DigitOf(ReadChar(TokenFile));
     if (d1 > 9) return SetToken(WordOf(static_cast<unsigned char>(c), d1, 0));
     const int next = ReadChar(TokenFile);
@@ -147,9 +181,10 @@ static void ReadBytesOfToken() {
 }
 
 // The token read byte by byte, and noted when the compile is recorded: the file is given the cursor's
-// place first and the cursor takes the file's place after.
-static void ReadRecordedToken() {
-    TokenFile.receivedPos = static_cast<size_t>(TokenCursor - BlockStart());
+// place first and the cursor takes the file's place after. (Out of line: the read of a line mark and the
+// token after it then keeps nothing of its own.)
+[[gnu::noinline]] static void ReadRecordedToken() {
+    if (TokenCursor != kNoTokenPlace) TokenFile.receivedPos = static_cast<size_t>(TokenCursor - BlockStart());
     ReadBytesOfToken();
     TakeBlockPlace();
     if (RecorderOn && !NoCurrentToken()) NoteTokenRead(CurrentTokenText(), static_cast<int>(TokenLineNo));

@@ -224,37 +224,57 @@ inline void KeepTokensInRoom(const LineTokenRoom &room) {
 bool OpenTokenFile();
 void CloseTokenFile();
 
-// The syntax phase's place in the token file's received block, and the place up to which a token may be
-// decoded there: before it the block holds a whole token and the byte after it. It is the block's start
-// (no token is decoded in place) while the compile is recorded and while there is no current token.
+// The syntax phase's place in the token file's received block. Tokens are decoded there in place up to
+// the block's last line mark that has two bytes after it, which ends the place: every token before it
+// is whole in the block with the byte after it, and the mark, which begins no token, stops the decoding
+// without a test of the place against the end at each token. While the compile is recorded, while there
+// is no current token and past the block's last mark, the cursor stands at a line mark of its own
+// (kNoTokenPlace), so that every read is sent aside.
 extern const unsigned char *TokenCursor;
+// The block's last line mark, where the place ends (kNoTokenPlace when there is none).
 extern const unsigned char *TokenInPlaceEnd;
+extern const unsigned char kNoTokenPlace[3];
 
-// The word of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters, 0 for
-// every other byte.
+// The two tables of the token reader give parts of the current token's word that are put together with
+// one OR, which also tells, by its sign, whether the bytes make a token at all: kNoTokenPart stands in
+// both tables for bytes that make none.
+inline constexpr uint32_t kNoTokenPart = 1u << 31;
+
+// The part of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters,
+// kNoTokenPart for every other byte (the line mark among them).
 struct TokenLetterWords {
     uint32_t word[256] = {};
     constexpr TokenLetterWords() {
+        for (uint32_t &w : word) w = kNoTokenPart;
         for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
             word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
     }
 };
 
-// The number and the size of a token by the two bytes after its letter, as one 16-bit index (the first
-// byte in the low half): the size (2 or 3) in the high byte and the number in the low one where the first
-// byte is a digit other than 0, so that one or two digits without a leading zero are read with one
-// lookup; 0 for every other pair. The bytes after the letter are the same few pairs all through a file.
+// The part of the number and the size of a token by the two bytes after its letter, as one 16-bit index
+// (the first byte in the low half): the number in the low byte and the size (2 or 3) from bit 16 on,
+// where the first byte is a digit other than 0, so that one or two digits without a leading zero are
+// read with one lookup; kNoTokenPart for every other pair. The bytes after the letter are the same few
+// pairs all through a file.
 struct TokenDigitPairs {
-    uint16_t pair[65536] = {};
+    uint32_t pair[65536] = {};
     constexpr TokenDigitPairs() {
+        for (uint32_t &p : pair) p = kNoTokenPart;
         for (unsigned d1 = 1; d1 <= 9; ++d1)
             for (unsigned next = 0; next < 256; ++next) {
                 const unsigned d2 = next - unsigned{'0'};
                 pair[(unsigned{'0'} + d1) | next << 8] =
-                    static_cast<uint16_t>(d2 <= 9 ? (3u << 8 | (d1 * 10 + d2)) : (2u << 8 | d1));
+                    d2 <= 9 ? (3u << 16 | (d1 * 10 + d2)) : (2u << 16 | d1);
             }
     }
 };
+// The number and the size of a token from its pair's part.
+inline constexpr unsigned TokenPairNumber(uint32_t part) {
+    return part & 0xFF;
+}
+inline constexpr unsigned TokenPairSize(uint32_t part) {
+    return part >> 16;
+}
 
 // The two tables of the token reader side by side in one object: the reads of a token then address both
 // from one base.
@@ -265,19 +285,16 @@ struct TokenReadTables {
 extern const TokenReadTables kTokenReadTables;
 
 // Takes the token at the cursor as the current one where it is the common token, a class letter and one
-// or two digits without a leading zero with the block holding the byte after it; false, leaving all as
-// it was, for any other.
+// or two digits without a leading zero; false, leaving all as it was, for any other. (The two bytes after
+// the cursor are always there to be read: the place ends two bytes before the block's end at the latest.)
 inline bool TakeTokenInPlace() {
     const unsigned char *p = TokenCursor;
-    if (p >= TokenInPlaceEnd) return false;
-    const uint32_t letter = kTokenReadTables.letters.word[p[0]];
-    // A line mark, the most frequent byte that begins no token, is told by its letter alone.
-    if (letter == 0) return false;
-    const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
-    if (digits == 0) return false;
+    const uint32_t word =
+        kTokenReadTables.letters.word[p[0]] | kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+    if (word & kNoTokenPart) return false;
     ++CurrentTokenNo;
-    TokenWord = letter | (digits & 0xFF);
-    TokenCursor = p + (digits >> 8);
+    TokenWord = word & 0xFFFF; // the letter's part and the number, without the size
+    TokenCursor = p + TokenPairSize(word);
     return true;
 }
 
@@ -302,13 +319,13 @@ inline void NextTokenAfterStatement() {
 // written plainly, it is taken at once; otherwise the token is read as NextToken reads it and compared.
 inline bool NextTokenIs(char classLetter, unsigned n) {
     const unsigned char *p = TokenCursor;
-    if (p < TokenInPlaceEnd && p[0] == static_cast<unsigned char>(classLetter)) {
-        // A pair of bytes that makes no number gives 0, which is no keyword's or separator's number.
-        const unsigned digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
-        if ((digits & 0xFF) == n) {
+    if (p[0] == static_cast<unsigned char>(classLetter)) {
+        // A pair of bytes that makes no number has 0 for its number, which is no keyword's or separator's.
+        const uint32_t digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
+        if (TokenPairNumber(digits) == n) {
             ++CurrentTokenNo;
             TokenWord = TokenWordOf(classLetter, n);
-            TokenCursor = p + (digits >> 8);
+            TokenCursor = p + TokenPairSize(digits);
             return true;
         }
     }

@@ -65,5 +65,22 @@ class ProcedureScope {
     ProcedureScope &operator=(const ProcedureScope &) = delete;
 };
 
+// The scope of a procedure that is built in two forms, one for a compile that is recorded and one for a
+// compile that is not (a compile is recorded from its start or not at all): the form is picked once, by
+// one test where the procedure is called from outside, and the form that does not record holds no test.
+// For the procedures that run for nearly every token, such as the operands of expressions.
+template <bool kRecorded>
+class ProcedureScopeIn {
+  public:
+    explicit ProcedureScopeIn(const char *procedure) {
+        if constexpr (kRecorded) NoteEnter(procedure);
+    }
+    ~ProcedureScopeIn() {
+        if constexpr (kRecorded) NoteLeave();
+    }
+    ProcedureScopeIn(const ProcedureScopeIn &) = delete;
+    ProcedureScopeIn &operator=(const ProcedureScopeIn &) = delete;
+};
+
 // The event as one line of JSON (UTF-8), without the line end.
 std::string EventJson(const CompileEvent &event);

@@ -124,26 +124,29 @@ static void EmitSignExtension(int k, bool withNote) {
     Emit({LabelText(kLabelStems[kSignStem], k), ": "});
 }
 
+template <bool kRecorded>
 static void CompileTerm();
 
 // "+" term: the sum so far waits on the stack. The operators are compiled apart from CompileExpression
 // and CompileTerm, which then keep nothing across their calls: most expressions are one operand alone.
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileAddition() {
     NextToken();
     EmitText(kPushSum);
     EmitText(kCountPush);
-    CompileTerm();
+    CompileTerm<kRecorded>();
     EmitText(kPopBx);
     EmitText(kCountPop);
     EmitText(kAddBx);
 }
 
 // "-" term
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileSubtraction() {
     NextToken();
     EmitText(kPushAx);
     EmitText(kCountPush);
-    CompileTerm();
+    CompileTerm<kRecorded>();
     EmitText(kPopBx);
     EmitText(kCountPop);
     EmitText(kSubtractAx);
@@ -151,16 +154,28 @@ static void CompileTerm();
 }
 
 // expression = term { ("+" | "-") term }
-void CompileExpression() {
-    const ProcedureScope scope("CompileExpression");
-    CompileTerm();
+template <bool kRecorded>
+static void CompileExpressionIn() {
+    const ProcedureScopeIn<kRecorded> scope("CompileExpression");
+    CompileTerm<kRecorded>();
     while (AtSeparator(kSepPlus) || AtSeparator(kSepMinus)) {
         if (AtSeparator(kSepPlus))
-            CompileAddition();
+            CompileAddition<kRecorded>();
         else
-            CompileSubtraction();
+            CompileSubtraction<kRecorded>();
     }
 }
+
+// The expressions and their operands are built in the two forms of ProcedureScopeIn: an operand is
+// most of the tokens of a program, and each passes through several of their scopes.
+void CompileExpression() {
+    if (RecorderOn) [[unlikely]]
+        return CompileExpressionIn<true>();
+    CompileExpressionIn<false>();
+}
+
+template <bool kRecorded>
+static void CompileOperandIn();
 
 // The lines of a division after its divisor, with the test for zero and its label.
 [[gnu::noinline]] static void EmitDivision(bool remainder) {
@@ -175,38 +190,41 @@ void CompileExpression() {
 }
 
 // "/" operand, or "//" operand for the remainder: unsigned division with a run-time test for zero
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileDivision() {
-    const ProcedureScope scope("CompileDivision");
+    const ProcedureScopeIn<kRecorded> scope("CompileDivision");
     NextToken();
     bool remainder = AtSeparator(kSepSlash);
     if (remainder) NextToken();
     EmitText(kPushDividend);
     EmitText(kCountPush);
-    CompileOperand();
+    CompileOperandIn<kRecorded>();
     ++DivisionLabelCounter;
     if (ListingOn()) EmitDivision(remainder);
 }
 
 // "*" operand
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileMultiplication() {
     NextToken();
     EmitText(kPushAx);
     EmitText(kCountPush);
-    CompileOperand();
+    CompileOperandIn<kRecorded>();
     EmitText(kPopBx);
     EmitText(kCountPop);
     EmitText(kMultiply);
 }
 
 // term = operand { ("*" | "/" | "//") operand }
+template <bool kRecorded>
 static void CompileTerm() {
-    const ProcedureScope scope("CompileTerm");
-    CompileOperand();
+    const ProcedureScopeIn<kRecorded> scope("CompileTerm");
+    CompileOperandIn<kRecorded>();
     while (AtSeparator(kSepTimes) || AtSeparator(kSepSlash)) {
         if (AtSeparator(kSepTimes))
-            CompileMultiplication();
+            CompileMultiplication<kRecorded>();
         else
-            CompileDivision();
+            CompileDivision<kRecorded>();
     }
 }
 
@@ -219,48 +237,48 @@ struct OperandEntry {
     bool negative;
 };
 
-// A number of the number table as the operands load it: its text, and whether it fits in 16 bits.
-struct NumberOperand {
-    std::string text;
-    bool fits = true;
-    bool made = false;
-};
+// The numbers of the number table as the operands load them, one slot per token number (a token's
+// number is one byte of its word; the table's entries end at 99): the text, taken from the table the
+// first time the number is used (a long program loads the same few numbers many thousands of times), and
+// apart from the texts what is known of it, so that the common number is told by one byte.
+enum class NumberState : uint8_t { kNotTaken, kFits, kBeyond16Bits };
+static std::string NumberTexts[256];
+static NumberState NumberStates[256];
 
-// One slot per token number (a token's number is one byte of its word; the table's entries end at 99).
-static NumberOperand NumberOperands[256];
-
-// The number with token number n, taken from the table the first time it is used: a long program loads
-// the same few numbers many thousands of times.
-static const NumberOperand &NumberOf(uint8_t n) {
-    NumberOperand &number = NumberOperands[n];
-    if (!number.made) [[unlikely]] {
-        FetchEntry(NumberTable, n, number.text);
+// Takes the number with token number n from the table, the first time, and tells whether it fits in 16
+// bits. The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
+[[gnu::noinline]] static void CheckNumber(uint8_t n) {
+    if (NumberStates[n] == NumberState::kNotTaken) {
+        FetchEntry(NumberTable, n, NumberTexts[n]);
         uint32_t value = 0;
-        for (char c : number.text)
+        NumberStates[n] = NumberState::kFits;
+        for (char c : NumberTexts[n])
             if ((value = value * 10 + static_cast<uint32_t>(c - '0')) > 65535) {
-                number.fits = false;
+                NumberStates[n] = NumberState::kBeyond16Bits;
                 break;
             }
-        number.made = true;
     }
-    return number;
+    if (NumberStates[n] == NumberState::kBeyond16Bits) ReportError(kErrorWrongExpression);
 }
 
 // The lines of the operands are put together apart from the checks: past the segment none is written,
 // and the operand then only reads its tokens and checks them.
-[[gnu::noinline]] static void EmitNumberLoad(const std::string &text) {
-    Emit({kLoadNumber, text, Cp866(kNumberNote)});
+[[gnu::noinline]] static void EmitNumberLoad(uint8_t n) {
+    Emit({kLoadNumber, NumberTexts[n], Cp866(kNumberNote)});
 }
 
-// number
-[[gnu::always_inline]] static inline void CompileNumber(bool negative) {
-    const ProcedureScope scope("CompileNumber");
-    const NumberOperand &number = NumberOf(static_cast<uint8_t>(TokenNumber()));
-    // The number is loaded into AX as written: beyond 16 bits the listing could not be assembled.
-    if (!number.fits) ReportError(kErrorWrongExpression);
-    if (ListingOn()) EmitNumberLoad(number.text);
+// number, with a minus before it or not -- each kind of operand is a procedure of its own, which the
+// operand passes on to as its last step: the common ones, a number and a plain variable, then keep
+// (nearly) nothing across their calls.
+template <bool kRecorded, bool kNegative>
+[[gnu::noinline]] static void CompileNumber() {
+    const ProcedureScopeIn<kRecorded> scope("CompileNumber");
+    const uint8_t n = static_cast<uint8_t>(TokenNumber());
+    if (NumberStates[n] != NumberState::kFits) [[unlikely]]
+        CheckNumber(n);
+    if (ListingOn()) EmitNumberLoad(static_cast<uint8_t>(TokenNumber()));
     NextToken();
-    if (negative) EmitText(kNegateWord);
+    if (kNegative) EmitText(kNegateWord);
 }
 
 // "(" expression ")"
@@ -308,16 +326,21 @@ static void CompileParenthesised() {
 }
 
 // variable, of type v; `inLength` tells an argument of LENGTH
-[[gnu::always_inline]] static inline void CompilePlainVariable(VarType v, bool inLength) {
-    const ProcedureScope scope("CompilePlainVariable");
+template <bool kRecorded>
+[[gnu::noinline]] static void CompilePlainVariable(VarType v, bool inLength) {
+    const ProcedureScopeIn<kRecorded> scope("CompilePlainVariable");
     if (IndexDepth == 0) CheckVariableAgainstTarget(v);
     if (IndexDepth > 0 && !inLength && IsCharOrString(v)) ReportError(kErrorTypeMismatch);
-    if (ListingOn()) EmitVariableLoad(v, TokenNumber());
     // A string or a character has no place in a parenthesis but as LENGTH's argument; this is told on the
-    // token after it (the test is made before, so that only its outcome is kept across the read).
-    const bool unfitInSubexpression = !inLength && IsCharOrString(v);
+    // token after it, which is read first (the test is made before the lines and the read, so that only
+    // its outcome is kept across them, and the read then ends the procedure).
+    const bool unfitInSubexpression = InSubexpression && !inLength && IsCharOrString(v);
+    if (ListingOn()) EmitVariableLoad(v, TokenNumber());
+    if (unfitInSubexpression) [[unlikely]] {
+        NextToken();
+        ReportError(kErrorTypeMismatch);
+    }
     NextToken();
-    if (InSubexpression && unfitInSubexpression) ReportError(kErrorTypeMismatch);
 }
 
 // The lines that turn the index in AX into the offset in SI of an element of type e of the array of
@@ -341,8 +364,11 @@ static void CompileParenthesised() {
 }
 
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
-[[gnu::noinline]] static void CompileArrayElement(const OperandEntry &entry, VarType e) {
-    const ProcedureScope scope("CompileArrayElement");
+// (It takes what the operand found on entry itself: nothing has changed it on the way here.)
+template <bool kRecorded>
+[[gnu::noinline]] static void CompileArrayElement(VarType e, bool inLength, bool negative) {
+    const ProcedureScopeIn<kRecorded> scope("CompileArrayElement");
+    const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands, negative};
     const int n = TokenNumber();
     if (!NextTokenIsSeparator(kSepOpenBracket)) ReportError(kErrorOpenBracketMissing);
     NextToken();
@@ -356,7 +382,7 @@ static void CompileParenthesised() {
         ++IndexDepth;
         InSubexpression = true;
         LoadByteOperands = true;
-        CompileExpression();
+        CompileExpressionIn<kRecorded>();
         LoadByteOperands = false;
         InSubexpression = false;
         --IndexDepth;
@@ -424,8 +450,9 @@ static void CompileParenthesised() {
 
 // A minus before a variable, a parenthesis or LENGTH negates by the target's width; outside assignments
 // it writes nothing.
+template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompileClosingMinus(bool negative) {
-    const ProcedureScope scope("CompileClosingMinus");
+    const ProcedureScopeIn<kRecorded> scope("CompileClosingMinus");
     if (!negative) return;
     if (TargetType == VarType::kInteger) EmitText(kNegateWord);
     if (TargetType == VarType::kByte) EmitText(kNegateByte);
@@ -437,17 +464,17 @@ static void CompileParenthesised() {
 // after its sign. A number or a plain variable is most operands, so those are told first. It is built
 // into each of its two callers: an operand without a minus, the common one, then keeps no sign across
 // its calls.
+template <bool kRecorded>
 [[gnu::always_inline]] static inline void CompileUnsignedOperand(bool inLength, bool negative) {
     const char tokenClass = TokenClass();
-    if (tokenClass == kNumberClass) return CompileNumber(negative);
+    if (tokenClass == kNumberClass)
+        return negative ? CompileNumber<kRecorded, true>() : CompileNumber<kRecorded, false>();
     if (tokenClass == kIdentClass) {
         const VarRecord &record = IdentRecord(TokenNumber());
         if (record.Type == VarType::kArray) {
-            const OperandEntry entry{OperandLabelCounter + 2, inLength, InSubexpression, LoadByteOperands,
-                                     negative};
-            return CompileArrayElement(entry, record.ElemType);
+            return CompileArrayElement<kRecorded>(record.ElemType, inLength, negative);
         }
-        CompilePlainVariable(record.Type, inLength);
+        CompilePlainVariable<kRecorded>(record.Type, inLength);
     } else if (AtSeparator(kSepOpenParen)) {
         CompileParenthesised();
     } else if (tokenClass == kKeywordClass) {
@@ -455,26 +482,34 @@ static void CompileParenthesised() {
     } else {
         ReportError(kErrorWrongSyntax);
     }
-    CompileClosingMinus(negative);
+    CompileClosingMinus<kRecorded>(negative);
 }
 
 // "-" operand
+template <bool kRecorded>
 [[gnu::noinline]] static void CompileNegatedOperand(bool inLength) {
     NextToken();
-    CompileUnsignedOperand(inLength, true);
+    CompileUnsignedOperand<kRecorded>(inLength, true);
 }
 
 // operand = [ "-" ] ( number | variable | array "[" index "]" | LENGTH "(" argument ")" | "(" expression ")"
 // )
-void CompileOperand() {
-    const ProcedureScope scope("CompileOperand");
+template <bool kRecorded>
+static void CompileOperandIn() {
+    const ProcedureScopeIn<kRecorded> scope("CompileOperand");
     OperandLabelCounter += 3;
     const bool inLength = InLengthArgument;
     InLengthArgument = false;
     if (AtSeparator(kSepMinus)) [[unlikely]]
-        CompileNegatedOperand(inLength);
+        CompileNegatedOperand<kRecorded>(inLength);
     else
-        CompileUnsignedOperand(inLength, false);
+        CompileUnsignedOperand<kRecorded>(inLength, false);
+}
+
+void CompileOperand() {
+    if (RecorderOn) [[unlikely]]
+        return CompileOperandIn<true>();
+    CompileOperandIn<false>();
 }
 
 // expression ";"

@@ -234,6 +234,54 @@ TEST(Explain, EachStatementIsReadByItsProcedure) {
     }
 }
 
+// An assignment alone on line 5: the procedures entered and left from its first token until the token
+// after it, written as NAME( ... ) without their common stem "Compile". The operands of expressions are
+// most of a program's tokens, and each of them passes through procedures of its own.
+struct NestingCase {
+    const char *statement;
+    const char *nesting;
+};
+
+TEST(Explain, OperandsAreReadInTheirProcedures) {
+    const NestingCase cases[] = {
+        {"a := 2;",
+         "Statement(IdentifierStatement(NumericAssignment(RightSide(Expression(Term(Operand(Number()))))"},
+        {"a := -a;", "Statement(IdentifierStatement(NumericAssignment(RightSide(Expression(Term(Operand("
+                     "PlainVariable()ClosingMinus()))))"},
+        {"e[a] := 1;",
+         "Statement(IdentifierStatement(NumericAssignment(Operand(ArrayElement(Expression(Term("
+         "Operand(PlainVariable()ClosingMinus())))))RightSide(Expression(Term(Operand(Number()))))"},
+        {"a := a * 3 / 2 // 1 - LENGTH(s) + (a);",
+         "Statement(IdentifierStatement(NumericAssignment(RightSide(Expression(Term(Operand(PlainVariable()"
+         "ClosingMinus())Operand(Number())Division(Operand(Number()))Division(Operand(Number())))Term("
+         "Operand("
+         "Length()ClosingMinus()))Term(Operand(Parenthesised(Expression(Term(Operand(PlainVariable()"
+         "ClosingMinus()))))ClosingMinus()))))"},
+    };
+    for (const NestingCase &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const std::string source =
+            std::string("PROGRAM p;\nVAR a : INTEGER; e : ARRAY[3] OF INTEGER; c : CHAR;\n"
+                        "s, t : STRING;\nBEGIN\n") +
+            c.statement + "\nEND.\n";
+        const Explained x = ExplainJson(DosText(source));
+        ASSERT_EQ(x.run.exitCode, 0) << x.run.console;
+        std::string nesting;
+        bool reading = false;
+        for (const Event &e : x.events) {
+            if (e.at("kind") == "token" && e.at("phase") == "syntax") {
+                if (e.at("line") == "6") break;
+                reading = reading || e.at("line") == "5";
+            }
+            if (!reading) continue;
+            if (e.at("kind") == "enter")
+                nesting += e.at("procedure").substr(std::string("Compile").size()) + "(";
+            if (e.at("kind") == "leave") nesting += ")";
+        }
+        EXPECT_EQ(nesting, c.nesting);
+    }
+}
+
 std::string ReadFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -201,6 +201,8 @@ const Case kCases[] = {
      kItemStart, kItemEnd},
     {"StringInsideParenthesesIsError34", "WRITE(A + (B + S));", Error(kError34, 4), 1, ""},
     {"CharacterInsideParenthesesIsError34", "WRITE(A + (CV));", Error(kError34, 4), 1, ""},
+    // The error is told once the token after the variable is read, at that token's line.
+    {"StringInsideParenthesesIsToldAtTheTokenAfterIt", "WRITE(A + (B + S\n));", Error(kError34, 5), 1, ""},
 
     // Type checks against the target.
     {"ByteTargetTakesNoInteger", "\nX := A;", Error(kError34, 5), 1, ""},
@@ -225,6 +227,8 @@ const Case kCases[] = {
     {"DivIsNoOperatorError4", "\nA := B DIV C;", Error(kError4, 5), 1, ""},
     {"KeywordOperandIsError20", "\nA := DIV;", Error(kError20, 5), 1, ""},
     {"KeywordOtherThanLengthIsError20", "\nA := B + ORD;", Error(kError20, 5), 1, ""},
+    {"NumberBeyond16BitsIsError20", "\nA := 65536;", Error(kError20, 5), 1, ""},
+    {"LargestNumberFitsAndTheNextIsError20", "A := 65535;\nB := 2 * 65536;", Error(kError20, 5), 1, ""},
     {"ArrayWithoutBracketIsError35", "\nA := V + 1;", Error(kError35, 5), 1, ""},
     {"IndexWithoutBracketIsError36", "\nA := V[1;", Error(kError36, 5), 1, ""},
     {"IndexBeginningWithParenthesisIsError36", "\nA := V[(1)];", Error(kError36, 5), 1, ""},
@@ -274,6 +278,7 @@ const LateError kLateErrors[] = {
     {"CharacterInAnIndex", "A := V[1 + CV];", kError34},
     {"NumberBeyond16Bits", "A := 70000;", kError20},
     {"DivisorOfTheWrongType", "A := B / S;", kError34},
+    {"StringInsideParentheses", "A := (S);", kError34},
     {"IndexWithoutItsBracket", "A := V[1;", kError36},
     {"AssignmentWithoutItsSign", "A = 1;", kError18},
     // The tokens that always follow the one before them, each where another token stands.
