@@ -5,11 +5,14 @@
 #include "lexer/tokenspans.h"
 #include "platform/wordbytes.h"
 #include "report/errors.h"
+#include "report/outputfiles.h"
 #include "report/recorder.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 TextFile SourceFile;
@@ -184,15 +187,76 @@ struct ScanPlace {
         TokenWriter.pendingSize = static_cast<size_t>(place.roomNext - TokenWriter.pending.data());
 }
 
-[[noreturn, gnu::noinline]] void LexemeError(ErrorNumber n, const char *first, ScanPlace place) {
+// The name tables by the class letter of their tokens, with the lookup code of a new entry.
+struct TableOfClass {
+    char classLetter;
+    NameTable *table;
+    LookupCode newCode;
+};
+const TableOfClass kTablesOfClasses[] = {
+    {kIdentClass, &IdentTable, NewIdent},
+    {kNumberClass, &NumberTable, NewNumber},
+    {kLiteralClass, &LiteralTable, NewLiteral},
+};
+
+// The lookup state that the token of class `classLetter` and number n leaves after the tokens before it,
+// of which the highest number of each table's class is `highest` (by kTablesOfClasses).
+void KeepStateOfToken(int classLetter, unsigned n, unsigned (&highest)[std::size(kTablesOfClasses)]) {
+    if (classLetter == kKeywordClass) {
+        LookupState = Keyword;
+        KeywordMatch.Number = static_cast<uint16_t>(n);
+    } else if (classLetter == kSeparatorClass) {
+        LookupState = Found;
+        SeparatorMatch.Number = static_cast<uint16_t>(n);
+    }
+    for (size_t i = 0; i < std::size(kTablesOfClasses); ++i) {
+        if (classLetter != kTablesOfClasses[i].classLetter) continue;
+        if (n > highest[i]) {
+            highest[i] = n;
+            LookupState = kTablesOfClasses[i].newCode;
+        } else {
+            LookupState = Found;
+            kTablesOfClasses[i].table->FoundNumber = static_cast<uint16_t>(n);
+        }
+    }
+}
+
+// The plain way keeps no lookup state token by token (the keyword, separator and entry found last, and
+// what the last search found); where it ends in an error the state is made from the token file, which
+// holds every token written: the error then finds the state the way that notes each token leaves. A
+// token's class and number tell it all, as the tables number their entries in the order they are
+// entered: an entry is new where its number is above every number of its class before it.
+void KeepLookupStateOfTokens() {
+    HandOverTokens();
+    TextFile file;
+    if (!OpenForReading(file, kTokenFileName)) return;
+    unsigned highest[std::size(kTablesOfClasses)] = {};
+    int c = ReadChar(file);
+    while (c != -1) {
+        const int classLetter = c;
+        unsigned n = 0;
+        while ((c = ReadChar(file)) >= '0' && c <= '9') n = n * 10 + static_cast<unsigned>(c - '0');
+        KeepStateOfToken(classLetter, n, highest);
+    }
+    CloseFile(file);
+}
+
+// Reports error n at the lexeme at `first`, with the lookup state that the lexeme's own search left
+// (`state`), or that of the tokens before it where the lexeme searched for nothing.
+[[noreturn, gnu::noinline]] void LexemeError(ErrorNumber n, const char *first, ScanPlace place,
+                                             std::optional<LookupCode> state = std::nullopt) {
     KeepScanPlace(first, place);
+    if (place.roomNext != nullptr) KeepLookupStateOfTokens();
+    if (state) LookupState = *state;
     ReportError(n);
 }
 
-// Enters `text` with `key` as the next entry of `table`; returns its number. (The table may be full.)
+// Enters `text` with `key` as the next entry of `table`; returns its number. (The table may be full: a
+// hundredth entry is refused, with the state of the tokens before it, as any error's.)
 [[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
                                          LookupCode newCode, ScanPlace place) {
     KeepScanPlace(text.data(), place);
+    if (table.Count >= kMaxNameEntries && place.roomNext != nullptr) KeepLookupStateOfTokens();
     LookupState = newCode;
     ++table.Count;
     AddEntry(table, key, text);
@@ -218,13 +282,11 @@ uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, Looku
                                               ScanPlace place) {
     if (number == 0) {
         if (IdentTable.HasEntries && !DeclarationMode) {
-            LookupState = NewIdent;
-            LexemeError(kErrorUnknownIdentifier, text.data(), place);
+            LexemeError(kErrorUnknownIdentifier, text.data(), place, NewIdent);
         }
         return NewEntryNumber(IdentTable, key, text, NewIdent, place);
     }
-    LookupState = Found;
-    LexemeError(kErrorDuplicateIdentifier, text.data(), place);
+    LexemeError(kErrorDuplicateIdentifier, text.data(), place, Found);
 }
 
 // The state a word found at `slot` leaves, on the way that notes each token.
@@ -490,8 +552,7 @@ template <bool kNoting>
                 token = ScanLiteral(p, place);
                 break;
             default:
-                LookupState = NoSeparator;
-                LexemeError(kErrorInvalidCharacter, p, place);
+                LexemeError(kErrorInvalidCharacter, p, place, NoSeparator);
             }
         }
         if constexpr (kNoting)
@@ -554,7 +615,10 @@ void RunLexicalPhase() {
         ++SourceLineNo;
         LexemeColumn = 0;
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
-        if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
+        if (!ReadLine(SourceFile, SourceLine)) {
+            if (!noting) KeepLookupStateOfTokens();
+            ReportError(kErrorInvalidCharacter);
+        }
         ScanLineReadApart(SourceLine, noting);
     }
     FinishTokenFile();
