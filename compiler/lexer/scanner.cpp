@@ -351,13 +351,13 @@ uint64_t ShortTextKey(const char *first, size_t size) {
 // The letters and digits among the eight bytes of w (the bytes that go on a word), as the high bits of
 // their bytes: exact up to the lowest byte that is neither, and above it maybe not. A byte is told to lie
 // in a range by two additions, one of which carries into its high bit from the range's first byte on
-// and the other past its last; a byte beyond ASCII is none, and the carry it may make reaches only the
-// bytes above it.
+// and the other past its last. A byte beyond ASCII is in no range: its high bit is set by both sums or
+// by neither, and the carry out of it that it may make reaches only the bytes above it.
 uint64_t LettersAndDigits(uint64_t w) {
     const uint64_t lower = w | 0x20 * kByteOnes; // an upper-case letter as its lower-case one
     const uint64_t letters = (lower + (0x80 - 'a') * kByteOnes) & ~(lower + (0x7F - 'z') * kByteOnes);
     const uint64_t digits = (w + (0x80 - '0') * kByteOnes) & ~(w + (0x7F - '9') * kByteOnes);
-    return (letters | digits) & ~w & kByteHighs;
+    return (letters | digits) & kByteHighs;
 }
 
 // The word at `first`, a keyword or an identifier. Its end is found among the eight bytes after its
