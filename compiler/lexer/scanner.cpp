@@ -559,10 +559,10 @@ template <bool kNoting>
             WriteNotedToken(token, p, line);
         else
             PutTokenInRoom(room, token.text);
-        // Most lexemes are followed by one blank, passed here at once (the line's end is none), by
-        // adding the test's outcome: which lexemes have one follows no pattern a branch could learn.
+        // Most lexemes are followed by one blank, passed here at once (the line's end is none). A branch,
+        // not the sum of the test's outcome: the next lexeme is then begun before the byte is read.
         p = token.last + 1;
-        p += *p == ' ';
+        if (*p == ' ') ++p;
     }
     if constexpr (kNoting) {
         if (lexeme != nullptr) LexemeColumn = static_cast<size_t>(lexeme - line) + 1;
