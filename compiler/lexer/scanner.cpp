@@ -520,7 +520,8 @@ template <bool kNoting>
         const ScanPlace place{line, room.next};
         ScannedToken token;
         // Nearly every other lexeme is a separator of one character, and most of the rest are words; a
-        // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning.
+        // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning,
+        // which PastBlanks has passed.
         if (info.kind == kSeparatorChar) {
             if constexpr (kNoting) lexeme = p;
             token = SeparatorAt<kNoting>(p, info);
@@ -528,15 +529,21 @@ template <bool kNoting>
             if constexpr (kNoting) lexeme = p;
             AtLexemeThatMayFail<kNoting>(p, line);
             token = ScanWord<kNoting>(p, place);
-        } else if (info.kind == kBlankChar) {
-            ++p;
-            if (IsBlank(*p)) p = PastBlanks(p);
-            continue;
+        } else if (info.kind == kLineEndChar) {
+            break;
         } else {
-            if (info.kind == kLineEndChar) break;
+            // Then come numbers, slashes and literals; blanks are rare here.
+            if (info.kind == kBlankChar) {
+                ++p;
+                if (IsBlank(*p)) p = PastBlanks(p);
+                continue;
+            }
             if constexpr (kNoting) lexeme = p;
             AtLexemeThatMayFail<kNoting>(p, line);
             switch (info.kind) {
+            case kDigitChar:
+                token = ScanNumber<kNoting>(p, place);
+                break;
             case kSlashChar:
                 // The line's end is none of "*".
                 if (p[1] == '*') {
@@ -544,9 +551,6 @@ template <bool kNoting>
                     continue;
                 }
                 token = SeparatorAt<kNoting>(p, info);
-                break;
-            case kDigitChar:
-                token = ScanNumber<kNoting>(p, place);
                 break;
             case kQuoteChar:
                 token = ScanLiteral(p, place);
