@@ -507,7 +507,8 @@ void AtLexemeThatMayFail(const char *p, const char *line) {
 // room made for the whole line's tokens, and the one that notes each token's lexeme and columns. On the
 // plain way, LexemeColumn and the count of the token file's bytes that the room's tokens raise are
 // brought up to date from the scanner's place only on the ways to an error (KeepScanPlace), and the count
-// at the line's end: the file then holds every token written before an error.
+// at the line's end: the file then holds every token written before an error. The lookup state is kept
+// token by token on the noting way alone; the plain way makes it at an error (KeepLookupStateOfTokens).
 template <bool kNoting>
 [[gnu::always_inline]] inline const char *ScanLine(const char *const line) {
     LineTokenRoom room{};
