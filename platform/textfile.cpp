@@ -83,10 +83,11 @@ static const char *PastPlainText(const char *p, const char *end) {
 }
 
 // Whether the bytes from p up to end hold one beyond ASCII: their words are put together first, as
-// nearly every block holds none.
+// nearly every block holds none, eight at a step, which the compiler puts together in its widest words.
 static bool HoldsBeyondAscii(const char *p, const char *end) {
     uint64_t all = 0;
-    for (; end - p >= 32; p += 32) all |= Word(p) | Word(p + 8) | Word(p + 16) | Word(p + 24);
+    for (; end - p >= 64; p += 64)
+        for (int k = 0; k < 8; ++k) all |= Word(p + 8 * k);
     for (; end - p >= 8; p += 8) all |= Word(p);
     for (; p != end; ++p) all |= static_cast<unsigned char>(*p);
     return BytesBeyondAscii(all) != 0;

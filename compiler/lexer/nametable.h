@@ -54,7 +54,7 @@ extern uint8_t LookupState;
 
 void InitNameTable(NameTable &table, char classLetter);
 // A key is what an entry is searched by. Below kSharedKey it is the whole of what makes the entry the
-// same, its bytes packed with the first in the lowest byte (an identifier's letters and digits in upper
+// same, its bytes packed with the first in the lowest byte (an identifier's letters and digits in lower
 // case; a number or a literal of fewer than 8 bytes with its length in the top byte); from kSharedKey
 // up, a long number's or literal's, it may be shared, and the texts are compared too.
 inline constexpr uint64_t kSharedKey = uint64_t{1} << 63;

@@ -5,11 +5,14 @@
 #include "lexer/tokenspans.h"
 #include "platform/wordbytes.h"
 #include "report/errors.h"
+#include "report/outputfiles.h"
 #include "report/recorder.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 TextFile SourceFile;
@@ -35,8 +38,8 @@ enum CharKind : uint8_t {
     kOtherChar
 };
 
-// The marks of a character that goes on a word, and of a digit.
-const uint8_t kInWord = 1, kDigit = 2;
+// The mark of a digit.
+const uint8_t kDigit = 2;
 
 // By character: its kind, its separator number (0 for none) and its marks, and a separator's token as
 // the file writes it. Eight bytes, so that a character's place in the table is found by a shift.
@@ -51,9 +54,9 @@ static_assert(sizeof(CharInfo) == 8);
 const std::array<CharInfo, 256> kChars = [] {
     std::array<CharInfo, 256> chars{};
     for (int c = 0; c < 256; ++c) chars[c] = {kOtherChar, 0, 0, {}};
-    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, kInWord, {}};
-    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, kInWord, {}};
-    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, kInWord | kDigit, {}};
+    for (int c = 'A'; c <= 'Z'; ++c) chars[c] = {kLetterChar, 0, 0, {}};
+    for (int c = 'a'; c <= 'z'; ++c) chars[c] = {kLetterChar, 0, 0, {}};
+    for (int c = '0'; c <= '9'; ++c) chars[c] = {kDigitChar, 0, kDigit, {}};
     for (char c : {' ', '\t'}) chars[static_cast<unsigned char>(c)].kind = kBlankChar;
     for (char c : {'\r', '\n', '\x1A'}) chars[static_cast<unsigned char>(c)].kind = kLineEndChar;
     chars['\''].kind = kQuoteChar;
@@ -83,12 +86,15 @@ constexpr ClassTokenTexts kIdentTokens(kIdentClass);
 constexpr ClassTokenTexts kNumberTokens(kNumberClass);
 constexpr ClassTokenTexts kLiteralTokens(kLiteralClass);
 
-// The words by their keys (the upper-case letters and digits packed, the first in the lowest byte): the
+// The words by their keys (the lower-case letters and digits packed, the first in the lowest byte): the
 // reserved words of at most kMaxWordLength letters from the start, and each identifier from its entry
 // on, with the token each writes. A word is looked up once, whether it is a keyword or a name, and its
 // token taken from its place. Open addressing from the place the key's hash names; 512 places for the
 // 50 reserved words and the 99 names at most, so a search nearly always ends at its first place. (A
 // longer word is refused before it is looked up; no word's key is 0, the key of a free place.)
+// The token a place holds is the one the word writes without a closer look; it is 0, which is no
+// token, where the word needs one: at a free place (a new name), and while the names are declared at a
+// name's (a declaration) and at BEGIN's (which ends them). So the common word is passed with one test.
 struct WordSlot {
     uint64_t key;
     uint32_t token;
@@ -96,10 +102,21 @@ struct WordSlot {
     bool keyword;
 };
 
-const size_t kWordSlots = 512;
+// The token the word of `slot` writes, whatever the mode.
+uint32_t TokenOfWord(const WordSlot &slot) {
+    return slot.keyword ? kKeywordTokens.of[slot.number] : kIdentTokens.of[slot.number];
+}
+
+// Whether the word of `slot`, a word entered, needs a closer look while the names are declared.
+bool LookedAtWhileDeclaring(const WordSlot &slot) {
+    return !slot.keyword || slot.number == kKeyBegin;
+}
+
+const int kWordSlotBits = 12;
+const size_t kWordSlots = size_t{1} << kWordSlotBits;
 
 size_t WordHome(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+    return static_cast<size_t>((key * 0xFF51AFD7ED558CCDull) >> (64 - kWordSlotBits));
 }
 
 // The free place for `key`, or the one that holds it.
@@ -110,21 +127,41 @@ WordSlot &WordSlotOf(std::array<WordSlot, kWordSlots> &index, uint64_t key) {
     }
 }
 
-const std::array<WordSlot, kWordSlots> kKeywordsIndexed = [] {
-    std::array<WordSlot, kWordSlots> index{};
+// The words of this compile's source: the reserved words and the names entered so far, and the places
+// they take, which are all of the index that a compile touches.
+std::array<WordSlot, kWordSlots> WordIndex;
+std::array<uint16_t, kKeywordCount + kMaxNameEntries> WordPlaces;
+size_t WordPlaceCount;
+
+// Enters `word` at its free place `slot`.
+void EnterWord(WordSlot &slot, const WordSlot &word) {
+    slot = word;
+    WordPlaces[WordPlaceCount++] = static_cast<uint16_t>(&slot - WordIndex.data());
+}
+
+// Gives each word entered the token it writes without a closer look in the present mode.
+void KeepPlainWordTokens() {
+    for (size_t i = 0; i < WordPlaceCount; ++i) {
+        WordSlot &slot = WordIndex[WordPlaces[i]];
+        slot.token = DeclarationMode && LookedAtWhileDeclaring(slot) ? 0 : TokenOfWord(slot);
+    }
+}
+
+// Empties the index of the words of a compile before (in the same process) and enters the reserved
+// words of at most kMaxWordLength letters.
+void IndexKeywords() {
+    for (size_t i = 0; i < WordPlaceCount; ++i) WordIndex[WordPlaces[i]] = {};
+    WordPlaceCount = 0;
     for (int k = 1; k <= kKeywordCount; ++k) {
         const std::string_view word = KeywordTable[k - 1];
         if (word.size() > kMaxWordLength) continue;
         uint64_t key = 0;
         for (size_t i = 0; i < word.size(); ++i)
-            key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
-        WordSlotOf(index, key) = {key, kKeywordTokens.of[k], static_cast<uint8_t>(k), true};
+            key |= uint64_t{static_cast<unsigned char>(word[i] | 0x20)} << (8 * i);
+        EnterWord(WordSlotOf(WordIndex, key), {key, 0, static_cast<uint8_t>(k), true});
     }
-    return index;
-}();
-
-// The words of this compile's source: the reserved words and the names entered so far.
-std::array<WordSlot, kWordSlots> WordIndex;
+    KeepPlainWordTokens();
+}
 
 // A token as the scanner finds it: its text, and where its lexeme's last character stands. The scanner
 // finds it first and then writes it, the plain way or noting its columns.
@@ -150,15 +187,76 @@ struct ScanPlace {
         TokenWriter.pendingSize = static_cast<size_t>(place.roomNext - TokenWriter.pending.data());
 }
 
-[[noreturn, gnu::noinline]] void LexemeError(ErrorNumber n, const char *first, ScanPlace place) {
+// The name tables by the class letter of their tokens, with the lookup code of a new entry.
+struct TableOfClass {
+    char classLetter;
+    NameTable *table;
+    LookupCode newCode;
+};
+const TableOfClass kTablesOfClasses[] = {
+    {kIdentClass, &IdentTable, NewIdent},
+    {kNumberClass, &NumberTable, NewNumber},
+    {kLiteralClass, &LiteralTable, NewLiteral},
+};
+
+// The lookup state that the token of class `classLetter` and number n leaves after the tokens before it,
+// of which the highest number of each table's class is `highest` (by kTablesOfClasses).
+void KeepStateOfToken(int classLetter, unsigned n, unsigned (&highest)[std::size(kTablesOfClasses)]) {
+    if (classLetter == kKeywordClass) {
+        LookupState = Keyword;
+        KeywordMatch.Number = static_cast<uint16_t>(n);
+    } else if (classLetter == kSeparatorClass) {
+        LookupState = Found;
+        SeparatorMatch.Number = static_cast<uint16_t>(n);
+    }
+    for (size_t i = 0; i < std::size(kTablesOfClasses); ++i) {
+        if (classLetter != kTablesOfClasses[i].classLetter) continue;
+        if (n > highest[i]) {
+            highest[i] = n;
+            LookupState = kTablesOfClasses[i].newCode;
+        } else {
+            LookupState = Found;
+            kTablesOfClasses[i].table->FoundNumber = static_cast<uint16_t>(n);
+        }
+    }
+}
+
+// The plain way keeps no lookup state token by token (the keyword, separator and entry found last, and
+// what the last search found); where it ends in an error the state is made from the token file, which
+// holds every token written: the error then finds the state the way that notes each token leaves. A
+// token's class and number tell it all, as the tables number their entries in the order they are
+// entered: an entry is new where its number is above every number of its class before it.
+void KeepLookupStateOfTokens() {
+    HandOverTokens();
+    TextFile file;
+    if (!OpenForReading(file, kTokenFileName)) return;
+    unsigned highest[std::size(kTablesOfClasses)] = {};
+    int c = ReadChar(file);
+    while (c != -1) {
+        const int classLetter = c;
+        unsigned n = 0;
+        while ((c = ReadChar(file)) >= '0' && c <= '9') n = n * 10 + static_cast<unsigned>(c - '0');
+        KeepStateOfToken(classLetter, n, highest);
+    }
+    CloseFile(file);
+}
+
+// Reports error n at the lexeme at `first`, with the lookup state that the lexeme's own search left
+// (`state`), or that of the tokens before it where the lexeme searched for nothing.
+[[noreturn, gnu::noinline]] void LexemeError(ErrorNumber n, const char *first, ScanPlace place,
+                                             std::optional<LookupCode> state = std::nullopt) {
     KeepScanPlace(first, place);
+    if (place.roomNext != nullptr) KeepLookupStateOfTokens();
+    if (state) LookupState = *state;
     ReportError(n);
 }
 
-// Enters `text` with `key` as the next entry of `table`; returns its number. (The table may be full.)
+// Enters `text` with `key` as the next entry of `table`; returns its number. (The table may be full: a
+// hundredth entry is refused, with the state of the tokens before it, as any error's.)
 [[gnu::noinline]] uint8_t NewEntryNumber(NameTable &table, uint64_t key, std::string_view text,
                                          LookupCode newCode, ScanPlace place) {
     KeepScanPlace(text.data(), place);
+    if (table.Count >= kMaxNameEntries && place.roomNext != nullptr) KeepLookupStateOfTokens();
     LookupState = newCode;
     ++table.Count;
     AddEntry(table, key, text);
@@ -184,22 +282,44 @@ uint8_t EntryNumber(NameTable &table, uint64_t key, std::string_view text, Looku
                                               ScanPlace place) {
     if (number == 0) {
         if (IdentTable.HasEntries && !DeclarationMode) {
-            LookupState = NewIdent;
-            LexemeError(kErrorUnknownIdentifier, text.data(), place);
+            LexemeError(kErrorUnknownIdentifier, text.data(), place, NewIdent);
         }
         return NewEntryNumber(IdentTable, key, text, NewIdent, place);
     }
-    LookupState = Found;
-    LexemeError(kErrorDuplicateIdentifier, text.data(), place);
+    LexemeError(kErrorDuplicateIdentifier, text.data(), place, Found);
 }
 
-// The token of a word that is no keyword where it is new or declared; a new name takes its place
-// `slot` in WordIndex.
-[[gnu::noinline]] uint32_t DeclaredIdentToken(WordSlot &slot, uint64_t key, std::string_view text,
-                                              ScanPlace place) {
+// The state a word found at `slot` leaves, on the way that notes each token.
+void NoteWordFound(const WordSlot &slot) {
+    if (slot.keyword) {
+        LookupState = Keyword;
+        KeywordMatch.Number = slot.number;
+    } else {
+        LookupState = Found;
+        IdentTable.FoundNumber = slot.number;
+    }
+}
+
+// The token of a word whose place holds none: the first BEGIN, which ends the declarations, or a name
+// that is new or declared, which takes its place `slot` in WordIndex when it is new.
+// (A word whose home place another word holds is found here as well.)
+[[gnu::noinline]] uint32_t WordTokenAside(uint64_t key, std::string_view text, ScanPlace place) {
+    WordSlot &slot = WordSlotOf(WordIndex, key);
+    if (slot.token != 0) {
+        NoteWordFound(slot);
+        return slot.token;
+    }
+    if (slot.keyword) {
+        LookupState = Keyword;
+        KeywordMatch.Number = slot.number;
+        DeclarationMode = false;
+        KeepPlainWordTokens();
+        return slot.token;
+    }
     const uint8_t number = DeclaredIdentNumber(key, text, slot.key == 0 ? 0 : slot.number, place);
-    slot = {key, kIdentTokens.of[number], number, false};
-    return slot.token;
+    EnterWord(slot, {key, 0, number, false});
+    if (!DeclarationMode) slot.token = TokenOfWord(slot);
+    return TokenOfWord(slot);
 }
 
 // The eight bytes from p as one word, the first in its lowest byte, as a key packs them.
@@ -228,34 +348,44 @@ uint64_t ShortTextKey(const char *first, size_t size) {
     return (LoadEight(first) & kFirstBytes[size]) | uint64_t{size} << 56;
 }
 
-bool GoesOnWord(char c) {
-    return (Info(c).marks & kInWord) != 0;
+// The letters and digits among the eight bytes of w (the bytes that go on a word), as the high bits of
+// their bytes: exact up to the lowest byte that is neither, and above it maybe not. A byte is told to lie
+// in a range by two additions, one of which carries into its high bit from the range's first byte on
+// and the other past its last. A byte beyond ASCII is in no range: its high bit is set by both sums or
+// by neither, and the carry out of it that it may make reaches only the bytes above it.
+uint64_t LettersAndDigits(uint64_t w) {
+    const uint64_t lower = w | 0x20 * kByteOnes; // an upper-case letter as its lower-case one
+    const uint64_t letters = (lower + (0x80 - 'a') * kByteOnes) & ~(lower + (0x7F - 'z') * kByteOnes);
+    const uint64_t digits = (w + (0x80 - '0') * kByteOnes) & ~(w + (0x7F - '9') * kByteOnes);
+    return (letters | digits) & kByteHighs;
 }
 
-// The word at `first`, a keyword or an identifier. A line is followed by a byte that goes on no word,
-// so the word's end needs no test of the line's end; and eight bytes can be read from any place of the
-// line, so the key is made from the word's bytes loaded as one: the bytes past the word cut off, the
-// lower-case letters (the word bytes with 0x40) turned upper by taking off their 0x20. A word with a
-// digit matches no keyword's key, and needs no test of its own.
+// The word at `first`, a keyword or an identifier. Its end is found among the eight bytes after its
+// first letter, loaded as one word: the first of them that goes on no word, without a loop whose length
+// changes from word to word (where none is, the word is too long). Eight bytes can be read from any
+// place of the line, and the line ends in a byte that goes on no word, so no test of the line's end is
+// needed. The key is made from the same eight bytes, put after the first letter: the bytes past the
+// word cut off (the mask of every bit up to the end's mark, which is the byte that ends the word, put
+// after the letter), each letter made lower-case by its 0x20, which the digits have already. A word with
+// a digit matches no keyword's key, and needs no test of its own. The word's home place nearly always
+// holds it.
+static_assert(kMaxWordLength == 8, "a word's end is sought among the eight bytes after its first letter");
+template <bool kNoting>
 [[gnu::always_inline]] inline ScannedToken ScanWord(const char *first, ScanPlace place) {
-    const char *p = first + 1;
-    while (GoesOnWord(*p)) ++p;
-    const size_t size = static_cast<size_t>(p - first);
-    if (size > kMaxWordLength) LexemeError(kErrorNameTooLong, first, place);
-    uint64_t key = LoadEight(first) & kFirstBytes[size];
-    key &= ~((key & 0x4040404040404040ull) >> 1);
-    WordSlot &slot = WordSlotOf(WordIndex, key);
-    if (slot.keyword) {
-        LookupState = Keyword;
-        KeywordMatch.Number = slot.number;
-        if (slot.number == kKeyBegin) DeclarationMode = false;
-        return {p - 1, slot.token};
-    }
-    if (slot.key == 0 || DeclarationMode) [[unlikely]]
-        return {p - 1, DeclaredIdentToken(slot, key, std::string_view(first, size), place)};
-    LookupState = Found;
-    IdentTable.FoundNumber = slot.number;
-    return {p - 1, slot.token};
+    const uint64_t rest = LoadEight(first + 1);
+    const uint64_t ends = ~LettersAndDigits(rest) & kByteHighs;
+    if (ends == 0) [[unlikely]]
+        LexemeError(kErrorNameTooLong, first, place);
+    const char *const last = first + std::countr_zero(ends) / 8;
+    constexpr uint64_t kLowerCase = 0x20 * kByteOnes;
+    const uint64_t key =
+        ((rest << 8 | static_cast<unsigned char>(*first)) | kLowerCase) & (ends ^ (ends - 1));
+    WordSlot &slot = WordIndex[WordHome(key)];
+    if (slot.key != key || slot.token == 0) [[unlikely]]
+        return {last,
+                WordTokenAside(key, std::string_view(first, static_cast<size_t>(last - first) + 1), place)};
+    if constexpr (kNoting) NoteWordFound(slot);
+    return {last, slot.token};
 }
 
 bool IsDigit(char c) {
@@ -263,6 +393,7 @@ bool IsDigit(char c) {
 }
 
 // The number at `first`; a short one's key is its digits loaded as one word, the bytes past it cut off.
+template <bool kNoting>
 [[gnu::always_inline]] inline ScannedToken ScanNumber(const char *first, ScanPlace place) {
     const char *p = first + 1;
     while (IsDigit(*p)) ++p;
@@ -275,8 +406,10 @@ bool IsDigit(char c) {
     const uint16_t number = FindEntryByKey(NumberTable, key);
     if (number == 0) [[unlikely]]
         return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber, place)]};
-    LookupState = Found;
-    NumberTable.FoundNumber = number;
+    if constexpr (kNoting) {
+        LookupState = Found;
+        NumberTable.FoundNumber = number;
+    }
     return {p - 1, kNumberTokens.of[number]};
 }
 
@@ -312,9 +445,12 @@ ScannedToken ScanLiteral(const char *first, ScanPlace place) {
     return {close, kLiteralTokens.of[EntryNumber(LiteralTable, key, text, NewLiteral, place)]};
 }
 
+template <bool kNoting>
 ScannedToken SeparatorAt(const char *first, const CharInfo &info) {
-    LookupState = Found;
-    SeparatorMatch.Number = info.separator;
+    if constexpr (kNoting) {
+        LookupState = Found;
+        SeparatorMatch.Number = info.separator;
+    }
     return {first, info.token};
 }
 
@@ -371,7 +507,8 @@ void AtLexemeThatMayFail(const char *p, const char *line) {
 // room made for the whole line's tokens, and the one that notes each token's lexeme and columns. On the
 // plain way, LexemeColumn and the count of the token file's bytes that the room's tokens raise are
 // brought up to date from the scanner's place only on the ways to an error (KeepScanPlace), and the count
-// at the line's end: the file then holds every token written before an error.
+// at the line's end: the file then holds every token written before an error. The lookup state is kept
+// token by token on the noting way alone; the plain way makes it at an error (KeepLookupStateOfTokens).
 template <bool kNoting>
 [[gnu::always_inline]] inline const char *ScanLine(const char *const line) {
     LineTokenRoom room{};
@@ -384,47 +521,51 @@ template <bool kNoting>
         const ScanPlace place{line, room.next};
         ScannedToken token;
         // Nearly every other lexeme is a separator of one character, and most of the rest are words; a
-        // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning.
+        // blank after a lexeme is passed with it, so blanks are met here mostly at a line's beginning,
+        // which PastBlanks has passed.
         if (info.kind == kSeparatorChar) {
             if constexpr (kNoting) lexeme = p;
-            token = SeparatorAt(p, info);
+            token = SeparatorAt<kNoting>(p, info);
         } else if (info.kind == kLetterChar) {
             if constexpr (kNoting) lexeme = p;
             AtLexemeThatMayFail<kNoting>(p, line);
-            token = ScanWord(p, place);
-        } else if (info.kind == kBlankChar) {
-            ++p;
-            if (IsBlank(*p)) p = PastBlanks(p);
-            continue;
+            token = ScanWord<kNoting>(p, place);
+        } else if (info.kind == kLineEndChar) {
+            break;
         } else {
-            if (info.kind == kLineEndChar) break;
+            // Then come numbers, slashes and literals; blanks are rare here.
+            if (info.kind == kBlankChar) {
+                ++p;
+                if (IsBlank(*p)) p = PastBlanks(p);
+                continue;
+            }
             if constexpr (kNoting) lexeme = p;
             AtLexemeThatMayFail<kNoting>(p, line);
             switch (info.kind) {
+            case kDigitChar:
+                token = ScanNumber<kNoting>(p, place);
+                break;
             case kSlashChar:
                 // The line's end is none of "*".
                 if (p[1] == '*') {
                     p = PastComment(p, place);
                     continue;
                 }
-                token = SeparatorAt(p, info);
-                break;
-            case kDigitChar:
-                token = ScanNumber(p, place);
+                token = SeparatorAt<kNoting>(p, info);
                 break;
             case kQuoteChar:
                 token = ScanLiteral(p, place);
                 break;
             default:
-                LookupState = NoSeparator;
-                LexemeError(kErrorInvalidCharacter, p, place);
+                LexemeError(kErrorInvalidCharacter, p, place, NoSeparator);
             }
         }
         if constexpr (kNoting)
             WriteNotedToken(token, p, line);
         else
             PutTokenInRoom(room, token.text);
-        // Most lexemes are followed by one blank, passed here at once (the line's end is none).
+        // Most lexemes are followed by one blank, passed here at once (the line's end is none). A branch,
+        // not the sum of the test's outcome: the next lexeme is then begun before the byte is read.
         p = token.last + 1;
         if (*p == ' ') ++p;
     }
@@ -471,7 +612,7 @@ void ScanLinesOfBlock(bool noting) {
 
 void RunLexicalPhase() {
     CreateTokenFile();
-    WordIndex = kKeywordsIndexed;
+    IndexKeywords();
     const bool noting = TokenSpansOn || RecorderOn;
     for (;;) {
         ScanLinesOfBlock(noting);
@@ -479,7 +620,10 @@ void RunLexicalPhase() {
         ++SourceLineNo;
         LexemeColumn = 0;
         // A character of a UTF-8 source that code page 866 cannot hold is refused with its line.
-        if (!ReadLine(SourceFile, SourceLine)) ReportError(kErrorInvalidCharacter);
+        if (!ReadLine(SourceFile, SourceLine)) {
+            if (!noting) KeepLookupStateOfTokens();
+            ReportError(kErrorInvalidCharacter);
+        }
         ScanLineReadApart(SourceLine, noting);
     }
     FinishTokenFile();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 
 const char *const KeywordTable[kKeywordCount] = {
     "PROGRAM", "USES",   "LABEL",   "CONST",     "TYPE",     "VAR",    "CHAR", "BYTE",  "INTEGER",
@@ -38,6 +39,11 @@ void CreateTokenFile() {
 
 void FinishTokenFile() {
     CloseFile(TokenWriter);
+}
+
+void HandOverTokens() {
+    MakeRoom(TokenWriter);
+    std::fflush(TokenWriter.handle);
 }
 
 // The file stays open for the whole lexical phase; it is flushed on every way out of the process, so it

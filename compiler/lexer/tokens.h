@@ -135,6 +135,8 @@ inline constexpr uint32_t TokenWordOf(char classLetter, unsigned n) {
 void CreateTokenFile();
 // Flushes and closes the token file at the end of the lexical phase.
 void FinishTokenFile();
+// Hands every token written so far to the file itself, which can then be read while it is written.
+void HandOverTokens();
 void WriteToken(std::string_view text);
 // The largest number a token carries: a name table's last entry.
 inline constexpr unsigned kMaxTokenNumber = 99;

@@ -92,6 +92,8 @@ const Case kCases[] = {
      "prog.pas:2:7: ошибка 11: Незакрытый комментарий\n"},
     {"NameTooLong", "PROGRAM p;\nVAR abcdefghi : INTEGER;\nBEGIN END.\n",
      "prog.pas:2:5: ошибка 10: Слишком длинное имя\n"},
+    {"NameEndsBeforeAByteBeyondAscii", "PROGRAM p;\nVAR abя : INTEGER;\nBEGIN END.\n",
+     "prog.pas:2:7: ошибка 12: Недопустимый символ\n"},
     {"DuplicateIdentifier", "PROGRAM p;\nVAR a, a : INTEGER;\nBEGIN END.\n",
      "prog.pas:2:8: ошибка 14: Повторный идентификатор\n"},
     {"NameTableFull", ManyLiterals(100), "prog.pas:11:46: ошибка 41: Переполнение таблицы имен\n"},
