@@ -464,16 +464,22 @@ void Translator::CheckAndPut(const Stmt &st, int line, int segment, int state) {
 // jumps, each to a label of its own.
 bool Translator::CheckPlainJump(const StmtText &text, Instruction &in) const {
     if (text.jumpNameAt == 0) return false;
-    char name[kMaxNameLength];
-    size_t length = 0;
-    size_t at = text.jumpNameAt;
-    for (; at < text.source.size() && length < kMaxNameLength &&
-           kNameChars.in[static_cast<unsigned char>(text.source[at])];
-         ++at) {
-        const char c = text.source[at];
-        name[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // the name is looked up where it stands in the line, as the compiler writes its labels in lower case;
+    // a name with a capital is looked up in a lower case copy
+    const std::string_view source = text.source;
+    size_t end = text.jumpNameAt;
+    bool capitals = false;
+    for (; end < source.size() && kNameChars.in[static_cast<unsigned char>(source[end])]; ++end)
+        capitals |= source[end] >= 'A' && source[end] <= 'Z';
+    std::string_view key = source.substr(text.jumpNameAt, end - text.jumpNameAt);
+    char lower[kMaxNameLength];
+    if (capitals) {
+        if (key.size() > kMaxNameLength) return false;
+        for (size_t k = 0; k < key.size(); ++k)
+            lower[k] = key[k] >= 'A' && key[k] <= 'Z' ? static_cast<char>(key[k] - 'A' + 'a') : key[k];
+        key = std::string_view(lower, key.size());
     }
-    const NameInfo *target = syms_.Find(std::string_view(name, length));
+    const NameInfo *target = syms_.Find(key);
     if (!target || (target->kind != SymKind::kLabel && target->kind != SymKind::kProc) ||
         target->segment != p2_.segment || p2_.assume[CS] != p2_.segment)
         return false;

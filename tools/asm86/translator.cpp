@@ -541,6 +541,12 @@ size_t NameEnd(std::string_view text, size_t i) {
     return i;
 }
 
+// The `length` bytes at `from` in lower case, written to `to`.
+void LowerInto(const char *from, size_t length, char *to) {
+    for (size_t k = 0; k < length; ++k)
+        to[k] = from[k] >= 'A' && from[k] <= 'Z' ? static_cast<char>(from[k] - 'A' + 'a') : from[k];
+}
+
 // Whether the word of name characters at `word` is "short" in any case: setting the bit 20h makes a
 // letter of a name character only where it was that letter in either case.
 bool IsShortWord(const char *word, size_t length) {
@@ -560,11 +566,11 @@ bool ReadPlainJump(std::string_view text, PlainJumpLine &jump) {
     if (start == text.size() ||
         ((text[start] | 0x20) != 'j' && (text[start] | 0x20) != 'c' && (text[start] | 0x20) != 'l'))
         return false;
+    size_t end = NameEnd(text, start);
     char word[8];
-    size_t length = 0;
-    size_t end = LowerWord(text, start, word, sizeof word, length);
-    if (end == std::string_view::npos) return false;
-    jump.mnemonic = MnemonicOf(std::string_view(word, length));
+    if (end - start > sizeof word) return false;
+    LowerInto(text.data() + start, end - start, word);
+    jump.mnemonic = MnemonicOf(std::string_view(word, end - start));
     if (jump.mnemonic < Mnemonic::kCall || jump.mnemonic > Mnemonic::kLoop ||
         jump.mnemonic == Mnemonic::kRet || jump.mnemonic == Mnemonic::kRetf)
         return false;
@@ -595,9 +601,10 @@ bool Translator::PlainLabel(int lineNo, std::string_view text) {
     if (end == text.size() || text[end] != ':') return false;
     const size_t after = SkipBlanks(text, end + 1);
     if (after < text.size() && text[after] != ';') return false;
+    const size_t length = end - start;
+    if (length > kMaxNameLength) return false;
     char word[kMaxNameLength];
-    size_t length = 0;
-    if (LowerWord(text, start, word, kMaxNameLength, length) == std::string_view::npos) return false;
+    LowerInto(text.data() + start, length, word);
     Token label;
     label.kind = Tok::kName;
     label.text = text.substr(start, length);
@@ -618,9 +625,8 @@ bool Translator::PlainJump(std::string_view text) {
     if (open_.segment < 0 || !ReadPlainJump(text, jump)) return false;
     if (!jump.isShort && jump.nameLength <= 8) {
         char word[8];
-        size_t length = 0;
-        LowerWord(text, jump.nameAt, word, sizeof word, length);
-        if (IsNamedDirective(WordKey(std::string_view(word, length)))) return false;
+        LowerInto(text.data() + jump.nameAt, jump.nameLength, word);
+        if (IsNamedDirective(WordKey(std::string_view(word, jump.nameLength)))) return false;
     }
     segHasCode_[open_.segment] = 1;
     Stmt st;
