@@ -55,8 +55,9 @@ NameInfo *Translator::NewName(int line, const Token &t) {
             Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
             return nullptr;
         }
-        if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) ||
-            kOtherReserved.CountKey(key) || IsAssemblerReservedWord(t.lower)) {
+        // the dialect's keywords are among kOtherReserved (tokens.cpp)
+        if (kDialectMnemonics.CountKey(key) || kOtherReserved.CountKey(key) ||
+            IsAssemblerReservedWord(t.lower)) {
             Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
             return nullptr;
         }
