@@ -593,7 +593,7 @@ bool ReadPlainJump(std::string_view text, PlainJumpLine &jump) {
 
 // A line "[blanks] name: [blanks] [;comment]" inside a segment: a label alone, the name defined (or
 // refused, its error told) and the statement put as Pass1Line would do it. False, with nothing done, for
-// any other line, and for a register before the colon, of which Pass1Line tells otherwise.
+// any other line, and for a register before the colon, for which Pass1Line has a message of its own.
 bool Translator::PlainLabel(int lineNo, std::string_view text) {
     if (open_.segment < 0 || text.size() > kMaxLineLength) return false;
     const size_t start = SkipBlanks(text, 0);

@@ -191,8 +191,7 @@ struct CheckedState {
 
 // A line "[blanks] mnemonic blanks [short blanks] name [blanks] [;comment]" of a jump, call or loop: the
 // line the compiler writes most often that is not seen before (each label is new, and so is every jump to
-// it). Read without a token made or a byte copied: its mnemonic, whether it is short, and where its name
-// lies in the line.
+// it). Read without a token made: its mnemonic, whether it is short, and where its name lies in the line.
 struct PlainJumpLine {
     Mnemonic mnemonic = Mnemonic::kRet;
     bool isShort = false;
