@@ -491,6 +491,11 @@ const StructureCase kStructureCases[] = {
       "\t\tASSUME DS:K", "\t\tjmp M", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      7,
      "CS is not assumed"},
+    {WithData({"L:"}, {"\t\tjmp     L"}), 10, "jmp target 'L' lies in another segment"},
+    {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
+      "\t\tASSUME DS:K", "L:", "\t\tjmp L", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
+     8,
+     "CS is not assumed"},
     {{"\tS  SEGMENT PARA STACK", "\t\tdw 4 dup(?)", "\tS  ENDS", "\tK  SEGMENT", "\tM  PROC FAR",
       "\t\tASSUME CS:K,XS:K", "\t\tret", "\tM  ENDP", "\tK  ENDS", "\t\tEND M"},
      6,
@@ -994,6 +999,73 @@ TEST(Names, AreCaseInsensitiveAndMayHoldDollarAtAndUnderscore) {
                                      "\t\tje      _B@"};
     EXPECT_EQ(CodeOf(body), "A1 01 00 A1 01 00 8D 16 1D 04 EB FE 75 FE 74 FC");
 }
+
+// Jumps and labels alone on their lines, which asm86 reads without their tokens where they are plain, and
+// the lines that only look like them: each gives what the whole reading of its tokens gives, the same
+// bytes or the same messages. The body starts at line 18 of the frame, MAIN (FAR) at offset 0.
+struct PlainLineCase {
+    std::vector<std::string> lines; // framed body
+    const char *result;             // the code's bytes, or "exit 1: " and the messages
+};
+
+const PlainLineCase kPlainLineCases[] = {
+    {{"@1:", "\t\tjmp     @1"}, "EB FE"},
+    {{"\t\tJMP     SHORT @1   ;ahead", "@1:"}, "EB 00"},
+    {{"\t\tjmp\tshort\t@1", "@1:"}, "EB 00"},
+    {{"@1:", "\t\tjmp     short    @1"}, "EB FE"},
+    {{"\t\tjne     @1 ;", "@1:  ; a label and its comment"}, "75 00"},
+    {{"\t\tjmp\t@1\t; \x80\x81", "\t@1:"}, "EB 00"},
+    {{"\t\tloop    @1", "@1:"}, "E2 00"},
+    {{"Lbl:", "\t\tjmp     LBL"}, "EB FE"},
+    {{"\t\tje      MAIN"}, "74 FE"}, // a conditional jump may reach a FAR procedure
+    {{"\t\tjmp     MAIN"},
+     "exit 1: t.asm(18): error: jmp of the FAR procedure 'MAIN' is not part of this dialect\n"},
+    {{"\t\tcall    MAIN"},
+     "exit 1: t.asm(18): error: call of the FAR procedure 'MAIN' is not part of this dialect\n"},
+    {{"\t\tcall    short @1", "@1:"}, "exit 1: t.asm(18): error: call cannot be short\n"},
+    {{"\t\tjmp     DATASG"}, "exit 1: t.asm(18): error: jmp needs a code label, not 'DATASG'\n"},
+    {{"\t\tv\tdw\t0", "\t\tjmp     v"},
+     "exit 1: t.asm(19): error: jmp target 'v' is a data name, not a code label\n"},
+    {{"\t\tjmp     ax"}, "exit 1: t.asm(18): error: jmp needs a code label, not 'ax'\n"},
+    {{"\t\tjmp     $"}, "exit 1: t.asm(18): error: '$' (the location counter) is not part of this dialect\n"},
+    {{"\t\tjmp     eax"},
+     "exit 1: t.asm(18): error: 'eax' is a 386 register; only 8086 registers are allowed\n"},
+    {{"\t\tjmp     nowhere"}, "exit 1: t.asm(18): error: undefined symbol 'nowhere'\n"},
+    // a directive word after the mnemonic makes the line that directive, of a name "jmp"
+    {{"\t\tjmp     proc"},
+     "exit 1: t.asm(18): error: procedure 'jmp' inside procedure 'MAIN' (procedures cannot nest)\n"},
+    {{"\t\tjmp     db"}, "exit 1: t.asm(18): error: data item missing\n"},
+    {{"\t\tjmp     short proc"}, "exit 1: t.asm(18): error: 'proc' cannot stand in an operand\n"},
+    {{"\t\tjmp     short"}, "exit 1: t.asm(18): error: operand incomplete\n"},
+    {{"\t\tjmp     short short"}, "exit 1: t.asm(18): error: 'short' cannot stand in an operand\n"},
+    {{"\t\tjmp     short:", "@1:"}, "exit 1: t.asm(18): error: ':' cannot begin an operand\n"},
+    {{"\t\tjmp     @1,@1", "@1:"}, "exit 1: t.asm(18): error: jmp takes one operand\n"},
+    {{"\t\tjmp     @1[bx]", "@1:"}, "exit 1: t.asm(18): error: unexpected '[' in operand\n"},
+    {{"\t\tjmp     @1 x", "@1:"}, "exit 1: t.asm(18): error: unexpected 'x' in operand\n"},
+    {{"\t\tjmp     @1:", "@1:"}, "exit 1: t.asm(18): error: unexpected ':' in operand\n"},
+    {{"\t\tjmp     1abc"},
+     "exit 1: t.asm(18): error: bad number '1abc' (decimal digits, or hexadecimal digits ending in h)\n"},
+    {{"\t\tjmps    @1", "@1:"}, "exit 1: t.asm(18): error: unknown instruction or directive 'jmps'\n"},
+    {{"\t\tjmp     " + std::string(248, 'x')}, "exit 1: t.asm(18): error: name longer than 247 characters\n"},
+    {{std::string(248, 'x') + ":"}, "exit 1: t.asm(18): error: name longer than 247 characters\n"},
+    {{"\t\tjmp     @1", "@1:", "@1:"}, "exit 1: t.asm(20): error: '@1' is already defined (line 19)\n"},
+    {{"title:"}, "exit 1: t.asm(18): error: 'title' is a reserved word and cannot be a name\n"},
+    {{"jmp:"}, "exit 1: t.asm(18): error: 'jmp' is a reserved word and cannot be a name\n"},
+    {{"$:"}, "exit 1: t.asm(18): error: '$' alone cannot be a name\n"},
+    {{"ax:"}, "exit 1: t.asm(18): error: 'ax' is a register and cannot be a label\n"},
+};
+
+void PrintTo(const PlainLineCase &c, std::ostream *os) {
+    *os << '"' << Shown(c.lines.front()).substr(0, 40) << '"';
+}
+
+class JumpsAndLabels : public ::testing::TestWithParam<PlainLineCase> {};
+
+TEST_P(JumpsAndLabels, ReadAsTheirTokensTell) {
+    EXPECT_EQ(CodeOf(GetParam().lines), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, JumpsAndLabels, ::testing::ValuesIn(kPlainLineCases));
 
 // Words that the assembler reserves are refused as names even where the dialect gives them no meaning;
 // a word it does not reserve ("stack") is a name like any other.

@@ -128,8 +128,6 @@ bool Translator::Title(int lineNo, std::string_view text) {
     return false;
 }
 
-namespace {
-
 // Whether a word (lower case) is a directive that follows a name, or one that stands first: told by the
 // word as one number, as most lines that ask are instructions.
 bool IsNamedDirective(uint64_t word) {
@@ -145,6 +143,8 @@ bool IsNamedDirective(uint64_t word) {
         return false;
     }
 }
+
+namespace {
 
 bool IsDirective(uint64_t word) {
     switch (word) {
@@ -404,7 +404,7 @@ bool Translator::Directive(int lineNo, Stmt &st, const Token &first, size_t pos,
     } else if (w == "assume"sv) {
         st.kind = StKind::kAssume;
         TextFor(st).source = lineText_; // its tokens are read again in pass 2
-        TextFor(st).operandsAt = static_cast<uint32_t>(pos + 1);
+        TextFor(st).operandsAt = static_cast<uint16_t>(pos + 1);
         stmts_.push_back(std::move(st));
     } else {
         EndLine(lineNo, st, args);

@@ -60,7 +60,7 @@ bool Translator::InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, si
     // state the line is checked in, and the tokens of thousands of lines need not be held meanwhile.
     StmtText &text = TextFor(st);
     text.source = lineText_;
-    text.operandsAt = static_cast<uint32_t>(p + 1);
+    text.operandsAt = static_cast<uint16_t>(p + 1);
     text.mnemonic = mnemonic;
     return true;
 }
@@ -450,12 +450,49 @@ int Translator::FindStateNo() {
 void Translator::CheckAndPut(const Stmt &st, int line, int segment, int state) {
     const int root = st.text;
     Instruction in;
-    if (!CheckInstruction(line, texts_[root], in)) return;
+    if (!CheckPlainJump(texts_[root], in) && !CheckInstruction(line, texts_[root], in)) return;
     const int instruction = static_cast<int>(out_.program.instructions.size());
     out_.program.instructions.push_back(in);
     checks_.push_back({state, instruction, texts_[root].checked});
     texts_[root].checked = static_cast<int>(checks_.size() - 1);
     Put(Statement::Kind::kInstruction, line, segment, instruction);
+}
+
+// A plain jump line (its name found where pass 1 saw it) to a code label that CheckJump takes: its
+// instruction made as CheckJump makes it, without the line's tokens. False, with nothing told, for any
+// other line, which is left to CheckInstruction and its messages. Most instruction texts checked are such
+// jumps, each to a label of its own.
+bool Translator::CheckPlainJump(const StmtText &text, Instruction &in) const {
+    if (text.jumpNameAt == 0) return false;
+    // the name is looked up where it stands in the line, as the compiler writes its labels in lower case;
+    // a name with a capital is looked up in a lower case copy
+    const std::string_view source = text.source;
+    size_t end = text.jumpNameAt;
+    bool capitals = false;
+    for (; end < source.size() && kNameChars.in[static_cast<unsigned char>(source[end])]; ++end)
+        capitals |= source[end] >= 'A' && source[end] <= 'Z';
+    std::string_view key = source.substr(text.jumpNameAt, end - text.jumpNameAt);
+    char lower[kMaxNameLength];
+    if (capitals) {
+        if (key.size() > kMaxNameLength) return false;
+        for (size_t k = 0; k < key.size(); ++k)
+            lower[k] = key[k] >= 'A' && key[k] <= 'Z' ? static_cast<char>(key[k] - 'A' + 'a') : key[k];
+        key = std::string_view(lower, key.size());
+    }
+    const NameInfo *target = syms_.Find(key);
+    if (!target || (target->kind != SymKind::kLabel && target->kind != SymKind::kProc) ||
+        target->segment != p2_.segment || p2_.assume[CS] != p2_.segment)
+        return false;
+    const bool callOrJmp = text.mnemonic == Mnemonic::kCall || text.mnemonic == Mnemonic::kJmp;
+    if ((callOrJmp && target->kind == SymKind::kProc && target->far) ||
+        (text.mnemonic == Mnemonic::kCall && text.shortJump))
+        return false;
+    in.mnemonic = text.mnemonic;
+    in.isShort = text.shortJump;
+    in.op[0].kind = OperandKind::kLabel;
+    in.op[0].symbol = target->index;
+    in.count = 1;
+    return true;
 }
 
 // The operands of an instruction line (whose text is `text`) parsed and checked against the

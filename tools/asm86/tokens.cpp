@@ -3,6 +3,7 @@
 
 #include "program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace asm86 {
@@ -93,6 +94,11 @@ constexpr WordSet<144> kOtherReserved{
      "word",  "xchg",   "xlat",   "xlatb"}};
 static_assert(kReg386.Sorted() && kDialectMnemonics.Sorted() && kDialectKeywords.Sorted() &&
               kOtherReserved.Sorted());
+// every directive and operator of the dialect is one of the further words too, so that a name is looked
+// up in kOtherReserved alone for either (NewName)
+static_assert(std::all_of(kDialectKeywords.keys.begin(), kDialectKeywords.keys.end(), [](uint64_t key) {
+    return std::binary_search(kOtherReserved.keys.begin(), kOtherReserved.keys.end(), key);
+}));
 // a name of '$', '@' or '_' is looked up in none of them (CannotBeName)
 static_assert(kReg386.LettersFirst() && kDialectMnemonics.LettersFirst() && kDialectKeywords.LettersFirst() &&
               kOtherReserved.LettersFirst());

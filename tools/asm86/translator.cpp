@@ -55,8 +55,9 @@ NameInfo *Translator::NewName(int line, const Token &t) {
             Error(line, "'" + t.text + "' is a 386 register name and cannot be a name");
             return nullptr;
         }
-        if (kDialectMnemonics.CountKey(key) || kDialectKeywords.CountKey(key) ||
-            kOtherReserved.CountKey(key) || IsAssemblerReservedWord(t.lower)) {
+        // the dialect's keywords are among kOtherReserved (tokens.cpp)
+        if (kDialectMnemonics.CountKey(key) || kOtherReserved.CountKey(key) ||
+            IsAssemblerReservedWord(t.lower)) {
             Error(line, "'" + t.text + "' is a reserved word and cannot be a name");
             return nullptr;
         }
@@ -128,6 +129,12 @@ void Translator::Pass1() {
         uint32_t hash = 0;
         if (guess < 0 || !reader.NextIs(instrLines_.Text(guess), text)) {
             if (!reader.Next(text)) break;
+            // a line that ends in its colon is most often a new label, which is never a known line: it is
+            // tried first, before the line's hash is reckoned
+            if (!text.empty() && text.back() == ':' && PlainLabel(lineCount_ + 1, text)) {
+                ++lineCount_;
+                continue;
+            }
             hash = LineIndex::Hash(text);
             found = instrLines_.Find(text, hash);
         }
@@ -144,7 +151,8 @@ void Translator::Pass1() {
             continue;
         }
         size_t statements = stmts_.size(), errors = errorCount_;
-        Pass1Line(lineNo, text);
+        // most new lines are labels and jumps, read without their tokens where they are plain
+        if (!PlainJump(text)) Pass1Line(lineNo, text);
         if (stmts_.size() == statements) stmts_.emplace_back().kind = StKind::kSkipped;
         const Stmt *last = &stmts_.back();
         if (found < 0 && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
@@ -525,6 +533,114 @@ bool CannotBeName(std::string_view name) {
 }
 
 } // namespace
+
+namespace {
+
+// The end of the name that begins at text[i] (of name characters, none a blank).
+size_t NameEnd(std::string_view text, size_t i) {
+    while (i < text.size() && kNameChars.in[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
+// The `length` bytes at `from` in lower case, written to `to`.
+void LowerInto(const char *from, size_t length, char *to) {
+    for (size_t k = 0; k < length; ++k)
+        to[k] = from[k] >= 'A' && from[k] <= 'Z' ? static_cast<char>(from[k] - 'A' + 'a') : from[k];
+}
+
+// Whether the word of name characters at `word` is "short" in any case: setting the bit 20h makes a
+// letter of a name character only where it was that letter in either case.
+bool IsShortWord(const char *word, size_t length) {
+    constexpr std::string_view kShort = "short";
+    if (length != kShort.size()) return false;
+    for (size_t k = 0; k < length; ++k)
+        if ((word[k] | 0x20) != kShort[k]) return false;
+    return true;
+}
+
+} // namespace
+
+bool ReadPlainJump(std::string_view text, PlainJumpLine &jump) {
+    if (text.size() > kMaxLineLength) return false;
+    size_t start = SkipBlanks(text, 0);
+    // every jump, call and loop begins with one of these letters: most other lines stop here
+    if (start == text.size() ||
+        ((text[start] | 0x20) != 'j' && (text[start] | 0x20) != 'c' && (text[start] | 0x20) != 'l'))
+        return false;
+    size_t end = NameEnd(text, start);
+    char word[8];
+    if (end - start > sizeof word) return false;
+    LowerInto(text.data() + start, end - start, word);
+    jump.mnemonic = MnemonicOf(std::string_view(word, end - start));
+    if (jump.mnemonic < Mnemonic::kCall || jump.mnemonic > Mnemonic::kLoop ||
+        jump.mnemonic == Mnemonic::kRet || jump.mnemonic == Mnemonic::kRetf)
+        return false;
+    jump.isShort = false;
+    for (int words = 0;; ++words) { // the name, or short and the name
+        start = SkipBlanks(text, end);
+        end = NameEnd(text, start);
+        if (end == start || end - start > kMaxNameLength ||
+            !IsNameStart(static_cast<unsigned char>(text[start])))
+            return false;
+        if (words == 1 || !IsShortWord(text.data() + start, end - start)) break;
+        jump.isShort = true;
+    }
+    jump.nameAt = start;
+    jump.nameLength = end - start;
+    const size_t after = SkipBlanks(text, end);
+    return after == text.size() || text[after] == ';';
+}
+
+// A line "[blanks] name: [blanks] [;comment]" inside a segment: a label alone, the name defined (or
+// refused, its error told) and the statement put as Pass1Line would do it. False, with nothing done, for
+// any other line, and for a register before the colon, for which Pass1Line has a message of its own.
+bool Translator::PlainLabel(int lineNo, std::string_view text) {
+    if (open_.segment < 0 || text.size() > kMaxLineLength) return false;
+    const size_t start = SkipBlanks(text, 0);
+    if (start == text.size() || !IsNameStart(static_cast<unsigned char>(text[start]))) return false;
+    const size_t end = NameEnd(text, start);
+    if (end == text.size() || text[end] != ':') return false;
+    const size_t after = SkipBlanks(text, end + 1);
+    if (after < text.size() && text[after] != ';') return false;
+    const size_t length = end - start;
+    if (length > kMaxNameLength) return false;
+    char word[kMaxNameLength];
+    LowerInto(text.data() + start, length, word);
+    Token label;
+    label.kind = Tok::kName;
+    label.text = text.substr(start, length);
+    label.lower = std::string_view(word, length);
+    if (IsRegister(label.lower)) return false;
+    NameInfo *name = NewName(lineNo, label);
+    // a name refused leaves a line that says nothing
+    stmts_.push_back(
+        name ? Stmt{StKind::kLabel, Define(*name, lineNo, label, SymKind::kLabel, open_.segment, 0, false)}
+             : Stmt{});
+    return true;
+}
+
+// A plain jump line inside a segment (ReadPlainJump) whose second word does not make it a directive
+// (SEGMENT, PROC, db...): its statement put as Pass1Line would put it, with where its name lies.
+bool Translator::PlainJump(std::string_view text) {
+    PlainJumpLine jump;
+    if (open_.segment < 0 || !ReadPlainJump(text, jump)) return false;
+    if (!jump.isShort && jump.nameLength <= 8) {
+        char word[8];
+        LowerInto(text.data() + jump.nameAt, jump.nameLength, word);
+        if (IsNamedDirective(WordKey(std::string_view(word, jump.nameLength)))) return false;
+    }
+    segHasCode_[open_.segment] = 1;
+    Stmt st;
+    st.kind = StKind::kInstr;
+    StmtText &record = TextFor(st);
+    record.source = text;
+    record.operandsAt = 1;
+    record.jumpNameAt = static_cast<uint16_t>(jump.nameAt);
+    record.mnemonic = jump.mnemonic;
+    record.shortJump = jump.isShort;
+    stmts_.push_back(st);
+    return true;
+}
 
 // A line "[blanks] mnemonic [short] name [blanks] [;comment]" of a jump, call or loop whose name is a
 // near code label of the open segment, or not yet defined: its bytes do not depend on which label it

@@ -45,12 +45,16 @@ struct StmtText {
     int labelSymbol = -1;    // a "name:" label on the line, defined in pass 1: its index in Program::symbols
     int nameSymbol = -1;     // PROC, a named db/dw: the name's index in Program::symbols
     std::string_view source; // Instr, ASSUME: the line, whose tokens pass 2 reads again
-    uint32_t operandsAt = 0; // Instr, ASSUME: the index of the first operand among the line's tokens
-    int checked = -1;        // Instr: the last of its entries in Translator::checks_, or -1
-    int values = -1;         // Data: its items (-1 = '?') in Translator::values_, or -1 for none
-    uint8_t dataSize = 0;    // Data: 1 or 2
-    bool farProc = false;    // ProcBegin
+    uint16_t operandsAt = 0; // Instr, ASSUME: the index of the first operand among the line's tokens
+    // Instr: where the name of a plain jump (PlainJumpLine) begins in `source`, which pass 2 reads
+    // without its tokens; 0 for any other line
+    uint16_t jumpNameAt = 0;
+    int checked = -1;                   // Instr: the last of its entries in Translator::checks_, or -1
+    int values = -1;                    // Data: its items (-1 = '?') in Translator::values_, or -1 for none
+    uint8_t dataSize = 0;               // Data: 1 or 2
+    bool farProc = false;               // ProcBegin
     Mnemonic mnemonic = Mnemonic::kRet; // Instr: its mnemonic, as the first reading found it
+    bool shortJump = false;             // Instr: a plain jump written short
 };
 inline const StmtText kNoText;
 
@@ -185,6 +189,17 @@ struct CheckedState {
     int next = -1;
 };
 
+// A line "[blanks] mnemonic blanks [short blanks] name [blanks] [;comment]" of a jump, call or loop: the
+// line the compiler writes most often that is not seen before (each label is new, and so is every jump to
+// it). Read without a token made: its mnemonic, whether it is short, and where its name lies in the line.
+struct PlainJumpLine {
+    Mnemonic mnemonic = Mnemonic::kRet;
+    bool isShort = false;
+    size_t nameAt = 0, nameLength = 0;
+};
+// False, with `jump` of no meaning, for a line of any other form.
+bool ReadPlainJump(std::string_view text, PlainJumpLine &jump);
+
 struct OpenState {
     int segment = -1;
     std::string segKey;
@@ -241,6 +256,8 @@ class Translator {
     void PageLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     void EndLine(int lineNo, Stmt &st, const std::vector<Token> &a);
     bool InstructionLine(int lineNo, Stmt &st, std::vector<Token> &t, size_t pos, const Token *second);
+    bool PlainLabel(int lineNo, std::string_view text);
+    bool PlainJump(std::string_view text);
     NameInfo *NewName(int line, const Token &t);
     int Define(NameInfo &s, int line, const Token &t, SymKind kind, int segment, int size, bool far);
     bool ParseDataItem(int line, const std::vector<Token> &toks, size_t &pos, int size, DataItems &items,
@@ -270,6 +287,7 @@ class Translator {
     }
     void CheckAndPut(const Stmt &st, int line, int segment, int state);
     bool CheckInstruction(int line, const StmtText &text, Instruction &in);
+    bool CheckPlainJump(const StmtText &text, Instruction &in) const;
     uint32_t SizeStatement(const Stmt &st);
     void EmitData(const Stmt &st, int line, int segment);
     bool Need(int line, TokenText m, size_t have, size_t n);
@@ -364,5 +382,7 @@ class Translator {
 
 // The mnemonic of a word of the dialect (lower case); ret for any other.
 Mnemonic MnemonicOf(std::string_view lower);
+// Whether a word packed by WordKey is SEGMENT, ENDS, PROC, ENDP, db or dw, which follow a name.
+bool IsNamedDirective(uint64_t word);
 
 } // namespace asm86
