@@ -98,8 +98,10 @@ std::string Utf8ToCp866(std::string_view text) {
     bool ascii = true;
     for (unsigned char c : text) ascii = ascii && c < 0x80;
     if (ascii) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+    // Each character takes one byte or more and gives one: the bytes are put in place in a text of the
+    // length of the input, cut to what they came to at the end.
+    std::string out(text.size(), '\0');
+    char *to = out.data();
     size_t i = 0;
     while (i < text.size()) {
         auto c = static_cast<unsigned char>(text[i]);
@@ -115,17 +117,18 @@ std::string Utf8ToCp866(std::string_view text) {
             len = 2;
             cp = c & 0x1F;
         } else if (c >= 0x80) {
-            out += '?';
+            *to++ = '?';
             ++i;
             continue;
         }
         if (i + len > text.size()) {
-            out += '?';
+            *to++ = '?';
             break;
         }
         for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += ToCp866(cp);
+        *to++ = ToCp866(cp);
         i += len;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }

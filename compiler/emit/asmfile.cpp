@@ -105,8 +105,11 @@ static inline void CopyPiece(char *to, std::string_view piece) {
         std::memcpy(to + n - 4, from + n - 4, 4);
     } else if (n > 32) {
         std::memcpy(to, from, n);
-    } else {
-        for (size_t i = 0; i < n; ++i) to[i] = from[i]; // an empty piece may have no bytes at all
+    } else if (n != 0) { // an empty piece may have no bytes at all
+        // of one to three bytes: the first, the middle and the last, the same byte twice where they meet
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
     }
 }
 
