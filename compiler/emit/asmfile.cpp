@@ -240,10 +240,24 @@ static ConvertedText &FindConverted(const char *fixedText) {
     return slot.fixedText != nullptr ? slot : ConvertNew(fixedText);
 }
 
+// A statement's table of fixed lines, written as a whole (EmitLines) where each of its lines was counted
+// again with its kept count the last time, in the state the count is in now: its bytes put at once, and
+// the lines counted together. Found by the table's address, and taken only where the table still names
+// the same fixed texts (a table put together in place may stand where another stood). The statements
+// write most fixed lines through a few dozen such tables, some lines each, over and over.
+struct KnownRun {
+    std::vector<const char *> lines;
+    std::string bytes; // every line and its CR LF
+    uint64_t sizedIn = 0;
+    uint64_t codeBytes = 0;
+};
+static std::vector<KnownRun> KnownRuns(128);
+
 // The counts kept hold for one listing's count alone.
 static void ForgetFixedLineSizes() {
     for (ConvertedText &text : Converted) text.count = {};
     for (KnownLine &line : KnownLines) line.count = {};
+    for (KnownRun &run : KnownRuns) run.sizedIn = 0;
 }
 
 const std::string kNoListingText;
@@ -252,14 +266,59 @@ const std::string &LookUpCp866(const char *fixedText) {
     return FindConverted(fixedText).bytes;
 }
 
-void EmitFixedLine(const char *fixedText) {
-    ConvertedText &text = FindConverted(fixedText);
+// Writes a fixed line; whether it was counted again with its kept count.
+static bool WriteFixedLine(ConvertedText &text) {
     PutLine(text.bytes);
-    if (HoldsNow(text.count)) return WrittenAgain(text.bytes, text.count);
-    WrittenAndKept(text.bytes, text.count);
+    if (!HoldsNow(text.count)) {
+        WrittenAndKept(text.bytes, text.count);
+        return false;
+    }
+    WrittenAgain(text.bytes, text.count);
+    return true;
+}
+
+void EmitFixedLine(const char *fixedText) {
+    WriteFixedLine(FindConverted(fixedText));
+}
+
+// Whether the run holds for these lines now, and all of them fit the segment still (so that none of
+// them would stop the listing).
+static bool RunHoldsNow(const KnownRun &run, std::span<const char *const> lines) {
+    return run.sizedIn == CodeSize->State() && run.lines.size() == lines.size() &&
+           std::equal(lines.begin(), lines.end(), run.lines.begin()) &&
+           CodeSize->CodeBytes() + run.codeBytes <= asm86::kMaxSegmentSize;
+}
+
+// Writes the lines one by one, and keeps them as a run where each was counted again with its kept
+// count, all in one state.
+static void WriteAndKeepRun(std::span<const char *const> lines, KnownRun &run) {
+    const uint64_t state = CodeSize->State();
+    bool repeated = true;
+    uint64_t codeBytes = 0;
+    for (const char *line : lines) {
+        if (!ListingOn()) return;
+        ConvertedText &text = FindConverted(line);
+        repeated = WriteFixedLine(text) && repeated;
+        codeBytes += text.count.codeBytes;
+    }
+    if (!repeated || CodeSize->State() != state) return;
+    run.lines.assign(lines.begin(), lines.end());
+    run.bytes.clear();
+    for (const char *line : lines) (run.bytes += FindConverted(line).bytes) += "\r\n";
+    run.sizedIn = state;
+    run.codeBytes = codeBytes;
 }
 
 void EmitLines(std::span<const char *const> lines) {
     if (ListingStopped) return;
-    for (const char *line : lines) EmitText(line);
+    if (ListingMapOn || RecorderOn) {
+        for (const char *line : lines) EmitText(line);
+        return;
+    }
+    const uint64_t address = reinterpret_cast<uintptr_t>(lines.data());
+    KnownRun &run = KnownRuns[(address * 0x9E3779B97F4A7C15ull) >> 57];
+    if (!RunHoldsNow(run, lines)) return WriteAndKeepRun(lines, run);
+    WriteText(AsmFile, run.bytes);
+    CodeSize->AddRepeats(static_cast<uint32_t>(lines.size()), run.codeBytes);
+    ListingStopped = !CodeFitsSegment();
 }
