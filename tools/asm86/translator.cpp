@@ -366,6 +366,9 @@ void Translator::StartSizing() {
     ahead_.kind = SymKind::kLabel;
     ahead_.index = static_cast<int>(out_.program.symbols.size());
     out_.program.symbols.push_back(Symbol{-1});
+    // A listing defines a new label on one line in eighteen: room for those of some thousands of lines
+    // from the start, instead of the names moved to a table twice the size again and again.
+    syms_.reserve(1024);
 }
 
 // What the second pass does with a statement, at once; the bytes of an instruction. The statement has
