@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -138,22 +139,31 @@ static inline void PutLine(std::string_view line) {
 // converted fixed text), with the count each had: found by the text's address, in a table of one line
 // a slot (a line of another address in the same slot takes its place), and taken only where the bytes
 // there are the line's still, since a text put together in place may stand where another stood.
+// The slots hold the address and where the line is kept, so that only the slots in use take room for a
+// line.
 struct KnownLine {
-    const char *data = nullptr;
     std::string bytes;
     KeptCount count;
 };
-static std::vector<KnownLine> KnownLines(512);
+static std::deque<KnownLine> KnownLineTexts;
+struct KnownLineSlot {
+    const char *data = nullptr;
+    KnownLine *line = nullptr; // set with data
+};
+static std::vector<KnownLineSlot> KnownLines(512);
 
 void EmitLine(std::string_view line) {
     PutLine(line);
     const uint64_t address = reinterpret_cast<uintptr_t>(line.data());
-    KnownLine &known = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
-    if (known.data == line.data() && HoldsNow(known.count) && known.bytes == line)
-        return WrittenAgain(line, known.count);
-    if (!WrittenAndKept(line, known.count)) return;
-    known.data = line.data();
-    known.bytes = line;
+    KnownLineSlot &slot = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
+    if (slot.data == line.data() && HoldsNow(slot.line->count) && slot.line->bytes == line)
+        return WrittenAgain(line, slot.line->count);
+    KeptCount count;
+    if (!WrittenAndKept(line, count)) return;
+    if (!slot.line) slot.line = &KnownLineTexts.emplace_back();
+    slot.data = line.data();
+    slot.line->bytes = line;
+    slot.line->count = count;
 }
 
 // The pieces are put together where the line is written, and the count reads the line there, before the
@@ -197,7 +207,9 @@ void EmitPieces(std::initializer_list<std::string_view> pieces) {
 
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at
 // most half full, so that a lookup takes one or two probes. (There are some hundreds of fixed texts, and
-// a long listing looks them up millions of times.)
+// a long listing looks them up millions of times.) The slots hold the address and where the text is
+// kept, in a store whose texts stay where they are as it grows: a slot is small, and only the texts in
+// use take room (and pages).
 //
 // A fixed line also keeps its count of code bytes, and the state of the count it holds for: most lines
 // of a listing are fixed lines, and so the count of one needs neither its text hashed nor compared.
@@ -206,15 +218,19 @@ struct ConvertedText {
     std::string bytes;
     KeptCount count;
 };
-static std::vector<ConvertedText> Converted(1024);
-static size_t ConvertedCount;
+static std::deque<ConvertedText> ConvertedTexts;
+struct ConvertedSlot {
+    const char *fixedText = nullptr;
+    ConvertedText *text = nullptr;
+};
+static std::vector<ConvertedSlot> Converted(1024);
 
 static size_t SlotOf(const char *fixedText, size_t slots) {
     const uint64_t address = reinterpret_cast<uintptr_t>(fixedText);
     return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
 }
 
-static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fixedText) {
+static ConvertedSlot &FindSlot(std::vector<ConvertedSlot> &table, const char *fixedText) {
     size_t i = SlotOf(fixedText, table.size());
     while (table[i].fixedText != nullptr && table[i].fixedText != fixedText) i = (i + 1) & (table.size() - 1);
     return table[i];
@@ -223,21 +239,20 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
 // The first use of a fixed text: converted and stored, the table grown when it would be more than half
 // full. Kept apart from the lookup, which then stays short.
 [[gnu::noinline]] static ConvertedText &ConvertNew(const char *fixedText) {
-    if (2 * (ConvertedCount + 1) > Converted.size()) {
-        std::vector<ConvertedText> larger(2 * Converted.size());
-        for (ConvertedText &text : Converted)
-            if (text.fixedText != nullptr) FindSlot(larger, text.fixedText) = std::move(text);
+    if (2 * (ConvertedTexts.size() + 1) > Converted.size()) {
+        std::vector<ConvertedSlot> larger(2 * Converted.size());
+        for (const ConvertedSlot &slot : Converted)
+            if (slot.fixedText != nullptr) FindSlot(larger, slot.fixedText) = slot;
         Converted.swap(larger);
     }
-    ConvertedText &slot = FindSlot(Converted, fixedText);
-    slot = {fixedText, Utf8ToCp866(fixedText), {}};
-    ++ConvertedCount;
-    return slot;
+    ConvertedText &text = ConvertedTexts.emplace_back(ConvertedText{fixedText, Utf8ToCp866(fixedText), {}});
+    FindSlot(Converted, fixedText) = {fixedText, &text};
+    return text;
 }
 
 static ConvertedText &FindConverted(const char *fixedText) {
-    ConvertedText &slot = FindSlot(Converted, fixedText);
-    return slot.fixedText != nullptr ? slot : ConvertNew(fixedText);
+    const ConvertedSlot &slot = FindSlot(Converted, fixedText);
+    return slot.fixedText != nullptr ? *slot.text : ConvertNew(fixedText);
 }
 
 // A statement's table of fixed lines, written as a whole (EmitLines) where each of its lines was counted
@@ -251,13 +266,14 @@ struct KnownRun {
     uint64_t sizedIn = 0;
     uint64_t codeBytes = 0;
 };
-static std::vector<KnownRun> KnownRuns(128);
+static std::deque<KnownRun> KnownRunTexts;
+static std::vector<KnownRun *> KnownRuns(128); // a slot's run, made at its first use
 
 // The counts kept hold for one listing's count alone.
 static void ForgetFixedLineSizes() {
-    for (ConvertedText &text : Converted) text.count = {};
-    for (KnownLine &line : KnownLines) line.count = {};
-    for (KnownRun &run : KnownRuns) run.sizedIn = 0;
+    for (ConvertedText &text : ConvertedTexts) text.count = {};
+    for (KnownLine &line : KnownLineTexts) line.count = {};
+    for (KnownRun &run : KnownRunTexts) run.sizedIn = 0;
 }
 
 const std::string kNoListingText;
@@ -316,7 +332,9 @@ void EmitLines(std::span<const char *const> lines) {
         return;
     }
     const uint64_t address = reinterpret_cast<uintptr_t>(lines.data());
-    KnownRun &run = KnownRuns[(address * 0x9E3779B97F4A7C15ull) >> 57];
+    KnownRun *&slot = KnownRuns[(address * 0x9E3779B97F4A7C15ull) >> 57];
+    if (!slot) slot = &KnownRunTexts.emplace_back();
+    KnownRun &run = *slot;
     if (!RunHoldsNow(run, lines)) return WriteAndKeepRun(lines, run);
     WriteText(AsmFile, run.bytes);
     CodeSize->AddRepeats(static_cast<uint32_t>(lines.size()), run.codeBytes);
