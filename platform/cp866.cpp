@@ -95,14 +95,14 @@ long Utf8Feed(Utf8Decoder &d, unsigned char byte) {
 }
 
 std::string Utf8ToCp866(std::string_view text) {
-    bool ascii = true;
-    for (unsigned char c : text) ascii = ascii && c < 0x80;
-    if (ascii) return std::string(text);
-    // Each character takes one byte or more and gives one: the bytes are put in place in a text of the
-    // length of the input, cut to what they came to at the end.
-    std::string out(text.size(), '\0');
-    char *to = out.data();
+    // The ASCII bytes before the first byte beyond it stay as they are (all of them, in most texts).
     size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    if (i == text.size()) return std::string(text);
+    // Each character takes one byte or more and gives one: the bytes from there on are put in place over
+    // a copy of the input, cut to what they came to at the end.
+    std::string out(text);
+    char *to = out.data() + i;
     while (i < text.size()) {
         auto c = static_cast<unsigned char>(text[i]);
         char32_t cp = c;
