@@ -95,12 +95,14 @@ long Utf8Feed(Utf8Decoder &d, unsigned char byte) {
 }
 
 std::string Utf8ToCp866(std::string_view text) {
-    bool ascii = true;
-    for (unsigned char c : text) ascii = ascii && c < 0x80;
-    if (ascii) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+    // The ASCII bytes before the first byte beyond it stay as they are (all of them, in most texts).
     size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    if (i == text.size()) return std::string(text);
+    // Each character takes one byte or more and gives one: the bytes from there on are put in place over
+    // a copy of the input, cut to what they came to at the end.
+    std::string out(text);
+    char *to = out.data() + i;
     while (i < text.size()) {
         auto c = static_cast<unsigned char>(text[i]);
         char32_t cp = c;
@@ -115,17 +117,18 @@ std::string Utf8ToCp866(std::string_view text) {
             len = 2;
             cp = c & 0x1F;
         } else if (c >= 0x80) {
-            out += '?';
+            *to++ = '?';
             ++i;
             continue;
         }
         if (i + len > text.size()) {
-            out += '?';
+            *to++ = '?';
             break;
         }
         for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += ToCp866(cp);
+        *to++ = ToCp866(cp);
         i += len;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }

@@ -344,7 +344,7 @@ bool CreateForWriting(TextFile &file, const std::string &name) {
     std::setvbuf(f, nullptr, _IOFBF, kWriteBuffer);
     file.handle = f;
     file.name = name;
-    file.pending.assign(kWriteBuffer, '\0');
+    file.pending.Allocate(kWriteBuffer);
     file.pendingSize = 0;
     file.handedOver = 0;
     if (gWriting.empty()) std::atexit(HandOverAtExit);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,29 @@ inline constexpr size_t kMaxLineSize = 255;
 // How the text of a file is written.
 enum class TextForm { Cp866, Utf8 };
 
+// The room of a file for its written text, as the allocator gives it: every byte of it is written
+// before it is handed over, so it is not cleared first (which would only touch all its pages at the
+// start, those of a short file too).
+class WriteBlock {
+  public:
+    char *data() { return bytes_.get(); }
+    const char *data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    void Allocate(size_t size) {
+        if (size == size_) return;
+        bytes_.reset(new char[size]);
+        size_ = size;
+    }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+};
+
 struct TextFile {
     std::FILE *handle = nullptr;
     std::string name;
-    std::string pending;     // room for written text not yet handed to the stream
+    WriteBlock pending;      // room for written text not yet handed to the stream
     size_t pendingSize = 0;  // how much of it is in use
     std::string received;    // a block read from the stream
     size_t receivedPos = 0;  // the next byte of it to read

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -105,8 +106,11 @@ static inline void CopyPiece(char *to, std::string_view piece) {
         std::memcpy(to + n - 4, from + n - 4, 4);
     } else if (n > 32) {
         std::memcpy(to, from, n);
-    } else {
-        for (size_t i = 0; i < n; ++i) to[i] = from[i]; // an empty piece may have no bytes at all
+    } else if (n != 0) { // an empty piece may have no bytes at all
+        // of one to three bytes: the first, the middle and the last, the same byte twice where they meet
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
     }
 }
 
@@ -135,22 +139,31 @@ static inline void PutLine(std::string_view line) {
 // converted fixed text), with the count each had: found by the text's address, in a table of one line
 // a slot (a line of another address in the same slot takes its place), and taken only where the bytes
 // there are the line's still, since a text put together in place may stand where another stood.
+// The slots hold the address and where the line is kept, so that only the slots in use take room for a
+// line.
 struct KnownLine {
-    const char *data = nullptr;
     std::string bytes;
     KeptCount count;
 };
-static std::vector<KnownLine> KnownLines(512);
+static std::deque<KnownLine> KnownLineTexts;
+struct KnownLineSlot {
+    const char *data = nullptr;
+    KnownLine *line = nullptr; // set with data
+};
+static std::vector<KnownLineSlot> KnownLines(512);
 
 void EmitLine(std::string_view line) {
     PutLine(line);
     const uint64_t address = reinterpret_cast<uintptr_t>(line.data());
-    KnownLine &known = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
-    if (known.data == line.data() && HoldsNow(known.count) && known.bytes == line)
-        return WrittenAgain(line, known.count);
-    if (!WrittenAndKept(line, known.count)) return;
-    known.data = line.data();
-    known.bytes = line;
+    KnownLineSlot &slot = KnownLines[(address * 0x9E3779B97F4A7C15ull) >> 55];
+    if (slot.data == line.data() && HoldsNow(slot.line->count) && slot.line->bytes == line)
+        return WrittenAgain(line, slot.line->count);
+    KeptCount count;
+    if (!WrittenAndKept(line, count)) return;
+    if (!slot.line) slot.line = &KnownLineTexts.emplace_back();
+    slot.data = line.data();
+    slot.line->bytes = line;
+    slot.line->count = count;
 }
 
 // The pieces are put together where the line is written, and the count reads the line there, before the
@@ -194,7 +207,9 @@ void EmitPieces(std::initializer_list<std::string_view> pieces) {
 
 // The converted texts, found by the address of their fixed text: a table open to the next free slot, at
 // most half full, so that a lookup takes one or two probes. (There are some hundreds of fixed texts, and
-// a long listing looks them up millions of times.)
+// a long listing looks them up millions of times.) The slots hold the address and where the text is
+// kept, in a store whose texts stay where they are as it grows: a slot is small, and only the texts in
+// use take room (and pages).
 //
 // A fixed line also keeps its count of code bytes, and the state of the count it holds for: most lines
 // of a listing are fixed lines, and so the count of one needs neither its text hashed nor compared.
@@ -203,15 +218,19 @@ struct ConvertedText {
     std::string bytes;
     KeptCount count;
 };
-static std::vector<ConvertedText> Converted(1024);
-static size_t ConvertedCount;
+static std::deque<ConvertedText> ConvertedTexts;
+struct ConvertedSlot {
+    const char *fixedText = nullptr;
+    ConvertedText *text = nullptr;
+};
+static std::vector<ConvertedSlot> Converted(1024);
 
 static size_t SlotOf(const char *fixedText, size_t slots) {
     const uint64_t address = reinterpret_cast<uintptr_t>(fixedText);
     return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
 }
 
-static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fixedText) {
+static ConvertedSlot &FindSlot(std::vector<ConvertedSlot> &table, const char *fixedText) {
     size_t i = SlotOf(fixedText, table.size());
     while (table[i].fixedText != nullptr && table[i].fixedText != fixedText) i = (i + 1) & (table.size() - 1);
     return table[i];
@@ -220,27 +239,41 @@ static ConvertedText &FindSlot(std::vector<ConvertedText> &table, const char *fi
 // The first use of a fixed text: converted and stored, the table grown when it would be more than half
 // full. Kept apart from the lookup, which then stays short.
 [[gnu::noinline]] static ConvertedText &ConvertNew(const char *fixedText) {
-    if (2 * (ConvertedCount + 1) > Converted.size()) {
-        std::vector<ConvertedText> larger(2 * Converted.size());
-        for (ConvertedText &text : Converted)
-            if (text.fixedText != nullptr) FindSlot(larger, text.fixedText) = std::move(text);
+    if (2 * (ConvertedTexts.size() + 1) > Converted.size()) {
+        std::vector<ConvertedSlot> larger(2 * Converted.size());
+        for (const ConvertedSlot &slot : Converted)
+            if (slot.fixedText != nullptr) FindSlot(larger, slot.fixedText) = slot;
         Converted.swap(larger);
     }
-    ConvertedText &slot = FindSlot(Converted, fixedText);
-    slot = {fixedText, Utf8ToCp866(fixedText), {}};
-    ++ConvertedCount;
-    return slot;
+    ConvertedText &text = ConvertedTexts.emplace_back(ConvertedText{fixedText, Utf8ToCp866(fixedText), {}});
+    FindSlot(Converted, fixedText) = {fixedText, &text};
+    return text;
 }
 
 static ConvertedText &FindConverted(const char *fixedText) {
-    ConvertedText &slot = FindSlot(Converted, fixedText);
-    return slot.fixedText != nullptr ? slot : ConvertNew(fixedText);
+    const ConvertedSlot &slot = FindSlot(Converted, fixedText);
+    return slot.fixedText != nullptr ? *slot.text : ConvertNew(fixedText);
 }
+
+// A statement's table of fixed lines, written as a whole (EmitLines) where each of its lines was counted
+// again with its kept count the last time, in the state the count is in now: its bytes put at once, and
+// the lines counted together. Found by the table's address, and taken only where the table still names
+// the same fixed texts (a table put together in place may stand where another stood). The statements
+// write most fixed lines through a few dozen such tables, some lines each, over and over.
+struct KnownRun {
+    std::vector<const char *> lines;
+    std::string bytes; // every line and its CR LF
+    uint64_t sizedIn = 0;
+    uint64_t codeBytes = 0;
+};
+static std::deque<KnownRun> KnownRunTexts;
+static std::vector<KnownRun *> KnownRuns(128); // a slot's run, made at its first use
 
 // The counts kept hold for one listing's count alone.
 static void ForgetFixedLineSizes() {
-    for (ConvertedText &text : Converted) text.count = {};
-    for (KnownLine &line : KnownLines) line.count = {};
+    for (ConvertedText &text : ConvertedTexts) text.count = {};
+    for (KnownLine &line : KnownLineTexts) line.count = {};
+    for (KnownRun &run : KnownRunTexts) run.sizedIn = 0;
 }
 
 const std::string kNoListingText;
@@ -249,14 +282,61 @@ const std::string &LookUpCp866(const char *fixedText) {
     return FindConverted(fixedText).bytes;
 }
 
-void EmitFixedLine(const char *fixedText) {
-    ConvertedText &text = FindConverted(fixedText);
+// Writes a fixed line; whether it was counted again with its kept count.
+static bool WriteFixedLine(ConvertedText &text) {
     PutLine(text.bytes);
-    if (HoldsNow(text.count)) return WrittenAgain(text.bytes, text.count);
-    WrittenAndKept(text.bytes, text.count);
+    if (!HoldsNow(text.count)) {
+        WrittenAndKept(text.bytes, text.count);
+        return false;
+    }
+    WrittenAgain(text.bytes, text.count);
+    return true;
+}
+
+void EmitFixedLine(const char *fixedText) {
+    WriteFixedLine(FindConverted(fixedText));
+}
+
+// Whether the run holds for these lines now, and all of them fit the segment still (so that none of
+// them would stop the listing).
+static bool RunHoldsNow(const KnownRun &run, std::span<const char *const> lines) {
+    return run.sizedIn == CodeSize->State() && run.lines.size() == lines.size() &&
+           std::equal(lines.begin(), lines.end(), run.lines.begin()) &&
+           CodeSize->CodeBytes() + run.codeBytes <= asm86::kMaxSegmentSize;
+}
+
+// Writes the lines one by one, and keeps them as a run where each was counted again with its kept
+// count, all in one state.
+static void WriteAndKeepRun(std::span<const char *const> lines, KnownRun &run) {
+    const uint64_t state = CodeSize->State();
+    bool repeated = true;
+    uint64_t codeBytes = 0;
+    for (const char *line : lines) {
+        if (!ListingOn()) return;
+        ConvertedText &text = FindConverted(line);
+        repeated = WriteFixedLine(text) && repeated;
+        codeBytes += text.count.codeBytes;
+    }
+    if (!repeated || CodeSize->State() != state) return;
+    run.lines.assign(lines.begin(), lines.end());
+    run.bytes.clear();
+    for (const char *line : lines) (run.bytes += FindConverted(line).bytes) += "\r\n";
+    run.sizedIn = state;
+    run.codeBytes = codeBytes;
 }
 
 void EmitLines(std::span<const char *const> lines) {
     if (ListingStopped) return;
-    for (const char *line : lines) EmitText(line);
+    if (ListingMapOn || RecorderOn) {
+        for (const char *line : lines) EmitText(line);
+        return;
+    }
+    const uint64_t address = reinterpret_cast<uintptr_t>(lines.data());
+    KnownRun *&slot = KnownRuns[(address * 0x9E3779B97F4A7C15ull) >> 57];
+    if (!slot) slot = &KnownRunTexts.emplace_back();
+    KnownRun &run = *slot;
+    if (!RunHoldsNow(run, lines)) return WriteAndKeepRun(lines, run);
+    WriteText(AsmFile, run.bytes);
+    CodeSize->AddRepeats(static_cast<uint32_t>(lines.size()), run.codeBytes);
+    ListingStopped = !CodeFitsSegment();
 }

@@ -187,6 +187,14 @@ const SizerCase kCases[] = {
       {"\t\tjmp      eax", 7, false, true},
       {"\t\tjmp      x", 7, false, true},
       {"\t\tcall     codesg", 7, false, true}}},
+    // A name of the longest length the assembler takes, in both cases of its letters, is read and lowered
+    // to its last byte; one byte longer, the line is refused as the full reading refuses it.
+    {"NamesAsLongAsTheAssemblerTakesAreReadToTheirEnd",
+     {{std::string(200, 'L') + std::string(47, 'q') + ":", 0},
+      {"\t\tjmp      " + std::string(200, 'l') + std::string(47, 'Q'), 3, true},
+      {"\t\tje       " + std::string(200, 'l') + std::string(47, 'q'), 2},
+      {std::string(248, 'm') + ":", 7, false, true},
+      {"\t\tjmp      " + std::string(248, 'm'), 7, false, true}}},
     {"LinesThatSayMoreThanALabelAreReadInFull",
      {{"l1: mov ax,x", 3},
       {"l2:\tret", 1},

@@ -6,6 +6,7 @@
 
 #include <iconv.h>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -108,5 +109,47 @@ TEST(Utf8Decoder, RefusesWhatIconvRefuses) {
     }
     iconv_close(cd);
 }
+
+// The compiler's fixed texts turned into the bytes of the listing: ASCII stays, the letters take their
+// bytes wherever they stand in a text, and what has no form in the code page (a character the page has
+// not, a byte that begins nothing, a character cut short at the end) is one '?'.
+struct TextCase {
+    const char *name;
+    std::string utf8;
+    std::string cp866;
+};
+
+const TextCase kTexts[] = {
+    {"Empty", "", ""},
+    {"AsciiAlone", "\t\tmov     ax,bx", "\t\tmov     ax,bx"},
+    {"LettersFirst", "\xD0\x90\xD1\x8F ;", "\x80\xEF ;"},
+    {"LettersAfterAscii", "\t\tpop     cx ;\xD0\xBA\xD0\xBE\xD0\xBD\xD0\xB5\xD1\x86",
+     "\t\tpop     cx ;\xAA\xAE\xAD\xA5\xE6"},
+    {"AsciiBetweenLetters", "\xD0\x81x\xD1\x91", "\xF0x\xF1"},
+    {"CharacterTheCodePageHasNot",
+     "a\xE2\x82\xAC"
+     "b",
+     "a?b"},
+    {"ByteThatBeginsNothing",
+     "a\x80"
+     "b",
+     "a?b"},
+    {"CharacterCutShortAtTheEnd", "ab\xD0", "ab?"},
+};
+
+void PrintTo(const TextCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Utf8Text : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Utf8Text, TakesTheBytesOfTheCodePage) {
+    EXPECT_EQ(Utf8ToCp866(GetParam().utf8), GetParam().cp866);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cp866, Utf8Text, ::testing::ValuesIn(kTexts),
+                         [](const ::testing::TestParamInfo<TextCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

@@ -79,6 +79,13 @@ class LineSizer {
         repeatedBytes_ += bytes;
         codeBytes_ += bytes;
     }
+    // Counts lines that repeat, one after the other in the state they repeated in, by the bytes Add gave
+    // them together: the same count as AddRepeat's for each.
+    void AddRepeats(uint32_t lines, uint64_t bytes) {
+        repeatedLines_ += lines;
+        repeatedBytes_ += bytes;
+        codeBytes_ += bytes;
+    }
 
     class Reader; // the state of the reading, in the checking stage
 

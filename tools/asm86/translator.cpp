@@ -374,6 +374,9 @@ void Translator::StartSizing() {
     ahead_.kind = SymKind::kLabel;
     ahead_.index = static_cast<int>(out_.program.symbols.size());
     out_.program.symbols.push_back(Symbol{-1});
+    // A listing defines a new label on one line in eighteen: room for those of some thousands of lines
+    // from the start, instead of the names moved to a table twice the size again and again.
+    syms_.reserve(1024);
 }
 
 // What the second pass does with a statement, at once; the bytes of an instruction. The statement has
@@ -433,22 +436,37 @@ void SizeCache::Clear() {
 
 namespace {
 
+// For each byte: its lower case where it may stand in a name and 0 where it may not (no byte of a name
+// is 0), and whether it is a blank. The words of the lines sized are found and lowered in one lookup a
+// byte, and the blanks between them, which are most of a line's bytes, passed in one.
+struct SizerBytes {
+    char lower[256] = {};
+    bool blank[256] = {};
+    constexpr SizerBytes() {
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<unsigned char>(c);
+            if (IsNameChar(b)) lower[c] = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            blank[c] = b == ' ' || b == '\t' || b == '\f' || b == '\v';
+        }
+    }
+};
+constexpr SizerBytes kSizerBytes;
+
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+    return kSizerBytes.blank[static_cast<unsigned char>(c)];
 }
 
 // The word from text[i] in lower case into `out` (room for `room` bytes); its end, or npos when it is
 // longer than the room.
 size_t LowerWord(std::string_view text, size_t i, char *out, size_t room, size_t &length) {
+    const size_t stop = std::min(text.size(), i + room);
     size_t j = i;
-    while (j < text.size() && kNameChars.in[static_cast<unsigned char>(text[j])]) ++j;
+    for (char c; j < stop && (c = kSizerBytes.lower[static_cast<unsigned char>(text[j])]) != 0; ++j)
+        out[j - i] = c;
+    // a word longer than the room is passed to its end, unlowered
+    while (j < text.size() && kSizerBytes.lower[static_cast<unsigned char>(text[j])] != 0) ++j;
     length = j - i;
-    if (length > room) return std::string_view::npos;
-    for (size_t k = 0; k < length; ++k) {
-        const char c = text[i + k];
-        out[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return j;
+    return length > room ? std::string_view::npos : j;
 }
 
 size_t SkipBlanks(std::string_view text, size_t i) {
