@@ -1,6 +1,7 @@
 #include "lexer/tokens.h"
 
 #include "lexer/scanner.h"
+#include "lexer/tokenspans.h"
 #include "platform/textfile.h"
 #include "report/errors.h"
 #include "report/outputfiles.h"
@@ -98,10 +99,10 @@ static size_t LastMarkOfBlock() {
 }
 
 // Takes the file's place in its block as the cursor's. Tokens are decoded in place up to the block's
-// last line mark, and not at all while the compile is recorded (every read is noted) or while there is
-// no current token (the count of tokens read is kept aside then): the cursor stands at a mark of its own.
+// last line mark, and not at all while the compile is recorded (every read is noted) or while the token
+// spans are recorded (every read is counted): the cursor stands at a mark of its own.
 static void TakeBlockPlace() {
-    if (!RecorderOn && CurrentTokenNo != 0) {
+    if (!RecorderOn && !TokenSpansOn) {
         const size_t mark = LastMarkOfBlock();
         if (mark != kNoMark && TokenFile.receivedPos <= mark) {
             TokenCursor = BlockStart() + TokenFile.receivedPos;

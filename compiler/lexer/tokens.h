@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/textfile.h"
+#include "report/errors.h"
 #include "report/recorder.h"
 
 inline constexpr int kKeywordCount = 51;
@@ -122,7 +123,8 @@ extern uint32_t TokenWord;
 inline constexpr uint32_t kTokenNoDigits = 1u << 16;
 inline constexpr uint32_t kTokenLeadingZero = 1u << 17;
 // Where the current token stands among the tokens of the file, counted from 1 (the token spans are
-// numbered so); 0 when the last read found no token.
+// numbered so); 0 when the last read found no token. Counted only while the token spans are recorded,
+// which alone ask for it: every read is then sent aside, and the reads in place count nothing.
 extern uint32_t CurrentTokenNo;
 
 // The word of the token of class `classLetter` with the number n (0 to 99) written plainly.
@@ -229,8 +231,8 @@ void CloseTokenFile();
 // The syntax phase's place in the token file's received block. Tokens are decoded there in place up to
 // the block's last line mark that has two bytes after it, which ends the place: every token before it
 // is whole in the block with the byte after it, and the mark, which begins no token, stops the decoding
-// without a test of the place against the end at each token. While the compile is recorded, while there
-// is no current token and past the block's last mark, the cursor stands at a line mark of its own
+// without a test of the place against the end at each token. While the compile is recorded, while the
+// token spans are recorded and past the block's last mark, the cursor stands at a line mark of its own
 // (kNoTokenPlace), so that every read is sent aside.
 extern const unsigned char *TokenCursor;
 // The block's last line mark, where the place ends (kNoTokenPlace when there is none).
@@ -286,18 +288,20 @@ struct TokenReadTables {
 };
 extern const TokenReadTables kTokenReadTables;
 
-// Takes the token at the cursor as the current one where it is the common token, a class letter and one
-// or two digits without a leading zero; false, leaving all as it was, for any other. (The two bytes after
-// the cursor are always there to be read: the place ends two bytes before the block's end at the latest.)
-inline bool TakeTokenInPlace() {
-    const unsigned char *p = TokenCursor;
+// Takes the token at `p` (the cursor, or the byte after a line mark at it) as the current one where it
+// is the common token, a class letter and one or two digits without a leading zero; false, leaving all
+// as it was, for any other. (The two bytes after `p` are always there to be read: the place ends two
+// bytes before the block's end at the latest.)
+inline bool TakeTokenAt(const unsigned char *p) {
     const uint32_t word =
         kTokenReadTables.letters.word[p[0]] | kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
     if (word & kNoTokenPart) return false;
-    ++CurrentTokenNo;
     TokenWord = word & 0xFFFF; // the letter's part and the number, without the size
     TokenCursor = p + TokenPairSize(word);
     return true;
+}
+inline bool TakeTokenInPlace() {
+    return TakeTokenAt(TokenCursor);
 }
 
 // Every other read: line marks, the block's end, a token written otherwise, a recorded compile.
@@ -311,8 +315,17 @@ inline void NextToken() {
 }
 
 // The read after the ";" that ends a statement, which most often ends its source line as well: the line
-// mark is looked for first, without the attempt at a token in place that would fail on it.
+// mark is looked for first, without the attempt at a token in place that would fail on it. A single mark
+// followed by a token written plainly, the common end of a line, is passed here at the place of the
+// call; several marks in a row, the place's end and every other case are read aside. (A mark before the
+// place's end has the two bytes after it in the block, so the byte after the mark is there to be read.)
 inline void NextTokenAfterStatement() {
+    const unsigned char *p = TokenCursor;
+    if (p[0] == '#' && p[1] != '#' && p < TokenInPlaceEnd) {
+        ++TokenLineNo;
+        if (TakeTokenAt(p + 1)) return;
+        TokenCursor = p + 1;
+    }
     NextTokenAside();
 }
 
@@ -325,7 +338,6 @@ inline bool NextTokenIs(char classLetter, unsigned n) {
         // A pair of bytes that makes no number has 0 for its number, which is no keyword's or separator's.
         const uint32_t digits = kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
         if (TokenPairNumber(digits) == n) {
-            ++CurrentTokenNo;
             TokenWord = TokenWordOf(classLetter, n);
             TokenCursor = p + TokenPairSize(digits);
             return true;
