@@ -124,19 +124,14 @@ void CloseTokenFile() {
     CloseFile(TokenFile);
 }
 
-// The word of a token whose letter has the word `letter` and whose digits are d1 and d2 (d2 > 9: one
-// digit; d1 > 9: none).
-static uint32_t WordOfLetter(uint32_t letter, unsigned d1, unsigned d2) {
-    if (d1 > 9) return letter | kTokenNoDigits;
-    if (d2 > 9) return letter | d1;
-    return letter | (d1 * 10 + d2) | (d1 == 0 ? kTokenLeadingZero : 0);
-}
-
 // The word of a token whose bytes are the class letter c and the digits d1 and d2 (d2 > 9: one digit;
 // d1 > 9: none).
 static uint32_t WordOf(unsigned char c, unsigned d1, unsigned d2) {
-    const uint32_t letter = TokenWordOf(static_cast<char>(c), 0);
-    return WordOfLetter(letter, d1, d2);
+    const char letter = static_cast<char>(c);
+    if (d1 > 9) return TokenLetterPart(letter) | kTokenNoDigits;
+    if (d2 > 9) return TokenWordOf(letter, d1);
+    if (d1 == 0) return TokenLetterPart(letter) | d2 | kTokenLeadingZero;
+    return TokenWordOf(letter, d1 * 10 + d2);
 }
 
 static unsigned DigitOf(int c) {

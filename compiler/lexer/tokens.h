@@ -116,20 +116,31 @@ extern bool DeclarationMode;
 
 // The current token, decoded once as it is read into one word, so that the statements, which ask about
 // it several times each, compare one number: the class letter in bits 8 to 15 (0 when the last read
-// found no token), the number that follows it in bits 0 to 7, and above them a mark for a token whose
-// number is not written as the lexical phase writes one (no digits, a leading zero), which therefore
-// equals no keyword's or separator's word.
+// found no token), the number that follows it in bits 0 to 7, and above them the token's size in the
+// file (2 or 3) where its number is written as the lexical phase writes one, or else a mark (no digits,
+// a leading zero) in place of the size, so that such a token equals no keyword's or separator's word.
+// The size is the one the token reader steps over: the word is then taken from the reader's tables as
+// it stands.
 extern uint32_t TokenWord;
-inline constexpr uint32_t kTokenNoDigits = 1u << 16;
-inline constexpr uint32_t kTokenLeadingZero = 1u << 17;
+inline constexpr unsigned kTokenSizeShift = 16;
+inline constexpr uint32_t kTokenNoDigits = 1u << 18;
+inline constexpr uint32_t kTokenLeadingZero = 1u << 19;
 // Where the current token stands among the tokens of the file, counted from 1 (the token spans are
 // numbered so); 0 when the last read found no token. Counted only while the token spans are recorded,
 // which alone ask for it: every read is then sent aside, and the reads in place count nothing.
 extern uint32_t CurrentTokenNo;
 
+// The part of the word that the class letter gives.
+inline constexpr uint32_t TokenLetterPart(char classLetter) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(classLetter)) << 8;
+}
 // The word of the token of class `classLetter` with the number n (0 to 99) written plainly.
 inline constexpr uint32_t TokenWordOf(char classLetter, unsigned n) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(classLetter)) << 8 | n;
+    return TokenLetterPart(classLetter) | n | (n < 10 ? 2u : 3u) << kTokenSizeShift;
+}
+// Whether a word is one of a token written plainly: it has a size.
+inline constexpr bool IsPlainTokenWord(uint32_t word) {
+    return (word >> kTokenSizeShift) - 2u <= 1u;
 }
 
 // Creates "String.txt" (emptying an earlier one) before the first source line is read; error 13 when it
@@ -244,19 +255,19 @@ extern const unsigned char kNoTokenPlace[3];
 // both tables for bytes that make none.
 inline constexpr uint32_t kNoTokenPart = 1u << 31;
 
-// The part of each byte as the letter of a token: TokenWordOf(c, 0) for the five class letters,
+// The part of each byte as the letter of a token: TokenLetterPart(c) for the five class letters,
 // kNoTokenPart for every other byte (the line mark among them).
 struct TokenLetterWords {
     uint32_t word[256] = {};
     constexpr TokenLetterWords() {
         for (uint32_t &w : word) w = kNoTokenPart;
         for (char c : {kNumberClass, kIdentClass, kLiteralClass, kSeparatorClass, kKeywordClass})
-            word[static_cast<unsigned char>(c)] = TokenWordOf(c, 0);
+            word[static_cast<unsigned char>(c)] = TokenLetterPart(c);
     }
 };
 
 // The part of the number and the size of a token by the two bytes after its letter, as one 16-bit index
-// (the first byte in the low half): the number in the low byte and the size (2 or 3) from bit 16 on,
+// (the first byte in the low half): the number in the low byte and the size (2 or 3) where the word has it,
 // where the first byte is a digit other than 0, so that one or two digits without a leading zero are
 // read with one lookup; kNoTokenPart for every other pair. The bytes after the letter are the same few
 // pairs all through a file.
@@ -268,7 +279,7 @@ struct TokenDigitPairs {
             for (unsigned next = 0; next < 256; ++next) {
                 const unsigned d2 = next - unsigned{'0'};
                 pair[(unsigned{'0'} + d1) | next << 8] =
-                    d2 <= 9 ? (3u << 16 | (d1 * 10 + d2)) : (2u << 16 | d1);
+                    d2 <= 9 ? (3u << kTokenSizeShift | (d1 * 10 + d2)) : (2u << kTokenSizeShift | d1);
             }
     }
 };
@@ -277,7 +288,7 @@ inline constexpr unsigned TokenPairNumber(uint32_t part) {
     return part & 0xFF;
 }
 inline constexpr unsigned TokenPairSize(uint32_t part) {
-    return part >> 16;
+    return part >> kTokenSizeShift;
 }
 
 // The two tables of the token reader side by side in one object: the reads of a token then address both
@@ -296,7 +307,7 @@ inline bool TakeTokenAt(const unsigned char *p) {
     const uint32_t word =
         kTokenReadTables.letters.word[p[0]] | kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8];
     if (word & kNoTokenPart) return false;
-    TokenWord = word & 0xFFFF; // the letter's part and the number, without the size
+    TokenWord = word;
     TokenCursor = p + TokenPairSize(word);
     return true;
 }
@@ -385,7 +396,7 @@ struct StrippedTokenWords {
     constexpr StrippedTokenWords() {
         for (unsigned n = 0; n < 256; ++n)
             word[n] = n >= 10 ? TokenWordOf(static_cast<char>('0' + n / 10), n % 10)
-                              : TokenWordOf(static_cast<char>('0' + n), 0) | kTokenNoDigits;
+                              : TokenLetterPart(static_cast<char>('0' + n)) | kTokenNoDigits;
     }
 };
 inline constexpr StrippedTokenWords kStrippedTokenWords;
@@ -398,7 +409,7 @@ int StripTokenClassAside();
 // and its token is most often written plainly.
 inline int StripTokenClass() {
     const uint32_t word = TokenWord;
-    if (word > 0xFFFF || word <= 0xFF) return StripTokenClassAside();
+    if (!IsPlainTokenWord(word)) return StripTokenClassAside();
     TokenWord = kStrippedTokenWords.word[word & 0xFF];
     return static_cast<int>(word & 0xFF);
 }
