@@ -224,6 +224,35 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
+// The statement that tells the segment the statements after it lie in.
+void Translator::PutSegment(int line, int segment) {
+    putSegment_ = segment;
+    Put(Statement::Kind::kSegment, line, segment, segment);
+}
+
+// The line of a statement that lies 255 lines or more after the one before it.
+void Translator::PutFarLine(int line) {
+    putSteps_[putCount_] = StatementLines::kFar;
+    out_.program.statementLines.far.push_back(line);
+    putLine_ = line;
+}
+
+void Translator::PutRoom(size_t statements) {
+    Program &p = out_.program;
+    p.statements.resize(statements);
+    p.statementLines.steps.resize(statements);
+    putStatements_ = p.statements.data();
+    putSteps_ = p.statementLines.steps.data();
+    putRoom_ = statements;
+}
+
+// The statements put, the room after them given up.
+void Translator::PutEnd() {
+    out_.program.statements.resize(putCount_);
+    out_.program.statementLines.steps.resize(putCount_);
+    putRoom_ = putCount_;
+}
+
 void Translator::PutDefine(int line, int symbol) {
     Put(Statement::Kind::kDefine, line, out_.program.symbols[symbol].segment, symbol);
 }
@@ -232,7 +261,7 @@ void Translator::Pass2() {
     p2_ = Pass2State();
     stateNo_ = -1;
     // a statement for every line and one for every name defined
-    out_.program.statements.reserve(stmts_.size() + syms_.size());
+    PutRoom(stmts_.size() + syms_.size());
     SegmentWalk walk;
     int line = 0;
     for (const Stmt &st : stmts_) {
@@ -258,6 +287,7 @@ void Translator::Pass2() {
         if (st.kind == StKind::kProcBegin) PutDefine(line, text.nameSymbol);
         if (st.kind == StKind::kData) EmitData(st, line, segment);
     }
+    PutEnd();
 }
 
 // The second pass's state after a statement that opens or closes a segment or a procedure, or that

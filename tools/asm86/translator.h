@@ -315,15 +315,26 @@ class Translator {
         static const std::vector<int32_t> kNone;
         return TextOf(st).values >= 0 ? values_[TextOf(st).values] : kNone;
     }
-    // Puts a statement that lies in `segment` into the program.
-    void Put(Statement::Kind kind, int line, int segment, int ref) {
-        std::vector<Statement> &out = out_.program.statements;
-        if (segment != putSegment_ && segment >= 0) {
-            out.push_back(Statement{line, Statement::Kind::kSegment, static_cast<uint32_t>(segment)});
-            putSegment_ = segment;
+    // Puts a statement that lies in `segment` into the program. The statements and their lines are written
+    // where they go in room made for them (PutRoom), and the procedure is kept inline: it is called for most
+    // lines of a listing, and a call or a vector's growing costs more than its work.
+    [[gnu::always_inline]] void Put(Statement::Kind kind, int line, int segment, int ref) {
+        if (segment != putSegment_ && segment >= 0) PutSegment(line, segment);
+        if (putCount_ == putRoom_) PutRoom(2 * putRoom_ + 64);
+        putStatements_[putCount_] = Statement{kind, static_cast<uint32_t>(ref)};
+        const int64_t step = int64_t{line} - putLine_;
+        if (step >= 0 && step < StatementLines::kFar) {
+            putSteps_[putCount_] = static_cast<uint8_t>(step);
+            putLine_ = line;
+        } else {
+            PutFarLine(line);
         }
-        out.push_back(Statement{line, kind, static_cast<uint32_t>(ref)});
+        ++putCount_;
     }
+    void PutSegment(int line, int segment);
+    void PutFarLine(int line);
+    void PutRoom(size_t statements);
+    void PutEnd();
     void PutDefine(int line, int symbol);
 
     std::string_view source_;
@@ -333,6 +344,10 @@ class Translator {
     std::vector<Stmt> stmts_;
     std::vector<StmtText> texts_;              // what the statements say beyond their kind
     int putSegment_ = -1;                      // the segment of the last statement put into the program
+    size_t putCount_ = 0, putRoom_ = 0;        // the statements put and the room for them
+    Statement *putStatements_ = nullptr;       // where they are written, in out_.program.statements
+    uint8_t *putSteps_ = nullptr;              // and their lines' steps (StatementLines)
+    int32_t putLine_ = 0;                      // the line of the last statement put
     std::vector<std::vector<int32_t>> values_; // the items of the data lines
     std::string_view lineText_;                // the line pass 1 is reading
     LineTokens lineTokens_;                    // its tokens
