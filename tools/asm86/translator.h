@@ -94,11 +94,11 @@ struct DataItems {
     }
 };
 
-// The lines read so far, each by its text, to a number its first reading left (what the line says, kept
-// here so that a repeat is read without a look at the statement of that reading): open addressing in a
-// table of a power of two slots, the hash kept beside each line so that a line is compared only with the
-// lines of its hash. Each line also keeps the one that followed it the last time it was read, as the
-// compiler writes its lines in runs that come again.
+// The lines read so far, each by its text, to the statement its first reading left (kept whole here, so
+// that a repeat is read without a look at that reading, and its statement stored as it stands): open
+// addressing in a table of a power of two slots, the hash kept beside each line so that a line is compared
+// only with the lines of its hash. Each line also keeps the one that followed it the last time it was read,
+// as the compiler writes its lines in runs that come again.
 class LineIndex {
   public:
     static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
@@ -113,9 +113,9 @@ class LineIndex {
                 return static_cast<int>(e - 1);
         }
     }
-    // The number kept for an entry (at least 0), its text, and the entry of the line read after it the last
-    // time (-1 for none; so for entry -1).
-    int Value(int entry) const { return lines_[entry].value; }
+    // The statement kept for an entry, its text, and the entry of the line read after it the last time (-1
+    // for none; so for entry -1).
+    Stmt StmtOf(int entry) const { return lines_[entry].stmt; }
     std::string_view Text(int entry) const {
         return std::string_view(lines_[entry].data, lines_[entry].size);
     }
@@ -124,7 +124,7 @@ class LineIndex {
         if (entry >= 0) lines_[entry].after = next;
     }
     // Adds the line, which is not there (Find has said so); its entry.
-    int Add(std::string_view text, uint32_t hash, int value);
+    int Add(std::string_view text, uint32_t hash, Stmt stmt);
     void Reserve(size_t lines);
     void Clear() {
         slots_ = std::vector<uint32_t>();
@@ -136,7 +136,7 @@ class LineIndex {
         const char *data;
         uint32_t size;
         uint32_t hash;
-        int value;
+        Stmt stmt;
         int after;
     };
     void Place(size_t line);
@@ -355,7 +355,7 @@ class Translator {
     std::vector<Tokens> checkParts_;           // its operands' tokens
     std::vector<ParsedOperand> checkOperands_; // its operands
     SymbolTable syms_;                         // its elements stay where they are
-    LineIndex instrLines_; // a line's text -> 1 + the text record of an instruction line, 0 for a blank line
+    LineIndex instrLines_; // a line's text -> the statement of an instruction line or of a blank line
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
