@@ -403,6 +403,56 @@ TEST_P(OutsideDialect, IsAnErrorWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Dialect, OutsideDialect, ::testing::ValuesIn(kErrorCases));
 
+// The line of a statement after many lines that say nothing (comments, blank lines): the encoder's
+// messages and the listing's rows name it all the same, however far it lies from the statement before.
+// Each case is the number of comment lines before a mov and between it and a jl.
+struct GapCase {
+    int before;
+    int between;
+};
+
+const GapCase kGapCases[] = {{0, 0}, {253, 1}, {254, 254}, {255, 0}, {0, 255}, {256, 300}, {700, 70000}};
+
+void PrintTo(const GapCase &c, std::ostream *os) {
+    *os << c.before << " and " << c.between << " lines";
+}
+
+std::vector<std::string> GapBody(const GapCase &c, bool far) {
+    std::vector<std::string> body(static_cast<size_t>(c.before), "; a comment");
+    body.push_back("\t\tmov     ax,1");
+    body.insert(body.end(), static_cast<size_t>(c.between), "");
+    body.push_back("\t\tjl      @1");
+    if (far) body.push_back("\t\tdb      200 dup(0)");
+    body.push_back("@1:");
+    return body;
+}
+
+class AfterLongGaps : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(AfterLongGaps, StatementsKeepTheirLines) {
+    const GapCase &c = GetParam();
+    const int movLine = FramedLine(static_cast<size_t>(c.before));
+    const int jlLine = movLine + c.between + 1;
+    Scratch s;
+    WriteAll(s / "far.asm", Join(Framed(GapBody(c, true))));
+    RunResult r = RunAsm86(s.Dir(), {"far.asm"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "far.asm(" + std::to_string(jlLine) +
+                  "): error: jump out of range (conditional jumps and loop are short: -128 to +127 bytes)\n");
+    WriteAll(s / "near.asm", Join(Framed(GapBody(c, false))));
+    r = RunAsm86(s.Dir(), {"-l", "near.lst", "near.asm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string lst = ReadAll(s / "near.lst");
+    char row[64];
+    std::snprintf(row, sizeof row, "%5d  CODESG    0000    B8 01 00", movLine);
+    EXPECT_NE(lst.find(row), std::string::npos) << row;
+    std::snprintf(row, sizeof row, "%5d  CODESG    0003    7C 00", jlLine);
+    EXPECT_NE(lst.find(row), std::string::npos) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AfterLongGaps, ::testing::ValuesIn(kGapCases));
+
 // Errors of the program's structure: the whole text is given.
 struct StructureCase {
     std::vector<std::string> lines;

@@ -18,12 +18,15 @@ namespace {
 // The line map: every emitting line's offset and bytes.
 void MapLines(const Program &p, const Encoded &e, std::vector<LineInfo> &lines) {
     size_t segment = 0;
+    int32_t line = 0;
+    size_t nextFar = 0;
     for (size_t i = 0; i < p.statements.size(); ++i) {
         const Statement &st = p.statements[i];
+        const uint8_t step = p.statementLines.steps[i];
+        line = step == StatementLines::kFar ? p.statementLines.far[nextFar++] : line + step;
         if (st.kind == Statement::Kind::kSegment) segment = st.ref;
-        if (st.kind == Statement::Kind::kDefine || st.kind == Statement::Kind::kSegment || st.line < 1)
-            continue;
-        LineInfo &l = lines[st.line - 1];
+        if (st.kind == Statement::Kind::kDefine || st.kind == Statement::Kind::kSegment || line < 1) continue;
+        LineInfo &l = lines[line - 1];
         l.offset = e.statementAt[i];
         l.bytes = e.image.substr(e.paragraphs[segment] * 16 + e.statementAt[i], e.statementSize[i]);
     }

@@ -669,7 +669,7 @@ class BytesPass {
     void Run(bool placeEach);
 
   private:
-    uint32_t EncodeAt(const Statement &st, size_t segment, uint32_t at);
+    uint32_t EncodeAt(size_t statement, size_t segment, uint32_t at);
 
     const Program &program_;
     Layout &l_;
@@ -700,7 +700,8 @@ bool WriteJump(const Instruction &in, const Form &f, const Place &at, char *out,
 }
 
 // The bytes of one instruction statement at `at` of its segment, encoded; its size.
-uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
+uint32_t BytesPass::EncodeAt(size_t statement, size_t segment, uint32_t at) {
+    const Statement &st = program_.statements[statement];
     const uint32_t base = e_.paragraphs[segment] * 16;
     InstructionLayout &il = l_.instructions[st.ref];
     if (il.firstAt < 0) il.firstAt = static_cast<int32_t>(base + at);
@@ -711,12 +712,14 @@ uint32_t BytesPass::EncodeAt(const Statement &st, size_t segment, uint32_t at) {
     uint32_t size = 0;
     const char *jumpError = nullptr;
     if (f && WriteJump(in, *f, place, bytes, size, jumpError)) {
-        if (jumpError && e_.errors.size() < 200) e_.errors.push_back({st.line, jumpError});
+        if (jumpError && e_.errors.size() < 200)
+            e_.errors.push_back({program_.statementLines.LineOf(statement), jumpError});
     } else {
         Writer w(bytes, place, e_.paragraphs);
         if (f) w.Write(in, *f);
         if (!f) w.error = "no 8086 form of this instruction";
-        if (!w.error.empty() && e_.errors.size() < 200) e_.errors.push_back({st.line, w.error});
+        if (!w.error.empty() && e_.errors.size() < 200)
+            e_.errors.push_back({program_.statementLines.LineOf(statement), w.error});
         size = std::min(w.size, kWriterRoom);
         for (uint32_t r : w.relocations) e_.relocations.push_back({e_.paragraphs[segment], at + r});
     }
@@ -764,7 +767,7 @@ void BytesPass::Run(bool placeEach) {
                 end = base + at + size;
             } else {
                 e_.initializedEnd = end;
-                size = EncodeAt(st, segment, at);
+                size = EncodeAt(i, segment, at);
                 end = e_.initializedEnd;
             }
         } else if (st.kind == Statement::Kind::kData) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "asm86.h"
@@ -88,19 +89,61 @@ struct Symbol {
     int segment = -1;
 };
 
-// One statement of the checked program: 8 bytes, since a listing has tens of thousands and the encoder
+// One statement of the checked program: 4 bytes, since a listing has tens of thousands and the encoder
 // walks them all several times. The segment the statements lie in is told where it changes, by a
 // statement of kind kSegment; a program with statements outside any segment has errors and is not encoded.
+// The line of each is kept apart (StatementLines), as only the messages and the line map ask for it.
+// No member has an initializer, so that the room made for the statements (RoomVector) is left as it is
+// until each is written; Statement{} is a Define of symbol 0.
 struct Statement {
     // Of the size of `ref`, so that the two bit fields share one word on Windows too.
     enum class Kind : uint32_t { kDefine, kData, kInstruction, kSegment };
-    int32_t line = 0;
-    Kind kind : 2 = Kind::kDefine;
+    Kind kind : 2;
     // Define: the name defined here (Program::symbols); Data: its items (Program::data); Instruction: its
     // index in Program::instructions, shared by repeats; Segment: the segment of the statements after it
-    uint32_t ref : 30 = 0;
+    uint32_t ref : 30;
 };
-static_assert(sizeof(Statement) == 8, "a Statement is small");
+static_assert(sizeof(Statement) == 4, "a Statement is small");
+
+// The allocator of a vector whose room, made by resize, is not written until its elements are: the pages
+// of the room left over are never touched, and the room is made without a pass over it.
+template <class T>
+struct RoomAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = RoomAllocator<U>;
+    };
+    RoomAllocator() = default;
+    template <class U>
+    RoomAllocator(const RoomAllocator<U> &) {}
+    template <class U>
+    void construct(U *p) {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using RoomVector = std::vector<T, RoomAllocator<T>>;
+
+// The source line of each statement, as the step from the line of the statement before it: one byte for
+// a statement, where its line as a number would take four, as the statements follow the lines in order.
+// A step of kFar stands for a line kept whole in `far` (a step of that much or more, or one back).
+struct StatementLines {
+    static constexpr uint8_t kFar = 255;
+    RoomVector<uint8_t> steps;
+    std::vector<int32_t> far;
+    // The line of statement `at`, reckoned from the first: for the messages, which are few.
+    int32_t LineOf(size_t at) const {
+        int32_t line = 0;
+        size_t nextFar = 0;
+        for (size_t i = 0; i <= at && i < steps.size(); ++i)
+            line = steps[i] == kFar ? far[nextFar++] : line + steps[i];
+        return line;
+    }
+};
 
 // The items of one data statement: a run of Program::dataValues.
 struct DataItemsAt {
@@ -118,7 +161,8 @@ struct Segment {
 struct Program {
     std::vector<Segment> segments; // in the order of the source, which is the order in the image
     std::vector<Symbol> symbols;
-    std::vector<Statement> statements;     // in the order of the source
+    RoomVector<Statement> statements;      // in the order of the source
+    StatementLines statementLines;         // the line of each statement
     std::vector<Instruction> instructions; // each different one once
     std::vector<DataItemsAt> data;         // the items of each data statement
     std::vector<int32_t> dataValues;       // all data items, statement after statement; -1 for '?'

@@ -102,9 +102,9 @@ void LineIndex::Reserve(size_t lines) {
     for (size_t i = 0; i < lines_.size(); ++i) Place(i);
 }
 
-int LineIndex::Add(std::string_view text, uint32_t hash, int value) {
+int LineIndex::Add(std::string_view text, uint32_t hash, Stmt stmt) {
     if (2 * (lines_.size() + 1) > slots_.size()) Reserve(2 * (lines_.size() + 1));
-    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, value, -1});
+    lines_.push_back({text.data(), static_cast<uint32_t>(text.size()), hash, stmt, -1});
     Place(lines_.size() - 1);
     return static_cast<int>(lines_.size() - 1);
 }
@@ -143,12 +143,14 @@ void Translator::Pass1() {
             entry = run = found;
         }
         int lineNo = ++lineCount_;
-        const int seen = found >= 0 ? instrLines_.Value(found) : -1;
-        const bool blank = seen == 0;
-        if (seen >= 0 && (blank || open_.segment >= 0)) {
-            if (!blank) segHasCode_[open_.segment] = 1;
-            stmts_.push_back(blank ? Stmt{} : Stmt{StKind::kInstr, seen - 1});
-            continue;
+        if (found >= 0) {
+            const Stmt seen = instrLines_.StmtOf(found);
+            const bool blank = seen.kind == StKind::kNone;
+            if (blank || open_.segment >= 0) {
+                if (!blank) segHasCode_[open_.segment] = 1;
+                stmts_.push_back(seen);
+                continue;
+            }
         }
         size_t statements = stmts_.size(), errors = errorCount_;
         // most new lines are labels and jumps, read without their tokens where they are plain
@@ -157,7 +159,7 @@ void Translator::Pass1() {
         const Stmt *last = &stmts_.back();
         if (found < 0 && errorCount_ == errors && TextOf(*last).labelSymbol < 0 &&
             (last->kind == StKind::kInstr || last->kind == StKind::kNone)) {
-            const int added = instrLines_.Add(text, hash, last->kind == StKind::kNone ? 0 : last->text + 1);
+            const int added = instrLines_.Add(text, hash, last->kind == StKind::kNone ? Stmt{} : *last);
             instrLines_.Follow(entry, added);
             entry = added;
             run = guess >= 0 ? guess : added;
@@ -224,6 +226,35 @@ void Translator::Pass1Line(int lineNo, std::string_view text) {
     if (InstructionLine(lineNo, st, t, pos, second)) stmts_.push_back(std::move(st));
 }
 
+// The statement that tells the segment the statements after it lie in.
+void Translator::PutSegment(int line, int segment) {
+    putSegment_ = segment;
+    Put(Statement::Kind::kSegment, line, segment, segment);
+}
+
+// The line of a statement that lies 255 lines or more after the one before it.
+void Translator::PutFarLine(int line) {
+    putSteps_[putCount_] = StatementLines::kFar;
+    out_.program.statementLines.far.push_back(line);
+    putLine_ = line;
+}
+
+void Translator::PutRoom(size_t statements) {
+    Program &p = out_.program;
+    p.statements.resize(statements);
+    p.statementLines.steps.resize(statements);
+    putStatements_ = p.statements.data();
+    putSteps_ = p.statementLines.steps.data();
+    putRoom_ = statements;
+}
+
+// The statements put, the room after them given up.
+void Translator::PutEnd() {
+    out_.program.statements.resize(putCount_);
+    out_.program.statementLines.steps.resize(putCount_);
+    putRoom_ = putCount_;
+}
+
 void Translator::PutDefine(int line, int symbol) {
     Put(Statement::Kind::kDefine, line, out_.program.symbols[symbol].segment, symbol);
 }
@@ -232,7 +263,7 @@ void Translator::Pass2() {
     p2_ = Pass2State();
     stateNo_ = -1;
     // a statement for every line and one for every name defined
-    out_.program.statements.reserve(stmts_.size() + syms_.size());
+    PutRoom(stmts_.size() + syms_.size());
     SegmentWalk walk;
     int line = 0;
     for (const Stmt &st : stmts_) {
@@ -258,6 +289,7 @@ void Translator::Pass2() {
         if (st.kind == StKind::kProcBegin) PutDefine(line, text.nameSymbol);
         if (st.kind == StKind::kData) EmitData(st, line, segment);
     }
+    PutEnd();
 }
 
 // The second pass's state after a statement that opens or closes a segment or a procedure, or that

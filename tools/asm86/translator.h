@@ -94,11 +94,11 @@ struct DataItems {
     }
 };
 
-// The lines read so far, each by its text, to a number its first reading left (what the line says, kept
-// here so that a repeat is read without a look at the statement of that reading): open addressing in a
-// table of a power of two slots, the hash kept beside each line so that a line is compared only with the
-// lines of its hash. Each line also keeps the one that followed it the last time it was read, as the
-// compiler writes its lines in runs that come again.
+// The lines read so far, each by its text, to the statement its first reading left (kept whole here, so
+// that a repeat is read without a look at that reading, and its statement stored as it stands): open
+// addressing in a table of a power of two slots, the hash kept beside each line so that a line is compared
+// only with the lines of its hash. Each line also keeps the one that followed it the last time it was read,
+// as the compiler writes its lines in runs that come again.
 class LineIndex {
   public:
     static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(TextHash()(text)); }
@@ -113,9 +113,9 @@ class LineIndex {
                 return static_cast<int>(e - 1);
         }
     }
-    // The number kept for an entry (at least 0), its text, and the entry of the line read after it the last
-    // time (-1 for none; so for entry -1).
-    int Value(int entry) const { return lines_[entry].value; }
+    // The statement kept for an entry, its text, and the entry of the line read after it the last time (-1
+    // for none; so for entry -1).
+    Stmt StmtOf(int entry) const { return lines_[entry].stmt; }
     std::string_view Text(int entry) const {
         return std::string_view(lines_[entry].data, lines_[entry].size);
     }
@@ -124,7 +124,7 @@ class LineIndex {
         if (entry >= 0) lines_[entry].after = next;
     }
     // Adds the line, which is not there (Find has said so); its entry.
-    int Add(std::string_view text, uint32_t hash, int value);
+    int Add(std::string_view text, uint32_t hash, Stmt stmt);
     void Reserve(size_t lines);
     void Clear() {
         slots_ = std::vector<uint32_t>();
@@ -136,7 +136,7 @@ class LineIndex {
         const char *data;
         uint32_t size;
         uint32_t hash;
-        int value;
+        Stmt stmt;
         int after;
     };
     void Place(size_t line);
@@ -315,15 +315,26 @@ class Translator {
         static const std::vector<int32_t> kNone;
         return TextOf(st).values >= 0 ? values_[TextOf(st).values] : kNone;
     }
-    // Puts a statement that lies in `segment` into the program.
-    void Put(Statement::Kind kind, int line, int segment, int ref) {
-        std::vector<Statement> &out = out_.program.statements;
-        if (segment != putSegment_ && segment >= 0) {
-            out.push_back(Statement{line, Statement::Kind::kSegment, static_cast<uint32_t>(segment)});
-            putSegment_ = segment;
+    // Puts a statement that lies in `segment` into the program. The statements and their lines are written
+    // where they go in room made for them (PutRoom), and the procedure is kept inline: it is called for most
+    // lines of a listing, and a call or a vector's growing costs more than its work.
+    [[gnu::always_inline]] void Put(Statement::Kind kind, int line, int segment, int ref) {
+        if (segment != putSegment_ && segment >= 0) PutSegment(line, segment);
+        if (putCount_ == putRoom_) PutRoom(2 * putRoom_ + 64);
+        putStatements_[putCount_] = Statement{kind, static_cast<uint32_t>(ref)};
+        const int64_t step = int64_t{line} - putLine_;
+        if (step >= 0 && step < StatementLines::kFar) {
+            putSteps_[putCount_] = static_cast<uint8_t>(step);
+            putLine_ = line;
+        } else {
+            PutFarLine(line);
         }
-        out.push_back(Statement{line, kind, static_cast<uint32_t>(ref)});
+        ++putCount_;
     }
+    void PutSegment(int line, int segment);
+    void PutFarLine(int line);
+    void PutRoom(size_t statements);
+    void PutEnd();
     void PutDefine(int line, int symbol);
 
     std::string_view source_;
@@ -333,6 +344,10 @@ class Translator {
     std::vector<Stmt> stmts_;
     std::vector<StmtText> texts_;              // what the statements say beyond their kind
     int putSegment_ = -1;                      // the segment of the last statement put into the program
+    size_t putCount_ = 0, putRoom_ = 0;        // the statements put and the room for them
+    Statement *putStatements_ = nullptr;       // where they are written, in out_.program.statements
+    uint8_t *putSteps_ = nullptr;              // and their lines' steps (StatementLines)
+    int32_t putLine_ = 0;                      // the line of the last statement put
     std::vector<std::vector<int32_t>> values_; // the items of the data lines
     std::string_view lineText_;                // the line pass 1 is reading
     LineTokens lineTokens_;                    // its tokens
@@ -340,7 +355,7 @@ class Translator {
     std::vector<Tokens> checkParts_;           // its operands' tokens
     std::vector<ParsedOperand> checkOperands_; // its operands
     SymbolTable syms_;                         // its elements stay where they are
-    LineIndex instrLines_; // a line's text -> 1 + the text record of an instruction line, 0 for a blank line
+    LineIndex instrLines_; // a line's text -> the statement of an instruction line or of a blank line
     // An instruction line checked in the same state (segment, ASSUME, far return) is the same: the states
     // each instruction text was checked in and the instruction each gave, a chain for each text.
     std::vector<CheckedState> checks_;
