@@ -343,6 +343,12 @@ uint64_t LoadEight(const char *p) {
     return w;
 }
 
+// The place among the eight bytes of such a word of the lowest byte that is not 0 in `marks`. (Counted
+// without a sign, the count takes no instruction to widen.)
+size_t FirstMarkedByte(uint64_t marks) {
+    return static_cast<unsigned>(std::countr_zero(marks)) / 8;
+}
+
 // The mask of the first n bytes of such a word, by n (0 to 8): one load where a shift by a count would
 // take several instructions.
 const std::array<uint64_t, 9> kFirstBytes = [] {
@@ -385,7 +391,7 @@ template <bool kNoting>
     const uint64_t ends = ~LettersAndDigits(rest) & kByteHighs;
     if (ends == 0) [[unlikely]]
         LexemeError(kErrorNameTooLong, first, place);
-    const char *const last = first + std::countr_zero(ends) / 8;
+    const char *const last = first + FirstMarkedByte(ends);
     constexpr uint64_t kLowerCase = 0x20 * kByteOnes;
     const uint64_t key = (LoadEight(first) | kLowerCase) & (ends ^ (ends - 1));
     WordSlot &slot = WordIndex[WordHome(key)];
@@ -443,7 +449,7 @@ ScannedToken ScanLiteral(const char *first, ScanPlace place) {
             close += 8;
             continue;
         }
-        close += std::countr_zero(stops) / 8;
+        close += FirstMarkedByte(stops);
         if (*close == '\'') break;
         if (IsLineEnd(*close)) LexemeError(kErrorUnclosedLiteral, first, place);
         ++close;
@@ -482,7 +488,7 @@ const char *PastBlanks(const char *p) {
     for (;;) {
         uint64_t w;
         while ((w = LoadEight(p) ^ kEightBlanks) == 0) p += 8;
-        p += std::countr_zero(w) / 8;
+        p += FirstMarkedByte(w);
         // The byte found is no space: the one other blank is a tab.
         if (*p != '\t') return p;
         ++p;
