@@ -415,11 +415,16 @@ template <bool kNoting>
     if (text.size() >= 8) [[unlikely]]
         return {p - 1,
                 kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber, place)]};
-    // A short number is the same as another when its key is.
+    // A short number is the same as another when its key is. Its home place nearly always holds it,
+    // and a place that holds a key holds its entry's number: the search is made only where it does not.
     const uint64_t key = ShortTextKey(first, text.size());
-    const uint16_t number = FindEntryByKey(NumberTable, key);
-    if (number == 0) [[unlikely]]
-        return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber, place)]};
+    const NameSlot &home = NumberTable.Slots[HomeSlot(key)];
+    uint16_t number = home.number;
+    if (home.key != key) [[unlikely]] {
+        number = FindEntryByKey(NumberTable, key);
+        if (number == 0)
+            return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber, place)]};
+    }
     if constexpr (kNoting) {
         LookupState = Found;
         NumberTable.FoundNumber = number;
