@@ -94,9 +94,12 @@ constexpr ClassTokenTexts kLiteralTokens(kLiteralClass);
 // longer word is refused before it is looked up; no word's key is 0, the key of a free place.)
 // The token a place holds is the one the word writes without a closer look; it is 0, which is no
 // token, where the word needs one: at a free place (a new name), and while the names are declared at a
-// name's (a declaration) and at BEGIN's (which ends them). So the common word is passed with one test.
+// name's (a declaration) and at BEGIN's (which ends them). Beside it the place holds the key again
+// where its token is written so (plainKey), and 0, which is no word's key, where it is not: so the
+// common word is passed with the one test of its key.
 struct WordSlot {
     uint64_t key;
+    uint64_t plainKey;
     uint32_t token;
     uint8_t number; // the keyword's, or the identifier's in IdentTable
     bool keyword;
@@ -133,6 +136,12 @@ std::array<WordSlot, kWordSlots> WordIndex;
 std::array<uint16_t, kKeywordCount + kMaxNameEntries> WordPlaces;
 size_t WordPlaceCount;
 
+// Gives the word of `slot` `token` to write without a closer look (0: none).
+void KeepPlainToken(WordSlot &slot, uint32_t token) {
+    slot.token = token;
+    slot.plainKey = token != 0 ? slot.key : 0;
+}
+
 // Enters `word` at its free place `slot`.
 void EnterWord(WordSlot &slot, const WordSlot &word) {
     slot = word;
@@ -143,7 +152,7 @@ void EnterWord(WordSlot &slot, const WordSlot &word) {
 void KeepPlainWordTokens() {
     for (size_t i = 0; i < WordPlaceCount; ++i) {
         WordSlot &slot = WordIndex[WordPlaces[i]];
-        slot.token = DeclarationMode && LookedAtWhileDeclaring(slot) ? 0 : TokenOfWord(slot);
+        KeepPlainToken(slot, DeclarationMode && LookedAtWhileDeclaring(slot) ? 0 : TokenOfWord(slot));
     }
 }
 
@@ -158,7 +167,7 @@ void IndexKeywords() {
         uint64_t key = 0;
         for (size_t i = 0; i < word.size(); ++i)
             key |= uint64_t{static_cast<unsigned char>(word[i] | 0x20)} << (8 * i);
-        EnterWord(WordSlotOf(WordIndex, key), {key, 0, static_cast<uint8_t>(k), true});
+        EnterWord(WordSlotOf(WordIndex, key), {key, 0, 0, static_cast<uint8_t>(k), true});
     }
     KeepPlainWordTokens();
 }
@@ -317,8 +326,8 @@ void NoteWordFound(const WordSlot &slot) {
         return slot.token;
     }
     const uint8_t number = DeclaredIdentNumber(key, text, slot.key == 0 ? 0 : slot.number, place);
-    EnterWord(slot, {key, 0, number, false});
-    if (!DeclarationMode) slot.token = TokenOfWord(slot);
+    EnterWord(slot, {key, 0, 0, number, false});
+    if (!DeclarationMode) KeepPlainToken(slot, TokenOfWord(slot));
     return TokenOfWord(slot);
 }
 
@@ -332,6 +341,12 @@ uint64_t LoadEight(const char *p) {
         w = reversed;
     }
     return w;
+}
+
+// The place among the eight bytes of such a word of the lowest byte that is not 0 in `marks`. (Counted
+// without a sign, the count takes no instruction to widen.)
+size_t FirstMarkedByte(uint64_t marks) {
+    return static_cast<unsigned>(std::countr_zero(marks)) / 8;
 }
 
 // The mask of the first n bytes of such a word, by n (0 to 8): one load where a shift by a count would
@@ -364,11 +379,11 @@ uint64_t LettersAndDigits(uint64_t w) {
 // first letter, loaded as one word: the first of them that goes on no word, without a loop whose length
 // changes from word to word (where none is, the word is too long). Eight bytes can be read from any
 // place of the line, and the line ends in a byte that goes on no word, so no test of the line's end is
-// needed. The key is made from the same eight bytes, put after the first letter: the bytes past the
-// word cut off (the mask of every bit up to the end's mark, which is the byte that ends the word, put
-// after the letter), each letter made lower-case by its 0x20, which the digits have already. A word with
-// a digit matches no keyword's key, and needs no test of its own. The word's home place nearly always
-// holds it.
+// needed. The key is made from the eight bytes from the first letter on, loaded as one word: the bytes
+// past the word cut off (the mask of every bit up to the end's mark: a mark in byte n of the bytes after
+// the letter keeps bytes 0 to n of those from the letter on, the letter and the n after it), each
+// letter made lower-case by its 0x20, which the digits have already. A word with a digit matches no
+// keyword's key, and needs no test of its own. The word's home place nearly always holds it.
 static_assert(kMaxWordLength == 8, "a word's end is sought among the eight bytes after its first letter");
 template <bool kNoting>
 [[gnu::always_inline]] inline ScannedToken ScanWord(const char *first, ScanPlace place) {
@@ -376,12 +391,11 @@ template <bool kNoting>
     const uint64_t ends = ~LettersAndDigits(rest) & kByteHighs;
     if (ends == 0) [[unlikely]]
         LexemeError(kErrorNameTooLong, first, place);
-    const char *const last = first + std::countr_zero(ends) / 8;
+    const char *const last = first + FirstMarkedByte(ends);
     constexpr uint64_t kLowerCase = 0x20 * kByteOnes;
-    const uint64_t key =
-        ((rest << 8 | static_cast<unsigned char>(*first)) | kLowerCase) & (ends ^ (ends - 1));
+    const uint64_t key = (LoadEight(first) | kLowerCase) & (ends ^ (ends - 1));
     WordSlot &slot = WordIndex[WordHome(key)];
-    if (slot.key != key || slot.token == 0) [[unlikely]]
+    if (slot.plainKey != key) [[unlikely]]
         return {last,
                 WordTokenAside(key, std::string_view(first, static_cast<size_t>(last - first) + 1), place)};
     if constexpr (kNoting) NoteWordFound(slot);
@@ -401,11 +415,16 @@ template <bool kNoting>
     if (text.size() >= 8) [[unlikely]]
         return {p - 1,
                 kNumberTokens.of[EntryNumber(NumberTable, SharedTextKey(text), text, NewNumber, place)]};
-    // A short number is the same as another when its key is.
+    // A short number is the same as another when its key is. Its home place nearly always holds it,
+    // and a place that holds a key holds its entry's number: the search is made only where it does not.
     const uint64_t key = ShortTextKey(first, text.size());
-    const uint16_t number = FindEntryByKey(NumberTable, key);
-    if (number == 0) [[unlikely]]
-        return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber, place)]};
+    const NameSlot &home = NumberTable.Slots[HomeSlot(key)];
+    uint16_t number = home.number;
+    if (home.key != key) [[unlikely]] {
+        number = FindEntryByKey(NumberTable, key);
+        if (number == 0)
+            return {p - 1, kNumberTokens.of[NewEntryNumber(NumberTable, key, text, NewNumber, place)]};
+    }
     if constexpr (kNoting) {
         LookupState = Found;
         NumberTable.FoundNumber = number;
@@ -435,7 +454,7 @@ ScannedToken ScanLiteral(const char *first, ScanPlace place) {
             close += 8;
             continue;
         }
-        close += std::countr_zero(stops) / 8;
+        close += FirstMarkedByte(stops);
         if (*close == '\'') break;
         if (IsLineEnd(*close)) LexemeError(kErrorUnclosedLiteral, first, place);
         ++close;
@@ -468,14 +487,17 @@ bool IsBlank(char c) {
 
 // The blanks from p on: an indentation is passed eight bytes at a time, its end found from the first
 // byte of a word of eight that is no space (the line's end is no blank, and the eight bytes from any
-// place of the line can be read); a tab is passed one by one.
+// place of the line can be read), and a tab is passed on to the blanks after it.
 const char *PastBlanks(const char *p) {
     constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-    uint64_t w;
-    while ((w = LoadEight(p) ^ kEightBlanks) == 0) p += 8;
-    p += std::countr_zero(w) / 8;
-    while (IsBlank(*p)) ++p;
-    return p;
+    for (;;) {
+        uint64_t w;
+        while ((w = LoadEight(p) ^ kEightBlanks) == 0) p += 8;
+        p += FirstMarkedByte(w);
+        // The byte found is no space: the one other blank is a tab.
+        if (*p != '\t') return p;
+        ++p;
+    }
 }
 
 // Where the token just written stands on its line, for those who follow the tokens to their lexemes.

@@ -81,6 +81,8 @@ const Case kCases[] = {
     // Columns count characters: a tab is one, a letter of a literal is one in a UTF-8 source too.
     {"TabIsOneColumn", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN\n\ta := ;\nEND.\n",
      "prog.pas:4:7: ошибка 19: Неверный синтаксис\n"},
+    {"TabsAndSpacesMixedAreOneColumnEach", "PROGRAM p;\nBEGIN\n \t  \t\t WRITE(1)\t  ? ;\nEND.\n",
+     "prog.pas:3:19: ошибка 12: Недопустимый символ\n"},
     {"CyrillicLiteralBefore", "PROGRAM p;\nVAR a : INTEGER;\nBEGIN WRITE('Привет'); a := b; END.\n",
      "prog.pas:3:29: ошибка 15: Неизвестный идентификатор\n"},
     // The lexical phase stops at the lexeme it was reading.

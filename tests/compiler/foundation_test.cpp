@@ -69,6 +69,10 @@ const Case kCases[] = {
     {"NumberFollowedByLetters", "PROGRAM p; 12ab BEGIN", std::nullopt, -1, "S1I1R12H1I2S24#"},
     {"NumbersAreComparedAsWritten", "PROGRAM p; BEGIN END. 5 05 5", std::nullopt, 0,
      "S1I1R12S24S25R9H1H2H1#"},
+    // 1 and 17 begin their search at the same place of the number table's index: the later one is found
+    // past it.
+    {"NumbersWhoseSearchesBeginAtOnePlace", "PROGRAM p; BEGIN END. 1 17 17 1 17", std::nullopt, 0,
+     "S1I1R12S24S25R9H1H2H2H1H2#"},
     {"LiteralsAreComparedExactly", "PROGRAM p; BEGIN END. 'abc' 'ABC' 'abc'", std::nullopt, 0,
      "S1I1R12S24S25R9L1L2L1#"},
     {"LongLiteralsDifferingOnlyInTheMiddle",
