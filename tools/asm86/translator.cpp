@@ -77,7 +77,7 @@ int Translator::Define(NameInfo &s, int line, const Token &t, SymKind kind, int 
     s.name = t.text;
     s.line = line;
     s.segment = segment;
-    s.size = size;
+    s.size = static_cast<int8_t>(size);
     s.far = far;
     if (kind != SymKind::kSegment) {
         s.index = static_cast<int>(out_.program.symbols.size());
@@ -377,6 +377,11 @@ void Translator::StartSizing() {
     // A listing defines a new label on one line in eighteen: room for those of some thousands of lines
     // from the start, instead of the names moved to a table twice the size again and again.
     syms_.reserve(1024);
+    symbolAt_.reserve(4096);
+    // The texts of the lines kept, with room enough from the start that they are not copied to a larger
+    // pool again and again: the room is only taken (in pages) as it is written.
+    sized_.Reserve(1 << 18, 8192);
+    shapes_.Reserve(1 << 16, 2048);
 }
 
 // What the second pass does with a statement, at once; the bytes of an instruction. The statement has
@@ -426,6 +431,11 @@ bool SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
     pool_.append(text);
     Place(entries_.back());
     return true;
+}
+
+void SizeCache::Reserve(size_t textBytes, size_t lines) {
+    pool_.reserve(textBytes);
+    entries_.reserve(lines);
 }
 
 void SizeCache::Clear() {
