@@ -378,6 +378,7 @@ void Translator::StartSizing() {
     // A listing defines a new label on one line in eighteen: room for those of some thousands of lines
     // from the start, instead of the names moved to a table twice the size again and again.
     syms_.reserve(1024);
+    out_.program.symbols.reserve(4096);
     symbolAt_.reserve(4096);
     // The texts of the lines kept, with room enough from the start that they are not copied to a larger
     // pool again and again: the room is only taken (in pages) as it is written.
