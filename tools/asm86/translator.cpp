@@ -820,11 +820,15 @@ bool Translator::NewLabelLine(int lineNo, std::string_view text) {
     bool fresh = false;
     NameInfo &entry = syms_.Add(name, fresh); // a name defined already is found and left as it is
     if (!fresh) return false;
-    Token label;
-    label.kind = Tok::kName;
-    label.text = text.substr(start, length);
-    label.lower = name;
-    Define(entry, lineNo, label, SymKind::kLabel, open_.segment, 0, false);
+    // Defined as Define defines a label, save its name as first written: that is read only for the
+    // messages, and the sizer tells none, so the thousands of labels of a listing are not copied again.
+    entry.kind = SymKind::kLabel;
+    entry.line = lineNo;
+    entry.segment = open_.segment;
+    entry.size = 0;
+    entry.far = false;
+    entry.index = static_cast<int>(out_.program.symbols.size());
+    out_.program.symbols.push_back(Symbol{open_.segment});
     symbolAt_.resize(out_.program.symbols.size(), -1);
     return true;
 }
