@@ -44,6 +44,6 @@ bool IsAssemblerReservedWord(std::string_view word) {
                               PackedWord(std::string_view(upper, word.size())));
 }
 
-std::span<const std::string_view> AssemblerReservedWords() {
-    return kReservedWords;
+std::span<const uint64_t> AssemblerReservedKeys() {
+    return kReservedKeys;
 }

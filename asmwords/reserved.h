@@ -2,12 +2,14 @@
 // or a procedure (asmwords/reserved.txt): registers, instructions, directives, operators, type and
 // language names.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 // True when WORD, in any case of letters, is one of them.
 bool IsAssemblerReservedWord(std::string_view word);
 
-// The words themselves, in capital letters and digits, sorted: for a reader that keeps them in a table of
-// its own together with words of its own.
-std::span<const std::string_view> AssemblerReservedWords();
+// The words themselves, in capital letters and digits, each packed into one number, its first byte highest
+// and zeros after its end, sorted: for a reader that keeps them in a table of its own together with words
+// of its own, and so need not pack them again.
+std::span<const uint64_t> AssemblerReservedKeys();

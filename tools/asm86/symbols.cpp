@@ -16,6 +16,7 @@ void SymbolTable::Grow(size_t slots) {
 void SymbolTable::reserve(size_t names) {
     size_t slots = 64;
     while (slots < 2 * names) slots *= 2;
+    keys_.reserve(12 * names); // most names are short: the keys are seldom copied to a larger pool
     if (slots > slots_.size()) Grow(slots);
 }
 

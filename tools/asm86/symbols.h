@@ -10,16 +10,18 @@
 
 namespace asm86 {
 
-enum class SymKind { kSegment, kProc, kLabel, kData };
+enum class SymKind : uint8_t { kSegment, kProc, kLabel, kData };
 
+// The small members last, side by side: a listing defines thousands of labels, and an entry of the table
+// with its key then takes 64 bytes instead of 80.
 struct NameInfo {
-    SymKind kind;
     std::string name; // as first written
     int line = 0;
     int segment = -1; // for Proc, Label, Data: the segment it lies in; for Segment: its own index
-    int size = 0;     // Data: 1 (db) or 2 (dw)
-    bool far = false; // Proc
     int index = -1;   // Proc, Label, Data: its index in Program::symbols
+    SymKind kind;
+    int8_t size = 0;  // Data: 1 (db) or 2 (dw)
+    bool far = false; // Proc
 };
 
 // The names defined so far, by their lower case: open addressing in a table of a power of two slots,
@@ -47,6 +49,7 @@ class SymbolTable {
         uint32_t size = 0; // of its lower case
         uint32_t hash = 0;
     };
+    static_assert(sizeof(Entry) <= 64, "an entry with its key takes at most 64 bytes");
     static constexpr size_t kBlock = 256; // entries a block
     Entry &EntryAt(size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
     // The slot of the name, or the empty one where it would go.

@@ -9,6 +9,7 @@
 #include "asmwords/reserved.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace asm86 {
@@ -77,7 +78,7 @@ int Translator::Define(NameInfo &s, int line, const Token &t, SymKind kind, int 
     s.name = t.text;
     s.line = line;
     s.segment = segment;
-    s.size = size;
+    s.size = static_cast<int8_t>(size);
     s.far = far;
     if (kind != SymKind::kSegment) {
         s.index = static_cast<int>(out_.program.symbols.size());
@@ -409,6 +410,12 @@ void Translator::StartSizing() {
     // A listing defines a new label on one line in eighteen: room for those of some thousands of lines
     // from the start, instead of the names moved to a table twice the size again and again.
     syms_.reserve(1024);
+    out_.program.symbols.reserve(4096);
+    symbolAt_.reserve(4096);
+    // The texts of the lines kept, with room enough from the start that they are not copied to a larger
+    // pool again and again: the room is only taken (in pages) as it is written.
+    sized_.Reserve(1 << 18, 8192);
+    shapes_.Reserve(1 << 16, 2048);
 }
 
 // What the second pass does with a statement, at once; the bytes of an instruction. The statement has
@@ -458,6 +465,11 @@ bool SizeCache::Add(std::string_view text, uint32_t hash, uint32_t bytes) {
     pool_.append(text);
     Place(entries_.back());
     return true;
+}
+
+void SizeCache::Reserve(size_t textBytes, size_t lines) {
+    pool_.reserve(textBytes);
+    entries_.reserve(lines);
 }
 
 void SizeCache::Clear() {
@@ -514,57 +526,50 @@ uint64_t ShortWordKey(std::string_view word) {
     return key;
 }
 
-// The word a WordSet's key was packed from.
-std::string_view UnpackedWord(uint64_t key, char (&word)[8]) {
-    size_t length = 0;
-    while (length < 8 && (key >> (56 - 8 * length) & 0xFF) != 0) {
-        word[length] = static_cast<char>(key >> (56 - 8 * length) & 0xFF);
-        ++length;
-    }
-    return std::string_view(word, length);
+// A reserved word's key (capital letters and digits, its first byte highest, not 0) in lower case, as
+// PackWord packs the words of a WordSet: the bit 20h set in each byte of the word (a digit has it
+// already), and the zero bytes after the word, the low ones, left as they are.
+constexpr uint64_t LowerKey(uint64_t key) {
+    return key | 0x2020202020202020ull << (std::countr_zero(key) & ~7);
 }
+static_assert(LowerKey(PackWord("MOVSB")) == PackWord("movsb") &&
+              LowerKey(PackWord("CR0")) == PackWord("cr0"));
 
 // Every word a new name cannot be, in lower case, in one table: the registers, the 386 registers, the
 // dialect's mnemonics and keywords, the other words of the assembler and the reserved words, each
-// packed by ShortWordKey. A name not yet defined is checked against them once for each jump to it, again
+// packed by PackWord. A name not yet defined is checked against them once for each jump to it, again
 // where it is defined (on one line in ten that the compiler writes), and each operand of a line that is
 // a name alone: one lookup instead of a search of each set. Open addressing over a power of two slots, 0
-// for an empty one (no word packs to 0).
+// for an empty one (no word packs to 0). The table is made at the first lookup from the keys as the
+// sets hold them, none unpacked nor packed again.
 class RefusedWords {
   public:
     RefusedWords() : slots_(kSlots, 0) {
         for (char a = 'a'; a <= 'z'; ++a) // every register has two letters
             for (char b = 'a'; b <= 'z'; ++b)
                 if (const char pair[2] = {a, b}; IsRegister(std::string_view(pair, 2)))
-                    Add(std::string_view(pair, 2));
-        char word[8];
-        for (uint64_t key : kReg386.keys) Add(UnpackedWord(key, word));
-        for (uint64_t key : kDialectMnemonics.keys) Add(UnpackedWord(key, word));
-        for (uint64_t key : kDialectKeywords.keys) Add(UnpackedWord(key, word));
-        for (uint64_t key : kOtherReserved.keys) Add(UnpackedWord(key, word));
-        for (std::string_view reserved : AssemblerReservedWords()) {
-            for (size_t i = 0; i < reserved.size(); ++i)
-                word[i] = reserved[i] >= 'A' && reserved[i] <= 'Z'
-                              ? static_cast<char>(reserved[i] - 'A' + 'a')
-                              : reserved[i];
-            Add(std::string_view(word, reserved.size()));
-        }
+                    AddKey(PackWord(std::string_view(pair, 2)));
+        for (uint64_t key : kReg386.keys) AddKey(key);
+        for (uint64_t key : kDialectMnemonics.keys) AddKey(key);
+        for (uint64_t key : kDialectKeywords.keys) AddKey(key);
+        for (uint64_t key : kOtherReserved.keys) AddKey(key);
+        for (uint64_t key : AssemblerReservedKeys()) AddKey(LowerKey(key));
     }
     // Whether the word (of one to eight bytes) is one of them.
-    bool Has(std::string_view word) const { return HasKey(ShortWordKey(word)); }
+    bool Has(std::string_view word) const { return HasKey(PackWord(word)); }
 
   private:
-    static constexpr size_t kSlots = 4096; // more than twice the words
-    static size_t SlotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
+    // at least twice the words (some 970), so that a lookup takes one or two probes, in 16 KiB
+    static constexpr size_t kSlots = 2048;
+    static size_t SlotOf(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 53); }
     bool HasKey(uint64_t key) const {
         for (size_t k = SlotOf(key);; k = (k + 1) & (kSlots - 1)) {
             if (slots_[k] == key) return true;
             if (slots_[k] == 0) return false;
         }
     }
-    void Add(std::string_view word) {
-        const uint64_t key = ShortWordKey(word);
-        if (word.empty() || word.size() > 8 || HasKey(key)) return;
+    void AddKey(uint64_t key) {
+        if (key == 0 || HasKey(key)) return;
         size_t k = SlotOf(key);
         while (slots_[k] != 0) k = (k + 1) & (kSlots - 1);
         slots_[k] = key;
@@ -847,11 +852,15 @@ bool Translator::NewLabelLine(int lineNo, std::string_view text) {
     bool fresh = false;
     NameInfo &entry = syms_.Add(name, fresh); // a name defined already is found and left as it is
     if (!fresh) return false;
-    Token label;
-    label.kind = Tok::kName;
-    label.text = text.substr(start, length);
-    label.lower = name;
-    Define(entry, lineNo, label, SymKind::kLabel, open_.segment, 0, false);
+    // Defined as Define defines a label, save its name as first written: that is read only for the
+    // messages, and the sizer tells none, so the thousands of labels of a listing are not copied again.
+    entry.kind = SymKind::kLabel;
+    entry.line = lineNo;
+    entry.segment = open_.segment;
+    entry.size = 0;
+    entry.far = false;
+    entry.index = static_cast<int>(out_.program.symbols.size());
+    out_.program.symbols.push_back(Symbol{open_.segment});
     symbolAt_.resize(out_.program.symbols.size(), -1);
     return true;
 }

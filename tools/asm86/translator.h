@@ -164,6 +164,8 @@ class SizeCache {
     }
     // Adds the line, which is not there yet; false when there is no more room for texts.
     bool Add(std::string_view text, uint32_t hash, uint32_t bytes);
+    // Room for lines of so many bytes in all, so many lines.
+    void Reserve(size_t textBytes, size_t lines);
     void Clear();
 
   private:
