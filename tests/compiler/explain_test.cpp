@@ -183,6 +183,13 @@ TEST(Explain, EventsOfProgramsWithErrorsEndWithTheError) {
 
 // A statement alone on line 5: the procedure that must be active while each of its tokens after the
 // first is read (the first one is read before, and tells which statement follows).
+// A program whose body is `statement` alone, on line 5, with variables of each kind to use.
+std::string ProgramOfOneStatement(const char *statement) {
+    return std::string("PROGRAM p;\nVAR a : INTEGER; e : ARRAY[3] OF INTEGER; c : CHAR;\n"
+                       "s, t : STRING;\nBEGIN\n") +
+           statement + "\nEND.\n";
+}
+
 struct StatementCase {
     const char *statement;
     const char *procedure;
@@ -210,11 +217,7 @@ TEST(Explain, EachStatementIsReadByItsProcedure) {
     };
     for (const StatementCase &c : cases) {
         SCOPED_TRACE(c.statement);
-        const std::string source =
-            std::string("PROGRAM p;\nVAR a : INTEGER; e : ARRAY[3] OF INTEGER; c : CHAR;\n"
-                        "s, t : STRING;\nBEGIN\n") +
-            c.statement + "\nEND.\n";
-        const Explained x = ExplainJson(DosText(source));
+        const Explained x = ExplainJson(DosText(ProgramOfOneStatement(c.statement)));
         ASSERT_EQ(x.run.exitCode, 0) << x.run.console;
         std::vector<std::string> stack;
         int tokensOfLine = 0;
@@ -260,11 +263,7 @@ TEST(Explain, OperandsAreReadInTheirProcedures) {
     };
     for (const NestingCase &c : cases) {
         SCOPED_TRACE(c.statement);
-        const std::string source =
-            std::string("PROGRAM p;\nVAR a : INTEGER; e : ARRAY[3] OF INTEGER; c : CHAR;\n"
-                        "s, t : STRING;\nBEGIN\n") +
-            c.statement + "\nEND.\n";
-        const Explained x = ExplainJson(DosText(source));
+        const Explained x = ExplainJson(DosText(ProgramOfOneStatement(c.statement)));
         ASSERT_EQ(x.run.exitCode, 0) << x.run.console;
         std::string nesting;
         bool reading = false;
