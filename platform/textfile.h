@@ -82,13 +82,15 @@ bool ReadLine(TextFile &file, std::string &line);
 // the byte kMaxLineSize bytes on, so that whoever scans the line, cut there, stops at the first CR, LF
 // or Ctrl-Z; it returns where it stopped, and the line and its end are passed and the byte put back.
 // Bytes may be read as words of eight up to the LF put in and a little beyond it. The loop ends before
-// a Ctrl-Z and before a line that is to be read with ReadLine.
+// a Ctrl-Z and before a line that is to be read with ReadLine. The scanner's own state from line to line,
+// `state`, is passed to each call as scanLine(first, state) and returned: a value of the loop's own, it
+// stays in registers where a state reached through a pointer would go to memory at each change.
 inline constexpr size_t kLineInBlockRoom = kMaxLineSize + 16;
 // Passes what the cut left of a line of kMaxLineSize bytes or more, its first at the file's place.
 void PassLongLineRest(TextFile &file);
-template <typename ScanLine>
-inline void ScanLinesInBlock(TextFile &file, ScanLine scanLine) {
-    if (file.plainEnd < kLineInBlockRoom) return;
+template <typename State, typename ScanLine>
+inline State ScanLinesInBlock(TextFile &file, State state, ScanLine scanLine) {
+    if (file.plainEnd < kLineInBlockRoom) return state;
     char *const block = file.received.data();
     // The last place of the block where a line scanned in place may begin.
     const char *const lastFirst = block + (file.plainEnd - kLineInBlockRoom);
@@ -96,12 +98,13 @@ inline void ScanLinesInBlock(TextFile &file, ScanLine scanLine) {
     while (first <= lastFirst && *first != '\x1A') {
         const char cut = first[kMaxLineSize];
         first[kMaxLineSize] = '\n';
-        const char *const stop = scanLine(first);
+        const char *const stop = scanLine(first, state);
         first[kMaxLineSize] = cut;
         const size_t size = static_cast<size_t>(stop - first);
         if (size >= kMaxLineSize) [[unlikely]] {
             file.receivedPos = static_cast<size_t>(first - block);
-            return PassLongLineRest(file);
+            PassLongLineRest(file);
+            return state;
         }
         // The end lies in the block with a byte to spare: a CR's LF, if any, is in it. A Ctrl-Z stays.
         // The two bytes of the common end CR LF are told at once.
@@ -111,6 +114,7 @@ inline void ScanLinesInBlock(TextFile &file, ScanLine scanLine) {
         first += size + (twoBytes == kCrLf ? 2 : *stop != '\x1A');
     }
     file.receivedPos = static_cast<size_t>(first - block);
+    return state;
 }
 
 // The bytes written to the file so far.

@@ -529,12 +529,12 @@ void AtLexemeThatMayFail(const char *p, const char *line) {
 // room made for the whole line's tokens, and the one that notes each token's lexeme and columns. On the
 // plain way, LexemeColumn and the count of the token file's bytes that the room's tokens raise are
 // brought up to date from the scanner's place only on the ways to an error (KeepScanPlace), and the count
-// at the line's end: the file then holds every token written before an error. The lookup state is kept
-// token by token on the noting way alone; the plain way makes it at an error (KeepLookupStateOfTokens).
+// by the caller, which keeps `room` from line to line: the file then holds every token written before an
+// error. The lookup state is kept token by token on the noting way alone; the plain way makes it at an
+// error (KeepLookupStateOfTokens).
 template <bool kNoting>
-[[gnu::always_inline]] inline const char *ScanLine(const char *const line) {
-    LineTokenRoom room{};
-    if constexpr (!kNoting) room = MakeLineTokenRoom();
+[[gnu::always_inline]] inline const char *ScanLine(const char *const line, LineTokenRoom &room) {
+    if constexpr (!kNoting) RenewLineTokenRoom(room);
     const char *lexeme = nullptr;
     // Most lines begin with an indentation.
     const char *p = PastBlanks(line);
@@ -596,13 +596,17 @@ template <bool kNoting>
         WriteLineMark();
     } else {
         PutLineMarkInRoom(room);
-        KeepTokensInRoom(room);
     }
     return p;
 }
 
 const char *ScanAnyLine(const char *line, bool noting) {
-    return noting ? ScanLine<true>(line) : ScanLine<false>(line);
+    LineTokenRoom room{};
+    if (noting) return ScanLine<true>(line, room);
+    room = MakeLineTokenRoom();
+    const char *const stop = ScanLine<false>(line, room);
+    KeepTokensInRoom(room);
+    return stop;
 }
 
 // A line read apart (one in UTF-8, or at a block's end) is followed by its end and by room enough for
@@ -615,19 +619,29 @@ void ScanLineReadApart(std::string &line, bool noting) {
 
 // Each line begins with no lexeme scanned (on the plain way LexemeColumn is made at an error).
 template <bool kNoting>
-const char *ScanLineInBlock(const char *line) {
+const char *ScanLineInBlock(const char *line, LineTokenRoom &room) {
     ++SourceLineNo;
     if constexpr (kNoting) LexemeColumn = 0;
-    return ScanLine<kNoting>(line);
+    return ScanLine<kNoting>(line, room);
 }
 
 // The lines that lie whole in the source's block, in one loop for the block, without a call a line
-// on the plain way.
+// on the plain way. There the room for the tokens is kept from line to line and its tokens counted
+// among the file's bytes when the block's lines are done, and before the rest of a long line is read,
+// which may end the process should the reading fail.
 void ScanLinesOfBlock(bool noting) {
-    if (noting)
-        ScanLinesInBlock(SourceFile, ScanLineInBlock<true>);
-    else
-        ScanLinesInBlock(SourceFile, [](const char *line) { return ScanLineInBlock<false>(line); });
+    if (noting) {
+        ScanLinesInBlock(SourceFile, LineTokenRoom{}, ScanLineInBlock<true>);
+        return;
+    }
+    const LineTokenRoom room =
+        ScanLinesInBlock(SourceFile, MakeLineTokenRoom(), [](const char *line, LineTokenRoom &lineRoom) {
+            const char *const stop = ScanLineInBlock<false>(line, lineRoom);
+            if (static_cast<size_t>(stop - line) >= kMaxLineSize) [[unlikely]]
+                KeepTokensInRoom(lineRoom);
+            return stop;
+        });
+    KeepTokensInRoom(room);
 }
 
 } // namespace

@@ -206,10 +206,12 @@ inline constexpr size_t kLineTokenRoom = kMaxLineSize * 3 + 1 + kTokenTextRoom;
 
 // The room made in the token file's block for the tokens of a whole line, which are then written
 // without a test of room each: the lexical phase writes a token for nearly every lexeme. `next` is where
-// the next token goes.
+// the next token goes; `last` is the last place from which a line's tokens still fit in the block, so
+// that lines scanned one after another test their room by one comparison of places.
 struct LineTokenRoom {
     char *block;
     char *next;
+    char *last;
 };
 
 // Makes the room for a line's tokens. (Before the file is created there is no block; the file is
@@ -217,7 +219,7 @@ struct LineTokenRoom {
 inline LineTokenRoom MakeLineTokenRoom() {
     if (TokenWriter.pending.size() - TokenWriter.pendingSize < kLineTokenRoom) MakeRoom(TokenWriter);
     char *block = TokenWriter.pending.data();
-    return {block, block + TokenWriter.pendingSize};
+    return {block, block + TokenWriter.pendingSize, block + (TokenWriter.pending.size() - kLineTokenRoom)};
 }
 
 // Writes a token into the room, while no recorder runs.
@@ -233,6 +235,14 @@ inline void PutLineMarkInRoom(LineTokenRoom &room) {
 // file, however the process ends.
 inline void KeepTokensInRoom(const LineTokenRoom &room) {
     TokenWriter.pendingSize = static_cast<size_t>(room.next - room.block);
+}
+// Makes room for the next line's tokens after the lines before it, which have counted theirs only
+// where they may end in an error: the room made last is kept while the line's tokens still fit in it.
+inline void RenewLineTokenRoom(LineTokenRoom &room) {
+    if (room.next > room.last) [[unlikely]] {
+        KeepTokensInRoom(room);
+        room = MakeLineTokenRoom();
+    }
 }
 
 // Opens the token file for reading; false when it cannot be opened.
