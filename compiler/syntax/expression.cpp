@@ -363,6 +363,41 @@ template <bool kRecorded>
     EmitText(load);
 }
 
+// The index most elements have, a number or a plain INTEGER or BYTE variable with "]" after it on the
+// same line, compiled at once to what the expression would make of it: the operand's label numbers,
+// its checks and lines, the flags it leaves, and "]" as the current token. The two levels of the
+// expression, the operand's and the read of "]" in place are then passed by. False, with nothing read
+// or changed, for any other index, and always while the compile is recorded (each level is noted).
+template <bool kRecorded>
+[[gnu::always_inline]] static inline bool CompileOneTokenIndex() {
+    if constexpr (kRecorded) return false;
+    const unsigned char *p = TokenCursor;
+    // The bytes after the cursor are always there to be read, as for NextTokenIs.
+    if (p[0] != static_cast<unsigned char>(kSeparatorClass) ||
+        TokenPairNumber(kTokenReadTables.digits.pair[p[1] | unsigned{p[2]} << 8]) != kSepCloseBracket)
+        return false;
+    const char indexClass = TokenClass();
+    if (indexClass == kNumberClass) {
+        OperandLabelCounter += 3;
+        const uint8_t n = static_cast<uint8_t>(TokenNumber());
+        if (NumberStates[n] != NumberState::kFits) [[unlikely]]
+            CheckNumber(n);
+        if (ListingOn()) EmitNumberLoad(n);
+    } else {
+        if (indexClass != kIdentClass) return false;
+        const VarType v = IdentRecord(TokenNumber()).Type;
+        if (v != VarType::kInteger && v != VarType::kByte) return false;
+        OperandLabelCounter += 3;
+        LoadByteOperands = true;
+        if (ListingOn()) EmitVariableLoad(v, TokenNumber());
+    }
+    LoadByteOperands = false;
+    InSubexpression = false;
+    TokenWord = TokenWordOf(kSeparatorClass, kSepCloseBracket);
+    TokenCursor = p + TokenPairSize(TokenWord);
+    return true;
+}
+
 // array "[" index "]" -- the element's offset in SI; numeric elements also load their value
 // (It takes what the operand found on entry itself: nothing has changed it on the way here.)
 template <bool kRecorded>
@@ -378,7 +413,8 @@ template <bool kRecorded>
             ReportError(kErrorIndexNotIntegerOrByte);
     }
     char indexClass = TokenClass();
-    if (indexClass == kIdentClass || indexClass == kNumberClass || indexClass == kKeywordClass) {
+    if (!CompileOneTokenIndex<kRecorded>() &&
+        (indexClass == kIdentClass || indexClass == kNumberClass || indexClass == kKeywordClass)) {
         ++IndexDepth;
         InSubexpression = true;
         LoadByteOperands = true;

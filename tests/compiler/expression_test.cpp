@@ -170,6 +170,21 @@ const Case kCases[] = {
     {"IntegerElementInsideAnIndexPassesTheTargetCheck", "X := BA[V[1]];", Success(), 0,
      kStart + Number("1") + kScaleInteger + IntegerElement("V") + kScaleByte + ByteElement("BA") +
          StoreByte("X") + kEnd},
+    // An index of one number or one variable before "]" counts its operand's labels and leaves the flags
+    // as a longer index does.
+    {"ByteVariableIndexCountsItsLabelAndIsSignExtended", "A := V[X] + Y;", Success(), 0,
+     kStart + Byte("X") + Extend(8) + kScaleInteger + IntegerElement("V") + kPlus + Byte("Y") + Extend(11) +
+         kAdd + StoreWord("A") + kEnd},
+    {"ByteVariableIndexOfAnElementOfAnIntegerArrayTargetIsSignExtended", "V[1] := BA[X];", Success(), 0,
+     "\t\tpush     si\n\t\tadd      [@@SchPu],1\n" + Byte("X") + Extend(14) + kScaleByte + ByteElement("BA") +
+         ExtendElement(11) + "\t\tpop      si\n",
+     "\t\tpush     si", "\t\tpop      si"},
+    {"ByteVariableIndexAfterAnIndexIsSignExtendedForAnIntegerArrayTarget", "V[1] := V[2] + BA[X];", Success(),
+     0, kPlus + Byte("X") + Extend(20) + kScaleByte + "\t\tpop      bx\n", kPlus.substr(0, kPlus.find('\n')),
+     "\t\tpop      bx"},
+    {"AfterAVariableIndexByteElementsAreNotLoaded", "A := V[X] + BA[2];", Success(), 0,
+     kStart + Byte("X") + Extend(8) + kScaleInteger + IntegerElement("V") + kPlus + Number("2") + kScaleByte +
+         kAdd + StoreWord("A") + kEnd},
 
     // LENGTH.
     {"LengthOfAString", "A := LENGTH(S);", Success(), 0,
@@ -234,6 +249,8 @@ const Case kCases[] = {
     {"IndexBeginningWithParenthesisIsError36", "\nA := V[(1)];", Error(kError36, 5), 1, ""},
     {"IndexBeginningWithMinusIsError36", "\nA := V[-1];", Error(kError36, 5), 1, ""},
     {"IndexBeginningWithLiteralIsError36", "\nA := V['a'];", Error(kError36, 5), 1, ""},
+    {"IndexBeyond16BitsIsError20", "\nA := V[65536];", Error(kError20, 5), 1, ""},
+    {"IndexClosedOnTheNextLineKeepsItsLines", "\nA := V[1\n] + CV;", Error(kError34, 6), 1, ""},
     {"LengthWithoutParenthesisIsError32", "\nA := LENGTH S;", Error(kError32, 5), 1, ""},
     {"LengthOfANumberIsError8", "\nA := LENGTH(5);", Error(kError8, 5), 1, ""},
     {"LengthOfAnIntegerIsError39", "\nA := LENGTH(B);", Error(kError39, 5), 1, ""},
