@@ -469,7 +469,7 @@ bool Translator::CheckPlainJump(const StmtText &text, Instruction &in) const {
     const std::string_view source = text.source;
     size_t end = text.jumpNameAt;
     bool capitals = false;
-    for (; end < source.size() && kNameChars.in[static_cast<unsigned char>(source[end])]; ++end)
+    for (; end < source.size() && kLineBytes.inName[static_cast<unsigned char>(source[end])]; ++end)
         capitals |= source[end] >= 'A' && source[end] <= 'Z';
     std::string_view key = source.substr(text.jumpNameAt, end - text.jumpNameAt);
     char lower[kMaxNameLength];

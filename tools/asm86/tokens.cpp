@@ -123,22 +123,20 @@ bool Fail(std::string &error, std::string message) {
     return false;
 }
 
-// What each byte can begin, and each byte's lower case where it may stand in a name (0 where not): one
-// lookup for each byte of a line, which the tokens are read from byte by byte.
+// What each byte can begin: one lookup for each byte of a line, which the tokens are read from byte by
+// byte (a name's bytes and their lower case are kLineBytes').
 enum class Starts : uint8_t { kOther, kBlank, kName, kNumber, kString, kPunct, kComment };
 struct ByteTable {
     Starts starts[256] = {};
-    char nameLower[256] = {};
     constexpr ByteTable() {
         for (int c = 0; c < 256; ++c) {
             const auto b = static_cast<unsigned char>(c);
-            if (IsNameChar(b)) nameLower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
             starts[c] =
-                c == ' ' || c == '\t' || c == '\f' || c == '\v' ? Starts::kBlank
-                : c == ';'                                      ? Starts::kComment
-                : IsNameStart(b)                                ? Starts::kName
-                : IsDigit(b)                                    ? Starts::kNumber
-                : c == '\''                                     ? Starts::kString
+                kLineBytes.blank[c] ? Starts::kBlank
+                : c == ';'          ? Starts::kComment
+                : IsNameStart(b)    ? Starts::kName
+                : IsDigit(b)        ? Starts::kNumber
+                : c == '\''         ? Starts::kString
                 : c != 0 && std::string_view(",:[]+-()?").find(static_cast<char>(c)) != std::string_view::npos
                     ? Starts::kPunct
                     : Starts::kOther;
@@ -151,7 +149,7 @@ constexpr ByteTable kBytes;
 // `lowered`. False when it cannot be read, the error told.
 bool ReadName(std::string_view line, size_t &i, Token &t, char *lowered, std::string &error) {
     size_t j = i, n = line.size();
-    for (char ch; j < n && (ch = kBytes.nameLower[static_cast<unsigned char>(line[j])]) != 0; ++j)
+    for (char ch; j < n && (ch = kLineBytes.nameLower[static_cast<unsigned char>(line[j])]) != 0; ++j)
         lowered[j] = ch;
     if (j - i > kMaxNameLength)
         return Fail(error, "name longer than " + std::to_string(kMaxNameLength) + " characters");

@@ -88,14 +88,24 @@ constexpr bool IsNameChar(unsigned char c) {
     return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
 }
 
-// For each byte: whether it may stand in a name, as one lookup (the lines' names are most of their bytes).
-struct NameChars {
-    bool in[256] = {};
-    constexpr NameChars() {
-        for (int c = 0; c < 256; ++c) in[c] = IsNameChar(static_cast<unsigned char>(c));
+// For each byte, as one lookup (the lines' names and the blanks between them are most of their bytes):
+// whether it may stand in a name, its lower case where it may and 0 where it may not (no byte of a name
+// is 0), and whether it is a blank. The reader of tokens and the line sizer both find their words and
+// blanks by it.
+struct LineBytes {
+    bool inName[256] = {};
+    char nameLower[256] = {};
+    bool blank[256] = {};
+    constexpr LineBytes() {
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<unsigned char>(c);
+            inName[c] = IsNameChar(b);
+            if (inName[c]) nameLower[c] = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            blank[c] = b == ' ' || b == '\t' || b == '\f' || b == '\v';
+        }
     }
 };
-inline constexpr NameChars kNameChars;
+inline constexpr LineBytes kLineBytes;
 
 // A hash of a text eight bytes at a time: the lines and names asm86 looks up are short, and the
 // library's hash of strings costs more than the rest of the lookup.

@@ -480,24 +480,10 @@ void SizeCache::Clear() {
 
 namespace {
 
-// For each byte: its lower case where it may stand in a name and 0 where it may not (no byte of a name
-// is 0), and whether it is a blank. The words of the lines sized are found and lowered in one lookup a
-// byte, and the blanks between them, which are most of a line's bytes, passed in one.
-struct SizerBytes {
-    char lower[256] = {};
-    bool blank[256] = {};
-    constexpr SizerBytes() {
-        for (int c = 0; c < 256; ++c) {
-            const auto b = static_cast<unsigned char>(c);
-            if (IsNameChar(b)) lower[c] = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-            blank[c] = b == ' ' || b == '\t' || b == '\f' || b == '\v';
-        }
-    }
-};
-constexpr SizerBytes kSizerBytes;
-
+// The words of the lines sized are found and lowered in one lookup a byte (kLineBytes), and the blanks
+// between them, which are most of a line's bytes, passed in one.
 bool IsBlank(char c) {
-    return kSizerBytes.blank[static_cast<unsigned char>(c)];
+    return kLineBytes.blank[static_cast<unsigned char>(c)];
 }
 
 // The word from text[i] in lower case into `out` (room for `room` bytes); its end, or npos when it is
@@ -505,10 +491,10 @@ bool IsBlank(char c) {
 size_t LowerWord(std::string_view text, size_t i, char *out, size_t room, size_t &length) {
     const size_t stop = std::min(text.size(), i + room);
     size_t j = i;
-    for (char c; j < stop && (c = kSizerBytes.lower[static_cast<unsigned char>(text[j])]) != 0; ++j)
+    for (char c; j < stop && (c = kLineBytes.nameLower[static_cast<unsigned char>(text[j])]) != 0; ++j)
         out[j - i] = c;
     // a word longer than the room is passed to its end, unlowered
-    while (j < text.size() && kSizerBytes.lower[static_cast<unsigned char>(text[j])] != 0) ++j;
+    while (j < text.size() && kLineBytes.nameLower[static_cast<unsigned char>(text[j])] != 0) ++j;
     length = j - i;
     return length > room ? std::string_view::npos : j;
 }
@@ -593,7 +579,7 @@ namespace {
 
 // The end of the name that begins at text[i] (of name characters, none a blank).
 size_t NameEnd(std::string_view text, size_t i) {
-    while (i < text.size() && kNameChars.in[static_cast<unsigned char>(text[i])]) ++i;
+    while (i < text.size() && kLineBytes.inName[static_cast<unsigned char>(text[i])]) ++i;
     return i;
 }
 
@@ -777,7 +763,7 @@ size_t Translator::OperandShape(std::string_view text, char *shape) const {
     if (text.size() > kMaxLineLength) return 0;
     size_t i = SkipBlanks(text, 0);
     const size_t mnemonic = i;
-    while (i < text.size() && kNameChars.in[static_cast<unsigned char>(text[i])]) ++i;
+    while (i < text.size() && kLineBytes.inName[static_cast<unsigned char>(text[i])]) ++i;
     if (i == mnemonic || i == text.size() || !IsBlank(text[i])) return 0;
     char word[kMaxNameLength];
     char what[1 + 3 + sizeof(int32_t)];
