@@ -22,8 +22,7 @@ void MapLines(const Program &p, const Encoded &e, std::vector<LineInfo> &lines) 
     size_t nextFar = 0;
     for (size_t i = 0; i < p.statements.size(); ++i) {
         const Statement &st = p.statements[i];
-        const uint8_t step = p.statementLines.steps[i];
-        line = step == StatementLines::kFar ? p.statementLines.far[nextFar++] : line + step;
+        line = p.statementLines.NextLine(i, line, nextFar);
         if (st.kind == Statement::Kind::kSegment) segment = st.ref;
         if (st.kind == Statement::Kind::kDefine || st.kind == Statement::Kind::kSegment || line < 1) continue;
         LineInfo &l = lines[line - 1];

@@ -135,12 +135,16 @@ struct StatementLines {
     static constexpr uint8_t kFar = 255;
     RoomVector<uint8_t> steps;
     std::vector<int32_t> far;
+    // The line of statement i, from `line`, the line of the statement before it; `nextFar` counts the
+    // lines of `far` taken so far. The statements' lines are reckoned from the first by it.
+    int32_t NextLine(size_t i, int32_t line, size_t &nextFar) const {
+        return steps[i] == kFar ? far[nextFar++] : line + steps[i];
+    }
     // The line of statement `at`, reckoned from the first: for the messages, which are few.
     int32_t LineOf(size_t at) const {
         int32_t line = 0;
         size_t nextFar = 0;
-        for (size_t i = 0; i <= at && i < steps.size(); ++i)
-            line = steps[i] == kFar ? far[nextFar++] : line + steps[i];
+        for (size_t i = 0; i <= at && i < steps.size(); ++i) line = NextLine(i, line, nextFar);
         return line;
     }
 };
